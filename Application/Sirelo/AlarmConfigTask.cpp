@@ -109,7 +109,9 @@ int CAlarmConfigTask::ConfigureAlarms(NodeInterface& node) {
     bool switchOffWarnings = true;
     std::string nodeType;
     node.GetUnitType(nodeType, 0, 0);
+    bool refused = false;
     m_jobDone.assign(m_jobs.size(), false);
+    m_refusals.clear();
     for (int i = 0; i < count && !m_progress.IsCancelled() && status >= 0; ++i) {
         const CAlarmJob job = m_jobs[static_cast<std::size_t>(i)];
         if (job.unitName != previousUnit) {
@@ -118,6 +120,14 @@ int CAlarmConfigTask::ConfigureAlarms(NodeInterface& node) {
         }
         status = node.SetAlarmState(job.fe, job.hop, job.state, job.subBlock, job.alarmId, switchOffWarnings);
         ShowProgress(job.unitName, job.unitType, job.alarmName, i, count);
+        // The node's answer is final: not retried, not done, and the run goes on with the others.
+        if (status == kAlarmSwitchRefused) {
+            refused = true;
+            m_refusals.push_back(job.unitName + ":" + job.unitType + " alarm \"" + job.alarmName +
+                                 "\": " + node.LastRefusal());
+            status = 0;
+            continue;
+        }
         // A cancel ends the retries, their pauses and the reconnects.
         for (int retry = 0; status < 0 && retry < 3 && !m_progress.IsCancelled(); ++retry) {
             if (m_progress.PauseUnlessCancelled(3000)) break;
@@ -135,6 +145,7 @@ int CAlarmConfigTask::ConfigureAlarms(NodeInterface& node) {
         lowest = std::min(lowest, status);
     }
     if (m_progress.IsCancelled()) m_cancelled = true;
+    if (refused && lowest >= 0) return kAlarmSwitchRefused;
     return lowest;
 }
 

@@ -43,7 +43,8 @@ public:
     CAlarmConfigTask(std::string waypoint, int mode, int feFilter, int showProgress, AlarmTaskDeps deps = {});
 
     // Starts the worker, shows window modally (when asked for and given), waits for the worker; returns
-    // 0 done, 1 cancelled, -1 no connection, -10 missing rights, -20 communication problems.
+    // 0 done, 1 cancelled, -1 no connection, -10 missing rights, -20 communication problems,
+    // kAlarmSwitchRefused when the node refused switches (the others were made).
     int Run(AlarmProgressWindow* window);
 
     // The worker's steps (public for tests; Run calls them on the worker).
@@ -57,6 +58,8 @@ public:
     // The units that have alarms to switch, as "slot:type" in job order: configured (every alarm
     // switched) or not (cancelled or failed before its last alarm).
     std::vector<std::string> UnitsConfigured(bool configured) const;
+    // The switches the node refused, one line each: unit, alarm and the node's reason.
+    const std::vector<std::string>& Refusals() const { return m_refusals; }
     bool IsCancelled() const { return m_cancelled; }
     int Result() const { return m_result; }
 
@@ -73,6 +76,7 @@ private:
     bool m_cancelled = false;
     std::vector<CAlarmJob> m_jobs;
     std::vector<bool> m_jobDone;  // per job: switched
+    std::vector<std::string> m_refusals;
     CAlarmProgressState m_progress;
     std::vector<NodeUnit> m_units;
     AlarmTaskDeps m_deps;

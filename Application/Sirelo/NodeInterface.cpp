@@ -161,14 +161,16 @@ std::string VantorNodeInterface::SlotNameFromPosition(const std::string& positio
 }
 
 int VantorNodeInterface::SetAlarmState(int fe, int hop, bool on, int subBlock, int alarmId, bool switchOffWarnings) {
-    auto mapped = [this] {
+    auto mapped = [this](const CTaskException& e) {
         const int status = m_client->GetStatus();
         std::string dropped;
         m_client->GetLastErrorText(dropped);
         switch (status) {
             case SARN_MISSING_RIGHTS: return -10;
             case SARN_ILLEGAL_COMMAND:
-            case SARN_FUNCTIONAL_ERROR: return 0;
+            case SARN_FUNCTIONAL_ERROR:
+                e.GetText(m_refusal);
+                return kAlarmSwitchRefused;
             default: return -20;
         }
     };
@@ -179,8 +181,8 @@ int VantorNodeInterface::SetAlarmState(int fe, int hop, bool on, int subBlock, i
         }
         m_client->SendCommand(fe, hop, AlarmCommand(on ? 25006 : 25007, subBlock, alarmId), true);
         return 0;
-    } catch (const CTaskException&) {
-        return mapped();
+    } catch (const CTaskException& e) {
+        return mapped(e);
     }
 }
 

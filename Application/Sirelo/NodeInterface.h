@@ -17,6 +17,9 @@ struct NodeUnit {
     std::string slotName;
 };
 
+// The node answered a switch with '?' or '#': it did not take it.
+constexpr int kAlarmSwitchRefused = -30;
+
 // One record of the equipment structure answer "k:6,2,1,1".
 constexpr std::size_t kUnitListRecordSize = 25;
 
@@ -28,7 +31,8 @@ public:
     // The queries throw CTaskException on a node-command failure.
     virtual void GetUnitList(std::vector<NodeUnit>& units, int hop) = 0;
     virtual void GetEquipmentName(std::string& name, int fe, int hop) = 0;
-    // 0 done (also for illegal-command and functional-error answers), -10 missing rights, -20 other.
+    // 0 done, kAlarmSwitchRefused when the node refused the switch (illegal command, functional
+    // error; LastRefusal says why), -10 missing rights, -20 other.
     virtual int SetAlarmState(int fe, int hop, bool on, int subBlock, int alarmId, bool switchOffWarnings) = 0;
     virtual void GetUnitType(std::string& type, int fe, int hop) = 0;
     virtual void GetProductCode(int fe, int hop, std::string& productCode, std::string& version) = 0;
@@ -40,8 +44,12 @@ public:
     virtual int FindParentUnit(const std::vector<NodeUnit>& units, const std::string& unitName,
                                const std::string& nodeType);
 
+    // The node's reason for the last switch it refused.
+    const std::string& LastRefusal() const { return m_refusal; }
+
 protected:
     std::string m_waypoint;
+    std::string m_refusal;
 };
 
 class VantorNodeInterface : public NodeInterface {

@@ -27,6 +27,7 @@ Fault faultByName(const std::string& n) {
         {"functional", Fault::RefuseFunctional},
         {"busy", Fault::Busy},
         {"silence", Fault::Silence},
+        {"answer-lost", Fault::AnswerLost},
         {"short", Fault::Short},
         {"oversized", Fault::Oversized},
         {"garbage", Fault::Garbage},
@@ -256,6 +257,7 @@ Reply SimNode::processLocked(const std::string& text, int unit, int speed, bool 
     State& st = *m_state;
     remember(st, text);
     if (speed > 0 && st.serialSpeed > 0 && speed != st.serialSpeed) return Reply{Reply::Kind::Silence, {}};
+    bool answerLost = false;
     for (FaultRule& rule : st.faults) {
         if (rule.times == 0 || !patternMatches(rule.pattern, text)) continue;
         if (rule.after > 0) {
@@ -287,6 +289,9 @@ Reply SimNode::processLocked(const std::string& text, int unit, int speed, bool 
                 return Reply{Reply::Kind::Garbage, {}};
             case Fault::DropLink:
                 return Reply{Reply::Kind::Drop, {}};
+            case Fault::AnswerLost:
+                answerLost = true;
+                break;
             case Fault::None:
             case Fault::OnlyAtSpeed:
                 break;
@@ -296,9 +301,10 @@ Reply SimNode::processLocked(const std::string& text, int unit, int speed, bool 
     static const std::vector<HandlerEntry> table = allHandlers();
     for (const HandlerEntry& h : table) {
         if (text.rfind(h.prefix, 0) != 0) continue;
-        if (auto r = h.handler(*this, st, Command{text, unit, speed, binary})) return *r;
+        if (auto r = h.handler(*this, st, Command{text, unit, speed, binary}))
+            return answerLost ? Reply{Reply::Kind::Silence, {}} : *r;
     }
-    return refuse('?');
+    return answerLost ? Reply{Reply::Kind::Silence, {}} : refuse('?');
 }
 
 std::optional<std::string> SimNode::value(const std::string& readKey, int unit) const {

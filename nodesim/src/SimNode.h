@@ -25,7 +25,8 @@ enum class Fault {
     RefuseRights,      // answers '!'
     RefuseFunctional,  // answers '#'
     Busy,              // answers "busy" on the link
-    Silence,           // no answer at all (the sender times out)
+    Silence,           // no answer at all (the sender times out); the node does not take the command
+    AnswerLost,        // the node takes the command, but its answer never reaches the sender
     Short,             // a frame cut before its end
     Oversized,         // a whole answer longer than any caller's buffer (5000 bytes)
     Garbage,           // bytes that are no frame

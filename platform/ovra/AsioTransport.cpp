@@ -2,7 +2,9 @@
 
 #include <termios.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <asio.hpp>
 #include <condition_variable>
 #include <deque>
@@ -17,6 +19,9 @@
 namespace ovra {
 
 namespace {
+
+// A connect in progress looks at its cancel flag this often.
+constexpr std::chrono::milliseconds kConnectSlice{10};
 
 // One stream (socket or serial port) served by a thread of its own. Reads run all the
 // time and queue what arrives; callers wait on the process clock for it.
@@ -131,7 +136,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Transport> openTcp(const std::string& host, unsigned short port, int timeoutMs,
-                                   base::Result* result) {
+                                   base::Result* result, const std::atomic<bool>* goOn) {
     auto io = std::make_unique<asio::io_context>();
     auto socket = std::make_unique<asio::ip::tcp::socket>(*io);
     asio::error_code ec;
@@ -147,7 +152,18 @@ std::unique_ptr<Transport> openTcp(const std::string& host, unsigned short port,
         ec = e;
         finished = true;
     });
-    io->run_for(std::chrono::milliseconds(timeoutMs));
+    // In short slices: a host that drops the request leaves the connect waiting its whole time, and
+    // the user's Cancel must end that wait as it ends any other.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!finished) {
+        if (goOn && !goOn->load()) {
+            if (result) *result = kCancelledBeforeSend;
+            return nullptr;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end) break;
+        io->run_for(std::min<std::chrono::steady_clock::duration>(end - now, kConnectSlice));
+    }
     if (!finished || ec) {
         if (result) *result = kConnectFailed;
         return nullptr;

@@ -1,5 +1,6 @@
 // TCP and serial transports on Asio, each with its own I/O thread.
 #pragma once
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -8,9 +9,10 @@
 
 namespace ovra {
 
-// Connects to host:port; null and *result set on failure.
+// Connects to host:port; null and *result set on failure. goOn (may be null): the wait for the
+// connect also ends, with kCancelledBeforeSend, within a few milliseconds of it reading false.
 std::unique_ptr<Transport> openTcp(const std::string& host, unsigned short port, int timeoutMs,
-                                   base::Result* result);
+                                   base::Result* result, const std::atomic<bool>* goOn = nullptr);
 
 // Opens a serial device (8N1, no flow control) at speed.
 std::unique_ptr<Transport> openSerial(const std::string& device, int speed, base::Result* result);

@@ -124,7 +124,9 @@ Opened openAddress(const std::string& address) {
         o.result = ovra::kUnknownNode;
         return o;
     }
-    o.transport = ovra::openTcp(hp->host, hp->port, kConnectTimeMs, &o.result);
+    // The thread's Cancel ends the connect's wait too: a host that no longer takes connections would
+    // hold a re-open for the whole connect time.
+    o.transport = ovra::openTcp(hp->host, hp->port, kConnectTimeMs, &o.result, t_goOn);
     return o;
 }
 

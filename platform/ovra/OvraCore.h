@@ -217,7 +217,8 @@ public:
     // Remote link. address: "demo" (built-in simulated node), a name from the node
     // directory, or "host:port". An empty address asks the node chooser (see
     // setNodeChooser); without one, or when the user cancels, RESULT_CONNECT_NO_READ.
-    // The two values are filled with 0 (reserved).
+    // The two values are filled with 0 (reserved). Inside a CancelScope its Cancel ends the wait for
+    // the connect at once (kCancelledBeforeSend); the link is then closed. So does each re-open's.
     base::Result ConnectToNode(CString& address, COvraFenkCSError* error);
     base::Result ConnectToNode(CString& address, int& value1, int& value2, COvraFenkCSError* error);
     // Local serial link: "WP=COM,PORT=%d,SPEED=%d,TIME=%d,RETRY=%d,WP=NEFENK,ADDR=%d,...".

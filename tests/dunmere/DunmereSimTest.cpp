@@ -408,23 +408,33 @@ TEST_F(SwmSimCopy, AStopReadsAsAStopAndSilenceAsSilence) {
     }
 }
 
-// A node that takes the copy and then falls silent: the copy's poll ends at the link's give-up on
-// its first unanswered poll (not after an hour of polls), and the failure names the destination bank
-// and says that the copy's outcome is unknown.
-TEST_F(SwmSimCopy, ANodeSilentAfterTheCopyIsOrderedEndsThePollAndTheOutcomeIsUnknown) {
+// A node that takes the copy and then falls silent, refuses the query of its progress or cuts its answer
+// short: the poll ends at the first such query (for silence, at the link's give-up on it), not after an
+// hour of polls, and the failure names the destination bank, says why the progress was not read, and
+// that the copy's outcome is unknown.
+struct UnreadProgress {
+    const char* name;
+    sim::Fault fault;
+    const char* says;
+};
+
+class SwmSimCopyUnread : public SwmSimCopy, public ::testing::WithParamInterface<UnreadProgress> {};
+
+TEST_P(SwmSimCopyUnread, TheQueryEndsThePollAndTheFailureSaysTheProgressWasNotRead) {
+    const UnreadProgress& c = GetParam();
     {
         auto store = sim::swStore(link.node());
         std::lock_guard<std::mutex> g(store->mutex);
         store->copyStride = 0;  // a copy that never ends by itself
     }
-    link.node().injectFault("k:11,1,200,1", sim::Fault::Silence);
-    link.node().clearReceived();
     auto polls = [this] {
         const auto got = link.node().received();
         return std::count(got.begin(), got.end(), std::string("k:11,1,200,1"));
     };
+    link.node().injectFault("k:11,1,200,1", c.fault);
+    link.node().clearReceived();
     const long tid = copy(bank(2, 1), bank(3, 1));
-    // One unanswered poll is the link's tries of one command; more polls than that wait on in vain.
+    // One query is the link's tries of one command; more than that poll on in vain.
     constexpr long kTooMany = 12;
     for (int i = 0; i < 6000 && core.Manager().IsRegistered(tid) && polls() < kTooMany; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -434,17 +444,28 @@ TEST_F(SwmSimCopy, ANodeSilentAfterTheCopyIsOrderedEndsThePollAndTheOutcomeIsUnk
     link.node().clearFaults();
     EXPECT_LT(polled, kTooMany);
     EXPECT_EQ(count("m:11,1,200,2,1,0,3"), 1);
-    EXPECT_EQ(count("m:11,1,200,3"), 0);  // nothing can be aborted on a silent node
+    EXPECT_EQ(count("m:11,1,200,3"), 0);  // the copy the node may still make is not aborted
     std::vector<std::string> named;
     {
         std::lock_guard<std::mutex> g(cb.mutex);
         named = cb.named;
     }
     ASSERT_EQ(named.size(), 1u) << ::testing::PrintToString(named);
-    EXPECT_EQ(named[0].rfind("3/1: ", 0), 0u) << named[0];
+    EXPECT_EQ(named[0].rfind(std::string("3/1: ") + c.says, 0), 0u) << named[0];
     EXPECT_NE(named[0].find("outcome is unknown"), std::string::npos) << named[0];
     EXPECT_EQ(cb.copy().back(), kStop);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SwmSimCopyUnread,
+    ::testing::Values(
+        UnreadProgress{"Silent", sim::Fault::Silence, "the node stopped answering after it took the copy"},
+        UnreadProgress{"RefusedFunctional", sim::Fault::RefuseFunctional,
+                       "the copy's progress was not read (the node refused it ('#'"},
+        UnreadProgress{"RefusedIllegal", sim::Fault::RefuseIllegal,
+                       "the copy's progress was not read (the node refused it ('?'"},
+        UnreadProgress{"CutShort", sim::Fault::Short, "the copy's progress was not read (the node's answer was cut short)"}),
+    [](const ::testing::TestParamInfo<UnreadProgress>& i) { return std::string(i.param.name); });
 
 class SwmSimDownload : public SwmSim {
 protected:

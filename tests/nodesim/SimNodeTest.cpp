@@ -323,6 +323,23 @@ TEST(Faults, RulesCountDownAndNewestWins) {
     EXPECT_EQ(n->process(sim::Bytes(cmd.begin(), cmd.end()), 0, 9600).kind, sim::Reply::Kind::Answer);
 }
 
+// Silence drops the command; a lost answer is a command the node took: its value changes.
+TEST(Faults, ALostAnswerLeavesTheCommandTakenAndSilenceDoesNot) {
+    auto n = sim::SimNode::fromProfile("pelta_single");
+    ASSERT_TRUE(n);
+    const std::string write = "k:6,1,1,1,2,1,3";
+    const std::string before = n->value("k:6,1,1,1,2,0").value_or("");
+    ASSERT_NE(before, "3");
+    n->injectFault("k:6,1,1,1,2,1", sim::Fault::Silence, 1);
+    EXPECT_EQ(n->process(sim::Bytes(write.begin(), write.end()), 0).kind, sim::Reply::Kind::Silence);
+    EXPECT_EQ(n->value("k:6,1,1,1,2,0").value_or(""), before);
+    n->injectFault("k:6,1,1,1,2,1", sim::Fault::AnswerLost, 1);
+    EXPECT_EQ(n->process(sim::Bytes(write.begin(), write.end()), 0).kind, sim::Reply::Kind::Silence);
+    EXPECT_EQ(n->value("k:6,1,1,1,2,0").value_or(""), "3");
+    // The rule is used up: the next command is answered.
+    EXPECT_EQ(answerText(*n, "k:6,1,1,1,2,0"), "3");
+}
+
 TEST(FarEnd, BadPrefixesAreRefused) {
     auto n = sim::SimNode::fromProfile("tresk_single");
     ASSERT_TRUE(n);

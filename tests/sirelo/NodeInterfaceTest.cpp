@@ -110,11 +110,17 @@ TEST(AlarmSwitch, RefusalsBecomeStatuses) {
     const struct {
         std::string reply;
         int status;
-    } cases[] = {{"!", -10}, {"?", 0}, {"#", 0}, {item('4', "x"), -20}, {item('0', "no", '&'), -20}};
+        const char* reason;
+    } cases[] = {{"!", -10, ""},
+                 {"?", kAlarmSwitchRefused, "Sarn - Illegal command"},
+                 {"#", kAlarmSwitchRefused, "Sarn - Functional error"},
+                 {item('4', "x"), -20, ""},
+                 {item('0', "no", '&'), -20, ""}};
     for (const auto& t : cases) {
         Rig rig;
         rig.log->replies = {t.reply};
         EXPECT_EQ(rig.node.SetAlarmState(1, 0, true, 1, 258, true), t.status) << t.reply;
+        EXPECT_EQ(rig.node.LastRefusal(), t.reason) << t.reply;
     }
     Rig down;
     down.log->failSend = true;
@@ -180,8 +186,8 @@ TEST(NodeOverLink, UnitsTypesCodesAndAlarmStates) {
     // A warning stays on when warnings may not be switched off.
     EXPECT_EQ(node.SetAlarmState(1, 0, false, 1, 258, false), 0);
     EXPECT_EQ(sim.send("k:6,6,1,1,258,3,0", nullptr, 1), "0");
-    // A unit the node does not have answers '?', which counts as done.
-    EXPECT_EQ(node.SetAlarmState(4, 0, false, 1, 258, true), 0);
+    // A unit the node does not have answers '?': the switch is refused, not done.
+    EXPECT_EQ(node.SetAlarmState(4, 0, false, 1, 258, true), kAlarmSwitchRefused);
     node.GetProductCode(0, 0, code, version);
     EXPECT_EQ(code, "OVU190004");
     EXPECT_EQ(node.Disconnect(), 0);

@@ -113,6 +113,39 @@ TEST(ConfigAlarmsEntry, RunsAgainstTheNodeBehindItsWindow) {
     EXPECT_EQ(sim.send("k:6,6,1,16,113,3,0", nullptr, 1), "0");  // outside the filter
 }
 
+// Switches the node refuses are failures with its reason: the summary counts what it took, and
+// the node's alarm settings stay as they were.
+TEST(ConfigAlarmsEntry, RefusedSwitchesAreNamedAndNotCountedAsDone) {
+    const struct {
+        sim::Fault fault;
+        const char* reason;
+    } cases[] = {{sim::Fault::RefuseIllegal, "Sarn - Illegal command"},
+                 {sim::Fault::RefuseFunctional, "Sarn - Functional error"}};
+    for (const auto& c : cases) {
+        testsupport::SimLink sim("pelta_single");
+        sim.node().setValue("k:6,6,1,16,113,3,0", "1", 1);  // the indoor unit's alarm is off
+        // The alarm switches the node holds, per unit.
+        const auto switches = [&] {
+            auto values = sim.node().allValues();
+            std::erase_if(values, [](const auto& v) { return v.first.second.rfind("k:6,6,1,", 0) != 0; });
+            return values;
+        };
+        const auto before = switches();
+        sim.node().injectFault("k:6,6,1,", c.fault);
+        fw::test::ScriptedInteraction ask;
+        ask.answerMessage(fw::IdOk);
+        EXPECT_EQ(ConfigAlarms(sim.nodeName(), 0, -1, 1), kAlarmSwitchRefused);
+        ASSERT_EQ(ask.messages().size(), 1u);
+        const std::string& said = ask.messages()[0].text;
+        EXPECT_EQ(said.find("done"), std::string::npos) << said;
+        EXPECT_NE(said.find("Units in the full alarm configuration: none\n"), std::string::npos) << said;
+        EXPECT_NE(said.find("The node refused:\nNE:Vantor 19 alarm \""), std::string::npos) << said;
+        EXPECT_NE(said.find("\nIUA:ORVU 19 alarm \""), std::string::npos) << said;
+        EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+        EXPECT_EQ(switches(), before);
+    }
+}
+
 namespace {
 
 // A node whose alarm switching waits until the user has cancelled.

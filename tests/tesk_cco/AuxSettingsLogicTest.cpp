@@ -5,7 +5,7 @@
 
 using namespace auxsettings;
 
-TEST(AuxIoDirection, InputKeepsTheStateFromBeingSentOutputAlwaysSendsIt) {
+TEST(AuxIoDirection, InputKeepsTheStateFromBeingSentOutputSendsItOnlyWhenSet) {
     CCfgList direction(20357, 20360, nullptr, true);
     CCfgList state(20358, 20361, nullptr, true);
     direction.SetFenkAttr(2);
@@ -19,7 +19,10 @@ TEST(AuxIoDirection, InputKeepsTheStateFromBeingSentOutputAlwaysSendsIt) {
     EXPECT_TRUE(ApplyDirection(true, false, &direction, &state));
     EXPECT_EQ(direction.GetFenkAttr(), 2);
     EXPECT_TRUE(direction.IsModified());
-    EXPECT_TRUE(state.IsModified());
+    EXPECT_FALSE(state.IsModified());  // the node keeps its own state
+    state.SetAsModified();
+    EXPECT_TRUE(ApplyDirection(true, false, &direction, &state));
+    EXPECT_TRUE(state.IsModified());  // the user's state goes out
     // Both or neither checked count as Input.
     EXPECT_FALSE(ApplyDirection(true, true, &direction, &state));
     EXPECT_EQ(direction.GetFenkAttr(), 1);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class COvraCore;
 class CQelProgressInfo;
@@ -40,6 +41,12 @@ public:
     virtual long GetStorageData(const void*& data, unsigned& size) = 0;
     virtual long SetStorageData(const void* data, unsigned size) = 0;
     virtual long IsDirty(bool& dirty) = 0;
+    // The unsent kinds by name, one line each.
+    virtual void UnsentNames(std::vector<std::string>& out) {
+        bool dirty = false;
+        IsDirty(dirty);
+        if (dirty) out.push_back("AUX cross-connections");
+    }
     virtual long ReadStorageDataFromNode(COvraCore* link, CQelProgressInfo& progress) = 0;
     virtual long WriteStorageDataIntoNode(COvraCore* link, CQelProgressInfo& progress) = 0;
     // Drops what was read for the old tree (PI and fast/slow-line heaps).
@@ -60,4 +67,7 @@ class CQelAuxFaultContextIF {
 public:
     virtual ~CQelAuxFaultContextIF() = default;
     virtual void DestroyFaultCodeHeap() = 0;
+    // The alarm settings (severity, permanent state, PI bits) edited and not confirmed by the node,
+    // one line each; with stopAtFirst, at most one.
+    virtual void UnsentNames(std::vector<std::string>& out, bool stopAtFirst) {}
 };

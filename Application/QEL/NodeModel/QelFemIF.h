@@ -29,6 +29,8 @@ public:
     virtual std::vector<CQelFe*> FarNodeUnits() { return {}; }
     // Whether a far node holds an edit the node has not confirmed.
     virtual void IsDirty(bool& dirty) {}
+    // The hops that have a far node now.
+    virtual std::vector<int> FarEndHops() { return {}; }
 };
 
 // The far-end manager a new network element gets; the far-end model makes it.

@@ -27,7 +27,13 @@ void CQelNe::Notify() {
 
 long CQelNe::IdentityItem(int index, std::string& out) {
     if (index < 0 || static_cast<std::size_t>(index) >= m_items.size()) return QEL_E_FAIL;
-    m_items[index]->GetValueAsString(out);
+    CCfgObject* item = m_items[index];
+    // A value the node never gave is shown as not read, never as the item's default.
+    if (item->HoldsNoNodeValue()) {
+        item->ShownValue(out);
+        return QEL_S_VALUE_NOT_READ;
+    }
+    item->GetValueAsString(out);
     return 0;
 }
 
@@ -64,14 +70,70 @@ CCfgObject* CQelNe::SeekCfgObject(CQel* root, unsigned fe, unsigned itemId, unsi
 
 long CQelNe::IsDirty(bool& dirty) {
     if (!dirty) dirty = m_dirty;
-    // The whole tree: units, sub-blocks and faults hold settings the user edits too.
-    if (!dirty) dirty = ActOnCfgItems(acoi_check_modified);
-    if (!dirty && m_storage) m_storage->IsDirty(dirty);
-    // A far node's settings go through this node: an edit there is this node's unsent edit too.
-    if (!dirty && m_fem) m_fem->IsDirty(dirty);
-    if (!dirty)
-        if (CQelAuxCCContextIF* aux = GetAuxCrossConnectionContext()) aux->IsDirty(dirty);
+    if (!dirty) dirty = UnsentEdits(nullptr);
     return 0;
+}
+
+namespace {
+// The edited items of a unit, its sub-blocks, their faults and its children, each named after its owner.
+// False when names is null and one was found.
+bool unsentItems(CQelFe& unit, std::vector<std::string>* names) {
+    auto walk = [names](CQelVg& owner, CQelVg::CfgList& items) {
+        for (CCfgObject* item : items) {
+            if (!item->IsModified()) continue;
+            if (!names) return false;
+            std::string where, name;
+            owner.GetVgName(where);
+            item->GetNameString(name);
+            names->push_back(where.empty() ? name : where + ": " + name);
+        }
+        return true;
+    };
+    if (!walk(unit, unit.GetCfgListPtr())) return false;
+    for (CQelSb* sb : unit.GetSbList()) {
+        if (!walk(*sb, sb->GetCfgListPtr())) return false;
+        for (CQelFault* f : sb->GetFaultListPtr())
+            if (!walk(*f, f->GetCfgListPtr())) return false;
+    }
+    for (CQelFe* c : unit.GetChildren())
+        if (!unsentItems(*c, names)) return false;
+    return true;
+}
+}  // namespace
+
+bool CQelNe::UnsentEdits(std::vector<std::string>* names, UnsentScope scope) {
+    const std::size_t before = names ? names->size() : 0;
+    std::vector<std::string> kinds;
+    if (scope == UnsentScope::All) {
+        // The whole tree: units, sub-blocks and faults hold settings the user edits too.
+        if (!unsentItems(*this, names)) return true;
+        if (CQelAuxFaultContextIF* faults = GetAuxFaultContext()) faults->UnsentNames(kinds, names == nullptr);
+        if (CQelAuxCCContextIF* aux = GetAuxCrossConnectionContext()) aux->UnsentNames(kinds);
+        bool banks = false;
+        if (m_storage) m_storage->IsDirty(banks);
+        if (banks) kinds.push_back("Cross-connection banks");
+        if (!names && !kinds.empty()) return true;
+        if (names) names->insert(names->end(), kinds.begin(), kinds.end());
+    }
+    // A far node's settings go through this node: an edit there is this node's unsent edit too, named
+    // after its far node.
+    if (!m_fem) return names && names->size() > before;
+    bool farDirty = false;
+    m_fem->IsDirty(farDirty);
+    if (!farDirty) return names && names->size() > before;
+    if (!names) return true;
+    std::size_t farNamed = 0;
+    for (CQelFe* far : m_fem->FarNodeUnits()) {
+        std::vector<std::string> farNames;
+        unsentItems(*far, &farNames);
+        std::string node;
+        far->GetVgName(node);
+        for (const std::string& n : farNames)
+            names->push_back(node.empty() || n.rfind(node, 0) == 0 ? n : node + " - " + n);
+        farNamed += farNames.size();
+    }
+    if (farNamed == 0) names->push_back("Changed settings of the far nodes");
+    return true;
 }
 
 namespace {

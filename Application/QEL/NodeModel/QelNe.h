@@ -28,6 +28,8 @@ constexpr long QEL_S_SPEED_DIFFERS_FENK = 0x02100403;
 constexpr long QEL_S_SPEED_DIFFERS_LMP = 0x02100404;
 constexpr long QEL_S_OPMODES_DIFFER = 0x02100405;
 constexpr long QEL_S_OPMODES_EQUALIZED = 0x02100406;
+// An identity getter's answer for an item that holds no value of the node's: the text is "Not read".
+constexpr long QEL_S_VALUE_NOT_READ = 0x02100407;
 
 class CStrategyOperatingMode;
 
@@ -168,7 +170,18 @@ public:
     bool IsFarEndActive() const { return m_farEndActive; }
     // The last SetupNewEQStructure took the node's new units, whatever it read of their items after.
     bool LastRebuildTookUnits() const { return m_rebuildTookUnits; }
-    void ForgetLastRebuild() { m_rebuildTookUnits = false; }
+    // What the last SetupNewEQStructure did not get: the basic items the node refused (one line each,
+    // the item and the node's reason; they show as not read), the hops that had a far node before it,
+    // and the result of its far-end build.
+    const std::vector<std::string>& LastRebuildNotRead() const { return m_rebuildNotRead; }
+    const std::vector<int>& FarEndsBeforeLastRebuild() const { return m_rebuildFarEndsBefore; }
+    long LastRebuildFarEndResult() const { return m_rebuildFarEndResult; }
+    void ForgetLastRebuild() {
+        m_rebuildTookUnits = false;
+        m_rebuildNotRead.clear();
+        m_rebuildFarEndsBefore.clear();
+        m_rebuildFarEndResult = 0;
+    }
     CQelReleaseInfo& ReleaseInfo() { return m_releaseInfo; }
     CQel* GetRoot() const { return m_root; }
     void SetCCOInterfaceObject(CQelNodeFileIF* storage) { m_storage = storage; }
@@ -182,6 +195,12 @@ public:
     }
     long IsDirty(bool& dirty);
     void SetDirty(bool dirty) { m_dirty = dirty; }
+    // Every edit the model holds that the node has not got, of every kind: the items of the node, its
+    // units and its far nodes, the alarm settings, the AUX and PI cross-connections, the tables and the
+    // cross-connection banks. names, when given, gets one line per edit (a far node's named after it);
+    // without names the walk stops at the first. True when there is any.
+    enum class UnsentScope { All, FarOnly };
+    bool UnsentEdits(std::vector<std::string>* names, UnsentScope scope = UnsentScope::All);
     void ClearAllCfgItemStatus();
     void MarkCfgDwldItems();
     long LookupEQStruct(bool& found, const std::string& key);
@@ -210,6 +229,10 @@ public:
     long ScanEQStructure(COvraCore* link, BYTE* buffer, Records& present, Records& absent, int& changed);
     long SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present, Records absent);
     long ReadUnitVersions(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress);
+    // After a rebuild's read of the basic items (the node's and the units' names): each that holds no
+    // value of the node's (refused, unanswered, never asked) is marked not read instead of keeping its
+    // default.
+    void MarkBasicItemsNotRead();
     // Reads the versions of records not installed yet (a rebuild's new structure).
     long ReadUnitVersions(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress, Records& records);
     long FenkTunneling(bool& tunnel, COvraCore* link, BYTE* buffer, CQelProgressInfo& progress, int type);
@@ -282,6 +305,9 @@ protected:
     std::unique_ptr<CQelFemIF> m_fem;
     bool m_farEndActive = false;
     bool m_rebuildTookUnits = false;
+    std::vector<std::string> m_rebuildNotRead;
+    std::vector<int> m_rebuildFarEndsBefore;
+    long m_rebuildFarEndResult = 0;
     bool m_readAll = false;
     Records m_nodeRecords;  // the node's structure while a file model is sent
 };

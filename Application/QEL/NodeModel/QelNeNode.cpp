@@ -1,4 +1,5 @@
 // The network element and the connected node: building, reading, sending, rescanning.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -252,7 +253,7 @@ long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present,
     // The versions are read into the new records before they are installed: the user interface
     // and the poller read the model's records and items under the model lock, so everything the
     // rebuild changes in the model, down to the far ends, changes under it.
-    m_rebuildTookUnits = false;
+    ForgetLastRebuild();
     CQelProgressInfo local;
     long r = ReadUnitVersions(link, buffer, local, present);
     if (r < 0) return r;
@@ -294,7 +295,26 @@ long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present,
         DeleteCfgItems(&oldItems);
         for (CQelFe* c : oldChildren) delete c;
         CQelProgressInfo mandatory;
+        // The refusals are kept, as the connect keeps them, and said by the caller.
+        CQelProgressActor refused;
+        mandatory.AttachActor(&refused);
         const long got = ReadMandatoryCfgItemsFromNode(link, buffer, mandatory);
+        mandatory.AttachActor(nullptr);
+        MarkBasicItemsNotRead();
+        for (const auto& failure : refused.GetFailureList()) {
+            // A read left unanswered fails the rebuild, which says so itself.
+            if (QelRefusalText(failure->GetErrorCode()).empty()) continue;
+            std::string name, reason, where;
+            failure->GetCommandName(name);
+            failure->GetFenkError(reason);
+            if (reason.empty()) reason = QelFailureText(failure->GetErrorCode());
+            if (CQelFe* unit = FindFe(static_cast<unsigned>(failure->GetFeNumber()))) unit->GetVgName(where);
+            std::string line = where.empty() ? name : where + ": " + name;
+            if (!reason.empty()) line += " (" + reason + ")";
+            // The node's own name is asked twice (a basic item, and the root unit's name): said once.
+            if (std::find(m_rebuildNotRead.begin(), m_rebuildNotRead.end(), line) == m_rebuildNotRead.end())
+                m_rebuildNotRead.push_back(line);
+        }
         // The new tree is the node's; a node that stopped answering fails the Refresh and is not
         // asked for its far ends.
         if (noAnswer(got) || quiet.Silent()) {
@@ -304,8 +324,11 @@ long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present,
             return noAnswer(got) ? got : QEL_E_NODE_SILENT;
         }
         if (IsFEMSupported() && m_readAll) {
+            // The far ends the picture had, so the caller can say which of them the build lost.
+            m_rebuildFarEndsBefore = m_fem->FarEndHops();
             m_farEndActive = true;
-            m_fem->BuildUpFarNodes(protection, link, buffer, mandatory);
+            CQelProgressInfo far;
+            m_rebuildFarEndResult = m_fem->BuildUpFarNodes(protection, link, buffer, far);
         } else {
             m_farEndActive = false;
         }
@@ -394,12 +417,33 @@ long CQelNe::ReReadNeItem(COvraCore* link, BYTE* buffer, CQelProgressInfo& progr
     return 0;
 }
 
+namespace {
+constexpr unsigned kBasicItems[] = {1000, 1001, 1004, 1006, 1005, 1007, 1042, 1018, 1023, 1264};
+constexpr unsigned basicItemSb(unsigned id) {
+    return id == 1042 ? 72 : CFG_NO_PARAM;
+}
+void markNotRead(CCfgObject* item) {
+    if (item && !item->IsModified() && !item->IsReadAlready()) item->SetValueUnknown(true);
+}
+void markNamesNotRead(CQelFe& unit) {
+    for (CQelFe* c : unit.GetChildren()) {
+        markNotRead(c->GetNameCfgObject());
+        markNamesNotRead(*c);
+    }
+}
+}  // namespace
+
+void CQelNe::MarkBasicItemsNotRead() {
+    for (unsigned id : kBasicItems) markNotRead(SeekCfgObject(id, basicItemSb(id), CFG_NO_PARAM));
+    markNotRead(GetNameCfgObject());
+    markNamesNotRead(*this);
+}
+
 long CQelNe::ReadMandatoryCfgItemsFromNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) {
     progress.SetActionString("Reading basic attributes...", 10);
-    static const unsigned kItems[] = {1000, 1001, 1004, 1006, 1005, 1007, 1042, 1018, 1023, 1264};
     for (int i = 0; i < 10; ++i) {
-        const unsigned sb = kItems[i] == 1042 ? 72 : CFG_NO_PARAM;
-        const long r = ReReadNeItem(link, buffer, progress, kItems[i], sb);
+        const unsigned sb = basicItemSb(kBasicItems[i]);
+        const long r = ReReadNeItem(link, buffer, progress, kBasicItems[i], sb);
         if (r < 0) return r;
         progress.SetPgPosition(i + 1);
     }

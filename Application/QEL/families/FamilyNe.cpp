@@ -520,6 +520,9 @@ long CQelFamilyNe::InstallEQStructure(COvraCore* link, BYTE* buffer, Records pre
         Notify();
         return r;
     }
+    // The alarm settings point into the sub-blocks of the units about to go (the caller had the user
+    // agree to lose what they held unsent).
+    if (CQelAuxFaultContextIF* faults = GetAuxFaultContext()) faults->DestroyFaultCodeHeap();
     int code = 9, method = 9, methodFut = 9;
     ReSenseProtectionEQ(code, true, link, nullptr, true, -1);
     LeaveOutBusesOfUnreadProtection();

@@ -401,6 +401,13 @@ std::vector<CQelFe*> CQelFem::FarNodeUnits() {
     return {nodes.begin(), nodes.end()};
 }
 
+std::vector<int> CQelFem::FarEndHops() {
+    std::vector<int> hops;
+    if (!Active()) return hops;
+    for (const auto& [hop, node] : m_farNodes) hops.push_back(hop);
+    return hops;
+}
+
 void CQelFem::IsDirty(bool& dirty) {
     std::vector<CQelFarNode*> nodes;
     GetFarNodes(nodes);

@@ -47,6 +47,7 @@ public:
     CQelFe* FindFEMFe(int hop, int unit) override;
     std::vector<CQelFe*> FarNodeUnits() override;
     void IsDirty(bool& dirty) override;
+    std::vector<int> FarEndHops() override;
 
     // The build proper: QEL_E_FEM_DISABLED while management is off; QEL_E_NODE_SILENT or
     // QEL_E_CONNECTION_LOST when the near node did not answer its own hop queries.

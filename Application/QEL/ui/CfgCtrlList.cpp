@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
+#include "CfgItems/tables/RowsReadState.h"
+#include "ui/Interaction.h"
 #include "ui/Text.h"
 
 bool CCfgCtrlList::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* item) {
@@ -74,8 +76,37 @@ bool CCfgCtrlList::Refill() {
     DeleteAllItems();
     if (!m_pCfgObject) return false;
     const bool whole = Fill();
+    if (const std::string note = RowsNotReadNote(); !note.empty()) {
+        const bool filling = m_bFilling;
+        m_bFilling = true;
+        auto* line = new QTreeWidgetItem(QStringList{fw::toQ(note)});
+        line->setFlags(Qt::ItemIsEnabled);
+        line->setToolTip(0, fw::toQ(note));
+        m_list->insertTopLevelItem(0, line);
+        line->setFirstColumnSpanned(true);
+        m_bNoteLine = true;
+        m_bFilling = filling;
+    }
     if (AutoSizes()) SizeColumns();
     return whole;
+}
+
+std::string CCfgCtrlList::RowsNotReadNote() const {
+    const auto* rows = dynamic_cast<const cfgtables::RowsReadState*>(m_pCfgObject);
+    if (rows && rows->RowsNotRead())
+        return "Not read: " + rows->RowsNotReadWhy() + "; the node may hold rows not listed here.";
+    if (CfgItemNotRead(m_pCfgObject)) return "Not read: the node did not give this list.";
+    return {};
+}
+
+bool CCfgCtrlList::CheckRowsRead(const std::string& name, QWidget* parent) const {
+    const std::string note = RowsNotReadNote();
+    if (note.empty()) return true;
+    fw::interaction().message("The " + name + " list was not read from the node (" + note +
+                                  ")\n\nA free index cannot be chosen from it. Open the page again to read "
+                                  "the list.",
+                              fw::kOk | fw::kIconExclamation, 0, parent);
+    return false;
 }
 
 void CCfgCtrlList::SizeColumns() {
@@ -89,16 +120,21 @@ void CCfgCtrlList::SizeColumns() {
 }
 
 int CCfgCtrlList::GetItemCount() const {
-    return m_list ? m_list->topLevelItemCount() : 0;
+    return m_list ? m_list->topLevelItemCount() - (m_bNoteLine ? 1 : 0) : 0;
+}
+
+QTreeWidgetItem* CCfgCtrlList::RowItem(int row) const {
+    if (!m_list || row < 0) return nullptr;
+    return m_list->topLevelItem(row + (m_bNoteLine ? 1 : 0));
 }
 
 std::string CCfgCtrlList::GetItemText(int row, int column) const {
-    QTreeWidgetItem* it = m_list ? m_list->topLevelItem(row) : nullptr;
+    QTreeWidgetItem* it = RowItem(row);
     return it ? fw::fromQ(it->text(column)) : std::string();
 }
 
 std::uint64_t CCfgCtrlList::GetItemData(int row) const {
-    QTreeWidgetItem* it = m_list ? m_list->topLevelItem(row) : nullptr;
+    QTreeWidgetItem* it = RowItem(row);
     return it ? it->data(0, Qt::UserRole).toULongLong() : 0;
 }
 
@@ -106,11 +142,12 @@ void CCfgCtrlList::SelectRows(const std::vector<int>& rows) {
     if (!m_list) return;
     m_list->clearSelection();
     for (int r : rows)
-        if (QTreeWidgetItem* it = m_list->topLevelItem(r)) it->setSelected(true);
+        if (QTreeWidgetItem* it = RowItem(r)) it->setSelected(true);
 }
 
 void CCfgCtrlList::DeleteAllItems() {
     if (m_list) m_list->clear();
+    m_bNoteLine = false;
 }
 
 void CCfgCtrlList::AppendRow(const std::vector<std::string>& texts, std::uint64_t key) {
@@ -122,7 +159,7 @@ void CCfgCtrlList::AppendRow(const std::vector<std::string>& texts, std::uint64_
 }
 
 bool CCfgCtrlList::IsRowSelected(int row) const {
-    QTreeWidgetItem* it = m_list ? m_list->topLevelItem(row) : nullptr;
+    QTreeWidgetItem* it = RowItem(row);
     return it && it->isSelected();
 }
 
@@ -133,5 +170,5 @@ int CCfgCtrlList::FirstSelected() const {
 }
 
 void CCfgCtrlList::DeleteRow(int row) {
-    if (m_list) delete m_list->takeTopLevelItem(row);
+    if (m_list && row >= 0) delete m_list->takeTopLevelItem(row + (m_bNoteLine ? 1 : 0));
 }

@@ -31,6 +31,14 @@ public:
     // Selects exactly these rows (tests and pages).
     void SelectRows(const std::vector<int>& rows);
     bool HasSelection() const { return FirstSelected() >= 0; }
+    // The line the list shows above its rows while they are not the node's whole list (its read was
+    // refused or cut short, or never reached it); empty when they are.
+    virtual std::string RowsNotReadNote() const;
+    // Before a row is added on an index of the list's own choosing: false, having said which list
+    // was not read and why (name: "NTP server"), while the list is not read.
+    bool CheckRowsRead(const std::string& name, QWidget* parent) const;
+    // The list line of a row (the not-read line is no row); null when there is none.
+    QTreeWidgetItem* RowItem(int row) const;
 
 protected:
     struct Column {
@@ -69,6 +77,8 @@ private:
     QMetaObject::Connection m_rowWatch[2];
     bool m_bFilling = false;
     bool m_bRowsChanged = false;
+    // The first list line is the not-read line.
+    bool m_bNoteLine = false;
 };
 
 template <class Remove>

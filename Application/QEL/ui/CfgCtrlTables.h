@@ -184,6 +184,8 @@ public:
     // The table was not read: says so (parent of the message) and gives false; true otherwise.
     bool CheckRead(QWidget* parent);
     bool SaveCtrlData() override;
+    // Its rows say not read themselves.
+    std::string RowsNotReadNote() const override { return {}; }
 
 protected:
     std::vector<Column> Columns(int width) const override;

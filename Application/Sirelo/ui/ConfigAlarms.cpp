@@ -21,6 +21,16 @@ const char* configurationName(int mode) {
     return mode == 0 ? "full" : "reduced";
 }
 
+// Which units have the configuration and which not, and every switch the node refused with its reason.
+std::string unitsText(const CAlarmConfigTask& task, int mode) {
+    std::string text = std::string("Units in the ") + configurationName(mode) +
+                       " alarm configuration: " + listed(task.UnitsConfigured(true)) +
+                       "\nUnits not configured: " + listed(task.UnitsConfigured(false));
+    if (!task.Refusals().empty()) text += "\n\nThe node refused:";
+    for (const std::string& r : task.Refusals()) text += "\n" + r;
+    return text;
+}
+
 }  // namespace
 
 int RunAlarmConfiguration(const std::string& waypoint, int mode, int feFilter, int showProgress,
@@ -41,12 +51,16 @@ int RunAlarmConfiguration(const std::string& waypoint, int mode, int feFilter, i
                                       fw::kOk | fw::kIconInformation);
             return status;
         }
+        if (status == kAlarmSwitchRefused) {
+            fw::interaction().message("The alarm configuration is not complete: the node refused " +
+                                          std::to_string(task.Refusals().size()) + " alarm switches.\n\n" +
+                                          unitsText(task, mode),
+                                      fw::kOk | fw::kIconExclamation);
+            return status;
+        }
         if (status != 1) return status;
         // Cancelled part-way: the node is partly in one configuration and partly in the other.
-        const std::string question = std::string("The alarm configuration was cancelled.\n\nUnits in the ") +
-                                     configurationName(mode) +
-                                     " alarm configuration: " + listed(task.UnitsConfigured(true)) +
-                                     "\nUnits not configured: " + listed(task.UnitsConfigured(false)) +
+        const std::string question = "The alarm configuration was cancelled.\n\n" + unitsText(task, mode) +
                                      "\n\nDo you want to run the alarm configuration again?";
         if (fw::interaction().message(question, fw::kYesNo | fw::kIconExclamation) != fw::IdYes)
             return status;

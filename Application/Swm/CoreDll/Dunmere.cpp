@@ -13,6 +13,8 @@
 #include "farend/QelFarNode.h"
 #include "farend/QelFem.h"
 #include "SwmTransOps.h"
+#include "SwmTransaction.h"
+#include "ovra/OvraResults.h"
 #include "tftp/TftpApi.h"
 
 namespace {
@@ -411,10 +413,11 @@ long CDunmere::GetSWPacketInfo(CSwmPacketStateInfo& info, short unit) {
     const long r = link->SendMenuCommand(target, reinterpret_cast<const BYTE*>(command.data()),
                                          static_cast<int>(command.size()), answer, &length, 1, -1, -1, -1, -1, nullptr,
                                          CString());
+    // Why the state was not read: the link's failure or the node's refusal, else an answer cut short.
+    if (swm::isFailure(r)) return r;
     std::uint8_t data[2048];
     int n = 0;
-    if (r < 0 || DecodeKMenuAnswer(answer, length, data, sizeof data, n) != 0 || n != 20)
-        return static_cast<long>(0xFFFFFFFFu);
+    if (DecodeKMenuAnswer(answer, length, data, sizeof data, n) != 0 || n != 20) return ovra::kBadAnswer;
     info.SetData(data);
     return 0;
 }

@@ -266,23 +266,32 @@ long CSwmTransCopy::Execute() {
     const short queryTarget = addressed(m_srcUnit, query, 999);
     CSwmPacketStateInfo state;
     long polled = 0;
+    // Why the copy's progress can no longer be read, empty while it can: the node fell silent (the link
+    // gave its poll up), refused the query, or cut its answer short. Whether the copy ended, and how,
+    // nobody can tell then; polling on would only hide that.
+    std::string unread;
+    bool silent = false;
     const auto poll = [&]() {
         COvraFenkCSError e;
         polled = SendKCommand(queryTarget, query, -1, &e);
-        if (DecodeAnswer() != 0 || AnswerLength() < 20) return false;
-        state.SetData(Answer());
-        return true;
-    };
-    // The node took the copy and then fell silent (the link gave its poll up): whether the copy
-    // ended, and how, nobody can tell; waiting on longer would only hide that.
-    const auto silent = [&]() {
-        return !IsStopped() && (polled == ovra::kTimeout || polled == ovra::kLinkLost || polled == ovra::kNotConnected);
+        if (IsStopped() || polled == ovra::kNodeBusy) return false;
+        silent = polled == ovra::kTimeout || polled == ovra::kLinkLost || polled == ovra::kNotConnected;
+        if (silent) {
+            unread = "the node stopped answering after it took the copy";
+        } else if (ovra::isRefusal(polled)) {
+            unread = "the copy's progress was not read (" + swm::failureReason(polled) + ")";
+        } else if (polled < 0 || DecodeAnswer() != 0 || AnswerLength() < 20) {
+            unread = "the copy's progress was not read (the node's answer was cut short)";
+        } else {
+            state.SetData(Answer());
+            return true;
+        }
+        return false;
     };
     const auto outcomeUnknown = [&]() {
-        ReopenConnection();
+        if (silent) ReopenConnection();
         const SSwmErrorDetail detail{dst->GetFE(), static_cast<long>(dst->GetSoftwareID()),
-                                     "the node stopped answering after it took the copy; the copy's outcome is "
-                                     "unknown (Refresh reads the banks again)"};
+                                     unread + "; the copy's outcome is unknown (Refresh reads the banks again)"};
         return ReportAbort(109, &detail);
     };
     if (poll()) {
@@ -291,7 +300,7 @@ long CSwmTransCopy::Execute() {
             ReportStep(-4, count, nullptr);
             ReportStep(static_cast<long>(state.GetProgress()), static_cast<long>(state.GetProgress()), nullptr);
         }
-    } else if (silent()) {
+    } else if (!unread.empty()) {
         return outcomeUnknown();
     }
     // The node's copy has an end; a node that never reports it must not keep the worker for ever.
@@ -308,7 +317,7 @@ long CSwmTransCopy::Execute() {
             if (!sameUnit)
                 ReportStep(static_cast<long>(state.GetProgress()), static_cast<long>(state.GetProgress()), nullptr);
             finished = state.GetState() == 1 && state.GetProgress() == 0;
-        } else if (silent()) {
+        } else if (!unread.empty()) {
             return outcomeUnknown();
         }
     }

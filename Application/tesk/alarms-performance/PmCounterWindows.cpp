@@ -357,7 +357,9 @@ void CPMErrorCounterView::OnInitialUpdate() {
 }
 
 void CPMErrorCounterView::UpdateStatusBar() {
-    if (auto* f = dynamic_cast<CPMErrorCounterChildWnd*>(GetParentFrame())) f->UpdateStatusBar();
+    // The time the printout and the export name for the counts shown.
+    if (auto* f = dynamic_cast<CPMErrorCounterChildWnd*>(GetParentFrame()))
+        f->UpdateStatusBar(m_readTime.empty() ? tesk::LocalTimeText() : m_readTime);
 }
 
 void CPMErrorCounterView::RefreshCounters() {
@@ -382,9 +384,11 @@ int CPMErrorCounterView::ReadAndFill() {
             r = prgs.Send();
         }
         if (r < 0) {
-            // The window keeps the counters of its last good read, and their read time.
+            // The window keeps the counters of its last good read, and their read time, marked.
             tesk::TellPmRead(r, "The counters", {});
             m_bReadFailed = true;
+            m_bReadCancelled = r == RESULT_CANCELLED;
+            FillList();
             return -1;
         }
         result = r;
@@ -396,20 +400,37 @@ int CPMErrorCounterView::ReadAndFill() {
                     s.latestValid = r.latestValid;
                 }
     }
-    m_pList->clear();
-    for (const PmCounterRow& r : Rows())
-        new QTreeWidgetItem(m_pList, QStringList{fw::toQ(r.label), fw::toQ(r.name), fw::toQ(r.value)});
+    CQelPmLabels labels = tesk::PmMeasLabels();
+    m_readRows = PmCounterRows(m_slots, [&labels](const CPMMeasurement& s) { return PmTargetLabel(labels, s); });
+    if (!m_slots.empty()) {
+        m_bEverRead = true;
+        m_readTime = tesk::LocalTimeText();
+    }
+    FillList();
     if (result > 0) {
-        CQelPmLabels labels = tesk::PmMeasLabels();
         tesk::TellPmRead(result, "The counters",
                          PmUnreadItems(m_slots, [&labels](const CPMMeasurement& s) { return PmTargetLabel(labels, s); }));
     }
     return 0;
 }
 
-std::vector<PmCounterRow> CPMErrorCounterView::Rows() const {
-    CQelPmLabels labels = tesk::PmMeasLabels();
-    return PmCounterRows(m_slots, [&labels](const CPMMeasurement& s) { return PmTargetLabel(labels, s); });
+void CPMErrorCounterView::FillList() {
+    m_pList->clear();
+    if (const std::string state = PmMeasFailedReadLine(m_bReadFailed, m_bReadCancelled, m_bEverRead); !state.empty()) {
+        auto* item = new QTreeWidgetItem(m_pList, QStringList{fw::toQ(state)});
+        item->setFirstColumnSpanned(true);
+        item->setToolTip(0, fw::toQ(state));
+    }
+    for (const PmCounterRow& r : m_readRows)
+        new QTreeWidgetItem(m_pList, QStringList{fw::toQ(r.label), fw::toQ(r.name), fw::toQ(r.value)});
+}
+
+std::vector<std::string> CPMErrorCounterView::ReadLines() const {
+    std::vector<std::string> lines;
+    if (m_bEverRead) lines.push_back("Read " + m_readTime);
+    if (const std::string state = PmMeasFailedReadLine(m_bReadFailed, m_bReadCancelled, m_bEverRead); !state.empty())
+        lines.push_back(state);
+    return lines;
 }
 
 void CPMErrorCounterView::Reselect() {
@@ -426,7 +447,9 @@ void CPMErrorCounterView::Reselect() {
 std::string CPMErrorCounterView::ExportBytes(const std::string& extension) const {
     std::string texts[10];
     if (CQel* model = app() ? app()->GetModel() : nullptr) model->GetHeaderData(QelPrintDefault, texts);
-    return PmCounterExportText(extension, std::vector<std::string>(texts, texts + 10), Rows());
+    std::vector<std::string> header(texts, texts + 10);
+    for (const std::string& line : ReadLines()) header.push_back(line);
+    return PmCounterExportText(extension, header, Rows());
 }
 
 bool CPMErrorCounterView::Export(CQelFile& file, const std::string& extension) {
@@ -434,8 +457,15 @@ bool CPMErrorCounterView::Export(CQelFile& file, const std::string& extension) {
     return file.Write(text.data(), text.size());
 }
 
+std::vector<PmCounterRow> CPMErrorCounterView::PrintRows() const {
+    std::vector<PmCounterRow> rows;
+    for (const std::string& line : ReadLines()) rows.push_back({line, "", ""});
+    rows.insert(rows.end(), m_readRows.begin(), m_readRows.end());
+    return rows;
+}
+
 bool CPMErrorCounterView::onPreparePrinting(fw::PrintInfo& info) {
-    m_print = Rows();
+    m_print = PrintRows();
     info.minPage = 1;
     info.setMaxPage(PmCounterPageCount(m_print.size()));
     return true;
@@ -518,8 +548,8 @@ void CPMErrorCounterChildWnd::SetView(QWidget* view) {
     if (auto* layout = widget() ? qobject_cast<QVBoxLayout*>(widget()->layout()) : nullptr) layout->addWidget(m_pStatus);
 }
 
-void CPMErrorCounterChildWnd::UpdateStatusBar() {
-    m_pRead->setText(fw::toQ("Read  " + tesk::LocalTimeText()));
+void CPMErrorCounterChildWnd::UpdateStatusBar(const std::string& readTime) {
+    m_pRead->setText(fw::toQ("Read  " + readTime));
 }
 
 QString CPMErrorCounterChildWnd::PaneText() const {

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QTreeWidget>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "alarms-performance/PmCheckedTree.h"
@@ -67,15 +68,18 @@ public:
     void OnInitialUpdate() override;
     bool OnCommandHelp() override;
     void RefreshCounters();
-    // 1 without a node model; -1 when the read failed (the list and its read time stay); else reads
-    // and fills, 0.
+    // 1 without a node model; -1 when the read failed (the rows and their read time stay, marked not
+    // read in the list, the printout and the export); else reads and fills, 0.
     int ReadAndFill();
     void Reselect();
     void OnClose();
 
     bool Export(CQelFile& file, const std::string& extension);
     std::string ExportBytes(const std::string& extension) const;
-    std::vector<PmCounterRow> Rows() const;
+    // The rows of the last read that got answers.
+    std::vector<PmCounterRow> Rows() const { return m_readRows; }
+    // What the printout lists: the read lines (each a row of its own), then the rows.
+    std::vector<PmCounterRow> PrintRows() const;
 
     bool onPreparePrinting(fw::PrintInfo& info) override;
     void onPrepareDC(fw::PrintDC& dc, fw::PrintInfo& info) override;
@@ -89,11 +93,22 @@ public:
 private:
     void UpdateStatusBar();
     void ShowContextMenu(const QPoint& global);
+    // The list: the not-read line of a read that got nothing, over the rows of the last read that got
+    // answers.
+    void FillList();
+    // The lines above the rows in the printout and the export: the read the rows came from, and the
+    // not-read line.
+    std::vector<std::string> ReadLines() const;
     QTreeWidget* m_pList = nullptr;
     std::vector<CPMMeasurement> m_slots;
     std::vector<PmCounterRow> m_print;
+    // What the last read that got answers gave, and when.
+    std::vector<PmCounterRow> m_readRows;
+    std::string m_readTime;
     bool m_bClosed = false;
     bool m_bReadFailed = false;
+    bool m_bReadCancelled = false;
+    bool m_bEverRead = false;
 };
 
 // The counter window's side bar: Reset counters, Reselect, Refresh, Close and Help.
@@ -107,7 +122,7 @@ public:
     CPMErrorCounterChildWnd();
     QStatusBar* GetStatusBar() override { return m_pStatus; }
     void SetView(QWidget* view) override;
-    void UpdateStatusBar();
+    void UpdateStatusBar(const std::string& readTime);
     QString PaneText() const;
 
 protected:

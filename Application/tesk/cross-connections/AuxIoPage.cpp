@@ -14,6 +14,7 @@
 #include "NodeModel/aux/AuxCCContext.h"
 #include "cross-connections/AuxPagesCommon.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "ui/CfgCtrl.h"
 
 using tesk::cfgPageEnvironment;
 
@@ -161,15 +162,27 @@ void CAUXIOSPage::SelectUnit(int index) {
                 if (CCfgList* item = Item(index, line, id))
                     read.AddCfgObject(item, static_cast<int>(u.fe->GetFeNumber()), line + 2);
         tesk::aux::RunActor(&read, 242, true, false, &GetPageActor(), this);
+        // What the node did not give is no value: shown not read, never sent unless the user sets it.
+        for (int line = 1; line <= 4; ++line)
+            for (unsigned id : kLineItems)
+                if (CCfgList* item = Item(index, line, id); item && !item->IsReadAlready() && !item->IsModified())
+                    item->SetValueUnknown(true);
     }
     for (int line = 1; line <= 4; ++line) FillLine(line);
-    for (int line = 1; line <= 4; ++line) ApplyDirection(line);
+    for (int line = 1; line <= 4; ++line) EnableState(line);
 }
 
 void CAUXIOSPage::FillLine(int line) {
     const LineIds& id = Ids(line);
     const int k = m_selected;
-    if (CCfgList* use = Item(k, line, 1489)) checkButton(id.use, use->GetFenkAttr() == 1 ? 1 : 0);
+    const QString notRead = QString::fromLatin1(kCfgCtrlNotReadText);
+    if (CCfgList* use = Item(k, line, 1489)) {
+        const bool unread = CfgItemNotRead(use);
+        auto* box = control<QCheckBox>(id.use);
+        box->setTristate(unread);
+        checkButton(id.use, unread ? 2 : use->GetFenkAttr() == 1 ? 1 : 0);
+        box->setToolTip(unread ? notRead : QString());
+    }
     const struct {
         unsigned item;
         int first, second;
@@ -177,22 +190,36 @@ void CAUXIOSPage::FillLine(int line) {
     for (const auto& pr : pairs) {
         CCfgList* item = Item(k, line, pr.item);
         if (!item) continue;
+        const bool unread = CfgItemNotRead(item);
         const bool second = item->GetFenkAttr() == 2;
-        checkButton(pr.first, second ? 0 : 1);
-        checkButton(pr.second, second ? 1 : 0);
+        // Neither radio is on for a value the node did not give.
+        auto* first = control<QRadioButton>(pr.first);
+        QButtonGroup* group = first->group();
+        if (group) group->setExclusive(!unread);
+        checkButton(pr.first, !unread && !second ? 1 : 0);
+        checkButton(pr.second, !unread && second ? 1 : 0);
+        if (group) group->setExclusive(true);
+        for (int b : {pr.first, pr.second}) control<QWidget>(b)->setToolTip(unread ? notRead : QString());
     }
+}
+
+void CAUXIOSPage::EnableState(int line) {
+    const LineIds& id = Ids(line);
+    const bool enabled = auxsettings::StateEnabled(buttonState(id.output) == 1, buttonState(id.input) == 1);
+    enableItem(id.high, enabled);
+    enableItem(id.low, enabled);
 }
 
 void CAUXIOSPage::ApplyDirection(int line) {
     if (m_selected < 0) return;
     const LineIds& id = Ids(line);
-    const bool enabled = auxsettings::ApplyDirection(buttonState(id.output) == 1, buttonState(id.input) == 1,
-                                                     Item(m_selected, line, 1477), Item(m_selected, line, 1478));
-    enableItem(id.high, enabled);
-    enableItem(id.low, enabled);
+    auxsettings::ApplyDirection(buttonState(id.output) == 1, buttonState(id.input) == 1, Item(m_selected, line, 1477),
+                                Item(m_selected, line, 1478));
+    EnableState(line);
 }
 
 void CAUXIOSPage::OnUse(int line) {
+    control<QCheckBox>(Ids(line).use)->setTristate(false);
     if (CCfgList* item = Item(m_selected, line, 1489)) item->SetFenkAttr(buttonState(Ids(line).use) == 1 ? 1 : 2);
 }
 

@@ -32,6 +32,8 @@ public:
 
 private:
     void FillLine(int line);
+    // Enables the state radios of the line by the direction shown.
+    void EnableState(int line);
     void ApplyDirection(int line);
     void OnUse(int line);
     void OnState(int line);

@@ -12,6 +12,8 @@
 #include "NodeModel/aux/AuxCCContext.h"
 #include "cross-connections/AuxPagesCommon.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsCfgActor.h"
 #include "ui/Interaction.h"
 
 using namespace auxpicc;
@@ -217,10 +219,16 @@ void CAuxPICC::ReadConnections() {
 
 void CAuxPICC::RunOnNode(CQelProgressActor* actor, int captionId, bool send) {
     m_nodeWork = true;
-    // A read may stop anywhere; a send stopped half-way would leave the node with only part of the
-    // connections the user set.
-    tesk::aux::RunActor(actor, captionId, !send, send, &GetPageActor(), this);
+    // Cancel ends a wait on a silent node, a send's too: each connection is marked once the node took
+    // it, so those not sent stay unsent.
+    const long r = tesk::aux::RunActor(actor, captionId, true, send, &GetPageActor(), this);
     m_nodeWork = false;
+    // The failure list, when there is one, has said what the Cancel left out.
+    if (send && actor && r == RESULT_CANCELLED && actor->GetCountOfFailedItems() == 0 &&
+        GetPageActor().GetCountOfFailedItems() == 0)
+        fw::interaction().message("Sending the PI bit cross-connections to the node was cancelled: the connections "
+                                  "not sent yet did not reach the node.",
+                                  fw::kOk | fw::kIconInformation, 0, this);
 }
 
 void CAuxPICC::SetUpLines() {

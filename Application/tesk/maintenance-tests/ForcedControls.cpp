@@ -800,6 +800,10 @@ long CTestingForceView::SendTracked() {
     for (const Sent& s : sent) {
         // A set whose answer never came may be on the node: counted as forced until one is confirmed.
         const bool unconfirmed = UnconfirmedInRun(m_engine, s.item);
+        if (unconfirmed)
+            m_unconfirmedHere.insert(s.item);
+        else if (!s.item->IsModified() && !FailedInRun(m_engine, s.item))
+            m_unconfirmedHere.erase(s.item);
         // Refused or not sent (cancelled before it): the node keeps what it had.
         if (!unconfirmed && (s.item->IsModified() || FailedInRun(m_engine, s.item))) continue;
         if (s.preset >= 0 && s.attr == s.preset) {
@@ -826,9 +830,11 @@ bool CTestingForceView::OfferNormalState() {
             CTstForcedControlList* list = p && p->HasList() ? m_core.FindList(p->GetList()) : nullptr;
             if (!list) continue;
             for (const CTstForcedControl& c : list->Controls()) {
-                // A release the node never confirmed may have left it forced.
+                // A release the node never confirmed may have left it forced, and so may a set whose
+                // answer never came, whatever the node refused after it.
+                const bool unconfirmed = c.m_pItem->IsModified() || m_unconfirmedHere.count(c.m_pItem);
                 if (!m_forcedHere.count(c.m_pItem) ||
-                    (c.m_nPreset >= 0 && controlAttr(c.m_pItem) == c.m_nPreset && !c.m_pItem->IsModified()))
+                    (c.m_nPreset >= 0 && controlAttr(c.m_pItem) == c.m_nPreset && !unconfirmed))
                     continue;
                 std::string name = p->Title() + ": ";
                 // Items of the same name sit in several sub-blocks (Tarvex 1, Tarvex 2): say which.
@@ -837,7 +843,7 @@ bool CTestingForceView::OfferNormalState() {
                     sb->GetInitialTypeName(holder);
                 if (!holder.empty()) name += holder + " ";
                 name += c.m_pItem->GetName();
-                if (c.m_pItem->IsModified()) name += " (its last setting was not confirmed by the node)";
+                if (unconfirmed) name += " (its last setting was not confirmed by the node)";
                 left.push_back({c.m_pItem, c.m_nPreset, canSendNormal(c.m_pItem, c.m_nPreset), name});
             }
         }
@@ -864,7 +870,11 @@ bool CTestingForceView::OfferNormalState() {
     {
         mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
         for (const Left& l : left)
-            if (l.releasable) setControlAttr(l.item, l.preset);
+            if (l.releasable) {
+                setControlAttr(l.item, l.preset);
+                // The node's state is not known: the normal state goes even where the model shows it.
+                l.item->SetAsModified();
+            }
     }
     const std::shared_ptr<base::MessageTarget> window = m_engine.GetNotificationWindow();
     m_engine.SetNotificationWindow(nullptr);

@@ -539,6 +539,10 @@ bool CTestingInternalPageIU::LeftOn(const CCfgObject* item) const {
     return false;
 }
 
+bool CTestingInternalPageIU::IsIndication(const CCfgObject* item) const {
+    return item && std::find(m_ind.begin(), m_ind.end(), item) != m_ind.end();
+}
+
 std::string CTestingInternalPageIU::ItemName(const CCfgObject* item) const {
     static const char* const kColours[] = {"green", "yellow", "red"};
     for (int c = 0; c < 3; ++c)
@@ -802,6 +806,10 @@ void CTestingInternalView::NoteSent() {
         CCfgObject* item = e.m_pItem;
         // A set whose answer never came may be on the node: counted as on until one is confirmed.
         const bool unconfirmed = UnconfirmedInRun(m_send, item);
+        if (unconfirmed)
+            m_unconfirmedHere.insert(item);
+        else if (!item->IsModified() && !FailedInRun(m_send, item))
+            m_unconfirmedHere.erase(item);
         // Refused or never sent: the node keeps what it had.
         if (!unconfirmed && (item->IsModified() || FailedInRun(m_send, item))) continue;
         CTestingInternalPageIU* page = nullptr;
@@ -836,11 +844,19 @@ bool CTestingInternalView::OfferNormalState() {
     {
         // What the node reported at the last read or send, and sets whose answer never came.
         mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
-        for (auto& p : m_pages)
-            for (CCfgObject* item : p->Items())
-                if (m_onHere.count(item) && (p->LeftOn(item) || item->IsModified()))
-                    left.push_back({p.get(), item,
-                                    p->ItemName(item) + (item->IsModified() ? " (not confirmed by the node)" : "")});
+        for (auto& p : m_pages) {
+            // A back to normal whose answer never came, or that the node refused, may have left every
+            // colour as it was: the LED is then not known.
+            const bool normalUnconfirmed = (p->NormalCommand() && p->NormalCommand()->IsModified()) ||
+                                           (p->Status() && !mtst::HoldsNodeValue(p->Status()));
+            for (CCfgObject* item : p->Items()) {
+                if (!m_onHere.count(item)) continue;
+                const bool unconfirmed = item->IsModified() || m_unconfirmedHere.count(item) ||
+                                         (normalUnconfirmed && p->IsIndication(item));
+                if (p->LeftOn(item) || unconfirmed)
+                    left.push_back({p.get(), item, p->ItemName(item) + (unconfirmed ? " (not confirmed by the node)" : "")});
+            }
+        }
     }
     if (left.empty()) return true;
     std::string text = "These tests stay on in the node after this window closes:\n";
@@ -856,6 +872,8 @@ bool CTestingInternalView::OfferNormalState() {
         mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
         for (const Left& l : left) {
             l.page->SetOff(l.item);
+            // The node's state is not known: the switch-off goes even where the model shows it off.
+            l.item->SetAsModified();
             const CTstCoreCfgObject* entry = nullptr;
             if (m_read.FindCfgObject(entry, l.item) >= 0 && entry) m_send.AddCopy(*entry, 0);
         }

@@ -60,6 +60,8 @@ public:
     std::vector<CCfgObject*> Items() const;
     // The item holds an LED colour switched on or a test that runs (model lock held).
     bool LeftOn(const CCfgObject* item) const;
+    // The item is one of the LED colours.
+    bool IsIndication(const CCfgObject* item) const;
     std::string ItemName(const CCfgObject* item) const;
     // The item's off state: a test stopped, a colour switched off (model lock held).
     void SetOff(CCfgObject* item);
@@ -193,4 +195,7 @@ private:
     bool m_bSingleIU = false;
     fw::MessagePort* m_pPort;
     std::set<const CCfgObject*> m_onHere;  // colours and tests this window sent on, not sent off since
+    // Sent with no answer since the node last confirmed a setting of theirs: maybe on, whatever the
+    // model shows.
+    std::set<const CCfgObject*> m_unconfirmedHere;
 };

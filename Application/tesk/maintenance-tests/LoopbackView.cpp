@@ -396,7 +396,7 @@ long CTstLoopbackView::SendTracked(bool noCancel) {
         // also over later runs of the engine (a Refresh).
         const bool unconfirmed = UnconfirmedInRun(m_engine, item);
         if (unconfirmed)
-            m_unconfirmed[item] = attr;
+            m_unconfirmed[item].insert(attr);
         else if (!item->IsModified() && !FailedInRun(m_engine, item))
             m_unconfirmed.erase(item);
         // Refused or never sent (cancelled before it): the node keeps what it had.
@@ -414,11 +414,12 @@ bool CTstLoopbackView::NodeMayHoldLoop(const CTstLoopback& loop) {
     auto* item = dynamic_cast<CCfgList*>(loop.GetItem());
     if (!item) return false;
     const int active = CTstLoopback::ActiveAttribute(loop.GetIndex());
+    // A set whose answer never came may be on the node, as it was sent, until the node confirms one.
+    if (auto it = m_unconfirmed.find(item); it != m_unconfirmed.end() && it->second.count(active)) return true;
     if (!item->IsModified()) return item->GetFenkAttr() == active;
-    // A set whose answer never came may be on the node, as it was sent.
-    if (auto it = m_unconfirmed.find(item); it != m_unconfirmed.end()) return it->second == active;
-    // A choice not sent is not on the node: the item's saved value is what the node had. The choice
-    // itself stays until the window really closes.
+    // The item's saved value is what the node last gave: a choice not sent is not on the node, and a
+    // release whose answer never came may have left the loop as it was. The choice itself stays until
+    // the window really closes.
     const int guid = item->GetSelectedItemGUID();
     const std::uint32_t status = item->GetStatusBits();
     const bool unknown = item->IsValueUnknown();
@@ -476,6 +477,13 @@ bool CTstLoopbackView::OfferLoopRelease() {
     PutBackUnsent();
     if (answer == fw::IdNo) return true;
     for (const Set& s : set) s.loop->Toggle(1);
+    {
+        // The node may hold the loop though the model shows it off (a set whose answer never came,
+        // then a refused release): the release goes all the same.
+        mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
+        for (const Set& s : set)
+            if (CCfgObject* item = s.loop->GetItem()) item->SetAsModified();
+    }
     SetScanPause(true);
     const std::shared_ptr<base::MessageTarget> window = m_engine.GetNotificationWindow();
     m_engine.SetNotificationWindow(nullptr);

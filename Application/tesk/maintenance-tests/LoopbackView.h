@@ -98,7 +98,8 @@ private:
     bool m_bTorm = false;
     CTstLoopbackPropPage* m_pRefreshPage = nullptr;
     std::set<const CCfgObject*> m_loopsSetHere;
-    // Loop items whose last set got no answer, with the value sent.
-    std::map<const CCfgObject*, int> m_unconfirmed;
+    // Loop items with sets that got no answer since the node last confirmed one, with the values sent:
+    // the node may hold any of them.
+    std::map<const CCfgObject*, std::set<int>> m_unconfirmed;
     bool m_bLeft = false;
 };

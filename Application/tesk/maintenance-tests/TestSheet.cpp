@@ -73,8 +73,11 @@ bool CTstItemCombo::IsDirty(CQel* root) const {
 }
 
 void CTstItemCombo::Save(CQel* root) {
-    if (!Bound() || combo->currentIndex() < 0 || !UserChanged(combo)) return;
+    if (!Bound() || combo->currentIndex() < 0) return;
     mtst::ModelLock hold(root);
+    // No scan goes over a value still to send: a choice that differs from it is the user's, also one
+    // back to what the page showed before (a release after a set whose answer never came).
+    if (!UserChanged(combo) && !(item->IsModified() && SelectedAttr() != item->GetFenkAttr())) return;
     item->SetFenkAttr(SelectedAttr());
 }
 

@@ -157,7 +157,7 @@ void CCoSSettingsPage::OnModify() {
         remap->setValue(value);
         if (row >= 0) {
             remap->SelectRows({row});
-            if (QTreeWidgetItem* item = remap->GetWindow()->topLevelItem(row)) remap->GetWindow()->setCurrentItem(item);
+            if (QTreeWidgetItem* item = remap->RowItem(row)) remap->GetWindow()->setCurrentItem(item);
         }
     }
     UpdateControls();
@@ -326,7 +326,7 @@ void VLANSettingsPage::OnModifyVlan() {
             for (int r = 0; r < vlans->GetItemCount(); ++r)
                 if (vlans->GetItemData(r) == static_cast<std::uint64_t>(at)) {
                     vlans->SelectRows({r});
-                    vlans->GetWindow()->setCurrentItem(vlans->GetWindow()->topLevelItem(r));
+                    vlans->GetWindow()->setCurrentItem(vlans->RowItem(r));
                 }
         }
     }

@@ -205,7 +205,8 @@ NtpTexts NtpTextsOf(const FenkNtpServerEntry& row) {
 
 void OrvueNTPSettings::OnNewServer() {
     CCfgCtrlNTPTable* servers = Servers();
-    if (!servers || servers->GetItemCount() >= tesk::kMaxSnmpRows) return;
+    if (!servers || servers->GetItemCount() >= tesk::kMaxSnmpRows || !servers->CheckRowsRead("NTP server", this))
+        return;
     NtpTexts t{"1", "", "", ""};
     OrvueNewNtpDlg dlg(OrvueNewNtpDlg::New, t.index, t.preferred, t.address, t.status, servers->getReservedIndexes(),
                        this);
@@ -228,7 +229,9 @@ void OrvueNTPSettings::OnModifyServer() {
 
 void OrvueNTPSettings::OnCopyServer() {
     CCfgCtrlNTPTable* servers = Servers();
-    if (!servers || !servers->HasSelection() || servers->GetItemCount() >= tesk::kMaxSnmpRows) return;
+    if (!servers || !servers->HasSelection() || servers->GetItemCount() >= tesk::kMaxSnmpRows ||
+        !servers->CheckRowsRead("NTP server", this))
+        return;
     const NtpTexts old = NtpTextsOf(servers->getSelected());
     NtpTexts t = old;
     OrvueNewNtpDlg dlg(OrvueNewNtpDlg::New, t.index, t.preferred, t.address, t.status, servers->getReservedIndexes(),

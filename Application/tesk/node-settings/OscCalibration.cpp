@@ -36,9 +36,20 @@ constexpr int kMaxValue = 255;
 constexpr std::size_t kStatusLength = 7;
 
 
-void Report(QWidget* parent, const std::string& what) {
-    fw::interaction().message(what + "\n\n" + tesk::NsString(tesk::IDS_NS_NO_COMMUNICATION),
-                              fw::kOk | fw::kIconExclamation, kHelp, parent);
+// The node's refusal with its reason; anything else as no communication.
+std::string FailureText(const std::string& what, long r) {
+    const std::string reason = QelRefusalText(r);
+    if (!reason.empty()) return what + ": the node refused it (" + reason + ").";
+    return what + "\n\n" + tesk::NsString(tesk::IDS_NS_NO_COMMUNICATION);
+}
+
+void Report(QWidget* parent, const std::string& what, long r) {
+    fw::interaction().message(FailureText(what, r), fw::kOk | fw::kIconExclamation, kHelp, parent);
+}
+
+// A unit with no calibration running refuses the session's commands as a functional error.
+bool NoCalibrationRunning(long r) {
+    return r == ovra::kFunctionalError || r == QEL_E_CFG_FUNCTIONAL_ERROR || r == QEL_E_EQS_FUNCTIONAL_ERROR;
 }
 
 const char* ActionName(unsigned definitionId) {
@@ -153,11 +164,13 @@ int OscillatorCalibrationStartPage::onWizardNext() {
         // mode: leaving the wizard cancels it.
         if (tesk::CalibrationMayHaveStarted(r)) {
             m_nMaybeOn = unit;
-            Report(this, std::string(ActionName(kDefStart)) +
-                             ": no answer came. The unit may be in calibration mode; leaving the wizard "
-                             "cancels the calibration.");
+            fw::interaction().message(std::string(ActionName(kDefStart)) +
+                                          ": no answer came. The unit may be in calibration mode; leaving the "
+                                          "wizard cancels the calibration.\n\n" +
+                                          tesk::NsString(tesk::IDS_NS_NO_COMMUNICATION),
+                                      fw::kOk | fw::kIconExclamation, kHelp, this);
         } else {
-            Report(this, ActionName(kDefStart));
+            Report(this, ActionName(kDefStart), r);
         }
         return fw::kStay;
     }
@@ -166,19 +179,23 @@ int OscillatorCalibrationStartPage::onWizardNext() {
     return 0;
 }
 
+bool OscillatorCalibrationStartPage::onQueryCancel() {
+    if (m_nMaybeOn == 0) return true;
+    if (!tesk::CancelCalibration(this, m_nMaybeOn, tesk::CalibrationLeave::AskToStay)) return false;
+    m_nMaybeOn = 0;
+    return true;
+}
+
 void OscillatorCalibrationStartPage::onCancel() {
-    CancelUnconfirmedStart();
+    if (m_nMaybeOn == 0) return;
+    tesk::CancelCalibration(this, m_nMaybeOn, tesk::CalibrationLeave::Tell);
+    m_nMaybeOn = 0;
 }
 
 bool OscillatorCalibrationStartPage::CancelUnconfirmedStart() {
     if (m_nMaybeOn == 0) return true;
-    std::vector<unsigned char> answer;
-    const long r = tesk::SendCalibrationCommand(m_nMaybeOn, kDefCancel, 0, answer);
-    if (r < 0) {
-        Report(this, ActionName(kDefCancel));
-        // Still unknown: a later leave tries again.
-        if (tesk::CalibrationMayHaveStarted(r)) return false;
-    }
+    // Still maybe in calibration: the wizard stays on this unit, and a later leave tries again.
+    if (!tesk::CancelCalibration(this, m_nMaybeOn, tesk::CalibrationLeave::Stay)) return false;
     m_nMaybeOn = 0;
     return true;
 }
@@ -250,7 +267,7 @@ bool OscillatorCalibrationCalibratePage::ReadStatus() {
     std::vector<unsigned char> reply;
     const long r = tesk::SendCalibrationCommand(m_nUnit, kDefStatus, 0, reply);
     if (r < 0 || reply.size() < kStatusLength) {
-        Report(this, ActionName(kDefStatus));
+        Report(this, ActionName(kDefStatus), r);
         return false;
     }
     m_nCurrent = reply[5];
@@ -261,8 +278,9 @@ bool OscillatorCalibrationCalibratePage::ReadStatus() {
 
 bool OscillatorCalibrationCalibratePage::SendValue(int value) {
     std::vector<unsigned char> answer;
-    if (tesk::SendCalibrationCommand(m_nUnit, kDefSet, value, answer) >= 0) return true;
-    Report(this, ActionName(kDefSet));
+    const long r = tesk::SendCalibrationCommand(m_nUnit, kDefSet, value, answer);
+    if (r >= 0) return true;
+    Report(this, ActionName(kDefSet), r);
     return false;
 }
 
@@ -298,11 +316,18 @@ bool OscillatorCalibrationCalibratePage::onWizardFinish() {
                                   fw::kYesNo | fw::kIconExclamation, kHelp, this) != fw::IdYes)
         return false;
     std::vector<unsigned char> answer;
-    if (tesk::SendCalibrationCommand(m_nUnit, kDefStore, 0, answer) < 0) {
+    if (const long r = tesk::SendCalibrationCommand(m_nUnit, kDefStore, 0, answer); r < 0) {
         // Not stored: the wizard stays, so the user can try again or cancel.
-        Report(this, ActionName(kDefStore));
+        Report(this, ActionName(kDefStore), r);
         return false;
     }
+    m_bShown = false;
+    return true;
+}
+
+bool OscillatorCalibrationCalibratePage::onQueryCancel() {
+    if (!m_bShown) return true;
+    if (!tesk::CancelCalibration(this, m_nUnit, tesk::CalibrationLeave::AskToStay)) return false;
     m_bShown = false;
     return true;
 }
@@ -310,8 +335,38 @@ bool OscillatorCalibrationCalibratePage::onWizardFinish() {
 void OscillatorCalibrationCalibratePage::onCancel() {
     if (!m_bShown) return;
     m_bShown = false;
+    tesk::CancelCalibration(this, m_nUnit, tesk::CalibrationLeave::Tell);
+}
+
+bool tesk::CancelCalibration(QWidget* parent, unsigned unit, CalibrationLeave leave) {
     std::vector<unsigned char> answer;
-    if (tesk::SendCalibrationCommand(m_nUnit, kDefCancel, 0, answer) < 0) Report(this, ActionName(kDefCancel));
+    const long r = SendCalibrationCommand(unit, kDefCancel, 0, answer);
+    if (r >= 0) return true;
+    const std::string what = ActionName(kDefCancel);
+    if (NoCalibrationRunning(r)) {
+        // An answer: the unit is not in calibration mode, so a start whose answer was lost never
+        // reached it (or the unit ended the calibration itself).
+        fw::interaction().message(what + ": the node refused it (" + QelRefusalText(r) +
+                                      "): the unit has no calibration running, so it is not in calibration "
+                                      "mode.",
+                                  fw::kOk | fw::kIconInformation, kHelp, parent);
+        return true;
+    }
+    std::string text = FailureText(what, r);
+    text += "\n\nThe unit may still be in calibration mode.";
+    if (leave == CalibrationLeave::Tell) {
+        fw::interaction().message(text, fw::kOk | fw::kIconExclamation, kHelp, parent);
+        return true;
+    }
+    if (leave == CalibrationLeave::Stay) {
+        fw::interaction().message(text + " The wizard stays with this unit: cancel it again, or leave the wizard.",
+                                  fw::kOk | fw::kIconExclamation, kHelp, parent);
+        return false;
+    }
+    text +=
+        "\n\nLeave the wizard anyway?\n\nYes leaves it with the unit maybe in calibration mode, No keeps the "
+        "wizard open so that you can cancel the calibration again.";
+    return fw::interaction().message(text, fw::kYesNo | fw::kIconExclamation, kHelp, parent) == fw::IdYes;
 }
 
 void tesk::RunOscillatorCalibration(QWidget* parent) {

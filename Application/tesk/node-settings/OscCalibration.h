@@ -21,7 +21,9 @@ public:
     void SetCalibratePage(OscillatorCalibrationCalibratePage* page) { m_pCalibrate = page; }
     bool onSetActive() override;
     int onWizardNext() override;
-    // Leaving the wizard after a start whose answer never came cancels the calibration.
+    // Leaving the wizard after a start whose answer never came cancels the calibration; a cancel that
+    // leaves the unit maybe in calibration asks before the wizard goes.
+    bool onQueryCancel() override;
     void onCancel() override;
     QComboBox* Units() const { return m_pUnits; }
     // The unit whose start got no answer (0: none): it may be in calibration mode.
@@ -54,6 +56,9 @@ public:
     int CurrentValue() const { return m_nCurrent; }
     bool onSetActive() override;
     bool onWizardFinish() override;
+    // Leaving the wizard cancels the calibration; a cancel that leaves the unit maybe in calibration
+    // asks before the wizard goes.
+    bool onQueryCancel() override;
     void onCancel() override;
 
     // Reads the unit's status and shows it; false when it could not be read.
@@ -76,4 +81,10 @@ void RunOscillatorCalibration(QWidget* parent);
 long SendCalibrationCommand(unsigned unit, unsigned definitionId, int value, std::vector<unsigned char>& answer);
 // A failed command that may still have reached the node (its answer never came).
 bool CalibrationMayHaveStarted(long r);
+// What a cancel that may leave the unit in calibration mode does after telling so: Tell only, Stay
+// (the caller keeps the wizard), or AskToStay (the user chooses to leave the wizard or keep it).
+enum class CalibrationLeave { Tell, Stay, AskToStay };
+// Sends the calibration cancel to unit and tells the user anything but the node taking it; true when
+// the wizard may go on (the unit is out of calibration, or the user chose to leave it so).
+bool CancelCalibration(QWidget* parent, unsigned unit, CalibrationLeave leave);
 }  // namespace tesk

@@ -182,7 +182,8 @@ void OrvueFaultTrapPage::UpdateButtons() {
 
 void OrvueFaultTrapPage::OnNewTrap() {
     CCfgCtrlFaultTrap* traps = Traps();
-    if (!traps || traps->GetItemCount() >= tesk::kMaxSnmpRows) return;
+    if (!traps || traps->GetItemCount() >= tesk::kMaxSnmpRows || !traps->CheckRowsRead("trap destination", this))
+        return;
     std::string index = "1", community, address, port, owner, status;
     OrvueNewTrapDlg dlg(OrvueNewTrapDlg::New, index, community, address, port, owner, status,
                         traps->getReservedIndexes(), this);
@@ -220,7 +221,9 @@ void OrvueFaultTrapPage::OnModifyTrap() {
 
 void OrvueFaultTrapPage::OnCopyTrap() {
     CCfgCtrlFaultTrap* traps = Traps();
-    if (!traps || !traps->HasSelection() || traps->GetItemCount() >= tesk::kMaxSnmpRows) return;
+    if (!traps || !traps->HasSelection() || traps->GetItemCount() >= tesk::kMaxSnmpRows ||
+        !traps->CheckRowsRead("trap destination", this))
+        return;
     const TrapTexts old = TrapTextsOf(traps->getSelected());
     TrapTexts t = old;
     OrvueNewTrapDlg dlg(OrvueNewTrapDlg::New, t.index, t.community, t.address, t.port, t.owner, t.status,

@@ -8,6 +8,7 @@
 
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/ProgressInfo.h"
+#include "ovra/OvraResults.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
@@ -325,7 +326,8 @@ bool CSwmDocCore::TestChannel(int unit, long& result, int& available, int& curre
 }
 
 long CSwmDocCore::GetSWPacketInfo(CSwmPacketStateInfo& info, int unit) {
-    long r = 0;
+    // A read that never ran (its run was cancelled first) read nothing.
+    long r = ovra::kCancelledBeforeSend;
     onNode([&] { r = m_core.GetSWPacketInfo(info, static_cast<short>(unit)); });
     return r;
 }

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "SwmSoftwareFile.h"
+#include "SwmTransaction.h"
+#include "ovra/OvraResults.h"
 
 namespace {
 
@@ -1305,7 +1307,11 @@ int CSwmWindowLogic::CheckDownloadCompatibility(const std::string& path, SwFileC
     if (cmp != 0) return cmp;
     if (!m_doc.IsDownloadContinueSupported(number)) return 0;
     CSwmPacketStateInfo state;
-    if (m_doc.GetSWPacketInfo(state, number) != 0) return -98;
+    if (const long r = m_doc.GetSWPacketInfo(state, number); r != 0) {
+        // A state the node never gave holds no version to compare.
+        data.stateNotRead = r == ovra::kBadAnswer ? "the node's answer was cut short" : swm::failureReason(r);
+        return -97;
+    }
     if (state.GetWord(1) == 1 && state.GetWord(2) == 0) return 0;
     std::string fileVersion;
     image.GetSoftwareVersionString(fileVersion);
@@ -1328,6 +1334,12 @@ int CSwmWindowLogic::ShowCompatibilityVerdict(int verdict, const std::string& pa
             return m_ui.AskYesNo(mismatch + " Do you want to continue anyway?") ? 6 : 7;
         case -99:
             m_ui.ShowError(mismatch);
+            return 7;
+        case -97:
+            m_ui.ShowError(format1("The download can not be continued because the download state of the target "
+                                   "bank was not read (%s).\n\nRefresh the software window and start the download "
+                                   "again.",
+                                   d.stateNotRead));
             return 7;
         case -98:
             m_ui.ShowError(formatN("The download can not be continued because the software version (%s) in the "

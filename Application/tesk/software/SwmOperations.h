@@ -84,6 +84,8 @@ inline const std::string kSucceeded = "succeeded";
 // What the download check needs to tell the user.
 struct SwFileCompatibilityCheckData {
     std::string fileProgramId, fileVersion, unitType, productCode, bankVersion, hardwareVersion;
+    // Why the target bank's download state was not read (verdict -97).
+    std::string stateNotRead;
 };
 
 // Command ids of the window.

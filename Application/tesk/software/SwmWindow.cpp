@@ -351,11 +351,42 @@ bool CSwmWindow::eventFilter(QObject* o, QEvent* e) {
 
 void CSwmWindow::syncSelection() {
     auto& rows = m_logic.Rows();
+    std::vector<bool> wasSelected;
+    for (const SwmBankRow& r : rows) wasSelected.push_back(r.selected);
+    const int wasFocused = m_logic.FocusedRow();
     for (int i = 0; i < m_banks->topLevelItemCount() && i < static_cast<int>(rows.size()); ++i)
         rows[static_cast<std::size_t>(i)].selected = m_banks->topLevelItem(i)->isSelected();
     m_logic.SetFocusedRow(m_banks->currentItem() ? m_banks->indexOfTopLevelItem(m_banks->currentItem()) : -1);
+    // A label typed for one bank and not sent is not replaced by another bank's unasked: No keeps the
+    // bank and the label.
+    if (!AgreeToLeaveTypedLabel()) {
+        m_filling = true;
+        for (std::size_t i = 0; i < rows.size() && i < wasSelected.size(); ++i) {
+            rows[i].selected = wasSelected[i];
+            if (QTreeWidgetItem* item = m_banks->topLevelItem(static_cast<int>(i))) item->setSelected(wasSelected[i]);
+        }
+        m_logic.SetFocusedRow(wasFocused);
+        if (QTreeWidgetItem* item = wasFocused >= 0 ? m_banks->topLevelItem(wasFocused) : nullptr)
+            m_banks->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+        m_filling = false;
+    }
     UpdatePropertyWindow();
     UpdateCommandStates();
+}
+
+bool CSwmWindow::AgreeToLeaveTypedLabel() {
+    if (!m_property || !m_property->isVisible() || !m_property->IsUserLabelChanged()) return true;
+    // The bank the property window would show now; none closes it.
+    const int focused = m_logic.FocusedRow();
+    const auto& rows = m_logic.Rows();
+    std::shared_ptr<CSwmSwUnit> next;
+    if (m_logic.State().loaded && m_logic.SelectedCount() >= 1 && focused >= 0 &&
+        focused < static_cast<int>(rows.size()))
+        next = rows[static_cast<std::size_t>(focused)].unit;
+    if (next && m_property->ShowsBank(next)) return true;
+    return AskYesNo("The user label \"" + m_property->GetUserLabelText() +
+                    "\" typed in the property window has not been sent to the node.\n\nDo you want to leave "
+                    "its bank without sending it?");
 }
 
 void CSwmWindow::BanksChanged() {
@@ -698,8 +729,7 @@ CSwmPropertyWindow::CSwmPropertyWindow(CSwmWindow& owner) : QDialog(&owner), m_o
 void CSwmPropertyWindow::SetUnit(const std::shared_ptr<CSwmSwUnit>& unit, const std::string& hardwareName) {
     if (!unit) return;
     // The same bank read again: a label typed and not sent yet stays, and so does its Change.
-    const bool sameBank =
-        m_unit && m_unit->GetFE() == unit->GetFE() && m_unit->GetSoftwareID() == unit->GetSoftwareID();
+    const bool sameBank = ShowsBank(unit);
     const bool typed = sameBank && GetUserLabelText() != m_filledLabel;
     m_unit = unit;
     m_hardwareName = hardwareName;
@@ -728,6 +758,10 @@ std::string CSwmPropertyWindow::GetUserLabelText() const {
 
 void CSwmPropertyWindow::EnableChangeButton(bool on) {
     m_change->setEnabled(on);
+}
+
+bool CSwmPropertyWindow::ShowsBank(const std::shared_ptr<CSwmSwUnit>& unit) const {
+    return m_unit && unit && m_unit->GetFE() == unit->GetFE() && m_unit->GetSoftwareID() == unit->GetSoftwareID();
 }
 
 bool CSwmPropertyWindow::IsUserLabelChanged() const {

@@ -80,6 +80,9 @@ public:
     // Before the window closes: a user label typed in the property window and not sent is named, and
     // the user asked whether to close without it. True to close.
     bool AgreeToLoseTypedLabel();
+    // Before the property window leaves the bank it shows (another bank focused, or none): a label typed
+    // there and not sent is named and the user asked. True to go on.
+    bool AgreeToLeaveTypedLabel();
     // Called after each redraw of the tasks list (tests watch the bars with it).
     std::function<void()> m_onTasksShown;
 
@@ -147,6 +150,8 @@ public:
     std::string GetUserLabelText() const;
     void EnableChangeButton(bool on);
     bool IsUserLabelChanged() const;
+    // Whether unit is the bank the window shows (the same unit and software).
+    bool ShowsBank(const std::shared_ptr<CSwmSwUnit>& unit) const;
     QLabel* Field(int id) const;
 
 private:

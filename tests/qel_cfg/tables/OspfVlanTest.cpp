@@ -265,6 +265,20 @@ TEST_F(VlanTableTest, AddReplacesAndPicksSmallestFreeIndex) {
     EXPECT_EQ(table("sim:vlan:2"), "0;10;2;2;3;3\n1;11;2;2;3;3\n2;50;2;0;3;0\n3;33;2;0;3;0\n");
 }
 
+// A row added to a list whose read was refused takes its index only once the node's list is read:
+// it never lands on (or is refused for) an index the node holds.
+TEST_F(VlanTableTest, ARowAddedToAListNotReadTakesAnIndexTheNodeDoesNotHold) {
+    seed("sim:vlan:2", "0;10;2;2;3;3\n1;11;2;2;3;3\n");
+    CfgVLANTable t(kVlanDef, nullptr);
+    node().injectFault("k:6,200,20,3,3,0", sim::Fault::RefuseFunctional, 1);
+    EXPECT_EQ(read(t, 2), QEL_E_CFG_FUNCTIONAL_ERROR);
+    EXPECT_TRUE(t.RowsNotRead());
+    EXPECT_EQ(t.add(row(0, 50)), 0);
+    EXPECT_EQ(write(t, 2), 0);
+    EXPECT_FALSE(t.RowsNotRead());
+    EXPECT_EQ(table("sim:vlan:2"), "0;10;2;2;3;3\n1;11;2;2;3;3\n2;50;2;0;3;0\n");
+}
+
 TEST_F(VlanTableTest, RefusalTextAndBadRows) {
     CfgVLANTable t(kVlanDef, nullptr);
     t.add(row(0, 10));

@@ -360,6 +360,35 @@ TEST_F(NtpTableTest, ChangedNodeRowThenRemovedIsDeletedOnTheNode) {
     EXPECT_EQ(table("sim:ntp"), "1;1;10.0.0.1;4\n");
 }
 
+// A list whose read was refused is read before a write: while the node refuses that read nothing is
+// sent; once read, a new server on an index the node holds is refused, never sent over the node's.
+TEST_F(NtpTableTest, AWriteIntoAListNotReadReadsItFirstAndReplacesNoServer) {
+    seed("sim:ntp", "1;1;10.0.0.1;4\n");
+    CCfgNTPTable t(kNtpDef, nullptr);
+    node().injectFault("k:6,2,200,5,2,0", sim::Fault::RefuseIllegal);
+    EXPECT_EQ(read(t), QEL_E_CFG_ILLEGAL_COMMAND);
+    EXPECT_TRUE(t.RowsNotRead());
+    EXPECT_EQ(t.RowsNotReadWhy(), "the node refused the read (illegal command)");
+    ASSERT_NE(t.add("1", "0", "10.0.0.9", "1", 100), -1);
+    ASSERT_NE(t.add("2", "0", "10.0.0.2", "1", 101), -1);
+    sentSince();
+    EXPECT_EQ(write(t), QEL_E_CFG_ILLEGAL_COMMAND);
+    EXPECT_TRUE(sentSince("m:6,2,200,5,3,").empty());
+    EXPECT_EQ(t.pendingRows().size(), 2u);
+    EXPECT_EQ(table("sim:ntp"), "1;1;10.0.0.1;4\n");
+
+    node().clearFaults();
+    EXPECT_EQ(write(t), QEL_E_FAIL);
+    EXPECT_EQ(sentSince("m:6,2,200,5,3,"), std::vector<std::string>{"m:6,2,200,5,3,0,2,0x0a000002,0,1"});
+    EXPECT_FALSE(t.RowsNotRead());
+    ASSERT_EQ(t.pendingRows().size(), 1u);
+    EXPECT_EQ(t.pendingRows()[0].address(), 0x0A000009u);
+    std::string why;
+    t.GetErrorText(why);
+    EXPECT_NE(why.find("10.0.0.1"), std::string::npos) << why;
+    EXPECT_EQ(table("sim:ntp"), "1;1;10.0.0.1;4\n2;0;10.0.0.2;1\n");
+}
+
 TEST_F(NtpTableTest, RefusedRowStaysPendingAndTextRoundTrip) {
     CCfgNTPTable t(kNtpDef, nullptr);
     t.add("1", "1", "10.0.0.1", "4", 1);

@@ -124,6 +124,16 @@ protected:
         ui.answerFile(path);
         return openMeasurements();
     }
+    // The counter window on the counters of unit 1, chosen in the catalogue too.
+    void chooseUnitOneCounters(CPMErrorCounterView& counters) {
+        std::vector<CPMMeasurement> targets;
+        core().GetCatalog(CPMCore::kCounters, targets);
+        for (CPMMeasurement& t : targets) {
+            t.wantLatest = t.unit == 1;
+            if (t.wantLatest) counters.Slots().push_back(t);
+        }
+        core().SetCatalog(CPMCore::kCounters, targets);
+    }
     std::size_t sent(const std::string& text) {
         std::size_t n = 0;
         for (const auto& t : link.node().received()) n += t == text;
@@ -395,14 +405,8 @@ TEST_F(PmWindows, AFailedReadKeepsTheLastValuesAndTheirReadTime) {
     ASSERT_NE(m, nullptr);
     auto* mFrame = dynamic_cast<CPMMeasurementChildWnd*>(frame().GetDocumentSlot(8)->GetFrame());
     ASSERT_NE(mFrame, nullptr);
-    std::vector<CPMMeasurement> targets;
-    core().GetCatalog(CPMCore::kCounters, targets);
     CPMErrorCounterView counters;
-    for (CPMMeasurement& t : targets) {
-        t.wantLatest = t.unit == 1;
-        if (t.wantLatest) counters.Slots().push_back(t);
-    }
-    core().SetCatalog(CPMCore::kCounters, targets);
+    chooseUnitOneCounters(counters);
     ASSERT_FALSE(counters.Slots().empty());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -427,13 +431,13 @@ TEST_F(PmWindows, AFailedReadKeepsTheLastValuesAndTheirReadTime) {
             m->OnRefresh();
         std::vector<QString> after;
         for (QTreeWidgetItem* i : all(list)) after.push_back(i->text(0) + "|" + i->text(1) + "|" + i->text(2));
+        // The values kept are said to be the earlier read's, in the list, the export and the printout.
+        const std::string state = "Not read: the last refresh failed; the values listed are from the read before.";
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(after.front(), QString::fromStdString(state) + "||");
+        after.erase(after.begin());
         if (!c.counters) {
             EXPECT_EQ(mFrame->PaneText(1), "Read  earlier");
-            // The values kept are said to be the earlier read's, in the list, the export and the printout.
-            const std::string state = "Not read: the last refresh failed; the values listed are from the read before.";
-            ASSERT_FALSE(after.empty());
-            EXPECT_EQ(after.front(), QString::fromStdString(state) + "||");
-            after.erase(after.begin());
             EXPECT_NE(m->ExportBytes("txt").find(state), std::string::npos);
             ASSERT_FALSE(m->BuildPrintLines().empty());
             EXPECT_EQ(m->BuildPrintLines().front().label, state);
@@ -445,6 +449,41 @@ TEST_F(PmWindows, AFailedReadKeepsTheLastValuesAndTheirReadTime) {
 }
 
 // ---- counters
+
+// After a refresh that got nothing (refused or silent) the export and the printout name the read their
+// counts came from and say that the last refresh got nothing; never the earlier read as it was.
+TEST_F(PmWindows, CounterExportAndPrintoutAfterARefreshThatGotNothingSayNotRead) {
+    CPMErrorCounterView counters;
+    chooseUnitOneCounters(counters);
+    ASSERT_FALSE(counters.Slots().empty());
+    const std::string state = "Not read: the last refresh failed; the values listed are from the read before.";
+    for (const sim::Fault fault : {sim::Fault::RefuseFunctional, sim::Fault::Silence}) {
+        link.node().clearFaults();
+        ASSERT_EQ(counters.ReadAndFill(), 0);
+        const std::string exported = counters.ExportBytes("txt");
+        const std::vector<PmCounterRow> printed = counters.PrintRows();
+        EXPECT_EQ(exported.find("Not read"), std::string::npos);
+        ASSERT_FALSE(printed.empty());
+        EXPECT_EQ(printed.front().label.rfind("Read ", 0), 0u) << printed.front().label;
+        EXPECT_NE(exported.find(printed.front().label + "\r\n"), std::string::npos) << exported;
+
+        link.node().injectFault("*", fault);
+        ui.answerMessage(fw::IdOk);
+        EXPECT_LT(counters.ReadAndFill(), 0);
+        const std::string after = counters.ExportBytes("txt");
+        EXPECT_NE(after, exported);
+        EXPECT_NE(after.find(printed.front().label + "\r\n" + state + "\r\n"), std::string::npos) << after;
+        std::vector<PmCounterRow> expected = printed;
+        expected.insert(expected.begin() + 1, PmCounterRow{state, "", ""});
+        const std::vector<PmCounterRow> now = counters.PrintRows();
+        ASSERT_EQ(now.size(), expected.size());
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            EXPECT_EQ(now[i].label, expected[i].label);
+            EXPECT_EQ(now[i].value, expected[i].value);
+        }
+        EXPECT_EQ(PmCounterPageLines(now, 1)[3], (std::vector<std::pair<std::string, int>>{{state, 10}}));
+    }
+}
 
 TEST_F(PmWindows, CancellingTheFirstChoiceLeavesAnEmptyCounterList) {
     tesktest::ModalWatch<CPMSelectCounterDlg> cancel([](CPMSelectCounterDlg& d) { d.reject(); });

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -29,6 +31,7 @@
 #include "shell/connect/Connection.h"
 #include "shell/equipment/Composition.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/Shots.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
@@ -466,6 +469,63 @@ TEST_F(AuxFlow, PiBitsConnectOnClickOnlyAndCancelRestores) {
     EXPECT_EQ(log.onThread(std::this_thread::get_id()), 0u);
 }
 
+// OK's send of the PI bit connections to a node that stopped answering: its progress window offers
+// Cancel, the Cancel ends the wait (time stands still: nothing else could), nothing more is sent after
+// it, and the user is told what was not done.
+TEST_F(AuxFlow, ThePiBitSendToASilentNodeEndsOnItsCancelAndSaysSo) {
+    directionsOnNode();
+    bool cancelOffered = false;
+    std::size_t sentAtCancel = 0;
+    std::vector<std::string> told;
+    ui.onMessage([&](const fw::MessageRequest& m) {
+        told.push_back(m.text);
+        return fw::IdOk;
+    });
+    tesktest::ModalWatch<CPrgsResultDlg> failures([&](CPrgsResultDlg& d) {
+        std::string text = d.itemText(9004);
+        for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+            for (int col = 0; col < d.List()->columnCount(); ++col)
+                text += " | " + d.List()->topLevelItem(i)->text(col).toStdString();
+        told.push_back(text);
+        d.endDialog(fw::IdOk);
+    });
+    int runs = 0;
+    ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                  auto* p = find<CAuxPICC>(s);
+                  ASSERT_TRUE(p);
+                  p->OnEndFocus(9, false);
+                  p->OnEndFocus(2, true);
+                  p->OnEndFocus(8, false);
+                  p->OnEndFocus(1, true);
+                  link.node().injectFault("k:6,200,5,1,", sim::Fault::Silence);
+                  link.node().clearReceived();
+                  clock->clock().setAutoAdvance(false);
+                  tesktest::ModalWatch<CPrgsDlg> run([&](CPrgsDlg& d) {
+                      ++runs;
+                      for (int i = 0; i < 30000 && sent("k:6,200,5,1,").empty(); ++i) {
+                          QApplication::processEvents();
+                          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                      }
+                      cancelOffered = d.CancelButton()->isEnabled();
+                      sentAtCancel = link.node().received().size();
+                      if (cancelOffered)
+                          d.CancelButton()->click();
+                      else
+                          clock->clock().setAutoAdvance(true);  // without a Cancel only the link's give-up ends it
+                  });
+                  s.pressButton(fw::IdOk);
+              }),
+              1);
+    clock->clock().setAutoAdvance(true);
+    link.node().clearFaults();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(cancelOffered);
+    EXPECT_EQ(link.node().received().size(), sentAtCancel) << ::testing::PrintToString(link.node().received());
+    EXPECT_TRUE(std::any_of(told.begin(), told.end(),
+                            [](const std::string& t) { return t.find("cancelled") != std::string::npos; }))
+        << ::testing::PrintToString(told);
+}
+
 // The model as a node file holds it: the pages read and send nothing, edits stay in the model.
 class NodeFileEnvironment : public tesk::CfgPageEnvironment {
 public:
@@ -547,15 +607,12 @@ TEST_F(AuxFlow, IoLinesDirectionRuleAndCancel) {
                   s.pressButton(fw::IdOk);
               }),
               1);
-    // Output lines send their state whether changed or not; input lines never do.
+    // A state the user did not set is not sent, on output lines or input lines.
     const auto states = sent("k:6,5,");
     auto has = [&](const std::string& prefix) {
         return std::any_of(states.begin(), states.end(), [&](const std::string& t) { return t.rfind(prefix, 0) == 0; });
     };
-    EXPECT_TRUE(has("k:6,5,3,200,2,1,"));
-    EXPECT_TRUE(has("k:6,5,4,200,2,1,"));
-    EXPECT_FALSE(has("k:6,5,5,200,2,1,"));
-    EXPECT_FALSE(has("k:6,5,6,200,2,1,"));
+    for (int line = 3; line <= 6; ++line) EXPECT_FALSE(has("k:6,5," + std::to_string(line) + ",200,2,1,")) << line;
 
     // Cancel brings the edited values back in the model: nothing goes out later.
     link.node().clearReceived();
@@ -578,6 +635,55 @@ TEST_F(AuxFlow, IoLinesDirectionRuleAndCancel) {
     EXPECT_EQ(ioItem(1477, 1)->GetFenkAttr(), 2);
     EXPECT_FALSE(ioItem(1477, 1)->IsModified());
     for (const auto& t : sent("k:6,5,")) EXPECT_EQ(t.substr(t.size() - 2), ",0") << t;  // reads only
+}
+
+// A line whose value the node did not give shows neither choice and is never sent unless the user
+// sets it; what the user sets goes out, and nothing else on the node changes.
+TEST_F(AuxFlow, IoLineValuesNotReadAreShownNotReadAndNotSent) {
+    directionsOnNode();
+    auto key = [](int line, int field) { return "k:6,5," + std::to_string(line + 2) + ",200," + std::to_string(field) + ",0"; };
+    for (int line = 1; line <= 4; ++line) {
+        link.node().setValue(key(line, 2), "2", static_cast<int>(kAux));  // every state Low
+        link.node().setValue(key(line, 3), "2", static_cast<int>(kAux));  // every line active low
+    }
+    // The node's I/O line values, per unit.
+    auto lines = [&] {
+        auto values = link.node().allValues();
+        std::erase_if(values, [](const auto& v) { return v.first.second.rfind("k:6,5,", 0) != 0; });
+        return values;
+    };
+    const auto before = lines();
+    // Line 1 (an output) and line 2's active level refuse their reads.
+    link.node().injectFault(key(1, 2), sim::Fault::RefuseIllegal);
+    link.node().injectFault(key(2, 3), sim::Fault::RefuseFunctional);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                  auto* p = find<CAUXIOSPage>(s);
+                  ASSERT_TRUE(p);
+                  const auto& l1 = CAUXIOSPage::Ids(1);
+                  const auto& l2 = CAUXIOSPage::Ids(2);
+                  EXPECT_EQ(p->buttonState(l1.output), 1);
+                  EXPECT_TRUE(p->isItemEnabled(l1.high));
+                  EXPECT_EQ(p->buttonState(l1.high), 0);
+                  EXPECT_EQ(p->buttonState(l1.low), 0);
+                  EXPECT_EQ(p->control<QWidget>(l1.high)->toolTip(), "Not read");
+                  EXPECT_EQ(p->buttonState(l2.activeHigh), 0);
+                  EXPECT_EQ(p->buttonState(l2.activeLow), 0);
+                  EXPECT_EQ(p->buttonState(l2.low), 1);
+                  // The user sets line 2's state: that alone goes out.
+                  p->control<QAbstractButton>(l2.high)->click();
+                  s.pressButton(fw::IdOk);
+              }),
+              1);
+    EXPECT_GE(failures.count(), 1) << "the refused reads were not said";
+    auto after = lines();
+    auto expected = before;
+    expected[{static_cast<int>(kAux), key(2, 2)}] = "1";
+    EXPECT_EQ(after, expected);
+    for (const auto& t : sent("k:6,5,")) {
+        const bool read = t.substr(t.size() - 2) == ",0";
+        EXPECT_TRUE(read || t == "k:6,5,4,200,2,1,1") << t;
+    }
 }
 
 TEST_F(AuxFlow, AlarmSettingsTreeAndEdits) {

@@ -866,7 +866,8 @@ TEST_F(LoopbackWindow, ClosingWithALoopStillSetAsksAndOffersToReleaseIt) {
         {"NoLeavesItSet", true, false, false, fw::IdNo, sim::Fault::None, true, true, "2"},
         {"CancelKeepsTheWindow", true, false, false, fw::IdCancel, sim::Fault::None, true, false, "2"},
         {"RefusedReleaseKeepsTheWindow", true, false, false, fw::IdYes, sim::Fault::RefuseIllegal, true, false, "2"},
-        // The node fell silent: the release that got no answer is listed and the window stays.
+        // The node fell silent: the release that got no answer is listed and the window stays; the
+        // loop may still be set, so the next close offers it again.
         {"UnansweredReleaseKeepsTheWindow", true, false, false, fw::IdYes, sim::Fault::Silence, true, false, "2"},
         {"UnsentDeclinedThenReleased", true, false, true, fw::IdYes, sim::Fault::None, true, true, "1"},
         {"UnsentDeclinedThenCancelKeepsIt", true, false, true, fw::IdCancel, sim::Fault::None, true, false, "2"},
@@ -952,9 +953,19 @@ TEST_F(LoopbackWindow, ClosingWithALoopStillSetAsksAndOffersToReleaseIt) {
                 ui.answerMessage(fw::IdNo);
             }
             link.node().clearFaults();
+            const bool unanswered = c.release == sim::Fault::Silence;
+            const std::size_t mark = ui.messages().size();
+            // No to sending the unconfirmed release as it stands; the loop is offered all the same.
             ui.answerMessage(fw::IdNo);
+            if (unanswered) ui.answerMessage(fw::IdYes);
             closeWindow();
             ASSERT_EQ(frame().GetViewSlot(15), nullptr);
+            if (unanswered) {
+                ASSERT_EQ(ui.messages().size() - mark, 2u);
+                EXPECT_NE(ui.messages().back().text.find("\n" + loopName + "\n"), std::string::npos)
+                    << ui.messages().back().text;
+                EXPECT_EQ(link.node().value(key + "0", 1).value_or(""), "1");
+            }
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ovra/OvraResults.h"
 #include "software/SwmOperations.h"
 #include "tesk/software/SwmNotReadRows.h"
 
@@ -56,6 +57,7 @@ public:
         return running;
     }
     bool running = false;
+    long packetResult = 0;  // the packet state read's failure
     bool GetReleaseName(int unit, int, std::string& name) const override {
         auto it = release.find(unit);
         if (it == release.end()) return false;
@@ -72,6 +74,7 @@ public:
     }
     long GetSWPacketInfo(CSwmPacketStateInfo& info, int) override {
         ++packetReads;
+        if (packetResult != 0) return packetResult;
         std::uint8_t words[20] = {};
         words[7] = 1;  // nothing pending: state 1, progress 0
         info.SetData(words);
@@ -864,6 +867,39 @@ TEST_F(SwmLogicTest, PacketStateIsReadOnlyWithContinuationAndFarEndIsNotChannelT
     int a = 0, c = 0;
     std::string e;
     EXPECT_FALSE(doc.CSwmDocCore::TestChannel(2003, result, a, c, e));
+}
+
+// A download state the node did not give is not read: the message says so and why, not that the
+// versions differ (with no versions to name), and gives no advice to erase the bank.
+TEST_F(SwmLogicTest, ADownloadStateNotReadIsSaidSoWithItsReason) {
+    struct Case {
+        const char* name;
+        long result;
+        const char* reason;
+    } const cases[] = {
+        {"refused", ovra::kFunctionalError, "(the node refused it ('#'"},
+        {"silent", ovra::kTimeout, "(the node did not answer)"},
+        {"cut short", ovra::kBadAnswer, "(the node's answer was cut short)"},
+    };
+    addRow(bank(2, 0, 0, 2, "P1ABC"), true);
+    loaded();
+    doc.productCode = "";
+    doc.continueSupport[2] = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.packetResult = c.result;
+        ui.errors.clear();
+        SwFileCompatibilityCheckData d;
+        const int verdict = logic.CheckDownloadCompatibility("/no/such/image.bin", d);
+        EXPECT_EQ(logic.ShowCompatibilityVerdict(verdict, "a.bin", d), 7);
+        ASSERT_EQ(ui.errors.size(), 1u);
+        const std::string& said = ui.errors[0];
+        EXPECT_NE(said.find("the download state of the target bank was not read " + std::string(c.reason)),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("does not match"), std::string::npos) << said;
+        EXPECT_EQ(said.find("Erase"), std::string::npos) << said;
+    }
 }
 
 // ---------------------------------------------------------------- small rules

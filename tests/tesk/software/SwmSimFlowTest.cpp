@@ -2085,4 +2085,46 @@ TEST_F(SwmSimFlow, ATypedUserLabelOutlivesTheReadAfterATask) {
     EXPECT_FALSE(props->IsUserLabelChanged());
 }
 
+// A user label typed in the property window and not sent is not replaced unasked when the user
+// clicks another bank: No keeps the bank and the label; Yes shows the other bank, and nothing of
+// the label reaches the node.
+TEST_F(SwmSimFlow, ClickingAnotherBankAsksBeforeATypedUserLabelGoes) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    const int first = row(*w, 1, "0"), other = row(*w, 1, "1");
+    ASSERT_GE(first, 0);
+    ASSERT_GE(other, 0);
+    pick(*w, {first});
+    fw::CommandRoute({w}).execute(swmcmd::kProperties);
+    QPointer<CSwmPropertyWindow> props = w->findChild<CSwmPropertyWindow*>();
+    ASSERT_FALSE(props.isNull());
+    props->findChild<QLineEdit*>()->setText("Typed here");
+    ASSERT_TRUE(props->IsUserLabelChanged());
+    std::vector<std::string> asked;
+    int answer = fw::IdNo;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        asked.push_back(r.text);
+        return answer;
+    });
+    link.node().clearReceived();
+    QTreeWidget* list = w->BanksList();
+    list->setCurrentItem(list->topLevelItem(other));
+    ASSERT_EQ(asked.size(), 1u) << ::testing::PrintToString(asked);
+    EXPECT_NE(asked[0].find("\"Typed here\""), std::string::npos) << asked[0];
+    EXPECT_EQ(props->GetUserLabelText(), "Typed here");
+    EXPECT_TRUE(props->IsUserLabelChanged());
+    EXPECT_TRUE(props->ShowsBank(w->Logic().Rows()[static_cast<std::size_t>(first)].unit));
+    EXPECT_EQ(w->Logic().FocusedRow(), first);
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(first));
+
+    answer = fw::IdYes;
+    list->setCurrentItem(list->topLevelItem(other));
+    EXPECT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);
+    EXPECT_TRUE(props->ShowsBank(w->Logic().Rows()[static_cast<std::size_t>(other)].unit));
+    EXPECT_FALSE(props->IsUserLabelChanged());
+    for (const std::string& sent : link.node().received()) EXPECT_EQ(sent.find("Typed here"), std::string::npos) << sent;
+}
+
 }  // namespace

@@ -116,19 +116,20 @@ long CCfgFaultTraps::getIndexes(COvraCore* link, std::vector<std::int32_t>& inde
 
 long CCfgFaultTraps::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int, unsigned int) {
     const ReadToken token = BeginRead();
+    ReadScope scope(*this);
     std::vector<std::int32_t> indexes;
     // A refused index list is a failure, not an empty table: the rows stay.
     const long listed = getIndexes(link, indexes);
-    if (listed < 0) return listed;
+    if (listed < 0) return scope.end(listed);
     m_rows.node.clear();
     m_indexMap.clear();
     const std::string tmpl = commandTemplate(kGetTrap, false);
     for (const std::int32_t index : indexes) {
         std::vector<std::uint8_t> answer;
         long r = readText(link, 0, tmpl + std::to_string(index), 1, &m_error, &answer);
-        if (commandFailed(r)) return r;
+        if (commandFailed(r)) return scope.end(r);
         // A row answer is the row itself, terminator included: nothing else is a row.
-        if (answer.size() != fmFenkTrapDestEntry::kSize) return QEL_E_INVALID_DATA;
+        if (answer.size() != fmFenkTrapDestEntry::kSize) return scope.end(QEL_E_INVALID_DATA);
         fmFenkTrapDestEntry row;
         std::copy(answer.begin(), answer.end(), row.bytes.begin());
         m_indexMap[row.index()] = index;
@@ -136,7 +137,7 @@ long CCfgFaultTraps::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int,
         m_error.ClearError();
     }
     MarkReadSince(token);
-    return 0;
+    return scope.end(0);
 }
 
 bool CCfgFaultTraps::sameRow(const fmFenkTrapDestEntry& added, const fmFenkTrapDestEntry& node) const {
@@ -173,8 +174,20 @@ long CCfgFaultTraps::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, 
                     [](const fmFenkTrapDestEntry& r) { return r.community().empty(); });
     // Rows from a node file carry no community: only the node's own rows tell which of them
     // are there already; without them every such row is kept back.
-    if (withoutCommunity && !(m_dwStatus & CFG_STATUS_READ))
+    // A row added on an index of a list not read whole could replace one the user never saw: the
+    // list is read first, and a row on an index the node holds is not sent.
+    const bool blind = !m_rows.added.empty() && RowsNotRead();
+    if (blind) {
+        const long read = ReadOnceFromNode(link, buffer, size, unit, p1, p2);
+        if (read < 0) return read;
+        // Rows the user removed stay out of the list.
+        std::erase_if(m_rows.node, [&](const fmFenkTrapDestEntry& n) {
+            return std::any_of(m_rows.removed.begin(), m_rows.removed.end(),
+                               [&](const fmFenkTrapDestEntry& r) { return r.index() == n.index(); });
+        });
+    } else if (withoutCommunity && !(m_dwStatus & CFG_STATUS_READ)) {
         ReadOnceFromNode(link, buffer, size, unit, p1, p2);
+    }
     removeDuplicated();
     WriteOutcome outcome;
     const std::string removeTmpl = commandTemplate(kRemoveTrap, true);
@@ -191,6 +204,9 @@ long CCfgFaultTraps::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, 
             m_indexMap.erase(it);
         }
     }
+    // Indexes the user removed are free for the rows added.
+    std::vector<std::int32_t> freed;
+    for (const auto& row : m_rows.removed) freed.push_back(row.index());
     m_rows.removed = stillRemoved;
 
     const std::string addText = CfgFormatTemplate(commandTemplate(kAddTrap, true), {""});
@@ -205,6 +221,18 @@ long CCfgFaultTraps::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, 
             m_kept.push_back("Trap destination " + std::to_string(row.index()) + " (" +
                              cfgtables::DWORDToIPText(row.address()) + "): " +
                              (indexOnNode ? "the node's row left as it is" : "not added, no community"));
+            stillAdded.push_back(row);
+            continue;
+        }
+        const auto held = std::find_if(m_rows.node.begin(), m_rows.node.end(),
+                                       [&](const fmFenkTrapDestEntry& n) { return n.index() == row.index(); });
+        if (blind && held != m_rows.node.end() &&
+            std::find(freed.begin(), freed.end(), row.index()) == freed.end()) {
+            m_error.SetError(0, 0, 0,
+                             "Trap destination " + std::to_string(row.index()) + ": the node holds " +
+                                 cfgtables::DWORDToIPText(held->address()) +
+                                 " under that index; not replaced, as the list was not read when the row was added.");
+            outcome.note(QEL_E_FAIL);
             stillAdded.push_back(row);
             continue;
         }

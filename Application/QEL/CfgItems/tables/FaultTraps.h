@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "CfgItems/CfgObject.h"
+#include "CfgItems/tables/RowsReadState.h"
 #include "CfgItems/tables/PendingRows.h"
 #include "CfgItems/tables/TableRows.h"
 
 // Read row by row, edited as pending removals and additions. The community is a secret: the
 // text form leaves it empty, and an empty community read back means "keep the node's".
-class CCfgFaultTraps : public CCfgObject {
+class CCfgFaultTraps : public CCfgObject, public cfgtables::RowsReadState {
 public:
     CCfgFaultTraps(unsigned int definitionId, CCfgParent* parent);
     const char* GetClassName() const override { return "CCfgFaultTraps"; }

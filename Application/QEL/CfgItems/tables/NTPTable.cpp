@@ -5,6 +5,7 @@
 #include "CfgItems/CfgTemplate.h"
 #include "CfgItems/tables/TableLink.h"
 #include "CfgItems/tables/TableText.h"
+#include "base/Format.h"
 
 using namespace cfgtables;
 
@@ -161,9 +162,10 @@ long CCfgNTPTable::getIndexes(COvraCore* link, std::vector<std::int32_t>& indexe
 
 long CCfgNTPTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int, unsigned int) {
     const ReadToken token = BeginRead();
+    ReadScope scope(*this);
     std::vector<std::int32_t> indexes;
     const long listed = getIndexes(link, indexes);
-    if (listed < 0) return listed;
+    if (listed < 0) return scope.end(listed);
     // The node's rows as it lists them now; a pending change then changes the row of its index.
     m_node.clear();
     m_replaced.clear();
@@ -171,10 +173,10 @@ long CCfgNTPTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, u
     for (const std::int32_t index : indexes) {
         std::vector<std::uint8_t> answer;
         long r = readText(link, 0, tmpl + std::to_string(index), 1, &m_error, &answer);
-        if (commandFailed(r)) return r;
+        if (commandFailed(r)) return scope.end(r);
         // The fields and the terminator must be there; more than a row is no row either.
         if (answer.size() < kRowFields + 1 || answer.size() > FenkNtpServerEntry::kSize)
-            return QEL_E_INVALID_DATA;
+            return scope.end(QEL_E_INVALID_DATA);
         FenkNtpServerEntry row;
         std::copy(answer.begin(), answer.begin() + kRowFields, row.bytes.begin());
         row.slot = index;
@@ -183,21 +185,47 @@ long CCfgNTPTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, u
         m_error.ClearError();
     }
     MarkReadSince(token);
-    return 0;
+    return scope.end(0);
 }
 
-long CCfgNTPTable::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
-                                     unsigned int) {
+long CCfgNTPTable::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit,
+                                     unsigned int p1, unsigned int p2) {
     WriteOutcome outcome;
+    // A new server set on an index of a list not read whole could replace one the user never saw:
+    // the list is read first, and a new server on an index the node holds is not sent.
+    std::vector<std::int32_t> changes;
+    if (RowsNotRead() && !m_pending.empty()) {
+        for (const auto& r : m_replaced) changes.push_back(r.id);
+        for (const auto& r : m_pending)
+            if (r.status() == FenkNtpServerEntry::kStatusDelete) changes.push_back(r.id);
+        const long read = ReadOnceFromNode(link, buffer, size, unit, p1, p2);
+        if (read < 0) return read;
+    } else {
+        for (const auto& r : m_pending) changes.push_back(r.id);
+    }
     const std::string tmpl = commandTemplate(kSetServer, true);
     std::vector<FenkNtpServerEntry> still;
     for (const auto& row : m_pending) {
+        const bool change = std::find(changes.begin(), changes.end(), row.id) != changes.end();
+        const auto held =
+            std::find_if(m_node.begin(), m_node.end(), [&](const auto& n) { return n.index() == row.index(); });
+        if (!change && held != m_node.end()) {
+            m_error.SetError(0, 0, 0,
+                             CString(base::format("NTP server %d: the node holds server %s under that index; not "
+                                                  "replaced, as the list was not read when the server was added.",
+                                                  row.index(), cfgtables::DWORDToIPText(held->address()).c_str())));
+            outcome.note(QEL_E_FAIL);
+            still.push_back(row);
+            continue;
+        }
         long r = sendText(link, unit, CfgFormatTemplate(tmpl, {row.commandText()}), 0, nullptr);
         if (commandFailed(r)) {
             outcome.note(r);
             still.push_back(row);
         } else {
-            // A deleted server stays listed, with its status, until the next read.
+            // A deleted server stays listed, with its status, until the next read; the server it
+            // replaced on its index is gone.
+            std::erase_if(m_node, [&](const auto& n) { return n.index() == row.index(); });
             m_node.push_back(row);
             std::erase_if(m_replaced, [&](const auto& r) { return r.id == row.id; });
         }

@@ -4,9 +4,10 @@
 #include <vector>
 
 #include "CfgItems/CfgObject.h"
+#include "CfgItems/tables/RowsReadState.h"
 #include "CfgItems/tables/TableRows.h"
 
-class CCfgNTPTable : public CCfgObject {
+class CCfgNTPTable : public CCfgObject, public cfgtables::RowsReadState {
 public:
     CCfgNTPTable(unsigned int definitionId, CCfgParent* parent);
     const char* GetClassName() const override { return "CCfgNTPTable"; }

@@ -25,20 +25,21 @@ bool CfgNeighbourStateTable::RrawDataToAreaTable(const std::uint8_t* data, std::
 long CfgNeighbourStateTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int,
                                               unsigned int) {
     const ReadToken token = BeginRead();
+    ReadScope scope(*this);
     m_rows.clear();
     const std::string tmpl = commandTemplate(20557, false);
     for (int page = 0; page < kPageCap; ++page) {
         const std::size_t before = m_rows.size();
         std::vector<std::uint8_t> answer;
         long r = readText(link, 0, tmpl + std::to_string(page), 1, &m_error, &answer);
-        if (commandFailed(r)) return r;
+        if (commandFailed(r)) return scope.end(r);
         const auto data = tableDataLength(answer.size());
-        if (!data || !RrawDataToAreaTable(answer.data(), *data)) return QEL_E_INVALID_DATA;
+        if (!data || !RrawDataToAreaTable(answer.data(), *data)) return scope.end(QEL_E_INVALID_DATA);
         m_error.ClearError();
         if (m_rows.size() == before) {
             MarkReadSince(token);
-            return 0;
+            return scope.end(0);
         }
     }
-    return QEL_E_INVALID_DATA;
+    return scope.end(QEL_E_INVALID_DATA);
 }

@@ -4,9 +4,10 @@
 #include <vector>
 
 #include "CfgItems/CfgObject.h"
+#include "CfgItems/tables/RowsReadState.h"
 #include "CfgItems/tables/TableRows.h"
 
-class CfgNeighbourStateTable : public CCfgObject {
+class CfgNeighbourStateTable : public CCfgObject, public cfgtables::RowsReadState {
 public:
     CfgNeighbourStateTable(unsigned int definitionId, CCfgParent* parent);
     const char* GetClassName() const override { return "CfgNeighbourStateTable"; }

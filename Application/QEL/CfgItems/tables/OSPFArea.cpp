@@ -281,9 +281,10 @@ long CCfgOSPFArea::readRanges(COvraCore* link, int areaIndex, std::vector<OSPFRa
 
 long CCfgOSPFArea::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int, unsigned int) {
     const ReadToken token = BeginRead();
+    ReadScope scope(*this);
     std::vector<OSPFAreaItem*> areas;
     const long listed = readAreaList(link, areas);
-    if (listed < 0) return listed;
+    if (listed < 0) return scope.end(listed);
     // Areas the user changed while the node answered stay, marked for the send; the rows the read
     // replaces are the table's: freed here, not left behind.
     if (!StoreIfUnedited(token, [&] {
@@ -291,7 +292,7 @@ long CCfgOSPFArea::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, u
             m_areas = areas;
         })) {
         deleteAreas(areas);
-        return 0;
+        return scope.end(0);
     }
     long failure = 0;
     for (auto* area : m_areas) {
@@ -303,10 +304,10 @@ long CCfgOSPFArea::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, u
         }
         for (auto* range : ranges) area->m_ranges.push_back(range);
     }
-    if (failure < 0) return failure;
+    if (failure < 0) return scope.end(failure);
     m_error.ClearError();
     MarkReadSince(token);
-    return 0;
+    return scope.end(0);
 }
 
 long CCfgOSPFArea::adoptNodeAreas(COvraCore* link) {
@@ -375,7 +376,7 @@ long CCfgOSPFArea::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int u
     std::vector<OSPFAreaItem*> fresh;
     for (auto* area : m_areas)
         if (!area->m_onNode) fresh.push_back(area);
-    if (!fresh.empty() && !(m_dwStatus & CFG_STATUS_READ)) {
+    if (!fresh.empty() && (!(m_dwStatus & CFG_STATUS_READ) || RowsNotRead())) {
         const long r = adoptNodeAreas(link);
         if (r < 0) return r;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CfgItems/CfgObject.h"
+#include "CfgItems/tables/RowsReadState.h"
 
 enum ospf_item_type : std::int32_t { ospf_area_item = 0, ospf_range_item = 1 };
 enum ospf_area_type : std::uint8_t { ospf_area_stub = 0, ospf_area_normal = 1, ospf_area_nssa = 2 };
@@ -81,7 +82,7 @@ public:
 };
 
 // The table: areas in node order with their ranges; edits are sent as single commands.
-class CCfgOSPFArea : public CCfgObject {
+class CCfgOSPFArea : public CCfgObject, public cfgtables::RowsReadState {
 public:
     CCfgOSPFArea(unsigned int definitionId, CCfgParent* parent);
     ~CCfgOSPFArea() override;

@@ -108,24 +108,26 @@ long CCfgRoutingTable::readNodeRows(COvraCore* link, std::vector<ipFenkRouteEntr
 long CCfgRoutingTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int,
                                         unsigned int) {
     const ReadToken token = BeginRead();
+    ReadScope scope(*this);
     std::vector<ipFenkRouteEntry> rows;
     // An error answer is no table: the rows stay as they were.
     const long r = readNodeRows(link, rows);
-    if (r < 0) return r;
+    if (r < 0) return scope.end(r);
     // Rows the user changed while the node answered stay as they are, marked.
     StoreIfUnedited(token, [&] {
         m_table.takeRead(rows);
         m_dwStatus = CFG_STATUS_READ;
     });
-    return 0;
+    return scope.end(0);
 }
 
 long CCfgRoutingTable::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
                                          unsigned int) {
     const std::string removeTmpl = commandTemplate(kRemoveStatic, true);
     const std::string addTmpl = commandTemplate(kAddStatic, true);
+    // Rows of a list not read whole are only known to be new once the node's are.
     return m_table.write(
-        (m_dwStatus & CFG_STATUS_READ) != 0, routeKey,
+        (m_dwStatus & CFG_STATUS_READ) != 0 && !RowsNotRead(), routeKey,
         [&](std::vector<ipFenkRouteEntry>& rows) { return readNodeRows(link, rows); },
         [&](const ipFenkRouteEntry& row) {
             return sendText(link, unit, CfgFormatTemplate(removeTmpl, {static_cast<int>(row.index)}), 0,
@@ -157,22 +159,23 @@ std::string& CCfgDynamicRoutingTable::GetValueAsString(std::string& out) {
 long CCfgDynamicRoutingTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int,
                                                unsigned int) {
     const ReadToken token = BeginRead();
+    ReadScope scope(*this);
     m_rows.clear();
     const std::string tmpl = commandTemplate(20548, false);
     for (int page = 0; page < kPageCap; ++page) {
         std::vector<std::uint8_t> answer;
         long r = readText(link, 0, CfgFormatTemplate(tmpl, {page}), 1, &m_error, &answer);
-        if (commandFailed(r)) return r;
+        if (commandFailed(r)) return scope.end(r);
         const auto data = tableDataLength(answer.size());
-        if (!data) return QEL_E_INVALID_DATA;
+        if (!data) return scope.end(QEL_E_INVALID_DATA);
         const auto rows = decodeDynamicRoutes(answer.data(), *data);
         m_rows.insert(m_rows.end(), rows.begin(), rows.end());
         m_error.ClearError();
         if (rows.size() < kRowsPerPage) {
             MarkReadSince(token);
-            return 0;
+            return scope.end(0);
         }
     }
     // A node that keeps answering full pages: what was read stays, but the table is not complete.
-    return QEL_E_INVALID_DATA;
+    return scope.end(QEL_E_INVALID_DATA);
 }

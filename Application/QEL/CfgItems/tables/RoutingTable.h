@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "CfgItems/CfgObject.h"
+#include "CfgItems/tables/RowsReadState.h"
 #include "CfgItems/tables/NodeNumberedRows.h"
 #include "CfgItems/tables/TableRows.h"
 
 // Static routes: read as one binary table, edited as pending removals and additions.
-class CCfgRoutingTable : public CCfgObject {
+class CCfgRoutingTable : public CCfgObject, public cfgtables::RowsReadState {
 public:
     CCfgRoutingTable(unsigned int definitionId, CCfgParent* parent);
     const char* GetClassName() const override { return "CCfgRoutingTable"; }
@@ -51,7 +52,7 @@ private:
 };
 
 // Routes the node's router learned: read page by page, never written.
-class CCfgDynamicRoutingTable : public CCfgObject {
+class CCfgDynamicRoutingTable : public CCfgObject, public cfgtables::RowsReadState {
 public:
     static constexpr std::size_t kRowsPerPage = 16;
 

@@ -2,6 +2,7 @@
 
 #include "CfgItems/CfgDefinitions.h"
 #include "CfgItems/CfgObject.h"
+#include "CfgItems/tables/RowsReadState.h"
 #include "CfgItems/tables/TableRows.h"
 
 namespace cfgtables {
@@ -64,6 +65,23 @@ long readIndexList(COvraCore* link, unsigned int definitionId, COvraFenkCSError&
     indexes = decodeIndexList(answer.data(), *data);
     error.ClearError();
     return 0;
+}
+
+}  // namespace cfgtables
+
+namespace cfgtables {
+
+std::string RowsReadState::FailureText(long result) {
+    switch (result) {
+        case QEL_E_CFG_ILLEGAL_COMMAND: return "the node refused the read (illegal command)";
+        case QEL_E_CFG_MISSING_RIGHTS: return "the node refused the read (missing rights)";
+        case QEL_E_CFG_FUNCTIONAL_ERROR: return "the node refused the read (functional error)";
+        case QEL_E_CFG_NODE_BUSY: return "the node was busy";
+        case QEL_E_INVALID_DATA: return "the node's answer was no list";
+        case QEL_E_CANCELLED:
+        case QEL_E_CFG_COMMAND_NOT_SENT: return "the read was cancelled";
+        default: return "the node did not answer";
+    }
 }
 
 }  // namespace cfgtables

@@ -1,5 +1,6 @@
 #include "CfgItems/tables/VLANTable.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "CfgItems/CfgTemplate.h"
@@ -97,16 +98,17 @@ void CfgVLANTable::Restore() {
 long CfgVLANTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
                                     unsigned int) {
     const ReadToken token = BeginRead();
+    ReadScope scope(*this);
     std::vector<std::uint8_t> answer;
     long r = readText(link, unit, commandTemplate(kReadTable, false), 1, &m_error, &answer);
-    if (commandFailed(r)) return r;
+    if (commandFailed(r)) return scope.end(r);
     const auto data = tableDataLength(answer.size());
     const auto rows = data ? decodeVlans(answer.data(), *data) : std::nullopt;
-    if (!rows) return QEL_E_INVALID_DATA;
+    if (!rows) return scope.end(QEL_E_INVALID_DATA);
     m_rows.node = *rows;
     m_error.ClearError();
     MarkReadSince(token);
-    return 0;
+    return scope.end(0);
 }
 
 long CfgVLANTable::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit,
@@ -118,6 +120,30 @@ long CfgVLANTable::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, un
         const long read = current.ReadOnceFromNode(link, buffer, size, unit, p1, p2);
         if (read < 0) return read;
         m_rows.removed = current.m_rows.node;
+    } else if (!m_rows.added.empty() && RowsNotRead()) {
+        // The new rows' indexes were chosen from a list not read whole: the node's list is read first,
+        // and a new row on an index the node holds takes a free one, never replacing the node's.
+        CfgVLANTable current(kReadTable, GetParent());
+        const long read = current.ReadOnceFromNode(link, buffer, size, unit, p1, p2);
+        if (read < 0) return read;
+        std::vector<ipFenkVLANEntry> added = m_rows.added;
+        m_rows.added.clear();
+        m_rows.node.clear();
+        for (const auto& n : current.m_rows.node)
+            if (std::none_of(m_rows.removed.begin(), m_rows.removed.end(),
+                             [&](const ipFenkVLANEntry& r) { return r.index == n.index; }))
+                m_rows.node.push_back(n);
+        for (auto row : added) {
+            const bool taken = get(row.index) || std::any_of(m_rows.removed.begin(), m_rows.removed.end(),
+                                                             [&](const ipFenkVLANEntry& r) { return r.index == row.index; });
+            if (taken) {
+                const int index = getNewIndex();
+                if (index < 0) continue;
+                row.index = static_cast<std::uint16_t>(index);
+            }
+            m_rows.added.push_back(row);
+        }
+        NoteRowsRead();
     }
     WriteOutcome outcome;
     const std::string removeTmpl = commandTemplate(kRemoveRow, true);

@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "CfgItems/CfgObject.h"
+#include "CfgItems/tables/RowsReadState.h"
 #include "CfgItems/tables/PendingRows.h"
 #include "CfgItems/tables/TableRows.h"
 
-class CfgVLANTable : public CCfgObject {
+class CfgVLANTable : public CCfgObject, public cfgtables::RowsReadState {
 public:
     CfgVLANTable(unsigned int definitionId, CCfgParent* parent);
     const char* GetClassName() const override { return "CfgVLANTable"; }

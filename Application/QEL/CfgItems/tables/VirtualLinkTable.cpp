@@ -103,15 +103,16 @@ long CfgVirtualLinkTable::readNodeRows(COvraCore* link, std::vector<VirtualLinkE
 long CfgVirtualLinkTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int,
                                            unsigned int) {
     const ReadToken token = BeginRead();
+    ReadScope scope(*this);
     std::vector<VirtualLinkEntry> rows;
     const long r = readNodeRows(link, rows);
-    if (r < 0) return r;
+    if (r < 0) return scope.end(r);
     // Rows the user changed while the node answered stay as they are, marked.
     StoreIfUnedited(token, [&] {
         m_table.takeRead(rows);
         m_dwStatus = CFG_STATUS_READ;
     });
-    return 0;
+    return scope.end(0);
 }
 
 long CfgVirtualLinkTable::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
@@ -119,7 +120,7 @@ long CfgVirtualLinkTable::WriteOnceIntoNode(COvraCore* link, char*, int, unsigne
     const std::string removeTmpl = commandTemplate(kRemoveLink, true);
     const std::string addTmpl = commandTemplate(kAddLink, true);
     return m_table.write(
-        (m_dwStatus & CFG_STATUS_READ) != 0,
+        (m_dwStatus & CFG_STATUS_READ) != 0 && !RowsNotRead(),
         [](const VirtualLinkEntry& e) { return std::make_pair(e.destination, e.area); },
         [&](std::vector<VirtualLinkEntry>& rows) { return readNodeRows(link, rows); },
         [&](const VirtualLinkEntry& row) {

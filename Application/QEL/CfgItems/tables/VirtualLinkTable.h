@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "CfgItems/CfgObject.h"
+#include "CfgItems/tables/RowsReadState.h"
 #include "CfgItems/tables/NodeNumberedRows.h"
 #include "CfgItems/tables/TableRows.h"
 
-class CfgVirtualLinkTable : public CCfgObject {
+class CfgVirtualLinkTable : public CCfgObject, public cfgtables::RowsReadState {
 public:
     static constexpr int kFirstIndex = 60000;
     static constexpr int kLastIndex = 0xFFFE;  // 0xFFFF means "no row"

@@ -107,6 +107,10 @@ public:
         dirty = m_piDirty || m_fsDirty;
         return 0;
     }
+    void UnsentNames(std::vector<std::string>& out) override {
+        if (m_piDirty) out.push_back("PI-bit cross-connections");
+        if (m_fsDirty) out.push_back("AUX fast and slow line cross-connections");
+    }
     void DestroyHeaps() override;
     void StandForNode() override { m_forNode = true; }
     void NotInFile() override;

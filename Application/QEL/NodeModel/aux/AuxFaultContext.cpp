@@ -326,6 +326,25 @@ void CQelAuxFaultContext::GetFaultCfgObjects(std::vector<CCfgObject*>& list) {
         for (auto& [code, d] : c->faults()) itemsOf(*d, list, true);
 }
 
+void CQelAuxFaultContext::UnsentNames(std::vector<std::string>& out, bool stopAtFirst) {
+    for (auto& [k, c] : m_heap) {
+        for (auto& [code, d] : c->faults()) {
+            std::vector<CCfgObject*> items;
+            itemsOf(*d, items, true);
+            for (CCfgObject* item : items) {
+                if (!item || !item->IsModified()) continue;
+                std::string where;
+                if (CQelSb* sb = c->GetSbPtr()) sb->GetVgName(where);
+                std::string description;
+                GetFaultDescription(code, description);
+                out.push_back("Alarm settings" + (where.empty() ? std::string() : " of " + where) + ": " +
+                              description + ": " + item->GetName());
+                if (stopAtFirst) return;
+            }
+        }
+    }
+}
+
 void CQelAuxFaultContext::GetFaultCfgObjects(std::uint8_t slot, unsigned sb, std::vector<CCfgObject*>& list) {
     list.clear();
     auto [b, e] = m_heap.equal_range(Key{sb, slot});

@@ -124,6 +124,7 @@ public:
     void GetFaultCfgObjects(std::uint8_t slot, unsigned sb, unsigned code, std::vector<CCfgObject*>& list);
     std::string& GetFaultDescription(unsigned code, std::string& text);
     void DestroyFaultCodeHeap() override;
+    void UnsentNames(std::vector<std::string>& out, bool stopAtFirst) override;
 
     static constexpr unsigned kFirstDescriptor = 20000, kLastDescriptor = 20060;
 

@@ -31,7 +31,9 @@ std::vector<std::vector<std::pair<std::string, int>>> PmCounterPageLines(const s
     const std::size_t first = static_cast<std::size_t>(page - 1) * kPmCounterLinesPerPage;
     for (std::size_t i = first; i < first + kPmCounterLinesPerPage && i < rows.size(); ++i) {
         const PmCounterRow& r = rows[i];
-        if (r.label.size() > 25) {
+        if (r.name.empty() && r.value.empty()) {
+            out.push_back({{r.label, 10}});  // a line of its own: a note, or a target without name or count
+        } else if (r.label.size() > 25) {
             out.push_back({{r.label, 10}});
             out.push_back({{r.name, 3300}, {r.value, 5400}});
         } else {

@@ -4,14 +4,16 @@
 
 namespace auxsettings {
 
+bool StateEnabled(bool outputChecked, bool inputChecked) {
+    return outputChecked && !inputChecked;
+}
+
 bool ApplyDirection(bool outputChecked, bool inputChecked, CCfgList* direction, CCfgList* state) {
-    if (direction) direction->SetFenkAttr(outputChecked && !inputChecked ? 2 : 1);
-    if (inputChecked) {
-        if (state) state->ForgetEdit();
-        return false;
-    }
-    if (state) state->SetAsModified();
-    return true;
+    const bool output = StateEnabled(outputChecked, inputChecked);
+    if (direction) direction->SetFenkAttr(output ? 2 : 1);
+    // The node keeps an output's state unless the user sets one: a state it never gave is no value.
+    if (!output && state) state->ForgetEdit();
+    return output;
 }
 
 int PermanentStateAttribute(FaultStatus radio) {

@@ -8,9 +8,12 @@ class CCfgList;
 
 namespace auxsettings {
 
-// Direction rule of one line: the direction item takes Output (2) or Input (1); an input's state
-// is not sent (its modified bit cleared), an output's state is always sent. Returns whether the
-// state radios are enabled.
+// Whether a line's state radios are enabled: only for an output (Input, both or neither count as
+// Input).
+bool StateEnabled(bool outputChecked, bool inputChecked);
+// The user's choice of a line's direction: the direction item takes Output (2) or Input (1); an
+// input's state is not sent (its modified bit cleared), an output's state only when the user set it.
+// Returns StateEnabled.
 bool ApplyDirection(bool outputChecked, bool inputChecked, CCfgList* direction, CCfgList* state);
 
 // Permanent state of a fault: radios Normal, Forced on, Forced off against attributes 0, 2, 1.

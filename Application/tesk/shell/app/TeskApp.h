@@ -93,6 +93,8 @@ public:
     CTim* GetTimerService() const { return m_pTimerService.get(); }
     // Loaded at start-up, saved at exit; whoever opens or saves a node file adds its path.
     fw::RecentFileList* GetRecentFileList() const { return m_pRecentFiles.get(); }
+    // Where the settings live (null before InitInstance).
+    base::SettingsStore* GetSettingsStore() const { return m_pStore; }
     // Takes a use of the fault core (null while not connected).
     tesk::FaultCoreLease GetFaultCore() const;
     CapwFrameWnd* GetMainFrame() const { return m_pMainFrame; }

@@ -37,6 +37,8 @@ namespace {
 
 constexpr long RESULT_NODEVERSION_UNSUPPORTED = QEL_RESULT(0x82042801u);
 constexpr char kObjectName[] = "connection";
+// The settings value that keeps the node last opened over the network across runs.
+constexpr char kLastNetworkNodeValue[] = "Last network node";
 
 CApwConnection::NodeChooser& chooser() {
     static CApwConnection::NodeChooser c;
@@ -155,8 +157,27 @@ long CApwConnection::OpenLink(bool serial, std::string& address, int& value1, in
         r = prgs.Refresh();
     }
     if (r == RESULT_CANCELLED) link->CloseT();  // the open may have finished after all
-    if (r >= 0 || r == ovra::RESULT_CONNECT_OK_ALT) m_lastNetworkNode = serial ? std::string() : named;
+    if (r >= 0 || r == ovra::RESULT_CONNECT_OK_ALT) RememberNetworkNode(serial ? std::string() : named);
     return r;
+}
+
+void CApwConnection::RememberNetworkNode(const std::string& node) {
+    m_lastNetworkNode = node;
+    base::SettingsStore* store = m_app.GetSettingsStore();
+    if (!store) return;
+    if (node.empty())
+        store->remove(base::Scope::CurrentUser, base::kSettingsKey, kLastNetworkNodeValue);
+    else
+        store->writeString(base::Scope::CurrentUser, base::kSettingsKey, kLastNetworkNodeValue, node);
+}
+
+std::string CApwConnection::LastNetworkNode() const {
+    // Kept across runs: a node file prepared offline goes back over the network the node was last
+    // reached by, not first through a serial port's scan of speeds.
+    base::SettingsStore* store = m_app.GetSettingsStore();
+    return store ? store->getString(base::Scope::CurrentUser, base::kSettingsKey, kLastNetworkNodeValue,
+                                    m_lastNetworkNode)
+                 : m_lastNetworkNode;
 }
 
 bool CApwConnection::Opened(long r, const COvraFenkCSError& error) {

@@ -26,9 +26,9 @@ public:
     // through the node-communication library; false when nothing was chosen or the open failed (the
     // failure is shown).
     bool OpenChosenNode(std::string& address, int& value1, int& value2);
-    // The node the user last opened over the network in this session (as it was named); empty when
-    // none was, or when a serial link was opened after it.
-    const std::string& LastNetworkNode() const { return m_lastNetworkNode; }
+    // The node the user last opened over the network (as it was named), in this run or an earlier one;
+    // empty when none was, or when a serial link was opened after it.
+    std::string LastNetworkNode() const;
     void Disconnect();
     void CloseConnection();
     // Reads the node into the model under the progress window; failures are reported here.
@@ -46,6 +46,7 @@ private:
     bool Opened(long r, const COvraFenkCSError& error);
     // After a successful open: link state 1, read, and state 2 (true) or a disconnect.
     bool ReadAfterOpen(const std::string& address, int value1, int value2);
+    void RememberNetworkNode(const std::string& node);
 
     CapwFrameWnd& m_frame;
     CTeskApp& m_app;

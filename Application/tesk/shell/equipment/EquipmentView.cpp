@@ -141,54 +141,19 @@ bool EqvEnvironment::FemFullSupport() {
 }
 
 namespace {
-void collectUnsent(CQelFe& unit, std::vector<std::string>& out) {
-    auto add = [&out](CQelVg& owner, CQelVg::CfgList& items) {
-        for (CCfgObject* item : items) {
-            if (!item->IsModified()) continue;
-            std::string where, name;
-            owner.GetVgName(where);
-            item->GetNameString(name);
-            out.push_back(where.empty() ? name : where + ": " + name);
-        }
-    };
-    add(unit, unit.GetCfgListPtr());
-    for (CQelSb* sb : unit.GetSbList()) {
-        add(*sb, sb->GetCfgListPtr());
-        for (CQelFault* f : sb->GetFaultListPtr()) add(*f, f->GetCfgListPtr());
-    }
-    for (CQelFe* c : unit.GetChildren()) collectUnsent(*c, out);
-}
-}  // namespace
-
-namespace {
 // The items marked for the next send, one a line (at most a dozen named); none when nothing is.
 std::optional<std::string> unsentList(CQel* model, bool farOnly) {
     if (!model) return {};
     std::vector<std::string> names;
-    bool dirty = false;
     {
         CQelQueryLock hold(model);
         CQelNe* ne = model->GetNodePtr();
         if (!ne) return {};
-        if (farOnly)
-            ne->GetFEM().IsDirty(dirty);
-        else
-            ne->IsDirty(dirty);
-        if (!dirty) return {};
-        if (!farOnly) {
-            collectUnsent(*ne, names);
-            bool aux = false;
-            if (CQelAuxCCContextIF* context = ne->GetAuxCrossConnectionContext()) context->IsDirty(aux);
-            if (aux) names.push_back("AUX cross-connections");
-        }
-        // The far nodes' edits go through this node too; each is named after its far node.
-        for (CQelFe* far : ne->GetFEM().FarNodeUnits()) {
-            std::vector<std::string> farNames;
-            collectUnsent(*far, farNames);
-            std::string node;
-            far->GetVgName(node);
-            for (const std::string& n : farNames)
-                names.push_back(node.empty() || n.rfind(node, 0) == 0 ? n : node + " - " + n);
+        // The model answers for every kind of edit it holds.
+        if (!ne->UnsentEdits(&names, farOnly ? CQelNe::UnsentScope::FarOnly : CQelNe::UnsentScope::All)) {
+            bool dirty = false;
+            if (!farOnly) ne->IsDirty(dirty);
+            if (!dirty) return {};
         }
     }
     constexpr std::size_t kShown = 12;
@@ -788,6 +753,7 @@ bool CEqvView::ShowRebuildOutcome(long result) {
                                                                   : "the node did not answer.") +
                                       "\n\nRefresh reads them again.",
                                   fw::kIconExclamation);
+        TellRebuildGaps();
         MarkPictureUnsure(true);
         UpdateView(true);
         return false;
@@ -805,9 +771,22 @@ bool CEqvView::ShowRebuildOutcome(long result) {
         return false;
     }
     MarkPictureUnsure(false);
+    TellRebuildGaps();
     RefreshFarEndModel(true, true);
     UpdateView(true);
     return true;
+}
+
+void CEqvView::TellRebuildGaps() {
+    CQelNe* ne = eqvEnvironment().Ne();
+    if (!ne) return;
+    std::string refused;
+    for (const std::string& line : ne->LastRebuildNotRead()) refused += "\n" + line;
+    if (!refused.empty())
+        fw::interaction().message("The node refused to give these settings. They show as not read:" + refused +
+                                      "\n\nRefresh reads them again.",
+                                  fw::kIconExclamation);
+    TellFarEndsLost(ne->LastRebuildFarEndResult(), ne->FarEndsBeforeLastRebuild());
 }
 
 bool CEqvView::AgreeToLoseUnsent(const std::string& notDone) {

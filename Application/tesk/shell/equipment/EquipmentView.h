@@ -86,6 +86,9 @@ public:
     // After a run that rebuilds the model from the node's units: says what was done and what was
     // not, and shows the picture. True when the model holds the node's new units, read whole.
     bool ShowRebuildOutcome(long result);
+    // After a rebuild that took the node's units: says which basic items the node refused (they show
+    // as not read) and which far ends the rebuild removed from the picture, and why.
+    void TellRebuildGaps();
     // The main window's status bar says the picture may no longer match the node (a road that changed
     // the node's units was not followed by a read), or, once the structure was read, no longer says so.
     void MarkPictureUnsure(bool unsure);

@@ -132,8 +132,12 @@ bool CEqvStatusPoller::Cycle() {
     }
     if (model) model->UnLockNE(lock);
     if (model) model->SetYieldFlag(nullptr);
-    // Re-opening waits for the link behind other threads' commands: never under the model lock.
-    if (reopen && m_stop.load() == 0) m_host->ReopenLink();
+    // Re-opening waits for the link behind other threads' commands: never under the model lock. Its
+    // connect may wait long on a host that no longer takes connections: Stop and Yield end it.
+    if (reopen && m_stop.load() == 0) {
+        ovra::CancelScope cancel(&m_goOn);
+        m_host->ReopenLink();
+    }
     {
         std::lock_guard<std::mutex> g(m_mutex);
         m_busy.store(false);

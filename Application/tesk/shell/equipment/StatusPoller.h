@@ -29,6 +29,7 @@ public:
         // The data-link command "0"; false when it failed (the link is then re-opened unless the
         // wait was cancelled).
         virtual bool SendKeepAlive() = 0;
+        // Called inside a cancel scope that Stop and Yield cancel: its connect ends on them.
         virtual void ReopenLink() = 0;
     };
 

@@ -121,8 +121,10 @@ bool CFioFileHeader::FillFromModel(CQel* model) {
     };
     for (const Step& s : steps) {
         std::string v;
-        if ((ne->*s.get)(v) < 0) return false;
-        Set(s.field, v);
+        const long r = (ne->*s.get)(v);
+        if (r < 0) return false;
+        // What the node never gave is no value of the file's either.
+        Set(s.field, r == QEL_S_VALUE_NOT_READ ? std::string() : v);
     }
     std::string version;
     ne->GetVersion(version);

@@ -298,6 +298,7 @@ bool CapwFrameWnd::SendInstallAll(bool quiet, bool force) {
     }
     if (r >= 0) {
         view->MarkPictureUnsure(false);
+        view->TellRebuildGaps();
         view->UpdateView(false);
         if (!quiet) view->ApplyRefreshSettings();
     } else {

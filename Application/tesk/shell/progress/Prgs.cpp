@@ -141,6 +141,7 @@ long CPrgs::Run(int command) {
         m_dlg.SetCaptionId(command == 2 ? 9003 : 9004);
     m_lResult = 0;
     m_bMetSilence = false;
+    m_bCancelReachedActor = false;
     // A new piece of work: a password prompt the user refused during an earlier one may ask again.
     if (CTeskApp* app = AfxGetTeskApp())
         if (COvraCore* link = app->GetCommCore()) link->ResetPrivilegeFaultHandler();
@@ -178,8 +179,9 @@ long CPrgs::Run(int command) {
     }
     long result = m_lResult;
     g_lastRunSilent = m_bMetSilence;
-    // A run whose window closed under it ended as cancelled, whatever its window said.
-    if (m_dlg.IsCancelled() || m_bClosed) result = RESULT_CANCELLED;
+    // A run whose window closed under it ended as cancelled, whatever its window said. A Cancel pressed
+    // once the actor had ended (its window still showing the full bar) stopped nothing: its result stands.
+    if ((m_dlg.IsCancelled() && m_bCancelReachedActor) || m_bClosed) result = RESULT_CANCELLED;
     return result;
 }
 
@@ -220,11 +222,13 @@ unsigned CPrgs::WorkerLoop() {
         CQelProgressActor* actor = m_pActor;
         if (!WaitForCancelledActors()) {
             m_lResult = RESULT_CANCELLED;
+            m_bCancelReachedActor = true;
         } else {
             ++g_actorsRunning;
             if (!WaitForModel()) {
                 // Cancelled before the actor started: it did nothing on the node.
                 m_lResult = RESULT_CANCELLED;
+                m_bCancelReachedActor = true;
             } else {
                 // Cancel also ends a wait for a node's answer, not only the walk between items.
                 ovra::CancelScope cancel(m_dlg.GetContinueFlagPtr());
@@ -235,6 +239,7 @@ unsigned CPrgs::WorkerLoop() {
                 CTeskApp* app = AfxGetTeskApp();
                 const COvraCore* link = app ? app->GetCommCore() : nullptr;
                 m_bMetSilence = watch.Silent() || (link && link->IsLinkLost());
+                m_bCancelReachedActor = !m_dlg.GetContinueFlagPtr()->load();
             }
             --g_actorsRunning;
             LeaveWork();

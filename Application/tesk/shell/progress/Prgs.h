@@ -102,6 +102,8 @@ private:
     bool m_bShowAtOnce = false;
     std::atomic<bool> m_bStopOnSilence{false};
     std::atomic<bool> m_bMetSilence{false};  // written by the worker before the run ends
+    // The Cancel came before the actor ended (or kept it from starting); written by the worker.
+    std::atomic<bool> m_bCancelReachedActor{false};
 };
 
 // After a Cancel that stopped a command: says what was not done and that the user's Cancel stopped

@@ -176,6 +176,8 @@ void CPrgsDlg::CancelRun() {
     // The run may take a moment to end: show at once that the click was taken.
     m_pCancel->setText(QStringLiteral("Cancelling..."));
     m_pCancel->setEnabled(false);
+    // The work is over and the window only holds its full bar: nothing is left to wait for.
+    if (m_nLastHoldMs > 0 && m_bRunning && !isFinished()) endDialog(fw::IdOk);
 }
 
 std::intptr_t CPrgsDlg::OnCloseMessage() {

@@ -11,6 +11,7 @@
 #include "maintenance-tests/core/TstModel.h"
 #include "ovra/OvraCore.h"
 #include "shell/equipment/StatusPoller.h"
+#include "support/core/FullListener.h"
 #include "support/core/ScopedFakeClock.h"
 #include "support/core/ThreadTimes.h"
 #include "support/sim/SimLink.h"
@@ -361,6 +362,18 @@ struct StressNode {
     }
 };
 
+// The node's network address, which takes no connection once the node is gone: its link's re-open
+// waits for a connect that never completes, until it gives up or its Cancel ends it.
+struct StressAddress {
+    StressAddress() {
+        CString address = listener.Address();
+        EXPECT_EQ(link.ConnectToNode(address, nullptr), base::kOk);
+        listener.Fill();
+    }
+    testsupport::FullListener listener;
+    COvraCore link;
+};
+
 class StressHost : public CEqvStatusPoller::Host {
 public:
     explicit StressHost(StressNode& n) : node(n) {}
@@ -369,23 +382,33 @@ public:
     CQel* Model() override { return &model; }
     bool KeepAliveOn() override { return true; }
     bool SendKeepAlive() override { return node.Command(); }
-    void ReopenLink() override {}
+    void ReopenLink() override {
+        reopening = true;
+        if (ovra::wasCancelled(address.link.ReopenConnection(-1, -1))) ++reopensCut;
+    }
     StressNode& node;
+    StressAddress address;
+    std::atomic<bool> reopening{false};
+    std::atomic<int> reopensCut{0};
     CQel model;  // made on the test's thread: its UI thread
 };
 
 // An equipment window's poller with "LED flash" on, as a close finds it: its keep-alive between two
-// reads is under way.
+// reads is under way, or the re-open after a keep-alive that failed (gone: the node's link is cut and
+// every command fails at once), between two reads or after one.
 class KeepAliveHost : public StressHost {
 public:
     using StressHost::StressHost;
+    bool RefreshStatus() override { return !gone && StressHost::RefreshStatus(); }
     bool SendKeepAlive() override {
         sending = true;
+        if (gone) return false;
         const bool ok = node.Command();
         if (!ok && ovra::CancelScope::Cancelled()) ++cut;
         return ok;
     }
     std::atomic<bool> sending{false};
+    std::atomic<bool> gone{false};
     std::atomic<int> cut{0};
 };
 
@@ -400,12 +423,17 @@ TEST(StatusPollerLock, TheUiThreadNeverWaitsOutASilentNodeWhateverTheOrderOfTheP
     CQel& model = host.model;
     std::atomic<bool> stop{false};
     CEqvStatusPoller poller(&host, 10, true, false);
+    // The forced keep-alive of a Refresh runs under its progress run's Cancel.
+    std::atomic<bool> refreshGoOn{true};
     std::thread pollerThread([&] {
         std::mt19937 random(1);
         while (!stop) {
             if (poller.IsHeldBack()) poller.Resume();
             if (random() % 2) poller.RequestRead();
-            if (random() % 4 == 0) poller.KeepAlive(true);
+            if (random() % 4 == 0) {
+                const ovra::CancelScope refresh(&refreshGoOn);
+                poller.KeepAlive(true);
+            }
             poller.Cycle();
             std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
         }
@@ -446,17 +474,23 @@ TEST(StatusPollerLock, TheUiThreadNeverWaitsOutASilentNodeWhateverTheOrderOfTheP
     long long longestNs = 0, longestCloseNs = 0;
     int waited = 0;
     KeepAliveHost closing(node);
-    // The UI thread closes a window whose poller keeps the link alive: Stop, then the join.
-    auto close = [&] {
+    // The UI thread closes a window whose poller keeps the link alive: Stop, then the join. Meets: 0 the
+    // keep-alive, 1 the re-open after it, 2 the re-open after a read.
+    auto close = [&](int meets) {
         closing.sending = false;
+        closing.reopening = false;
+        closing.gone = meets != 0;
         CEqvStatusPoller p(&closing, 10, false, false);
+        if (meets == 2) p.RequestRead();
         std::thread worker([&] {
-            // The keep-alive is due after this many cycles without one.
-            for (int i = 0; i < CEqvStatusPoller::kKeepAliveCycles; ++i) p.Cycle();
+            // The keep-alive is due after this many cycles without one (a read sends one first).
+            if (meets != 2)
+                for (int i = 0; i < CEqvStatusPoller::kKeepAliveCycles; ++i) p.Cycle();
             p.Run();
         });
+        const std::atomic<bool>& met = meets == 0 ? closing.sending : closing.reopening;
         const auto limit = std::chrono::steady_clock::now() + seconds(30);
-        while (!closing.sending && std::chrono::steady_clock::now() < limit)
+        while (!met && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
         const testsupport::ThreadTimes before = testsupport::ThreadTimes::Now();
@@ -469,7 +503,7 @@ TEST(StatusPollerLock, TheUiThreadNeverWaitsOutASilentNodeWhateverTheOrderOfTheP
     };
     for (int round = 0; round < 1000; ++round) {
         if (round == 330) node.silent = true;
-        if (round % 50 == 25) close();
+        if (round % 50 == 25) close((round / 50) % 3);
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
         const testsupport::ThreadTimes before = testsupport::ThreadTimes::Now();
         const auto start = std::chrono::steady_clock::now();
@@ -482,6 +516,7 @@ TEST(StatusPollerLock, TheUiThreadNeverWaitsOutASilentNodeWhateverTheOrderOfTheP
         model.UnLockNE(lock);
     }
     stop = true;
+    refreshGoOn = false;
     poller.Stop();
     pollerThread.join();
     scanner1.join();
@@ -493,6 +528,7 @@ TEST(StatusPollerLock, TheUiThreadNeverWaitsOutASilentNodeWhateverTheOrderOfTheP
     EXPECT_LT(static_cast<double>(longestCloseNs) / 1e6, 200.0);
     EXPECT_GT(waited, 0);  // the lock was often taken when the UI thread asked
     EXPECT_GT(closing.cut, 0);  // closes met the keep-alive waiting on the silent node
+    EXPECT_GT(closing.reopensCut, 0);  // and the re-open waiting for its connect
 }
 
 }  // namespace

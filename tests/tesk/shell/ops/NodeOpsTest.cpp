@@ -100,6 +100,7 @@ protected:
         return n;
     }
     void OfflineRoad(int speed, const std::string& device = {});
+    void NetworkRoad(bool restart);
     // The node's first second-family radio, or null.
     CQelLumoFe* firstPolviRadio() {
         CQelLumoFe* radio = nullptr;
@@ -237,8 +238,8 @@ TEST_F(NodeOps, SendAllOfflineNamesAPortThatCannotBeOpenedWithoutScanningSpeeds)
 
 // A node reached over the network gets its node file back the same way, although serial port 1 is set,
 // exists and leads to a node: no serial speed is scanned first, and the user confirms the node of the
-// connect, offered first.
-TEST_F(NodeOps, SendAllOfflineGoesToTheNodeReachedOverTheNetworkWithoutScanningSpeeds) {
+// connect, offered first. So it does when the program was started again between the two.
+void NodeOps::NetworkRoad(bool restart) {
     const std::string path = (std::filesystem::temp_directory_path() / ("tcp_" + std::to_string(::getpid()) + ".nod")).string();
     ovratest::ScopedConfigDir config("nodeops-tcp");
     config.write("ports", "1 sim:" + link.nodeName() + "\n");
@@ -261,6 +262,12 @@ TEST_F(NodeOps, SendAllOfflineGoesToTheNodeReachedOverTheNetworkWithoutScanningS
     ASSERT_TRUE(CApwNodeFiles::Of(frame())->SaveNodeFileAs());
     app->GetRegistryInfo()->m_bVerifyOnClose = false;
     connection().Disconnect();
+    if (restart) {
+        app->ExitInstance();
+        app.reset();
+        ASSERT_TRUE(start());
+        ASSERT_EQ(app->GetRegistryInfo()->m_nSerialSpeed, 0);
+    }
     ui.answerFile(path);
     ASSERT_EQ(CApwNodeFiles::Of(frame())->OpenNodeFile(), 1);
     nameItem()->SetValueFromString("FILENAME");
@@ -281,6 +288,14 @@ TEST_F(NodeOps, SendAllOfflineGoesToTheNodeReachedOverTheNetworkWithoutScanningS
     EXPECT_EQ(sentWithPrefix("k:4,2,1,FILENAME"), 1u) << log.all();
     EXPECT_EQ(app->GetConnectionState(), 1);
     std::filesystem::remove(path);
+}
+
+TEST_F(NodeOps, SendAllOfflineGoesToTheNodeReachedOverTheNetworkWithoutScanningSpeeds) {
+    NetworkRoad(false);
+}
+
+TEST_F(NodeOps, SendAllOfflineGoesToTheNodeReachedOverTheNetworkAlsoAfterTheProgramStartedAgain) {
+    NetworkRoad(true);
 }
 
 // The same on the node the program offers as "demo".

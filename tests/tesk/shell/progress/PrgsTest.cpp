@@ -152,6 +152,34 @@ TEST_F(PrgsTest, CancelWinsOverTheActorsResultAndDoesNotCarryOver) {
     EXPECT_EQ(prgs.Send(), 5);
 }
 
+// A Cancel pressed once the actor had ended, while the window still shows its full bar, stopped nothing:
+// the run's result stands (a caller would say its reads were not done), and the window closes.
+TEST_F(PrgsTest, ACancelAfterTheActorEndedLeavesItsResult) {
+    CPrgsDlg::SetEndHoldMs(60000);
+    std::atomic<bool> shown{false};
+    ScriptActor actor;
+    actor.work = [&](CQelProgressInfo&) {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (!shown && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+        return 7L;
+    };
+    CPrgs prgs;
+    prgs.SetActor(&actor);
+    bool held = false;
+    tesktest::ModalWatch<CPrgsDlg> watch([&](CPrgsDlg& d) {
+        shown = true;
+        // The worker's end reaches the window: it holds its full bar a moment.
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (d.LastHoldMs() == 0 && d.isVisible() && std::chrono::steady_clock::now() < end)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        held = d.LastHoldMs() > 0 && d.isVisible();
+        if (held) d.CancelButton()->click();
+    });
+    EXPECT_EQ(prgs.Refresh(), 7);
+    EXPECT_TRUE(held);
+    EXPECT_EQ(watch.count(), 1);
+}
+
 TEST_F(PrgsTest, CancelEndsAWaitOnASilentNodeAndShowsAtOnce) {
     // Time stands still: the wait for the answer can only end by the cancel.
     testsupport::ScopedFakeClock clock(false);

@@ -1,0 +1,465 @@
+// The census of the states the program puts on the node, as one table: each state set and released
+// in its window, with and without the node's answer, then every road that ends the window. Afterwards
+// the node, read whole (the near node and every far node behind it), holds no state the user did not
+// keep: what it might still hold was named when the window closed, and the user's Yes released it.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "maintenance-tests/ForcedControls.h"
+#include "maintenance-tests/InternalTests.h"
+#include "maintenance-tests/LoopbackPages.h"
+#include "maintenance-tests/LoopbackView.h"
+#include "maintenance-tests/LoopbackWindow.h"
+#include "maintenance-tests/TestSheet.h"
+#include "nodesim/src/SimNode.h"
+#include "node-settings/OscCalibration.h"
+#include "shell/app/RegistryInfo.h"
+#include "shell/equipment/EquipmentView.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
+
+namespace {
+
+// What a node holds for a step only, keyed "hop <n> unit <fe>: <key>": a control, loop or LED colour
+// held until its timeout, a running internal test, a diagnostic test or monitoring mode, a unit in
+// oscillator calibration.
+std::set<std::string> heldOn(sim::SimNode& node, int hop) {
+    auto starts = [](const std::string& key, const char* head) { return key.rfind(head, 0) == 0; };
+    std::set<std::string> held;
+    for (const auto& [place, value] : node.allValues()) {
+        const std::string& key = place.second;
+        const bool on = starts(key, "sim:until:") || starts(key, "sim:test.until:") ||
+                        ((key == "sim:prbs" || key == "sim:loop") && value == "on") ||
+                        (key == "sim:monitoring" && !value.empty() && value != "off") ||
+                        (key == "sim:sq.on" && value == "1") || (key == "sim:osc:active" && value == "1");
+        if (on) held.insert("hop " + std::to_string(hop) + " unit " + std::to_string(place.first) + ": " + key);
+    }
+    return held;
+}
+
+std::set<std::string> heldStates(sim::SimNode& near) {
+    std::set<std::string> held = heldOn(near, 0);
+    for (int hop = 1; hop <= 4; ++hop)
+        if (sim::SimNode* far = near.farNode(hop)) held.merge(heldOn(*far, hop));
+    return held;
+}
+
+std::string listed(const std::set<std::string>& s) {
+    std::string out;
+    for (const std::string& e : s) out += "\n  " + e;
+    return out.empty() ? " nothing" : out;
+}
+
+// What the node does with a set or a release: answers it, takes it and loses the answer, or never
+// sees it (the link down a moment).
+enum class Node { Answers, LosesTheAnswer, Silent, Refuses, NotAsked };
+
+const char* nodeName(Node n) {
+    switch (n) {
+        case Node::Answers: return "Answered";
+        case Node::LosesTheAnswer: return "AnswerLost";
+        case Node::Silent: return "Unanswered";
+        case Node::Refuses: return "Refused";
+        case Node::NotAsked: return "None";
+    }
+    return "";
+}
+
+class NodeStateCensus;
+
+// One state a test window puts on the node.
+struct StateKind {
+    const char* name;
+    const char* profile;  // the node it is put on
+    int slot;             // the window's document slot
+    // Opens the window on the node with the state off, as read; false when it could not.
+    std::function<bool(NodeStateCensus&)> open;
+    // The user's choice of the state on or off, and the window's send.
+    std::function<void(NodeStateCensus&, bool on)> send;
+    // How the window names the state when it offers to undo it.
+    std::function<std::string(NodeStateCensus&)> shown;
+};
+
+struct Road {
+    const char* name;
+    std::function<void(NodeStateCensus&)> run;
+};
+
+struct CensusCase {
+    const StateKind* state;
+    Node set;
+    Node release;
+    const Road* road;
+};
+
+std::string caseName(const ::testing::TestParamInfo<CensusCase>& i) {
+    return std::string(i.param.state->name) + "_Set" + nodeName(i.param.set) + "_Release" +
+           nodeName(i.param.release) + "_" + i.param.road->name;
+}
+
+class NodeStateCensus : public tesktest::ConnectFlow, public ::testing::WithParamInterface<CensusCase> {
+public:
+    NodeStateCensus() : ConnectFlow(GetParam().state->profile) {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installMaintenanceTests();
+        tesk::installNodeOperations();
+        tesk::installEquipmentWindow();
+    }
+
+    CapwFrameWnd& frame() { return *app->GetMainFrame(); }
+    // Runs one send of the window with the node doing what it is told.
+    void sendWith(Node node, const std::function<void()>& send) {
+        if (node == Node::LosesTheAnswer) link.node().injectFault("*", sim::Fault::AnswerLost);
+        if (node == Node::Silent) link.node().injectFault("*", sim::Fault::Silence);
+        if (node == Node::Refuses) link.node().injectFault("*", sim::Fault::RefuseFunctional);
+        send();
+        QCoreApplication::sendPostedEvents();
+        link.node().clearFaults();
+    }
+    void closeTheWindow() {
+        if (CapwDocument* d = frame().GetDocumentSlot(GetParam().state->slot)) d->GetFrame()->close();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The window's pieces the cases use.
+    CTstLoopbackView* loops = nullptr;
+    int loopPage = 0;
+    CTstLoopButton* tributary = nullptr;
+    CTestingForceView* forced = nullptr;
+    QComboBox* led = nullptr;
+    CTestingInternalView* internal = nullptr;
+};
+
+// ---- the states
+
+// The loop window on a page, with the tributary loop the case uses off on its node (near or far).
+bool openCensusLoops(NodeStateCensus& t, int page, const std::function<CTstLoopButton*(CTstLoopbackPropPage&)>& button,
+               sim::SimNode* node) {
+    t.frame().OpenKind(15, 8315);
+    t.loops = dynamic_cast<CTstLoopbackView*>(t.frame().GetViewSlot(15));
+    if (!t.loops || static_cast<int>(t.loops->Pages().size()) <= page) return false;
+    t.loops->SetScanInterval(-1);
+    t.loops->SetActivePage(page);
+    t.loopPage = page;
+    t.tributary = button(*t.loops->Pages()[static_cast<std::size_t>(page)]);
+    if (!t.tributary || !t.tributary->m_pLoop) return false;
+    const CTstCfgObject* cfg = t.tributary->m_pLoop->GetCfgObject();
+    if (node) node->setValue("k:5,2," + std::to_string(cfg->m_nSb) + ",0", "1", static_cast<int>(cfg->m_nUnit));
+    t.loops->OnRefresh();
+    return t.tributary->isEnabled() && !t.tributary->isChecked();
+}
+
+void sendCensusLoop(NodeStateCensus& t, bool on) {
+    if (t.tributary->isChecked() != on) t.tributary->click();
+    t.loops->OnSend();
+}
+
+std::string shownCensusLoop(NodeStateCensus& t) {
+    return ShownLoopName(t.loops->Pages()[static_cast<std::size_t>(t.loopPage)]->Title(), *t.tributary);
+}
+
+const StateKind kLoop{
+    "IndoorUnitLoop", "pelta_single", 15,
+    [](NodeStateCensus& t) {
+        return openCensusLoops(t, 0, [](CTstLoopbackPropPage& p) { return p.ButtonAt(1, 0); }, &t.link.node());
+    },
+    sendCensusLoop, shownCensusLoop,
+};
+
+const StateKind kRadioLoop{
+    "OutdoorUnitRadioLoop", "pelta_single", 15,
+    [](NodeStateCensus& t) {
+        return openCensusLoops(
+            t, 1,
+            [](CTstLoopbackPropPage& p) -> CTstLoopButton* {
+                auto* radio = dynamic_cast<CTstLoopbackOUPage*>(&p);
+                return radio && !radio->RadioButtons().empty() ? radio->RadioButtons()[0] : nullptr;
+            },
+            nullptr);
+    },
+    sendCensusLoop, shownCensusLoop,
+};
+
+// A loop of the far node, behind the radio hop.
+const StateKind kFarLoop{
+    "FarEndTributaryLoop", "demo", 15,
+    [](NodeStateCensus& t) {
+        return openCensusLoops(
+            t, 1,
+            [](CTstLoopbackPropPage& p) -> CTstLoopButton* {
+                auto* radio = dynamic_cast<CTstLoopbackOUPage*>(&p);
+                return radio && !radio->TributaryButtons().empty() ? radio->TributaryButtons()[0] : nullptr;
+            },
+            &t.link.farNode(1));
+    },
+    sendCensusLoop, shownCensusLoop,
+};
+
+const StateKind kForcedLed{
+    "ForcedControl", "pelta_single", kForcedControlsWindow,
+    [](NodeStateCensus& t) {
+        t.frame().Execute(32123);
+        t.forced = dynamic_cast<CTestingForceView*>(t.frame().GetViewSlot(kForcedControlsWindow));
+        if (!t.forced) return false;
+        t.forced->Sheet()->setCurrentIndex(1);
+        t.forced->OnRefresh();
+        t.forced->ActivePage()->Redisplay();
+        const QList<QComboBox*> combos = t.forced->Page(1)->findChildren<QComboBox*>();
+        t.led = combos.empty() ? nullptr : combos[0];
+        return t.led && t.led->currentData().toInt() == 1;
+    },
+    [](NodeStateCensus& t, bool on) {
+        ASSERT_TRUE(SelectComboData(t.led, on ? 2 : 1));
+        t.forced->SendChanges(false);
+    },
+    [](NodeStateCensus& t) { return t.forced->Page(1)->Title() + ": Tarvex 1 LED"; },
+};
+
+bool openCensusInternalTests(NodeStateCensus& t) {
+    t.frame().Execute(32125);
+    t.internal = dynamic_cast<CTestingInternalView*>(t.frame().GetViewSlot(kInternalTestsWindow));
+    if (!t.internal || t.internal->PageCount() < 1) return false;
+    t.internal->OnRefresh();
+    for (int i = 0; i < t.internal->PageCount(); ++i) t.internal->Page(i)->Redisplay(false);
+    return true;
+}
+
+const StateKind kLedColour{
+    "LedColour", "pelta_single", kInternalTestsWindow,
+    [](NodeStateCensus& t) {
+        t.link.node().setValue("k:5,4,1,0", "2", 1);
+        return openCensusInternalTests(t) && !t.internal->Page(0)->Radio(0)->isChecked();
+    },
+    [](NodeStateCensus& t, bool on) {
+        // Off is the LED's normal state, one command for every colour.
+        t.internal->Page(0)->Radio(on ? 0 : 3)->setChecked(true);
+        t.internal->SendChanges(false);
+    },
+    [](NodeStateCensus& t) { return t.internal->Page(0)->ItemName(t.internal->Page(0)->Indication(0)); },
+};
+
+const StateKind kInternalTest{
+    "EndlessInternalTest", "pelta_single", kInternalTestsWindow,
+    [](NodeStateCensus& t) { return openCensusInternalTests(t) && !t.internal->Page(0)->Infinite()->isChecked(); },
+    [](NodeStateCensus& t, bool on) {
+        CTestingInternalPageIU* a = t.internal->Page(0);
+        a->Infinite()->setChecked(on);
+        a->OnInfiniteClicked();
+        t.internal->SendChanges(false);
+    },
+    [](NodeStateCensus& t) { return t.internal->Page(0)->ItemName(t.internal->Page(0)->TestItem(0)); },
+};
+
+// ---- the roads that end the window
+
+const Road kCloseBox{"CloseBox", [](NodeStateCensus& t) { t.closeTheWindow(); }};
+const Road kDisconnect{"Disconnect", [](NodeStateCensus& t) { t.connection().Disconnect(); }};
+const Road kExit{"Exit", [](NodeStateCensus& t) { t.frame().close(); }};
+const Road kEquipmentWindow{"ClosingTheEquipmentWindow", [](NodeStateCensus& t) {
+                                if (CapwDocument* d = t.frame().GetDocumentSlot(1)) d->GetFrame()->close();
+                            }};
+// The link goes down while the window is open: its release gets no answer and the window stays;
+// the link comes back and the window is closed again.
+const Road kLinkLossAndReturn{"LinkLossAndReturn", [](NodeStateCensus& t) {
+                                  t.link.node().injectFault("*", sim::Fault::Silence);
+                                  t.closeTheWindow();
+                                  t.link.node().clearFaults();
+                                  t.closeTheWindow();
+                              }};
+
+const StateKind* const kStates[] = {&kLoop, &kRadioLoop, &kFarLoop, &kForcedLed, &kLedColour, &kInternalTest};
+const Road* const kRoads[] = {&kCloseBox, &kDisconnect, &kExit, &kEquipmentWindow, &kLinkLossAndReturn};
+
+TEST_P(NodeStateCensus, TheNodeKeepsOnlyWhatTheUserKept) {
+    const CensusCase& c = GetParam();
+    if (std::string(c.state->profile) == "pelta_single") {
+        familytest::PeltaLayout(link.node(), true);
+        familytest::KnownVersions(link.node());
+    }
+    // No control ends on its own while a case runs: the node's timeout would hide a state left on.
+    for (int unit : {0, 1}) link.node().setValue("k:6,1,2,1,0", "10000000", unit);
+    for (int hop = 1; hop <= 4; ++hop)
+        if (sim::SimNode* far = link.node().farNode(hop)) far->setValue("k:6,1,2,1,0", "10000000", 0);
+    ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
+    app->GetRegistryInfo()->m_bVerifyOnRead = false;
+    app->GetRegistryInfo()->m_bVerifyOnSend = false;
+    frame().OpenEquipmentView();
+    ASSERT_NE(frame().GetDocumentSlot(1), nullptr);
+    // Only the window talks to the node while a fault is in force.
+    for (int slot = 0; slot < 20; ++slot)
+        if (auto* eqv = dynamic_cast<CEqvView*>(frame().GetViewSlot(slot)); eqv && eqv->Poller()) {
+            eqv->Poller()->SetEnabled(false);
+            ASSERT_TRUE(eqv->Poller()->WaitIdle([] { QCoreApplication::processEvents(); }, 60000));
+        }
+    ASSERT_TRUE(c.state->open(*this));
+    const std::set<std::string> before = heldStates(link.node());
+    const std::string name = c.state->shown(*this);
+
+    // Failures of the window's sends are listed, and dismissed.
+    tesktest::ModalWatch<CPrgsResultDlg> results([](CPrgsResultDlg& d) { d.reject(); });
+    // The user sends nothing more on closing, releases what the window offers, and ends the session
+    // when a road asks.
+    std::vector<std::string> offers, asked;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        asked.push_back(r.text);
+        if (r.text.rfind("Do you want to send the modified", 0) == 0) return int(fw::IdNo);
+        if ((r.flags & fw::kButtonMask) == fw::kYesNoCancel) offers.push_back(r.text);
+        return int(fw::IdYes);
+    });
+
+    sendWith(c.set, [&] { c.state->send(*this, true); });
+    if (c.set == Node::Answers) {
+        ASSERT_NE(heldStates(link.node()), before) << "the set did not reach the node";
+    }
+    if (c.release != Node::NotAsked) sendWith(c.release, [&] { c.state->send(*this, false); });
+    const bool mayHold = c.release != Node::Answers;
+    const std::set<std::string> atClose = heldStates(link.node());
+
+    c.road->run(*this);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(heldStates(link.node()), before) << "held before:" << listed(before)
+                                                << "\nheld when the road began:" << listed(atClose)
+                                                << "\nheld now:" << listed(heldStates(link.node()));
+    // What the node might hold was named and offered; what it surely does not hold, never.
+    bool named = false;
+    for (const std::string& o : offers) named = named || o.find(name) != std::string::npos;
+    EXPECT_EQ(named, mayHold) << name << " in " << ::testing::PrintToString(offers);
+    // Exit closes the windows once the program ends; the other roads close them now.
+    if (c.road != &kExit) {
+        EXPECT_EQ(frame().GetDocumentSlot(c.state->slot), nullptr) << ::testing::PrintToString(asked);
+    }
+}
+
+// Every set and release, answered or not, by the window's close box; every road with the hardest
+// case: the set answered, its release not.
+std::vector<CensusCase> censusCases() {
+    std::vector<CensusCase> out;
+    const Node sets[] = {Node::Answers, Node::LosesTheAnswer};
+    const Node releases[] = {Node::NotAsked, Node::Answers, Node::Silent, Node::LosesTheAnswer, Node::Refuses};
+    for (const StateKind* s : kStates) {
+        for (Node set : sets)
+            for (Node release : releases) out.push_back({s, set, release, &kCloseBox});
+        for (const Road* r : kRoads) {
+            if (r != &kCloseBox) out.push_back({s, Node::Answers, Node::Silent, r});
+            out.push_back({s, Node::LosesTheAnswer, Node::NotAsked, r == &kCloseBox ? &kDisconnect : r});
+        }
+    }
+    // One case once.
+    std::vector<CensusCase> unique;
+    for (const CensusCase& c : out) {
+        bool seen = false;
+        for (const CensusCase& u : unique)
+            seen = seen || (u.state == c.state && u.set == c.set && u.release == c.release && u.road == c.road);
+        if (!seen) unique.push_back(c);
+    }
+    return unique;
+}
+
+INSTANTIATE_TEST_SUITE_P(TestWindows, NodeStateCensus, ::testing::ValuesIn(censusCases()), caseName);
+
+// ---- the oscillator calibration wizard
+
+// The wizard is application-modal: Disconnect, Exit and the equipment window are out of reach while
+// it is open, so its own Cancel and close box are the roads that end it.
+struct CalibrationCase {
+    const char* name;
+    Node start;        // what the node does with each start
+    int starts;        // Next presses on the start page
+    Node cancel;       // what it does with the first cancel
+    bool closeBox;     // the wizard's close box, else its Cancel
+    const char* told;  // part of what the user is told when leaving; "" nothing
+};
+
+class NodeStateCensusCalibration : public tesktest::NodeSettingsFlow,
+                                   public ::testing::WithParamInterface<CalibrationCase> {};
+
+TEST_P(NodeStateCensusCalibration, TheUnitIsLeftOutOfCalibrationOrTheUserIsTold) {
+    const CalibrationCase& c = GetParam();
+    const std::set<std::string> before = heldStates(link.node());
+    std::vector<std::string> told;
+    int leaveQuestions = 0;
+    bool leaving = false;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        if (leaving) told.push_back(r.text);
+        // The link is back after the first answer: the user stays and cancels again.
+        if ((r.flags & fw::kButtonMask) == fw::kYesNo && r.text.find("Leave the wizard anyway?") != std::string::npos) {
+            ++leaveQuestions;
+            return int(fw::IdNo);
+        }
+        return int(fw::IdOk);
+    });
+    bool modal = false, stayedOnce = false, closed = false;
+    tesktest::ModalWatch<fw::PropertySheet> wizard([&](fw::PropertySheet& s) {
+        modal = s.windowModality() == Qt::ApplicationModal;
+        for (int i = 0; i < c.starts; ++i) {
+            if (c.start == Node::LosesTheAnswer) link.node().injectFault("k:9,200,3,1", sim::Fault::AnswerLost);
+            if (c.start == Node::Silent) link.node().injectFault("k:9,200,3,1", sim::Fault::Silence);
+            s.pressButton(fw::IdWizNext);
+            link.node().clearFaults();
+        }
+        leaving = true;
+        if (c.cancel == Node::Silent) link.node().injectFault("k:9,200,3,6", sim::Fault::Silence);
+        if (c.closeBox)
+            s.reject();
+        else
+            s.pressButton(fw::IdCancel);
+        link.node().clearFaults();
+        if (s.isVisible()) {
+            stayedOnce = true;
+            s.pressButton(fw::IdCancel);
+        }
+        closed = !s.isVisible();
+        if (s.isVisible()) s.done(fw::IdCancel);
+    });
+    tesk::RunOscillatorCalibration(app->GetMainFrame());
+    EXPECT_TRUE(modal);
+    EXPECT_TRUE(closed);
+    const bool unanswered = c.cancel == Node::Silent;
+    EXPECT_EQ(stayedOnce, unanswered);
+    EXPECT_EQ(leaveQuestions, unanswered ? 1 : 0);
+    EXPECT_EQ(heldStates(link.node()), before) << listed(heldStates(link.node()));
+    std::string all;
+    for (const std::string& t : told) all += t + "\n--\n";
+    if (*c.told) {
+        EXPECT_NE(all.find(c.told), std::string::npos) << all;
+    } else {
+        EXPECT_TRUE(told.empty()) << all;
+    }
+    // A unit that answered is never said to be out of reach.
+    if (!unanswered) {
+        EXPECT_EQ(all.find("Check the cable"), std::string::npos) << all;
+    }
+}
+
+const CalibrationCase kCalibrationCases[] = {
+    {"StartAnswered_Cancel", Node::Answers, 1, Node::Answers, false, ""},
+    {"StartAnswered_CloseBox", Node::Answers, 1, Node::Answers, true, ""},
+    {"StartAnswered_CancelUnanswered_LinkReturns", Node::Answers, 1, Node::Silent, false,
+     "may still be in calibration mode"},
+    {"StartAnswerLost_Cancel", Node::LosesTheAnswer, 1, Node::Answers, false, ""},
+    {"StartAnswerLost_CancelUnanswered_LinkReturns", Node::LosesTheAnswer, 1, Node::Silent, true,
+     "may still be in calibration mode"},
+    // The starts never reached the unit: the node refuses the cancel, as a unit not in calibration.
+    {"StartUnansweredTwice_Cancel", Node::Silent, 2, Node::Answers, false, "no calibration running"},
+    {"StartUnansweredTwice_CloseBox", Node::Silent, 2, Node::Answers, true, "no calibration running"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Wizard, NodeStateCensusCalibration, ::testing::ValuesIn(kCalibrationCases),
+                         [](const ::testing::TestParamInfo<CalibrationCase>& i) { return std::string(i.param.name); });
+
+}  // namespace

@@ -1,0 +1,155 @@
+// The network settings' lists against a node that refuses their reads (the whole list, or one row of
+// it): the list says it was not read and why, no free index is proposed from it, and OK leaves the
+// node's list as it was.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTreeWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "node-settings/CfgPropertySheet.h"
+#include "node-settings/NetworkPages.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/NtpPage.h"
+#include "node-settings/OspfPages.h"
+#include "node-settings/SnmpPages.h"
+#include "node-settings/UnitSheets.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
+#include "ui/CfgCtrlTables.h"
+
+namespace table_lists_not_read {
+
+class TableListsFlow : public tesktest::NodeSettingsFlow {
+protected:
+    TableListsFlow() { indoorVersion = "OVU190003 C1"; }
+    void SetUp() override {
+        NodeSettingsFlow::SetUp();
+        if (!tesk::HasFeature(53, 0) || !tesk::HasFeature(70, 0)) GTEST_SKIP() << "software without the lists";
+    }
+};
+
+// The sheet's page of that class, made the active one; null when the sheet has none.
+template <class Page>
+Page* pageOf(CCfgPropertySheet& s) {
+    for (int i = 0; i < s.pageCount(); ++i)
+        if (auto* p = dynamic_cast<Page*>(s.page(i))) {
+            s.setActivePage(i);
+            return p;
+        }
+    return nullptr;
+}
+
+// One list: where the node keeps it, what it holds, the read to refuse, and its list on its page.
+struct Case {
+    const char* name;
+    const char* key;
+    const char* rows;
+    const char* refused;
+    int shown;  // rows the read got before the refusal
+    std::vector<std::string> writes;  // the list's write commands
+    std::function<CCfgCtrlList*(CCfgPropertySheet&)> list;
+    std::function<void(CCfgPropertySheet&)> newRow = {};  // the page's New, where it proposes an index
+};
+
+template <class Page, class List>
+std::function<CCfgCtrlList*(CCfgPropertySheet&)> listOf(List* (Page::*get)() const) {
+    return [get](CCfgPropertySheet& s) -> CCfgCtrlList* {
+        Page* page = pageOf<Page>(s);
+        return page ? (page->*get)() : nullptr;
+    };
+}
+
+const char* const kRoutes = "1;10.1.0.0;255.255.0.0;10.0.0.2\n2;10.2.0.0;255.255.0.0;10.0.0.2\n";
+const char* const kTraps = "1;c1;1;10.0.0.7;162;ops;1\n2;c2;1;10.0.0.8;162;noc;1\n";
+const char* const kLinks = "1;10.0.0.1;0.0.0.1\n2;10.0.0.2;0.0.0.1\n";
+const char* const kServers = "1;1;10.0.0.1;1\n5;0;10.0.0.5;1\n";
+
+TEST_F(TableListsFlow, AListNotReadIsMarkedOffersNoIndexAndOkLeavesTheNodesList) {
+    const Case cases[] = {
+        {"static routes", "sim:routes", kRoutes, "k:6,2,200,1,3,0", 0, {"k:6,2,200,1,3,1,", "k:6,2,200,1,3,2,"},
+         listOf(&OrvueRoutingTable::Routes)},
+        {"trap destinations", "sim:traps", kTraps, "k:6,2,200,2,1,1,1,0", 0, {"k:6,2,200,2,1,1,1,1", "k:6,2,200,2,1,1,1,2,"},
+         listOf(&OrvueFaultTrapPage::Traps),
+         [](CCfgPropertySheet& s) { pageOf<OrvueFaultTrapPage>(s)->OnNewTrap(); }},
+        {"trap destination 2", "sim:traps", kTraps, "k:6,2,200,2,1,1,1,0,2", 1, {"k:6,2,200,2,1,1,1,1", "k:6,2,200,2,1,1,1,2,"},
+         listOf(&OrvueFaultTrapPage::Traps),
+         [](CCfgPropertySheet& s) { pageOf<OrvueFaultTrapPage>(s)->OnCopyTrap(); }},
+        {"virtual links", "sim:vlinks", kLinks, "k:6,2,200,6,4,0", 0, {"k:6,2,200,6,4,1,", "k:6,2,200,6,4,2,"}, listOf(&OrvueOSPF::Links)},
+        {"NTP servers", "sim:ntp", kServers, "k:6,2,200,5,2,0", 0, {"m:6,2,200,5,3,"},
+         listOf(&OrvueNTPSettings::Servers),
+         [](CCfgPropertySheet& s) { pageOf<OrvueNTPSettings>(s)->OnNewServer(); }},
+        {"NTP server 5", "sim:ntp", kServers, "k:6,2,200,5,2,0,5", 1, {"m:6,2,200,5,3,"},
+         listOf(&OrvueNTPSettings::Servers),
+         [](CCfgPropertySheet& s) { pageOf<OrvueNTPSettings>(s)->OnNewServer(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().clearFaults();
+        link.node().setValue(c.key, c.rows);
+        link.node().injectFault(c.refused, sim::Fault::RefuseIllegal);
+        link.node().clearReceived();
+        tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        tesktest::ModalWatch<OrvueNewNtpDlg> ntpDialog(
+            [](OrvueNewNtpDlg& d) { d.control<QPushButton>(fw::IdCancel)->click(); });
+        tesktest::ModalWatch<OrvueNewTrapDlg> trapDialog(
+            [](OrvueNewTrapDlg& d) { d.control<QPushButton>(fw::IdCancel)->click(); });
+        const std::size_t said = ui.messages().size();
+        tesktest::ModalWatch<CCfgPropertySheet> sheet([&](CCfgPropertySheet& s) {
+            // Whatever it finds, the sheet ends with OK.
+            struct Ok {
+                CCfgPropertySheet& s;
+                ~Ok() { s.pressButton(fw::IdOk); }
+            } ok{s};
+            CCfgCtrlList* list = c.list(s);
+            ASSERT_NE(list, nullptr);
+            // The rows the read got, under a line that says the list is not the node's whole list.
+            EXPECT_EQ(list->GetItemCount(), c.shown);
+            const std::string note = list->RowsNotReadNote();
+            EXPECT_EQ(note.rfind("Not read: the node refused the read (illegal command)", 0), 0u) << note;
+            const QTreeWidgetItem* first = list->GetWindow()->topLevelItem(0);
+            EXPECT_EQ(first ? first->text(0).toStdString() : std::string(), note);
+            if (c.newRow) {
+                if (c.shown > 0) list->SelectRows({0});
+                ui.answerMessage(fw::IdOk);
+                c.newRow(s);
+                EXPECT_EQ(list->GetItemCount(), c.shown);
+            }
+        });
+        tesk::OpenNetworkSettingsSheet();
+        ASSERT_EQ(sheet.count(), 1);
+        EXPECT_GE(failures.count(), 1) << "the refused read was not said";
+        if (c.newRow) {
+            EXPECT_EQ(ntpDialog.count() + trapDialog.count(), 0) << "an index was proposed from the list";
+            ASSERT_GT(ui.messages().size(), said);
+            const std::string& told = ui.messages()[said].text;
+            EXPECT_NE(told.find("list was not read from the node"), std::string::npos) << told;
+            EXPECT_NE(told.find("illegal command"), std::string::npos) << told;
+        }
+        EXPECT_EQ(link.node().value(c.key).value_or(""), c.rows);
+        for (const std::string& w : c.writes) EXPECT_TRUE(sent(w).empty()) << w;
+    }
+}
+
+// A route entered into a list not read goes to the node only after the node's list is read; while the
+// node refuses that read, nothing is sent and the node keeps its routes.
+TEST_F(TableListsFlow, ARouteEnteredIntoAListNotReadIsNotSentWhileTheListCannotBeRead) {
+    link.node().setValue("sim:routes", kRoutes);
+    link.node().injectFault("k:6,2,200,1,3,0", sim::Fault::RefuseIllegal);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    tesktest::ModalWatch<CCfgPropertySheet> sheet([&](CCfgPropertySheet& s) {
+        auto* page = find<OrvueRoutingTable>(s);
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(page->Routes()->newRoute("10.3.0.0", "255.255.0.0", "10.0.0.2"), -1);
+        s.pressButton(fw::IdOk);
+    });
+    tesk::OpenNetworkSettingsSheet();
+    ASSERT_GE(sheet.count(), 1);
+    EXPECT_GE(failures.count(), 2) << "the refused read and the write not made were not both said";
+    EXPECT_TRUE(sent("k:6,2,200,1,3,1,").empty());
+    EXPECT_EQ(link.node().value("sim:routes").value_or(""), kRoutes);
+}
+
+}  // namespace table_lists_not_read

@@ -1,0 +1,151 @@
+// The roads that build the model anew from the node's changed units (Refresh, Install All's re-read,
+// the re-read after a software activation) say what the rebuild did not get: a basic item the node
+// refused shows as not read everywhere and is named to the user, and a far end the rebuild lost is
+// named with why.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
+#include "farend/QelFem.h"
+#include "shell/app/RegistryInfo.h"
+#include "shell/equipment/EquipmentDialog.h"
+#include "shell/equipment/EquipmentView.h"
+#include "shell/files/NodeFile.h"
+#include "shell/ops/NodeOps.h"
+#include "tesk/ConnectFixture.h"
+
+namespace {
+
+struct GapRoad {
+    const char* name;
+    std::function<void(CapwFrameWnd&)> run;
+};
+
+const GapRoad kRebuildGapRoads[] = {
+    {"Refresh", [](CapwFrameWnd& f) { f.Execute(32091); }},
+    {"ReadAfterSoftwareActivation", [](CapwFrameWnd& f) { f.OnRefreshAfterActivatedSw(1, 0); }},
+    {"SendInstallAll", [](CapwFrameWnd& f) { f.SendInstallAll(false, true); }},
+};
+
+void PrintTo(const GapRoad& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class RebuildGaps : public tesktest::ConnectFlow, public ::testing::WithParamInterface<GapRoad> {
+public:
+    explicit RebuildGaps(const char* profile = "pelta_single") : ConnectFlow(profile) {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installNodeOperations();
+        tesk::installEquipmentWindow();
+    }
+    // Connected with the equipment window open and the node's units changed since; every question is
+    // answered Yes (OK), and what was said is noted.
+    void ConnectAndChangeUnits() {
+        ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
+        app->GetRegistryInfo()->m_bVerifyOnRead = false;
+        app->GetRegistryInfo()->m_bVerifyOnSend = false;
+        app->GetMainFrame()->OpenEquipmentView();
+        ASSERT_NE(view(), nullptr);
+        auto units = link.node().units();
+        ASSERT_GT(units.size(), 1u);
+        units.pop_back();
+        link.node().setUnits(units);
+        records = Records();
+        ui.onMessage([this](const fw::MessageRequest& r) {
+            said.push_back(r.text);
+            return (r.flags & fw::kButtonMask) == fw::kYesNo || (r.flags & fw::kButtonMask) == fw::kYesNoCancel
+                       ? int(fw::IdYes)
+                       : int(fw::IdOk);
+        });
+    }
+    CEqvView* view() { return dynamic_cast<CEqvView*>(app->GetMainFrame()->GetViewSlot(1)); }
+    std::size_t Records() {
+        CQelNe* ne = app->GetNodePtr();
+        return ne->GetPresentRecords().size() + ne->GetAbsentRecords().size();
+    }
+    // The one message that contains part; empty when none or more than one does.
+    std::string SaidOnce(const std::string& part) {
+        std::string found;
+        int n = 0;
+        for (const std::string& s : said)
+            if (s.find(part) != std::string::npos) {
+                found = s;
+                ++n;
+            }
+        return n == 1 ? found : std::string();
+    }
+    std::vector<std::string> said;
+    std::size_t records = 0;
+};
+
+// A site name the node refuses: the rebuild takes the units, names the item with the node's reason,
+// and the picture, the print header and a saved file's header show no default as the node's.
+TEST_P(RebuildGaps, ARefusedBasicItemShowsAsNotReadAndIsNamed) {
+    ASSERT_NO_FATAL_FAILURE(ConnectAndChangeUnits());
+    link.node().injectFault("k:4,6,0", sim::Fault::RefuseIllegal);
+    GetParam().run(*app->GetMainFrame());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_NE(Records(), records) << "the rebuild did not take the node's units";
+    const std::string told = SaidOnce("They show as not read");
+    ASSERT_FALSE(told.empty()) << ::testing::PrintToString(said);
+    EXPECT_NE(told.find(": Site name (illegal command)"), std::string::npos) << told;
+    CQelNe* ne = app->GetNodePtr();
+    std::string site;
+    EXPECT_EQ(ne->GetNodeSiteName(site), QEL_S_VALUE_NOT_READ);
+    EXPECT_EQ(site, "Not read");
+    std::string header[10];
+    ASSERT_EQ(app->GetModel()->GetHeaderData(QelPrintDefault, header), 0);
+    EXPECT_EQ(header[3], "Site Name: Not read");
+    ASSERT_NE(view()->Dialog(), nullptr);
+    view()->Dialog()->RefreshFromModel();
+    EXPECT_EQ(view()->Dialog()->itemText(1574), "Not read");
+    CFioFileHeader file(tesk::kNodeFileKind, tesk::kNodeFileFormat);
+    ASSERT_TRUE(file.FillFromModel(app->GetModel()));
+    EXPECT_EQ(file.Get(CFioFileHeader::kSiteName), "");
+    // The items the node gave keep their values.
+    std::string name;
+    EXPECT_EQ(ne->GetNodeName(name), 0);
+    EXPECT_NE(name, "Not read");
+    link.node().clearFaults();
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, RebuildGaps, ::testing::ValuesIn(kRebuildGapRoads),
+                         [](const ::testing::TestParamInfo<GapRoad>& i) { return std::string(i.param.name); });
+
+// The same roads on the built-in node with its far node silent: the rebuild names the far end it
+// removed from the picture, and why.
+class RebuildLosesAFarEnd : public RebuildGaps {
+public:
+    RebuildLosesAFarEnd() : RebuildGaps("demo") {}
+};
+
+TEST_P(RebuildLosesAFarEnd, NamesTheHopAndWhy) {
+    ASSERT_NO_FATAL_FAILURE(ConnectAndChangeUnits());
+    auto* fem = dynamic_cast<CQelFem*>(&app->GetNodePtr()->GetFEM());
+    ASSERT_NE(fem, nullptr);
+    ASSERT_NE(fem->GetFarNode(1), nullptr);
+    link.farNode(1).injectFault("*", sim::Fault::Silence);
+    GetParam().run(*app->GetMainFrame());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_NE(Records(), records) << "the rebuild did not take the node's units";
+    EXPECT_EQ(fem->GetFarNode(1), nullptr);
+    const std::string told = SaidOnce("removed from the picture");
+    ASSERT_FALSE(told.empty()) << ::testing::PrintToString(said);
+    EXPECT_EQ(told.rfind("These far ends were removed from the picture because the far node did not answer:", 0), 0u)
+        << told;
+    EXPECT_NE(told.find("\nHop 1: "), std::string::npos) << told;
+    link.farNode(1).clearFaults();
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, RebuildLosesAFarEnd, ::testing::ValuesIn(kRebuildGapRoads),
+                         [](const ::testing::TestParamInfo<GapRoad>& i) { return std::string(i.param.name); });
+
+}  // namespace

@@ -1,0 +1,256 @@
+// Every kind of edit the model holds unsent (items of the node and of a far node, an alarm setting,
+// PI-bit and AUX line cross-connections, a table, the cross-connection banks), on every road that
+// leaves the node or builds the model anew: the road's question names the edit, and its No keeps the
+// session (or the old model) and the edit.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
+#include "NodeModel/QelSb.h"
+#include "NodeModel/aux/AuxCCContext.h"
+#include "NodeModel/aux/AuxFaultContext.h"
+#include "cross-connections/CcoInstall.h"
+#include "cross-connections/core/CcoNodeFileIF.h"
+#include "farend/QelFem.h"
+#include "shell/app/RegistryInfo.h"
+#include "shell/equipment/EquipmentView.h"
+#include "shell/ops/NodeOps.h"
+#include "tesk/ConnectFixture.h"
+
+namespace {
+
+struct EditKind {
+    const char* name;
+    const char* profile;
+    // Leaves the edit in the model; the part of its name the questions show.
+    std::function<bool(CTeskApp&, std::string& named)> arrange;
+};
+
+struct UnsentRoad {
+    const char* name;
+    bool rebuilds;  // builds the model anew from the node's changed units
+    std::function<void(CapwFrameWnd&, CApwConnection&)> run;
+};
+
+CQelNe* uerNeOf(CTeskApp& app) {
+    return app.GetNodePtr();
+}
+
+bool uerNearItem(CTeskApp& app, std::string& named) {
+    CCfgObject* item = uerNeOf(app)->SeekCfgObject(uerNeOf(app)->GetFeNumber(), 1001, CFG_NO_PARAM, CFG_NO_PARAM);
+    if (!item) return false;
+    item->SetAsModified();
+    named = item->GetName();
+    return true;
+}
+
+bool uerFarItem(CTeskApp& app, std::string& named) {
+    auto* fem = dynamic_cast<CQelFem*>(&uerNeOf(app)->GetFEM());
+    CQelFarNode* far = fem ? fem->GetFarNode(1) : nullptr;
+    if (!far) return false;
+    for (CCfgObject* item : far->GetCfgListPtr())
+        if (!item->GetWriteTemplate().empty()) {
+            item->SetAsModified();
+            named = item->GetName();
+            return true;
+        }
+    return false;
+}
+
+bool uerAlarmSetting(CTeskApp& app, std::string& named) {
+    auto* faults = dynamic_cast<CQelAuxFaultContext*>(uerNeOf(app)->GetAuxFaultContext());
+    if (!faults) return false;
+    {
+        CQelQueryLock hold(app.GetModel());
+        if (faults->BuildFaultHeapFromNode(app.GetCommCore(), nullptr) < 0) return false;
+    }
+    std::vector<CQelAuxFaultCfgData*> data;
+    faults->GetFaultCfgData(data);
+    for (CQelAuxFaultCfgData* d : data)
+        if (d->GetFaultSeverityCfgObject()) {
+            d->GetFaultSeverityCfgObject()->SetAsModified();
+            named = "Alarm settings";
+            return true;
+        }
+    return false;
+}
+
+CQelAuxCCContext* uerAuxOf(CTeskApp& app) {
+    return dynamic_cast<CQelAuxCCContext*>(uerNeOf(app)->GetAuxCrossConnectionContext());
+}
+
+bool uerPiConnection(CTeskApp& app, std::string& named) {
+    named = "PI-bit cross-connections";
+    return uerAuxOf(app) && uerAuxOf(app)->AddPICrossConnection(0x11, 2, 5) == 0;
+}
+
+bool uerAuxLine(CTeskApp& app, std::string& named) {
+    named = "AUX fast and slow line cross-connections";
+    return uerAuxOf(app) && uerAuxOf(app)->AddFSCrossConnection(0x11, 1, 2, 0x10) == 0;
+}
+
+CCfgObject* uerFirstTable(CQelFe& unit) {
+    auto table = [](CQelVg::CfgList& items) -> CCfgObject* {
+        for (CCfgObject* i : items) {
+            const std::string kind = i->GetClassName();
+            if (kind.find("Table") != std::string::npos || kind == "CCfgFaultTraps" || kind == "CCfgOSPFArea")
+                return i;
+        }
+        return nullptr;
+    };
+    if (CCfgObject* t = table(unit.GetCfgListPtr())) return t;
+    for (CQelSb* sb : unit.GetSbList())
+        if (CCfgObject* t = table(sb->GetCfgListPtr())) return t;
+    for (CQelFe* c : unit.GetChildren())
+        if (CCfgObject* t = uerFirstTable(*c)) return t;
+    return nullptr;
+}
+
+bool uerTableItem(CTeskApp& app, std::string& named) {
+    CCfgObject* table = uerFirstTable(*uerNeOf(app));
+    if (!table) return false;
+    table->SetAsModified();
+    named = table->GetName();
+    return true;
+}
+
+bool uerBanks(CTeskApp& app, std::string& named) {
+    auto* storage = dynamic_cast<CCcoNodeFileIF*>(uerNeOf(app)->GetCCOInterfaceObject());
+    if (!storage) return false;
+    CcoStorageBank bank;
+    bank.id = 0;
+    bank.name = "Typed";
+    storage->SetBanks({bank}, 0);
+    named = "Cross-connection banks";
+    return true;
+}
+
+const EditKind uerKKinds[] = {
+    {"NodeItem", "pelta_aux", uerNearItem},         {"FarNodeItem", "demo", uerFarItem},
+    {"AlarmSetting", "pelta_aux", uerAlarmSetting}, {"PiBitConnection", "pelta_aux", uerPiConnection},
+    {"AuxLineConnection", "pelta_aux", uerAuxLine}, {"Table", "pelta_aux", uerTableItem},
+    {"Banks", "demo", uerBanks},
+};
+
+const UnsentRoad uerKRoads[] = {
+    {"Disconnect", false, [](CapwFrameWnd&, CApwConnection& c) { c.Disconnect(); }},
+    {"Exit", false, [](CapwFrameWnd& f, CApwConnection&) { f.close(); }},
+    {"ClosingTheEquipmentWindow", false,
+     [](CapwFrameWnd& f, CApwConnection&) { f.GetDocumentSlot(1)->GetFrame()->close(); }},
+    {"Refresh", true, [](CapwFrameWnd& f, CApwConnection&) { f.Execute(32091); }},
+    {"SendInstallAll", true, [](CapwFrameWnd& f, CApwConnection&) { f.SendInstallAll(false, true); }},
+    {"ReadAfterSoftwareActivation", true,
+     [](CapwFrameWnd& f, CApwConnection&) { f.OnRefreshAfterActivatedSw(1, 0); }},
+};
+
+struct UnsentCase {
+    UnsentRoad road;
+    EditKind kind;
+};
+
+void PrintTo(const UnsentCase& c, std::ostream* os) {
+    *os << c.road.name << " with " << c.kind.name;
+}
+
+class UnsentEditRoads : public tesktest::ConnectFlow, public ::testing::WithParamInterface<UnsentCase> {
+public:
+    UnsentEditRoads() : ConnectFlow(GetParam().kind.profile) {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installCrossConnections();
+        tesk::installNodeOperations();
+        tesk::installEquipmentWindow();
+    }
+    std::size_t Records() {
+        CQelNe* ne = app->GetNodePtr();
+        return ne->GetPresentRecords().size() + ne->GetAbsentRecords().size();
+    }
+    bool Holds(const std::string& named) {
+        CQelQueryLock hold(app->GetModel());
+        std::vector<std::string> names;
+        app->GetNodePtr()->UnsentEdits(&names);
+        for (const std::string& n : names)
+            if (n.find(named) != std::string::npos) return true;
+        return false;
+    }
+};
+
+TEST_P(UnsentEditRoads, TheRoadsQuestionNamesTheEditAndNoKeepsIt) {
+    const UnsentCase& c = GetParam();
+    ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
+    app->GetRegistryInfo()->m_bVerifyOnRead = false;
+    app->GetRegistryInfo()->m_bVerifyOnSend = false;
+    CapwFrameWnd& frame = *app->GetMainFrame();
+    frame.OpenEquipmentView();
+    ASSERT_NE(frame.GetDocumentSlot(1), nullptr);
+    std::string named;
+    ASSERT_TRUE(c.kind.arrange(*app, named));
+    ASSERT_TRUE(Holds(named));
+    if (c.road.rebuilds) {
+        auto units = link.node().units();
+        ASSERT_GT(units.size(), 1u);
+        units.pop_back();
+        link.node().setUnits(units);
+    }
+    const std::size_t records = Records();
+    std::vector<std::string> questions;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        if (r.text.find("have not reached the node") != std::string::npos) {
+            questions.push_back(r.text);
+            return (r.flags & fw::kButtonMask) == fw::kYesNo ? int(fw::IdNo) : int(fw::IdCancel);
+        }
+        return (r.flags & fw::kButtonMask) == fw::kYesNo ? int(fw::IdYes) : int(fw::IdOk);
+    });
+    link.node().clearReceived();
+    c.road.run(frame, connection());
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(questions.size(), 1u) << "the road did not ask, or asked again";
+    EXPECT_NE(questions[0].find(named), std::string::npos) << questions[0];
+    EXPECT_TRUE(Holds(named)) << "the edit is gone";
+    EXPECT_EQ(app->GetConnectionState(), 2);
+    EXPECT_NE(frame.GetDocumentSlot(1), nullptr);
+    EXPECT_EQ(Records(), records) << "the model was built anew";
+}
+
+std::vector<UnsentCase> uerAllCases() {
+    std::vector<UnsentCase> out;
+    for (const UnsentRoad& r : uerKRoads)
+        for (const EditKind& k : uerKKinds) out.push_back({r, k});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(RoadsByKinds, UnsentEditRoads, ::testing::ValuesIn(uerAllCases()),
+                         [](const ::testing::TestParamInfo<UnsentCase>& i) {
+                             return std::string(i.param.road.name) + "_" + i.param.kind.name;
+                         });
+
+// The commissioning wizard's rebuild takes the units the alarm settings point into: it drops those
+// settings with them (the wizard had the user agree first), so none is named or reached through a
+// unit that is gone.
+class WizardRebuild : public tesktest::ConnectFlow {
+public:
+    WizardRebuild() : ConnectFlow("pelta_aux") {}
+};
+
+TEST_F(WizardRebuild, DropsTheAlarmSettingsOfTheOldUnits) {
+    ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
+    std::string named;
+    ASSERT_TRUE(uerAlarmSetting(*app, named));
+    CQelNe* ne = app->GetNodePtr();
+    std::vector<std::string> names;
+    ASSERT_TRUE(ne->UnsentEdits(&names));
+    std::uint32_t found = 0;
+    ASSERT_EQ(ne->BuildNewEQStructure(app->GetCommCore(), found, 3), 0);
+    names.clear();
+    EXPECT_FALSE(ne->UnsentEdits(&names)) << ::testing::PrintToString(names);
+}
+
+}  // namespace
