@@ -80,6 +80,11 @@ std::int64_t FakeClock::elapsedMs() {
     return m_now.count();
 }
 
+bool FakeClock::anyWaiting() {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return !m_waiters.empty();
+}
+
 std::int64_t FakeClock::sleptMs() {
     std::lock_guard<std::mutex> g(m_mutex);
     return m_slept.count();

@@ -25,6 +25,8 @@ public:
     std::int64_t elapsedMs();
     // Total time that sleeps asked for; lets tests check back-off rules.
     std::int64_t sleptMs();
+    // Whether a waitUntil is under way now: a test waits for a thread to reach its wait.
+    bool anyWaiting();
 
 private:
     std::mutex m_mutex;

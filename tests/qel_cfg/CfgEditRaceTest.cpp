@@ -17,6 +17,7 @@
 #include "CfgItems/CfgInt.h"
 #include "CfgItems/CfgString.h"
 #include "CfgTestDefs.h"
+#include "CfgTyping.h"
 #include "support/sim/SimLink.h"
 
 using namespace cfgtest;
@@ -37,18 +38,6 @@ struct EditRaceRow {
 
 void PrintTo(const EditRaceRow& row, std::ostream* os) {
     *os << row.what;
-}
-
-std::string valueOf(CCfgObject& item) {
-    std::string v;
-    return item.GetValueAsString(v);
-}
-
-// The user's store as a settings page's binder makes it (CCfgCtrl::SaveCtrlData).
-void typeInto(CCfgObject& item, const std::string& text) {
-    const CfgItemEdit edit(&item);
-    item.SetValueFromString(text);
-    item.SetEdited();
 }
 
 class CfgEditRace : public ::testing::TestWithParam<EditRaceRow> {

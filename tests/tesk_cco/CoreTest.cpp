@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "ScriptedLink.h"
 #include "cross-connections/core/CcoCore.h"
 #include "cross-connections/core/CcoWindowLogic.h"
@@ -97,6 +100,31 @@ TEST_F(CoreTest, WritingAnotherBankWritesItInPlaceWithItsProgress) {
     EXPECT_EQ(firstPayloadBytes(), (std::vector<int>{-1, 2, 2, 2, 0, 0, 1, 3}));
     link.seen.push_back(position);
     EXPECT_EQ(link.seen, (std::vector<int>{0, 250, 500, 1000}));
+}
+
+// The window's Send command asks for the change mark on the UI thread while the send's worker clears
+// it once the node took the model: the check reads it whole, before or after (ThreadSanitizer).
+TEST_F(CoreTest, TheSendsWorkerClearsTheChangeMarkWhileTheSendCommandsCheckReadsIt) {
+    core.AddBank(0, "zero");
+    core.AddBank(2, "two");
+    core.ActivateBank(2);
+    link.answerData({0});
+    ASSERT_TRUE(core.IsModified());
+    std::atomic<bool> done{false};
+    long result = 1;
+    std::thread worker([&] {
+        result = core.SendToNode(goOn, position);
+        done = true;
+    });
+    // The enable check, as the window's idle update runs it (counted, so no compiler drops the read).
+    std::atomic<int> offered{0};
+    while (!done.load()) {
+        if (core.IsModified()) ++offered;
+        std::this_thread::yield();
+    }
+    worker.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(core.IsModified());
 }
 
 TEST_F(CoreTest, AnEmptyModelIsNeverWritten) {

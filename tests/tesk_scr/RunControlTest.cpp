@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "ScrToolRig.h"
+#include "support/core/ScopedFakeClock.h"
 #include "scripts/core/ScrScriptText.h"
 #include "scripts/core/ScrToolStrings.h"
 
@@ -118,12 +119,23 @@ TEST(ScrRunControl, ARunLogsAndFinishesWithTheLastLine) {
     EXPECT_EQ(log, expected);
 }
 
+// True once the engine waits in a waitsec (the only wait on the clock here); false after a long while.
+bool engineWaits(base::FakeClock& clock) {
+    for (const auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;) {
+        if (clock.anyWaiting()) return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
 TEST(ScrRunControl, PauseThenResumeRerunsThePausedLine) {
+    // Time stands still: the wait of line 2 ends only by the pause or the stop.
+    testsupport::ScopedFakeClock clock(false);
     Rig rig;
     rig.window.pane = "< \"start\"\r\nwaitsec(60)\r\n< \"after\"\r\n";
     rig.control.Run();
     ASSERT_TRUE(rig.pumpLine());
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(engineWaits(clock.clock()));
     rig.control.PauseResume();
     EXPECT_EQ(rig.control.Title(), "Script Tool (Run)");  // running still wins until the engine reports
     ASSERT_TRUE(rig.pumpToNotice());
@@ -139,7 +151,7 @@ TEST(ScrRunControl, PauseThenResumeRerunsThePausedLine) {
     EXPECT_TRUE(rig.control.running);
     EXPECT_FALSE(rig.control.paused);
     EXPECT_TRUE(endsWith(rig.control.log.Text(), "//The script is running again...\r\n"));
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(engineWaits(clock.clock()));
     rig.control.Stop();
     ASSERT_TRUE(rig.pumpToNotice());
     // Stopped in the re-run wait of line 2.

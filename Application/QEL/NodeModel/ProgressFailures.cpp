@@ -16,6 +16,8 @@ std::string QelItemCommandText(CCfgObject* item, bool write, int fe, int p1, int
     char buffer[4096] = {};
     const unsigned u = static_cast<unsigned>(fe), a = static_cast<unsigned>(p1),
                    b = static_cast<unsigned>(p2);
+    // A write's command holds the value, which the user may be typing meanwhile: read whole.
+    const CfgItemEdit hold(item);
     if (write)
         item->GetExpandedFenkWriteCmd(buffer, sizeof buffer, u, a, b);
     else

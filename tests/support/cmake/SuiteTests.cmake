@@ -76,11 +76,21 @@ if(NOT VM_GROUP OR VM_GROUP LESS 1)
 endif()
 set(group)
 set(group_chars 0)
+set(suites_read 0)
 string(REPLACE "\n" ";" lines "${listing}")
 foreach(line IN LISTS lines)
   # Suite lines start in column 0 and end with '.', typed suites add "  # TypeParam = ...".
   if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
     set(suite "${CMAKE_MATCH_1}")
+    math(EXPR suites_read "${suites_read} + 1")
+    # The name goes into a gtest filter, where a '-' starts the negative patterns: this suite and the
+    # later ones of its group would be left out while the test passes. ':', '*' and '?' change the
+    # patterns too.
+    if(suite MATCHES "[-:*?]")
+      message(FATAL_ERROR "${VM_PROGRAM}: the suite name \"${suite}\" holds a character that a gtest "
+        "filter reads as its own ('-', ':', '*' or '?'): its cases and those of the suites grouped after it "
+        "would not run. Rename the suite (or its type names).")
+    endif()
     if(suite MATCHES "^DISABLED_")
       continue()
     endif()
@@ -105,4 +115,15 @@ foreach(line IN LISTS lines)
 endforeach()
 if(group)
   vm_add_suite_test("${group}")
+endif()
+
+# Every suite line of the listing was read. A CMake list keeps an unbalanced '[' open across its ';'
+# separators, so a listed parameter printed with one (e.g. "# GetParam() = [1, 2") swallows the lines
+# after it, and their suites would never be registered.
+string(REGEX MATCHALL "\n[^ #\n][^ \n]*\\.(\n|$| )" suite_lines "\n${listing}")
+list(LENGTH suite_lines suites_listed)
+if(NOT suites_read EQUAL suites_listed)
+  message(FATAL_ERROR "${VM_PROGRAM}: ${suites_listed} suites listed but ${suites_read} read from the "
+    "listing: a line holds an unbalanced '[' or ']' (a parameter or type printed with one?), which hides "
+    "the lines after it. Print that parameter without the bracket (a name generator, PrintTo).")
 endif()

@@ -3,11 +3,16 @@
 // go at once, that thread's wait for a processor is the machine's load, not a wait for the node (a
 // thread that waits for a silent node sleeps and gathers no ready time). Linux only.
 #pragma once
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 #include <sys/syscall.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace testsupport {
@@ -35,6 +40,14 @@ struct ThreadTimes {
         const long long others = after.othersReadyNs > before.othersReadyNs ? after.othersReadyNs - before.othersReadyNs : 0;
         return own > others ? own - others : 0;
     }
+    // The same, with the other threads' ready time from ledger, which still counts threads that ended.
+    template <class Ledger>
+    static ThreadTimes Now(Ledger& ledger) {
+        ThreadTimes t;
+        ReadSchedstat("/proc/thread-self/schedstat", t.cpuNs, t.readyNs);
+        t.othersReadyNs = ledger.OthersReadyNs(static_cast<long>(::syscall(SYS_gettid)));
+        return t;
+    }
     static bool ReadSchedstat(const std::string& path, long long& cpu, long long& ready) {
         std::FILE* f = std::fopen(path.c_str(), "r");
         if (!f) return false;
@@ -42,6 +55,55 @@ struct ThreadTimes {
         std::fclose(f);
         return ok;
     }
+};
+
+// The ready time of every thread of the process as a sampler of its own last saw it (every few
+// milliseconds): a thread that ended between two readings of a meter (a worker the UI thread joined,
+// which waited for a processor before it could end) still counts with what it had shortly before.
+class ReadyLedger {
+public:
+    ReadyLedger() : m_thread([this] { Run(); }) {}
+    ~ReadyLedger() {
+        m_stop = true;
+        m_thread.join();
+    }
+    ReadyLedger(const ReadyLedger&) = delete;
+    ReadyLedger& operator=(const ReadyLedger&) = delete;
+
+    // The ready time of the process's threads but self and the sampler, ended ones included.
+    long long OthersReadyNs(long self) {
+        Sample();
+        std::lock_guard<std::mutex> g(m_mutex);
+        long long sum = 0;
+        for (const auto& [tid, ready] : m_ready)
+            if (tid != self && tid != m_samplerTid) sum += ready;
+        return sum;
+    }
+
+private:
+    void Run() {
+        m_samplerTid = static_cast<long>(::syscall(SYS_gettid));
+        while (!m_stop) {
+            Sample();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    void Sample() {
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec)) {
+            long long cpu = 0, ready = 0;
+            if (!ThreadTimes::ReadSchedstat(it->path().string() + "/schedstat", cpu, ready)) continue;
+            const long tid = std::stol(it->path().filename().string());
+            std::lock_guard<std::mutex> g(m_mutex);
+            long long& kept = m_ready[tid];
+            if (ready > kept) kept = ready;
+        }
+    }
+    std::mutex m_mutex;
+    std::map<long, long long> m_ready;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long> m_samplerTid{-1};
+    std::thread m_thread;
 };
 
 }  // namespace testsupport

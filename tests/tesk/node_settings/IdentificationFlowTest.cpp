@@ -702,14 +702,16 @@ TEST_F(IdentificationFlow, SelectObjectOnASilentNodeSaysTheNamesWereNotRead) {
         // Names read before are not read again: these are due.
         ASSERT_EQ(NamesDue().size(), 2u);
         link.node().injectFault("*", sim::Fault::Silence);
-        // Time stands still while Cancel is to end the wait: only the press can end it.
-        clock->clock().setAutoAdvance(!cancel);
+        // Time stands still until the progress window was looked at: the read's wait on the node ends
+        // only by the press, or, left unanswered, once time runs again from then on.
+        clock->clock().setAutoAdvance(false);
         bool cancelEnabled = false;
         int progressShown = 0;
         tesktest::ModalWatch<CPrgsDlg> progress([&](CPrgsDlg& d) {
             ++progressShown;
             cancelEnabled = d.CancelButton() && d.CancelButton()->isEnabled();
             if (cancel && cancelEnabled) d.CancelButton()->click();
+            if (!cancel) clock->clock().setAutoAdvance(true);
         });
         int listed = 0;
         tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {

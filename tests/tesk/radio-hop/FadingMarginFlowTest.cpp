@@ -110,7 +110,11 @@ TEST_F(FadingMarginFlow, TheLastResultsReadOnASilentNodeEndsOnItsCancel) {
     ui.answerMessage(fw::IdOk);
     const int delay = CPrgsDlg::ShowDelayMs();
     CPrgsDlg::SetShowDelayMs(0);
+    // Time stands still while Cancel is to end the wait: only the press can end it, however long the
+    // window takes to be looked at.
+    FakeTime::clock.clock().setAutoAdvance(false);
     radiohop::CMeasFadingMarginDlg dlg(3, -1, true);
+    FakeTime::clock.clock().setAutoAdvance(true);
     CPrgsDlg::SetShowDelayMs(delay);
     link.node().clearFaults();
     EXPECT_EQ(cancelled, 1);

@@ -58,8 +58,15 @@ CcoLink* CCCOCore::AcquireLink() {
 }
 
 void CCCOCore::Changed() {
-    m_modified = 1;
+    const std::lock_guard<std::mutex> g(m_marks);
+    m_modified = true;
     m_block.MarkChanged();
+}
+
+void CCCOCore::ChangesTaken(bool nodeTookIt) {
+    const std::lock_guard<std::mutex> g(m_marks);
+    m_modified = false;
+    if (nodeTookIt) m_block.ForgetStateBeforeChange();
 }
 
 void CCCOCore::Post(std::uintptr_t wParam) {
@@ -126,7 +133,10 @@ long CCCOCore::EndSession(int) {
 
 void CCCOCore::Reset() {
     // Changes not stored are gone with the window: the block is again what the file or node gave.
-    m_block.ChangesDiscarded();
+    {
+        const std::lock_guard<std::mutex> g(m_marks);
+        m_block.ChangesDiscarded();
+    }
     m_fenk.RemoveAllBanks();
     m_hw.Reset();
     m_sessionMode = 2;
@@ -153,16 +163,13 @@ long CCCOCore::SelectCommandUnit() {
 long CCCOCore::ReadFromNode(std::atomic<bool>& goOn, std::atomic<int>& position) {
     const long r = m_fenk.ReadFromNode(goOn, position);
     // A read that failed leaves a partial model: what the user changed is not taken as sent.
-    if (r >= 0) m_modified = 0;
+    if (r >= 0) ChangesTaken(false);
     return r;
 }
 
 long CCCOCore::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& position) {
     const long r = m_fenk.SendToNode(goOn, position);
-    if (r >= 0) {
-        m_modified = 0;
-        m_block.ForgetStateBeforeChange();
-    }
+    if (r >= 0) ChangesTaken(true);
     return r;
 }
 
@@ -182,7 +189,7 @@ long CCCOCore::SaveToStorage() {
     m_block.SetBanks(std::move(banks), active);
     m_block.SetState(CCcoNodeFileIF::kCurrent);
     // Connected, a node file saved with the window open holds the edits, but the node does not yet.
-    if (m_env.ConnectionState() != 2) m_modified = 0;
+    if (m_env.ConnectionState() != 2) ChangesTaken(false);
     return 0;
 }
 
@@ -190,7 +197,7 @@ long CCCOCore::LoadFromStorage() {
     if (m_block.GetState() == CCcoNodeFileIF::kNoData) return CCO_E_NO_FILE_DATA;
     fillFromBlock(m_block, m_fenk);
     m_block.SetState(CCcoNodeFileIF::kCurrent);
-    m_modified = 0;
+    ChangesTaken(false);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // session, the node-file block, and the checks that settings changes run against the stored banks.
 #pragma once
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -97,7 +98,7 @@ public:
 
     int GetViewMode() const { return m_viewMode; }
     void SetViewMode(int mode) { m_viewMode = mode; }
-    bool IsModified() const { return m_modified != 0; }
+    bool IsModified() const { return m_modified.load(); }
     // A node file is open, no node connected.
     bool ConnectionStateIsOffline() const { return m_env.ConnectionState() == 1; }
 
@@ -117,6 +118,9 @@ public:
 private:
     friend class CCcoNodeFileIF;
     void Changed();
+    // The node or the node file took the model: its change mark goes (on the worker of a send or read,
+    // while the window's enable checks read it).
+    void ChangesTaken(bool nodeTookIt);
     void Post(std::uintptr_t wParam);
     long EncodePoint(const CCP& p, BYTE& kind, BYTE& value) const;
     long DecodeConnection(const CCCConnection& c, CCCUIConnection& out) const;
@@ -134,7 +138,10 @@ private:
     int m_viewMode = 0;
     unsigned m_operatingMode = 0;
     int m_sessionMode = 2;
-    int m_modified = 0;
+    // Set by an edit on the UI thread, cleared by a send's worker: both under m_marks, with the
+    // block's state before the change.
+    std::atomic<bool> m_modified{false};
+    std::mutex m_marks;
     base::MessageTarget* m_window = nullptr;
 };
 

@@ -201,7 +201,6 @@ long CPrgsCfgActor::ActSend(CQelProgressInfo& progress) {
         const CCfgObject::ReadToken before = e->m_pItem->BeginRead();
         const long r = e->m_pItem->WriteIntoNode(m_pLink, m_buffer.data(), kActorBufferSize, param(e->m_nUnit),
                                                  param(e->m_nSb), param(e->m_nFault));
-        const bool editedMeanwhile = e->m_pItem->EditedSince(before);
         // The item stays as the user gave it, marked for the next send; it is listed even when the
         // link ends the walk here, as its write may have reached the node.
         if (r < 0) {
@@ -214,18 +213,10 @@ long CPrgsCfgActor::ActSend(CQelProgressInfo& progress) {
             m_bFailed = true;
             // Unanswered, the node may hold the new value; kept back by a Cancel, it has not seen it:
             // either way the edit stays, marked unsent.
-            if (!keepEdits && !editedMeanwhile && !QelIsUnconfirmedWrite(r) && !QelIsNotSent(r)) {
-                e->m_pItem->Restore();
-                e->m_pItem->ResetModified();
-            }
+            if (!keepEdits && !QelIsUnconfirmedWrite(r) && !QelIsNotSent(r)) PutBackRefused(*e->m_pItem, before);
             continue;
         }
-        // A table's write leaves its status as it was: the node has the rows now, and its next read
-        // shows them as the node keeps them (a destroyed row gone).
-        if (e->m_pItem->IsModified() && !editedMeanwhile) {
-            e->m_pItem->ResetModified();
-            e->m_pItem->ResetRead();
-        }
+        TakeAsSent(*e->m_pItem, before);
         if (e->m_pReset) {
             const long rr = WriteResetAfterWrite(*e, progress);
             if (rr < 0) {
@@ -237,6 +228,23 @@ long CPrgsCfgActor::ActSend(CQelProgressInfo& progress) {
         base::sleepMs(2);
     }
     return m_bFailed ? QEL_E_FAIL : 0;
+}
+
+void CPrgsCfgActor::PutBackRefused(CCfgObject& item, const CCfgObject::ReadToken& before) {
+    const auto hold = item.LockValue();
+    if (item.EditedSince(before)) return;
+    item.Restore();
+    item.ResetModified();
+}
+
+void CPrgsCfgActor::TakeAsSent(CCfgObject& item, const CCfgObject::ReadToken& before) {
+    const auto hold = item.LockValue();
+    // A table's write leaves its status as it was: the node has the rows now, and its next read
+    // shows them as the node keeps them (a destroyed row gone).
+    if (item.IsModified() && !item.EditedSince(before)) {
+        item.ResetModified();
+        item.ResetRead();
+    }
 }
 
 long CPrgsCfgActor::WriteResetAfterWrite(CPrgsCfgObject& entry, CQelProgressInfo& progress) {

@@ -4,11 +4,11 @@
 #include <list>
 #include <memory>
 
+#include "CfgItems/CfgObject.h"
 #include "NodeModel/ProgressInfo.h"
 
 class COvraCore;
 class CQel;
-class CCfgObject;
 
 // After a successful write of its item, the unit is reset and the pass waits for it.
 struct CPrgsResetRecord {
@@ -86,6 +86,11 @@ protected:
     char* Buffer() { return m_buffer.data(); }
 
 private:
+    // The send's marks after the node's answer, set under the item's lock and only when no edit came
+    // since before: an edit typed meanwhile stays, marked for the next send.
+    static void PutBackRefused(CCfgObject& item, const CCfgObject::ReadToken& before);
+    static void TakeAsSent(CCfgObject& item, const CCfgObject::ReadToken& before);
+
     std::array<char, 4096> m_buffer{};
     std::list<CPrgsCfgObject> m_entries;
     bool m_bFailed = false;

@@ -100,7 +100,7 @@ public:
         m_timer.start();
     }
     void Reset() {
-        m_lastTimes = testsupport::ThreadTimes::Now();
+        m_lastTimes = testsupport::ThreadTimes::Now(m_ledger);
         m_last = m_clock.nsecsElapsed();
         m_longestMs = 0;
     }
@@ -114,13 +114,15 @@ private:
         // The meter's own reading of the threads' times (slow on a loaded machine) lies outside the
         // spans it measures: it is not the program's wait.
         const qint64 start = m_clock.nsecsElapsed();
-        const testsupport::ThreadTimes times = testsupport::ThreadTimes::Now();
+        const testsupport::ThreadTimes times = testsupport::ThreadTimes::Now(m_ledger);
         const double blocked =
             static_cast<double>(testsupport::ThreadTimes::BlockedNs(start - m_last, m_lastTimes, times)) / 1e6;
         m_longestMs = std::max(m_longestMs, blocked);
         m_last = m_clock.nsecsElapsed();
         m_lastTimes = times;
     }
+    // Before the times: it runs before the timer's first tick reads them.
+    testsupport::ReadyLedger m_ledger;
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
