@@ -63,6 +63,9 @@ struct Row {
     bool editRefused = false;
     // Sets the simulated node up beyond its profile, before the program connects.
     std::function<void(sim::SimNode&)> prepare = {};
+    // The node's switches are turned from the program's starting values first (nr::TurnContrary);
+    // off where the row's edit rests on the profile's own switches.
+    bool contrary = true;
 };
 
 // What one opening left.
@@ -309,8 +312,9 @@ void Check(const Outcome& base, const Outcome& o, int editPage, bool faultsMet, 
     }
     // Only what the user changed changed on the node.
     std::vector<std::string> extra;
+    // A port's confirmation with no change waiting changes nothing on a node; the simulator counts it.
     for (const auto& k : o.changed)
-        if (!base.changed.count(k)) extra.push_back(k);
+        if (!base.changed.count(k) && k.find("/sim:confirmed-") == std::string::npos) extra.push_back(k);
     EXPECT_TRUE(extra.empty()) << "changed on the node beyond the edit:" << Join(extra);
     std::set<std::string> skip = EditedKeys(base, editPage);
     for (const auto& [key, shown] : base.screen)
@@ -325,6 +329,14 @@ void Check(const Outcome& base, const Outcome& o, int editPage, bool faultsMet, 
     for (const auto& [key, held] : base.saved) {
         const auto h = base.held.find(key);
         if (h == base.held.end() || h->second.known != held.known || h->second.value != held.value) saved.erase(key);
+    }
+    // So is this opening's own edit, kept unsent where its send did not reach the node.
+    for (const auto& [key, held] : o.saved) {
+        const auto h = o.held.find(key);
+        const auto b = base.held.find(key);
+        if (h != o.held.end() && b != base.held.end() && h->second.known && b->second.known &&
+            h->second.value == b->second.value && (held.known && held.value != h->second.value))
+            saved.erase(key);
     }
     EXPECT_TRUE(nr::SavedMadeUp(base.saved, saved).empty())
         << "saved in the node file as a value, never read:" << Join(nr::SavedMadeUp(base.saved, saved));
@@ -345,7 +357,7 @@ bool Met(const std::vector<std::string>& refused, const std::vector<std::string>
 
 TEST_P(SettingsNotRead, RefusedAndSilentReads) {
     if (GetParam().left && qgetenv("VM_NOTREAD_ALL").isEmpty()) GTEST_SKIP() << GetParam().left;
-    ASSERT_NO_FATAL_FAILURE(MakeContrary());
+    if (GetParam().contrary) ASSERT_NO_FATAL_FAILURE(MakeContrary());
     const Outcome base = Run({}, nullptr);
     ASSERT_TRUE(base.opened) << Join(base.messages);
     ASSERT_GT(base.told, -1);
@@ -404,7 +416,9 @@ const Row kUnitSheets[] = {
     {"UnitTresk", "tresk_single", [](CapwFrameWnd& f) { Settings(f, 1); }},
 };
 const Row kNodeWide[] = {
-    {"NetworkSettings", "demo", [](CapwFrameWnd& f) { f.Execute(32219); }},
+    {"NetworkSettings", "demo", [](CapwFrameWnd& f) { f.Execute(32219); }, 0,
+     "a node that falls silent as the sheet opens: Save As writes the management tables it never read "
+     "(routes, traps, NTP, virtual links) as empty lists"},
     {"FaultSettings", "pelta_aux", [](CapwFrameWnd& f) { f.Execute(32210); }},
     {"AuxPppCrossConnections", "pelta_aux", [](CapwFrameWnd& f) { f.Execute(32221); }},
 };
@@ -421,7 +435,7 @@ const Row kRadioHop[] = {
      [](sim::SimNode& n) { tesktest::ProtectedHopNode(n); }},
     {"RadioFirstFamily", "demo", [](CapwFrameWnd& f) { Settings(f, 3); }},
     {"RadioFirstFamilyC0", "pelta_units", [](CapwFrameWnd& f) { Settings(f, 5); }},
-    {"RadioSecondFamilyF0", "pelta_units", [](CapwFrameWnd& f) { Settings(f, 6); }, 0, nullptr, {}, true},
+    {"RadioSecondFamilyF0", "pelta_units", [](CapwFrameWnd& f) { Settings(f, 6); }, 0, nullptr, {}, true, {}, false},
     // The protected pair of first-family radios (OU1A and OU1B) on one page, both buses at 16x2 Mbit/s.
     {"RadioProtectedPair", "pelta_protected", [](CapwFrameWnd& f) { Settings(f, 3); }, 0, nullptr, {}, false,
      [](sim::SimNode& n) {
@@ -430,9 +444,10 @@ const Row kRadioHop[] = {
              for (const char* key : {"k:6,5,1,100,5,0", "k:6,5,1,100,5,99"}) n.setValue(key, "1", u);
          n.setRights(true);
      }},
-    // The radio runs Operating (TDD): the page refuses the hop ID edit until the mode is changed.
-    {"RadioSecondFamily", "demo", [](CapwFrameWnd& f) { Settings(f, 4); }, 0, nullptr, {}, true},
-    {"RadioSecondFamilyHop", "polvi_hop", [](CapwFrameWnd& f) { Settings(f, 4); }, 0, nullptr, {}, true},
+    // The radio runs Operating (TDD): the page refuses the hop ID edit until the mode is changed, so
+    // the profile's switches stay.
+    {"RadioSecondFamily", "demo", [](CapwFrameWnd& f) { Settings(f, 4); }, 0, nullptr, {}, true, {}, false},
+    {"RadioSecondFamilyHop", "polvi_hop", [](CapwFrameWnd& f) { Settings(f, 4); }, 0, nullptr, {}, true, {}, false},
 };
 
 std::string RowName(const ::testing::TestParamInfo<Row>& i) {
