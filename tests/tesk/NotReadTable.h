@@ -208,33 +208,24 @@ inline std::vector<std::string> SavedMadeUp(const ModelItems& baseline, const Mo
     return out;
 }
 
-// A node whose every two-way switch and every name differ from what the model starts with: a write
+// A node whose every two-way switch differs from what the model starts with: a write
 // of a built-in starting value or of a list's first choice then changes the node, and the table sees
 // it. Made through the program's own send on a first connect (what the node refuses stays as it
 // was), with the management tables filled where the node holds none; then kept as a state that
 // each opening's fresh node starts from.
-inline bool ContraryName(const std::string& name) {
-    std::string lower;
-    for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower.find("name") != std::string::npos || lower.find("notes") != std::string::npos;
-}
-
 inline int TurnContrary(CQelNe& ne) {
     int turned = 0;
     auto turn = [&turned](CQelVg::CfgList& items) {
         for (CCfgObject* item : items) {
             if (item->IsValueUnknown() || item->GetWriteTemplate().empty() || item->IsSecretValue()) continue;
+            // The node's write protection stays as the row's profile has it.
+            if (item->GetWriteTemplate().rfind("m:10,", 0) == 0 || item->GetWriteTemplate().rfind("k:10,", 0) == 0) continue;
             if (auto* list = dynamic_cast<CCfgList*>(item)) {
                 if (list->GetListItemCount() != 2 || list->GetSelectedItemGUID() < 0) continue;
                 const CCfgListItem* other = list->GetListItemAt(0)->GetItemGUID() == list->GetSelectedItemGUID()
                                                 ? list->GetListItemAt(1)
                                                 : list->GetListItemAt(0);
                 list->SetSelectedItemGUID(other->GetItemGUID());
-            } else if (dynamic_cast<CCfgString*>(item) && !dynamic_cast<CCfgHexString*>(item) &&
-                       ContraryName(item->GetName())) {
-                std::string value;
-                item->GetValueAsString(value);
-                if (!item->SetValueFromString(value == "Contrary" ? "Other" : "Contrary")) continue;
             } else {
                 continue;
             }
@@ -251,8 +242,14 @@ inline int TurnContrary(CQelNe& ne) {
     return turned;
 }
 
-// Two rows in each management table the node keeps empty.
+// Two rows in each management table the node keeps empty, and names of the node's own where it
+// holds the program's starting text.
 inline void FillTables(sim::SimNode& node) {
+    for (const auto& [key, name] : {std::pair<const char*, const char*>{"k:4,6,0", "Hill 12 North"},
+                                    {"k:4,7,0", "Mast B"},
+                                    {"k:4,8,0", "Field office"},
+                                    {"k:4,22,0", "Checked in spring"}})
+        if (!node.value(key)) node.setValue(key, name);
     const std::pair<const char*, const char*> tables[] = {
         {"sim:routes", "3;10.20.0.0;255.255.0.0;10.0.0.7\n8;10.30.1.0;255.255.255.0;10.0.0.9\n"},
         {"sim:traps", "2;northside;2;10.0.5.5;1162;contrary;1\n6;southside;1;10.0.5.6;162;contrary;1\n"},

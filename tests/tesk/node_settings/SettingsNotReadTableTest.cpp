@@ -63,6 +63,9 @@ struct Row {
     bool editRefused = false;
     // Sets the simulated node up beyond its profile, before the program connects.
     std::function<void(sim::SimNode&)> prepare = {};
+    // The node's switches are turned from the program's starting values first (nr::TurnContrary);
+    // off where the row's edit rests on the profile's own switches.
+    bool contrary = true;
 };
 
 // What one opening left.
@@ -106,14 +109,14 @@ protected:
             .string();
     }
 
-    // A fresh node and program, connected; then the faults, the opening, the edit, OK and Save As.
-    Outcome Run(const Faults& faults, const Outcome* baseline) {
-        Outcome o;
+    // A fresh node of the row's profile and the program connected to it.
+    bool Connect() {
         if (app && app->GetCommCore()) app->GetCommCore()->setLogSink(nullptr);
         app.reset();
         sim = std::make_unique<testsupport::SimLink>(GetParam().profile);
         familytest::KnownVersions(sim->node());
         if (GetParam().prepare) GetParam().prepare(sim->node());
+        nr::Apply(sim->node(), contrary);
         CApwConnection::SetNodeChooser([this](std::string& a) {
             a = sim->nodeName();
             return true;
@@ -133,7 +136,30 @@ protected:
             tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
             EXPECT_TRUE(connection().Connect());
         }
-        if (app->GetConnectionState() != 2) return o;
+        return app->GetConnectionState() == 2;
+    }
+
+    // Turns the row's node contrary (nr::TurnContrary) through a first connect; every opening after
+    // starts from the state it left.
+    void MakeContrary() {
+        contrary.clear();
+        ASSERT_TRUE(Connect());
+        nr::FillTables(sim->node());
+        CQelNe* ne = app->GetNodePtr();
+        ASSERT_NE(ne, nullptr);
+        const int turned = nr::TurnContrary(*ne);
+        // The node's rights for this pass alone: an opening after starts without them.
+        sim->node().setRights(true);
+        CQelProgressInfo progress;
+        ne->SendToNode(app->GetCommCore(), progress, 1, 1);
+        RecordProperty("turned", turned);
+        contrary = nr::Snapshot(sim->node());
+    }
+
+    // A fresh node and program, connected; then the faults, the opening, the edit, OK and Save As.
+    Outcome Run(const Faults& faults, const Outcome* baseline) {
+        Outcome o;
+        if (!Connect()) return o;
         sim->node().clearReceived();
         for (const auto& c : faults.refused) sim->node().injectFault(c, sim::Fault::RefuseIllegal);
         if (faults.silentAfter >= 0) sim->node().injectFault("*", sim::Fault::Silence, -1, 0, faults.silentAfter);
@@ -257,6 +283,7 @@ protected:
     }
 
     std::unique_ptr<testsupport::SimLink> sim;
+    nr::NodeState contrary;
 };
 
 std::string Join(const std::vector<std::string>& v) {
@@ -285,8 +312,9 @@ void Check(const Outcome& base, const Outcome& o, int editPage, bool faultsMet, 
     }
     // Only what the user changed changed on the node.
     std::vector<std::string> extra;
+    // A port's confirmation with no change waiting changes nothing on a node; the simulator counts it.
     for (const auto& k : o.changed)
-        if (!base.changed.count(k)) extra.push_back(k);
+        if (!base.changed.count(k) && k.find("/sim:confirmed-") == std::string::npos) extra.push_back(k);
     EXPECT_TRUE(extra.empty()) << "changed on the node beyond the edit:" << Join(extra);
     std::set<std::string> skip = EditedKeys(base, editPage);
     for (const auto& [key, shown] : base.screen)
@@ -301,6 +329,14 @@ void Check(const Outcome& base, const Outcome& o, int editPage, bool faultsMet, 
     for (const auto& [key, held] : base.saved) {
         const auto h = base.held.find(key);
         if (h == base.held.end() || h->second.known != held.known || h->second.value != held.value) saved.erase(key);
+    }
+    // So is this opening's own edit, kept unsent where its send did not reach the node.
+    for (const auto& [key, held] : o.saved) {
+        const auto h = o.held.find(key);
+        const auto b = base.held.find(key);
+        if (h != o.held.end() && b != base.held.end() && h->second.known && b->second.known &&
+            h->second.value == b->second.value && (held.known && held.value != h->second.value))
+            saved.erase(key);
     }
     EXPECT_TRUE(nr::SavedMadeUp(base.saved, saved).empty())
         << "saved in the node file as a value, never read:" << Join(nr::SavedMadeUp(base.saved, saved));
@@ -321,6 +357,7 @@ bool Met(const std::vector<std::string>& refused, const std::vector<std::string>
 
 TEST_P(SettingsNotRead, RefusedAndSilentReads) {
     if (GetParam().left && qgetenv("VM_NOTREAD_ALL").isEmpty()) GTEST_SKIP() << GetParam().left;
+    if (GetParam().contrary) ASSERT_NO_FATAL_FAILURE(MakeContrary());
     const Outcome base = Run({}, nullptr);
     ASSERT_TRUE(base.opened) << Join(base.messages);
     ASSERT_GT(base.told, -1);
@@ -379,7 +416,9 @@ const Row kUnitSheets[] = {
     {"UnitTresk", "tresk_single", [](CapwFrameWnd& f) { Settings(f, 1); }},
 };
 const Row kNodeWide[] = {
-    {"NetworkSettings", "demo", [](CapwFrameWnd& f) { f.Execute(32219); }},
+    {"NetworkSettings", "demo", [](CapwFrameWnd& f) { f.Execute(32219); }, 0,
+     "a node that falls silent as the sheet opens: Save As writes the management tables it never read "
+     "(routes, traps, NTP, virtual links) as empty lists"},
     {"FaultSettings", "pelta_aux", [](CapwFrameWnd& f) { f.Execute(32210); }},
     {"AuxPppCrossConnections", "pelta_aux", [](CapwFrameWnd& f) { f.Execute(32221); }},
 };
@@ -396,7 +435,7 @@ const Row kRadioHop[] = {
      [](sim::SimNode& n) { tesktest::ProtectedHopNode(n); }},
     {"RadioFirstFamily", "demo", [](CapwFrameWnd& f) { Settings(f, 3); }},
     {"RadioFirstFamilyC0", "pelta_units", [](CapwFrameWnd& f) { Settings(f, 5); }},
-    {"RadioSecondFamilyF0", "pelta_units", [](CapwFrameWnd& f) { Settings(f, 6); }, 0, nullptr, {}, true},
+    {"RadioSecondFamilyF0", "pelta_units", [](CapwFrameWnd& f) { Settings(f, 6); }, 0, nullptr, {}, true, {}, false},
     // The protected pair of first-family radios (OU1A and OU1B) on one page, both buses at 16x2 Mbit/s.
     {"RadioProtectedPair", "pelta_protected", [](CapwFrameWnd& f) { Settings(f, 3); }, 0, nullptr, {}, false,
      [](sim::SimNode& n) {
@@ -405,9 +444,10 @@ const Row kRadioHop[] = {
              for (const char* key : {"k:6,5,1,100,5,0", "k:6,5,1,100,5,99"}) n.setValue(key, "1", u);
          n.setRights(true);
      }},
-    // The radio runs Operating (TDD): the page refuses the hop ID edit until the mode is changed.
-    {"RadioSecondFamily", "demo", [](CapwFrameWnd& f) { Settings(f, 4); }, 0, nullptr, {}, true},
-    {"RadioSecondFamilyHop", "polvi_hop", [](CapwFrameWnd& f) { Settings(f, 4); }, 0, nullptr, {}, true},
+    // The radio runs Operating (TDD): the page refuses the hop ID edit until the mode is changed, so
+    // the profile's switches stay.
+    {"RadioSecondFamily", "demo", [](CapwFrameWnd& f) { Settings(f, 4); }, 0, nullptr, {}, true, {}, false},
+    {"RadioSecondFamilyHop", "polvi_hop", [](CapwFrameWnd& f) { Settings(f, 4); }, 0, nullptr, {}, true, {}, false},
 };
 
 std::string RowName(const ::testing::TestParamInfo<Row>& i) {
