@@ -1479,3 +1479,60 @@ INSTANTIATE_TEST_SUITE_P(Pages, CwzUnreadChannelList, ::testing::ValuesIn(kUnrea
                          [](const ::testing::TestParamInfo<UnreadList>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Values the node did not give are no values: the radio pages' summary says so and the send leaves
+// them as the node has them; the hop end, which decides the channel page and the search, the user
+// must choose.
+TEST_F(CwzRadioFlow, TheSummarySaysWhatTheNodeDidNotGiveAndTheSendLeavesIt) {
+    auto& node = link.node();
+    node.setValue("k:6,200,8,0", "0", 4);        // active synchronisation Off
+    node.setValue("k:6,200,2,0", "4", 4);
+    for (const char* read : {"k:6,200,1,0", "k:6,200,8,0"}) node.injectFault(read, sim::Fault::RefuseFunctional);
+    std::vector<std::string> said;
+    recordMessages(said);
+    ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    std::string summary, title, shownHopEnd;
+    int hopEndIndex = 0;
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 515);
+        CCwzPage09* radio = s.SecondFamily(1);
+        ASSERT_NO_FATAL_FAILURE(modifyOperatingHop(s, radio));
+        title = radio->Title();
+        hopEndIndex = radio->control<QComboBox>(CCwzPage09::kHopEnd)->currentIndex();
+        shownHopEnd = radio->control<QLabel>(CCwzPage09::kCurrentHopEnd)->text().toStdString();
+        said.clear();
+        s.pressButton(fw::IdWizNext);
+        EXPECT_EQ(s.activePage(), radio);
+        if (s.activePage() != radio) {
+            s.pressButton(fw::IdCancel);
+            return;
+        }
+        radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(1);  // Master
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        ASSERT_EQ(s.activePage(), s.AutosearchChannels(1));
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        ASSERT_EQ(s.activePage(), s.Summary());
+        summary = s.Summary()->control<QPlainTextEdit>(1000)->toPlainText().toStdString();
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        s.pressButton(fw::IdWizNext);
+        ASSERT_EQ(s.activePage(), s.HopMonitor());
+        cwztest::finishFromMonitor(s);
+    });
+    EXPECT_EQ(hopEndIndex, -1);
+    EXPECT_EQ(shownHopEnd, "Not read");
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said[0], "The hop end of " + title + " could not be read. Choose Slave or Master.");
+    EXPECT_NE(summary.find("\tHop end\t\t: Master\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("\tActive sync\t: Not read (left as the node has it)\n"), std::string::npos) << summary;
+    EXPECT_TRUE(sent("k:6,200,8,1,").empty());
+    node.clearFaults();
+    EXPECT_EQ(node.value("k:6,200,8,0", 4).value_or(""), "0");
+    EXPECT_EQ(node.value("k:6,200,1,0", 4).value_or(""), "1");  // Master, as chosen
+    EXPECT_EQ(node.value("k:6,200,2,0", 4).value_or(""), "4");
+    EXPECT_EQ(node.value("k:5,200,3,0", 4).value_or(""), "3");  // searching, as a Master with its channels
+}
+
+}  // namespace
