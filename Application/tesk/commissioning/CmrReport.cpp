@@ -428,6 +428,7 @@ const char* IdentLabel(const std::string& name) {
 }
 
 constexpr char kNotRead[] = "Not read";
+constexpr char kChangedNotSent[] = "Changed, not sent: ";
 
 // What the report prints as a value: only what the node gave.
 bool HasNodeValue(const CCfgObject* item) {
@@ -569,7 +570,10 @@ std::string CCrptReportData::BuildText(const std::tm& produced) const {
         const CCrptObject* both = BothPortsOn(configuration, *o);
         (both ? both : o.get())->item->PrintValue(v);
         v = ReportValueText(configuration, *o, v);
-        t += SbPrefix(ne, *o) + o->GetItemName() + ": " + (v.empty() ? "-" : v) + "\r\n";
+        if (v.empty()) v = "-";
+        // A change the node has not got is no value of the node's.
+        if (o->item->IsModified()) v = kChangedNotSent + v;
+        t += SbPrefix(ne, *o) + o->GetItemName() + ": " + v + "\r\n";
     }
 
     bool first = true;
