@@ -45,6 +45,8 @@ protected:
         actor.m_pLink = &w.link.core();
         for (auto& e : data.identification)
             for (CCfgObject* item : e.items) actor.AddCfgObject(item, static_cast<int>(e.number));
+        for (CCfgObject* item : data.general)
+            if (item) actor.AddCfgObject(item, 0);
         for (auto& o : data.configuration) {
             o->selected = true;
             actor.AddCfgObject(o->item, static_cast<int>(o->unit), o->sb);
@@ -206,6 +208,22 @@ TEST_F(CmrReport, CommunitiesAreMaskedInTheReport) {
     EXPECT_EQ(text.find("public"), std::string::npos) << text;
     EXPECT_EQ(text.find("private"), std::string::npos);
     EXPECT_NE(text.find("Read-Write Access Community String: ********\r\n"), std::string::npos) << text;
+}
+
+// The general information is the node's: its user notes as the node has them, or not read.
+TEST_F(CmrReport, TheUserNotesAreTheNodesOrNotRead) {
+    w.link.node().setValue("k:4,22,0", "Mast 7, north face");
+    Fill();
+    ASSERT_EQ(ReadAll(), 0);
+    std::string text = Text();
+    EXPECT_NE(text.find("User Notes: Mast 7, north face\r\n"), std::string::npos) << text;
+    for (CCfgObject* item : data.general)
+        if (item) CfgItemMarks::ClearAll(*item);
+    w.link.node().injectFault("k:4,22,0", sim::Fault::RefuseFunctional);
+    ReadAll();
+    text = Text();
+    EXPECT_NE(text.find("User Notes: Not read\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("FACTORY SETTING"), std::string::npos) << text;
 }
 
 // An item changed in a window and not sent is no value of the node's: its line says so.
