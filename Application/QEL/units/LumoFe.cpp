@@ -313,7 +313,8 @@ long CQelLumoFe::SetManualModeChannel(COvraCore* link, int channelIndex, CQelPro
 }
 
 long CQelLumoFe::GetActualChannel(COvraCore* link, int& channelIndex, CQelProgressInfo* progress) {
-    channelIndex = 0;
+    // No channel until the node names one: the first is no guess of the channel in use.
+    channelIndex = -1;
     if (!CreateCommissioningVariables()) return QEL_E_LUMO_VARIABLES;
     const long r = ReadVar(link, m_transmissionChannel, progress);
     if (r < 0) return r;

@@ -100,6 +100,7 @@ public:
     long GotoManualCommissioning(COvraCore* link, CQelProgressInfo* progress);
     long AbortCommissioning(COvraCore* link, CQelProgressInfo* progress);
     long SetManualModeChannel(COvraCore* link, int channelIndex, CQelProgressInfo* progress);
+    // channelIndex: -1 when the node did not give the channel in use.
     long GetActualChannel(COvraCore* link, int& channelIndex, CQelProgressInfo* progress);
     long GetInternalNoiseLimit(COvraCore* link, float& limitDb, CQelProgressInfo* progress);
     long ScanHopUp(COvraCore* link, bool& up, BYTE* buffer, CQelProgressInfo* progress);

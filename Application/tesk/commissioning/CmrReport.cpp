@@ -428,6 +428,7 @@ const char* IdentLabel(const std::string& name) {
 }
 
 constexpr char kNotRead[] = "Not read";
+constexpr char kChangedNotSent[] = "Changed, not sent: ";
 
 // What the report prints as a value: only what the node gave.
 bool HasNodeValue(const CCfgObject* item) {
@@ -487,9 +488,17 @@ std::string ReportValueText(const std::vector<std::unique_ptr<CCrptObject>>& con
 
 }  // namespace
 
+namespace {
+// Name, site name, site location, group name and user notes of the network element.
+constexpr unsigned kGeneralItems[] = {1001, 1005, 1007, 1006, 1016};
+}  // namespace
+
 void CCrptReportData::FillLists() {
     if (m_filled) return;
     m_filled = true;
+    general.clear();
+    for (unsigned id : kGeneralItems)
+        general.push_back(node ? node->SeekCfgObject(0, id, CFG_NO_PARAM, CFG_NO_PARAM) : nullptr);
     Catalogue(*this).Tree(0);
 }
 
@@ -520,11 +529,19 @@ std::string CCrptReportData::BuildText(const std::tm& produced) const {
                         "Produced: " + ProducedTime(produced));
     t += SectionHeading("GENERAL INFORMATION");
     t += "Equipment type: " + value(&CQelNe::GetNodeType, ne) + "\r\n";
-    t += "Equipment name: " + value(&CQelNe::GetNodeName, ne) + "\r\n";
-    t += "Site name: " + value(&CQelNe::GetNodeSiteName, ne) + "\r\n";
-    t += "Site location: " + value(&CQelNe::GetNodeLocation, ne) + "\r\n";
-    t += "Group name: " + value(&CQelNe::GetNodeGroupName, ne) + "\r\n";
-    t += "User Notes: " + value(&CQelNe::GetNodeUserNotes, ne) + "\r\n";
+    // The node's own texts: one it did not give is not read, not the program's starting value.
+    auto identity = [&](std::size_t index, long (CQelNe::*get)(std::string&)) {
+        CCfgObject* item = index < general.size() ? general[index] : nullptr;
+        if (!item) return value(get, ne);
+        std::string v = kNotRead;
+        if (HasNodeValue(item)) item->GetValueAsString(v);
+        return v;
+    };
+    t += "Equipment name: " + identity(0, &CQelNe::GetNodeName) + "\r\n";
+    t += "Site name: " + identity(1, &CQelNe::GetNodeSiteName) + "\r\n";
+    t += "Site location: " + identity(2, &CQelNe::GetNodeLocation) + "\r\n";
+    t += "Group name: " + identity(3, &CQelNe::GetNodeGroupName) + "\r\n";
+    t += "User Notes: " + identity(4, &CQelNe::GetNodeUserNotes) + "\r\n";
     t += "\r\n\r\n";
 
     t += SectionHeading("HW/SW CONFIGURATION");
@@ -569,7 +586,10 @@ std::string CCrptReportData::BuildText(const std::tm& produced) const {
         const CCrptObject* both = BothPortsOn(configuration, *o);
         (both ? both : o.get())->item->PrintValue(v);
         v = ReportValueText(configuration, *o, v);
-        t += SbPrefix(ne, *o) + o->GetItemName() + ": " + (v.empty() ? "-" : v) + "\r\n";
+        if (v.empty()) v = "-";
+        // A change the node has not got is no value of the node's.
+        if (o->item->IsModified()) v = kChangedNotSent + v;
+        t += SbPrefix(ne, *o) + o->GetItemName() + ": " + v + "\r\n";
     }
 
     bool first = true;

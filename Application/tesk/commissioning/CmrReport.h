@@ -100,6 +100,9 @@ class CCrptReportData {
 public:
     CQelNe* node = nullptr;
     std::vector<CCrptIdentEntry> identification;
+    // The network element's items of the general information (name, site, location, group, user
+    // notes), read with the rest; null where the node type has none.
+    std::vector<CCfgObject*> general;
     std::vector<std::unique_ptr<CCrptObject>> configuration;
     std::vector<std::unique_ptr<CCrptObject>> measurements;
     std::vector<std::uint32_t> startValues;

@@ -168,6 +168,8 @@ int CCrptItemSelPropPage::onWizardNext() {
     CCrptReportData& d = s.data;
     for (const auto& e : d.identification)
         for (CCfgObject* item : e.items) s.itemActor.AddCfgObject(item, static_cast<int>(e.number), -1, -1);
+    for (CCfgObject* item : d.general)
+        if (item) s.itemActor.AddCfgObject(item, 0, -1, -1);
     s.itemRunner.SetActor(&s.itemActor);
     for (const auto& o : d.configuration) {
         o->selected = true;

@@ -10,6 +10,7 @@
 #include "CfgItems/CfgObject.h"
 #include "commissioning/CwzBranchingRules.h"
 #include "commissioning/CwzSheet.h"
+#include "commissioning/CwzShown.h"
 #include "ui/CfgCtrlChoice.h"
 
 namespace {
@@ -88,6 +89,13 @@ bool CCwzPage07::onInitDialog() {
     return true;
 }
 
+bool CCwzPage07::PortsNotRead() const {
+    if (CheckedRadio() != 0) return false;
+    for (int id : {kBoth, kFenk2, kFenk1})
+        if (tesk::cwz::ShownNotRead(*this, id)) return true;
+    return false;
+}
+
 int CCwzPage07::CheckedRadio() const {
     for (int id : {kBoth, kFenk2, kFenk1, kAllOff})
         if (buttonState(id)) return id;
@@ -103,7 +111,8 @@ bool CCwzPage07::onSetActive() {
             radio = id;
             break;
         }
-    if (radio == kAllOff) checkButton(kAllOff, 1);
+    // Switches the node did not give stay unchosen: All Off would be sent as if the user chose it.
+    if (radio == kAllOff && !PortsNotRead()) checkButton(kAllOff, 1);
     m_flags = tesk::branching::FlagsForRadio(SettingsRadio(radio));
     for (int id : {kBus1, kBus2, kBus3}) showItem(id, m_embedded);
     const bool pairOnOneIu = m_wizard.ProtectionChoice() == 1;
@@ -150,13 +159,14 @@ void CCwzPage07::SaveToModel() {
 
 std::string CCwzPage07::GetSummaryText() {
     tesk::cwz::BranchingSummaryInput in;
-    in.radio = CheckedRadio();
-    in.tarvex = buttonState(kTarvex) != 0;
-    in.processor = buttonState(kProcessor) != 0;
+    using tesk::cwz::SwitchShown;
+    in.radio = PortsNotRead() ? -1 : CheckedRadio();
+    in.tarvex = SwitchShown(*this, kTarvex);
+    in.processor = SwitchShown(*this, kProcessor);
     in.embedded = m_embedded;
     in.operatingMode1 = tesk::OperatingMode() == 1;
-    in.bus[0] = buttonState(kBus1);
-    in.bus[1] = buttonState(kBus2);
-    in.bus[2] = buttonState(kBus3);
+    in.bus[0] = SwitchShown(*this, kBus1);
+    in.bus[1] = SwitchShown(*this, kBus2);
+    in.bus[2] = SwitchShown(*this, kBus3);
     return tesk::cwz::BranchingSummary(in);
 }

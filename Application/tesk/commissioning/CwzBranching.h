@@ -37,6 +37,8 @@ public:
 
 private:
     int CheckedRadio() const;
+    // No port switch chosen because the node did not give them.
+    bool PortsNotRead() const;
 
     CCwzPropertySheet& m_wizard;
     bool m_embedded = false;

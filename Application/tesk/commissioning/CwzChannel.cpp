@@ -11,6 +11,7 @@
 #include "commissioning/CwzRadioRules.h"
 #include "commissioning/CwzRules.h"
 #include "commissioning/CwzSheet.h"
+#include "node-settings/CallActor.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "radio-hop/ChannelChoice.h"
 #include "radio-hop/PolviRadioPages.h"
@@ -246,11 +247,8 @@ void CCwzPage10::Fill() {
         m_list->setColumnWidth(0, 100);
         m_list->setColumnWidth(1, 120);
     }
-    int actual = -1;
-    if (m_fe && Link() && m_dataRead)
-        radiohop::RunOnWorker(-1, true, [&](CQelProgressInfo& p) { return m_fe->GetActualChannel(Link(), actual, &p); },
-                              this);
-    m_selected = actual >= 0 && static_cast<std::size_t>(actual) < m_rows.size() ? actual : -1;
+    // The user's own tick stays over a new measurement; until then the node's channel in use.
+    if (!m_userChose) ReadChannelInUse();
     for (std::size_t i = 0; i < m_rows.size(); ++i)
         AddRow({QString::fromStdString(radiohop::ChannelText(m_rows[i].frequency)),
                 m_rows[i].measured ? QString::fromStdString(tesk::cwz::NoiseText(m_rows[i].noise))
@@ -261,7 +259,36 @@ void CCwzPage10::Fill() {
     ShowGuardWarning(m_selected >= 0 && m_rows[static_cast<std::size_t>(m_selected)].guard);
 }
 
+void CCwzPage10::ReadChannelInUse() {
+    m_selected = -1;
+    if (!m_fe || !Link() || !m_dataRead) return;
+    int actual = -1;
+    CPrgs runner(-1, false, this);
+    CCallActor actor([&] { return m_fe->GetActualChannel(Link(), actual, &runner.GetDialog()); });
+    runner.SetActor(&actor);
+    const long r = runner.Send();
+    if (!ChannelRunFailed(actor, r) && actual >= 0 && static_cast<std::size_t>(actual) < m_rows.size()) {
+        m_selected = actual;
+        ShowDlgItem(kUnread, false);
+        return;
+    }
+    // Not known, no channel is ticked for the user: the send would move the radio to it.
+    const std::string text = "The channel " + radiohop::SlotName(m_fe) + " uses now could not be read: " +
+                             ChannelRunReason(actor, r) + ". Tick the channel it is to use.";
+    setItemText(kUnread, text);
+    ShowDlgItem(kUnread, true);
+    ReportFailure(text, this);
+}
+
+bool CCwzPage10::onSetActive() {
+    CCwzChannelPageBase::onSetActive();
+    // Next waits for a channel: none is chosen for the user.
+    if (m_selected < 0 && sheet()) sheet()->setWizardButtons(fw::kWizBack);
+    return true;
+}
+
 void CCwzPage10::RowChanged(int row, bool checked) {
+    m_userChose = true;
     if (checked) {
         m_selected = row;
         if (sheet()) sheet()->setWizardButtons(fw::kWizBack | fw::kWizNext);
@@ -306,6 +333,13 @@ bool CCwzPage105::onInitDialog() {
     CCwzChannelPageBase::onInitDialog();
     ReadChannelData(true);
     Fill();
+    return true;
+}
+
+bool CCwzPage105::onSetActive() {
+    CCwzChannelPageBase::onSetActive();
+    // Without the list there is nothing to choose from: Next would start the search on unread channels.
+    if (!m_dataRead && sheet()) sheet()->setWizardButtons(fw::kWizBack);
     return true;
 }
 

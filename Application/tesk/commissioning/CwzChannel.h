@@ -75,6 +75,7 @@ public:
     enum : int { kMeasure = 1077 };
     CCwzPage10(CCwzPropertySheet& sheet, unsigned unit, int slot);
     bool onInitDialog() override;
+    bool onSetActive() override;
     int onWizardNext() override { return 0; }
     void SaveToModel() override;
     void SendChoiceToRadio() override;
@@ -82,15 +83,19 @@ public:
     int Selected() const { return m_selected; }
     void Measure();
     long SetChannelResult() const { return m_setResult; }
-    bool ChannelsTaken() const override { return m_setResult >= 0; }
+    // A radio gets its commissioning only on the channel the user chose and it took.
+    bool ChannelsTaken() const override { return m_dataRead && m_selected >= 0 && m_setResult >= 0; }
 
 protected:
     void RowChanged(int row, bool checked) override;
 
 private:
     void Fill();
+    // The node's channel in use becomes the selection; a refused read leaves none and says so.
+    void ReadChannelInUse();
     int m_selected = -1;
     long m_setResult = 0;
+    bool m_userChose = false;
 };
 
 // The channels of the automatic search (dialog 540).
@@ -101,7 +106,9 @@ public:
     void SaveToModel() override;
     void SendChoiceToRadio() override;
     std::string GetSummaryText() override;
-    bool ChannelsTaken() const override { return !m_sendFailed; }
+    bool onSetActive() override;
+    // Channels never read were never chosen: the automatic search is not started on them.
+    bool ChannelsTaken() const override { return m_dataRead && !m_sendFailed; }
 
 protected:
     void RowChanged(int row, bool checked) override;

@@ -15,6 +15,7 @@
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
 #include "commissioning/CwzSheet.h"
+#include "commissioning/CwzShown.h"
 #include "farend/SetHopParams.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/ProtectionPage.h"
@@ -376,15 +377,16 @@ std::string CCwzPage08::GetSummaryText() {
     in.title = m_title;
     in.apply = m_position.hopDown;
     in.hopNotRead = m_position.hopNotRead;
-    in.frequency = itemText(kTxFreq);
-    in.power = itemText(kMaxPower);
+    using tesk::cwz::TextShown;
+    in.frequency = TextShown(*this, kTxFreq, itemText(kTxFreq));
+    in.power = TextShown(*this, kMaxPower, itemText(kMaxPower));
     in.powerUnit = m_powerUnit;
-    if (auto* c = control<QComboBox>(kInterleave)) in.interleave = c->currentText().toStdString();
-    in.txOn = buttonState(kTxPowerOn) != 0;
+    if (auto* c = control<QComboBox>(kInterleave)) in.interleave = TextShown(*this, kInterleave, c->currentText().toStdString());
+    in.txOn = tesk::cwz::SwitchShown(*this, kTxPowerOn);
     in.scrambler = m_scrambler;
-    if (auto* c = control<QComboBox>(kScrambler)) in.scramblerText = c->currentText().toStdString();
+    if (auto* c = control<QComboBox>(kScrambler)) in.scramblerText = TextShown(*this, kScrambler, c->currentText().toStdString());
     in.modulation = m_modulation;
-    if (auto* c = control<QComboBox>(kModulation)) in.modulationText = c->currentText().toStdString();
+    if (auto* c = control<QComboBox>(kModulation)) in.modulationText = TextShown(*this, kModulation, c->currentText().toStdString());
     return tesk::cwz::ZentriSummary(in);
 }
 
@@ -452,6 +454,14 @@ bool CCwzPage09::Master() const { return ComboAttr(Binder(kHopEnd)) == 1; }
 
 void CCwzPage09::CopyHopEnd() {
     if (!m_unitHopEnd || !m_hopEnd) return;
+    // A hop end the node did not give (or not yet) is shown not read, not as the list's first entry.
+    const bool unread = m_unitHopEnd->HoldsNoNodeValue() ||
+                        (Connected() && !m_unitHopEnd->IsReadAlready() && !m_unitHopEnd->IsModified());
+    if (unread) {
+        setItemText(kCurrentHopEnd, kCfgCtrlNotReadText);
+        updateData(false);
+        return;
+    }
     const int v = m_unitHopEnd->GetFenkAttr();
     std::string text;
     if (m_unitHopEnd->TranslateFenkAttrToString(v, text)) setItemText(kCurrentHopEnd, text);
@@ -471,7 +481,8 @@ void CCwzPage09::OnModify() {
 
 void CCwzPage09::OnHopEnd() {
     if (!Master()) {
-        checkButton(kSync, 0);
+        // A box the node did not give stays so: unticked, it would be sent as Off.
+        if (!tesk::cwz::ShownNotRead(*this, kSync)) checkButton(kSync, 0);
         enableItem(kSync, false);
     } else {
         enableItem(kSync, m_position.hopDown);
@@ -513,6 +524,12 @@ int CCwzPage09::onWizardNext() {
             edit->selectAll();
         }
         fw::interaction().message("Check that the values are between the limits.", fw::kOk, 0, this);
+        return fw::kStay;
+    }
+    // Slave or Master decides the channel page and the search: the user chooses one the node did not give.
+    if (m_position.hopDown && tesk::cwz::ShownNotRead(*this, kHopEnd)) {
+        fw::interaction().message("The hop end of " + m_title + " could not be read. Choose Slave or Master.",
+                                  fw::kOk | fw::kIconExclamation, 0, this);
         return fw::kStay;
     }
     m_wizard.AddSummaryPage(m_slot, tesk::cwz::ChannelModeFor(m_position.hopDown, m_autosearch, Master()));
@@ -563,9 +580,10 @@ std::string CCwzPage09::GetSummaryText() {
     in.title = m_title;
     in.apply = m_position.hopDown;
     in.hopNotRead = m_position.hopNotRead;
-    if (auto* c = control<QComboBox>(kHopEnd)) in.hopEnd = c->currentText().toStdString();
-    in.hopId = itemText(kHopId);
-    if (auto* c = control<QComboBox>(kInterleave)) in.interleave = c->currentText().toStdString();
-    in.sync = buttonState(kSync) != 0;
+    using tesk::cwz::TextShown;
+    if (auto* c = control<QComboBox>(kHopEnd)) in.hopEnd = TextShown(*this, kHopEnd, c->currentText().toStdString());
+    in.hopId = TextShown(*this, kHopId, itemText(kHopId));
+    if (auto* c = control<QComboBox>(kInterleave)) in.interleave = TextShown(*this, kInterleave, c->currentText().toStdString());
+    in.sync = tesk::cwz::SwitchShown(*this, kSync);
     return tesk::cwz::PolviSummary(in);
 }

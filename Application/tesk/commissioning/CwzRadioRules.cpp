@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "commissioning/CwzRules.h"
 #include "shell/progress/Prgs.h"
 
 namespace tesk::cwz {
@@ -62,7 +63,7 @@ std::string ZentriSummary(const ZentriSummaryInput& in) {
     s += "\tTX frequency\t: " + in.frequency + " kHz" + kEol;
     s += "\tMax TX power\t: " + in.power + " " + in.powerUnit + kEol;
     s += "\tInterleaving\t: " + in.interleave + kEol;
-    s += std::string("\tTX power\t\t: ") + (in.txOn ? "On" : "Off") + kEol;
+    s += "\tTX power\t\t: " + SwitchText(in.txOn) + kEol;
     if (in.scrambler) s += "\tScrambler\t\t: " + in.scramblerText + kEol;
     if (in.modulation) s += "\tModulation\t: " + in.modulationText + kEol;
     return s + kEol;
@@ -76,7 +77,7 @@ std::string PolviSummary(const PolviSummaryInput& in) {
     s += "\tHop end\t\t: " + in.hopEnd + kEol;
     s += "\tHop ID\t\t: " + in.hopId + kEol;
     s += "\tInterleave status\t: " + in.interleave + kEol;
-    s += std::string("\tActive sync\t: ") + (in.sync ? "On" : "Off") + kEol;
+    s += "\tActive sync\t: " + SwitchText(in.sync) + kEol;
     return s + kEol;
 }
 

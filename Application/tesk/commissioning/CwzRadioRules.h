@@ -50,7 +50,7 @@ struct ZentriSummaryInput {
     bool apply = true;
     bool hopNotRead = false;
     std::string frequency, power, powerUnit, interleave;
-    bool txOn = false;
+    int txOn = 0;  // -1 not read
     bool scrambler = false;
     std::string scramblerText;
     bool modulation = false;
@@ -63,7 +63,7 @@ struct PolviSummaryInput {
     bool apply = true;
     bool hopNotRead = false;
     std::string hopEnd, hopId, interleave;
-    bool sync = false;
+    int sync = 0;  // -1 not read
 };
 std::string PolviSummary(const PolviSummaryInput& in);
 // The channel pages' blocks: the one selected channel; the ticked channels for the autosearch.

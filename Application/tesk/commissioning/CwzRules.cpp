@@ -160,6 +160,10 @@ std::string ManagementSummary(const std::string& fenkBaud, const std::string& gr
            "\r\n";
 }
 
+std::string SwitchText(int state) {
+    return state < 0 ? kSummaryNotRead : state ? "On" : "Off";
+}
+
 std::string SummaryText(const std::vector<std::string>& blocks) {
     std::string s = "SUMMARY:\r\n==========\r\n\r\n";
     for (const std::string& b : blocks) s += b;

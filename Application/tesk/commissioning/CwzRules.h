@@ -96,4 +96,9 @@ std::string ManagementSummary(const std::string& fenkBaud, const std::string& gr
 // "SUMMARY:" heading followed by the pages' blocks.
 std::string SummaryText(const std::vector<std::string>& blocks);
 
+// A summary value the node did not give and the user did not set: it is not sent.
+inline constexpr char kSummaryNotRead[] = "Not read (left as the node has it)";
+// A switch on a summary line: 1 "On", 0 "Off", -1 not read.
+std::string SwitchText(int state);
+
 }  // namespace tesk::cwz

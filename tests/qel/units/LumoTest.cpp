@@ -184,6 +184,10 @@ TEST_F(LumoNode, ChannelsAndNoiseLimit) {
     int channel = -1;
     EXPECT_GE(radio->GetActualChannel(&w.link.core(), channel, nullptr), 0);
     EXPECT_EQ(channel, 4);
+    // A refused read names no channel: not the first, not the one read before.
+    node().injectFault("k:6,200,2,0", sim::Fault::RefuseFunctional);
+    EXPECT_LT(radio->GetActualChannel(&w.link.core(), channel, nullptr), 0);
+    EXPECT_EQ(channel, -1);
 }
 
 TEST_F(LumoNode, ScanPaths) {

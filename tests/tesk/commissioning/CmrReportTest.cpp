@@ -2,6 +2,8 @@
 // node's units give, how the bit-error measurement is paired and counted, and what reaches the file.
 #include <gtest/gtest.h>
 
+#include "CfgItems/CfgList.h"
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -43,6 +45,8 @@ protected:
         actor.m_pLink = &w.link.core();
         for (auto& e : data.identification)
             for (CCfgObject* item : e.items) actor.AddCfgObject(item, static_cast<int>(e.number));
+        for (CCfgObject* item : data.general)
+            if (item) actor.AddCfgObject(item, 0);
         for (auto& o : data.configuration) {
             o->selected = true;
             actor.AddCfgObject(o->item, static_cast<int>(o->unit), o->sb);
@@ -204,6 +208,40 @@ TEST_F(CmrReport, CommunitiesAreMaskedInTheReport) {
     EXPECT_EQ(text.find("public"), std::string::npos) << text;
     EXPECT_EQ(text.find("private"), std::string::npos);
     EXPECT_NE(text.find("Read-Write Access Community String: ********\r\n"), std::string::npos) << text;
+}
+
+// The general information is the node's: its user notes as the node has them, or not read.
+TEST_F(CmrReport, TheUserNotesAreTheNodesOrNotRead) {
+    w.link.node().setValue("k:4,22,0", "Mast 7, north face");
+    Fill();
+    ASSERT_EQ(ReadAll(), 0);
+    std::string text = Text();
+    EXPECT_NE(text.find("User Notes: Mast 7, north face\r\n"), std::string::npos) << text;
+    for (CCfgObject* item : data.general)
+        if (item) CfgItemMarks::ClearAll(*item);
+    w.link.node().injectFault("k:4,22,0", sim::Fault::RefuseFunctional);
+    ReadAll();
+    text = Text();
+    EXPECT_NE(text.find("User Notes: Not read\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("FACTORY SETTING"), std::string::npos) << text;
+}
+
+// An item changed in a window and not sent is no value of the node's: its line says so.
+TEST_F(CmrReport, AChangeNotSentIsNotPrintedAsTheNodesValue) {
+    Fill();
+    ASSERT_EQ(ReadAll(), 0);
+    CCrptObject* changed = nullptr;
+    for (auto& o : data.configuration)
+        if (o->item->GetGUID() == 1252) changed = o.get();
+    ASSERT_NE(changed, nullptr);
+    auto* both = dynamic_cast<CCfgList*>(changed->item);
+    ASSERT_NE(both, nullptr);
+    const int node = both->GetFenkAttr();
+    ASSERT_TRUE(both->SetFenkAttr(node == 1 ? 2 : 1));
+    const std::string text = Text();
+    EXPECT_NE(text.find(std::string("ports 1&2: Changed, not sent: ") + (node == 1 ? "Off" : "On") + "\r\n"),
+              std::string::npos)
+        << text;
 }
 
 // Each external port's line says whether that port is on: through its own switch, or through the

@@ -9,6 +9,7 @@
 #include "commissioning/CwzSheet.h"
 #include "nodesim/src/SimNode.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "tesk/commissioning/CwzFinish.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
@@ -103,6 +104,39 @@ TEST_F(CwzBranchingFlow, AllOffSwitchesOffEachPortThatIsOn) {
             EXPECT_EQ(link.node().value(key + "0").value_or(""), "2") << "on: " << on << ", switch " << k;
         }
     }
+}
+
+// Switches the node did not give are neither chosen for the user nor sent: the summary says they
+// were not read, and the node keeps its own (ports 1&2 on, the bus and processor switches off).
+TEST_F(CwzBranchingFlow, SwitchesTheNodeDidNotGiveAreSaidAndLeftAlone) {
+    setPortsOn("1");
+    link.node().setValue("k:6,2,3,1,3,0", "2");
+    link.node().setValue("k:6,2,3,1,4,0", "2");
+    for (const char* k : {"1", "2", "3", "4", "6"})
+        link.node().injectFault(std::string("k:6,2,3,1,") + k + ",0", sim::Fault::RefuseFunctional);
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+    ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    bool anyPortChosen = true;
+    const std::string summary = commissionWith([&](CCwzPage07& page) {
+        anyPortChosen = false;
+        for (int id : {CCwzPage07::kBoth, CCwzPage07::kFenk2, CCwzPage07::kFenk1, CCwzPage07::kAllOff})
+            anyPortChosen |= page.control<QRadioButton>(id)->isChecked();
+    });
+    EXPECT_FALSE(anyPortChosen);
+    const std::string notRead = "Not read (left as the node has it)\n";
+    EXPECT_NE(summary.find("    Fenk-1\t\t\t: " + notRead + "    Fenk-2\t\t\t: " + notRead +
+                           "    TarVex\t\t: " + notRead + "    Processor\t\t: " + notRead),
+              std::string::npos)
+        << summary;
+    EXPECT_TRUE(sent("k:6,2,3,1,1,1,").empty());
+    EXPECT_TRUE(sent("k:6,2,3,1,2,1,").empty());
+    EXPECT_TRUE(sent("k:6,2,3,1,3,1,").empty());
+    EXPECT_TRUE(sent("k:6,2,3,1,4,1,").empty());
+    EXPECT_TRUE(sent("k:6,2,3,1,6,1,").empty());
+    link.node().clearFaults();
+    for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
+             {"1", "1"}, {"2", "2"}, {"6", "2"}, {"3", "2"}, {"4", "2"}})
+        EXPECT_EQ(link.node().value("k:6,2,3,1," + k + ",0").value_or(""), v) << k;
 }
 
 // Indoor-unit software without embedded-operations switches.

@@ -1349,3 +1349,190 @@ INSTANTIATE_TEST_SUITE_P(Roads, CwzMonitorLock, ::testing::ValuesIn(kMonitorLock
                          [](const ::testing::TestParamInfo<MonitorLockRoad>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The radio uses channel 4. Read, the list ticks it and the send keeps the radio on it; refused, no
+// channel is ticked for the user, the page says so and Next waits for the user's choice.
+struct ChannelInUse {
+    const char* name;
+    bool refused;
+};
+
+void PrintTo(const ChannelInUse& c, std::ostream* os) { *os << c.name; }
+
+const ChannelInUse kChannelsInUse[] = {{"Read", false}, {"Refused", true}};
+
+class CwzChannelInUse : public CwzRadioFlow, public ::testing::WithParamInterface<ChannelInUse> {};
+
+TEST_P(CwzChannelInUse, OnlyTheNodesChannelIsTickedAndOnlyAChosenOneIsSent) {
+    const ChannelInUse& c = GetParam();
+    link.node().setValue("k:6,200,2,0", "4", 4);
+    if (c.refused) link.node().injectFault("k:6,200,2,0", sim::Fault::RefuseFunctional);
+    std::vector<std::string> said;
+    recordMessages(said);
+    std::vector<int> ticked;
+    std::string note;
+    unsigned buttons = 0;
+    commission([&](CCwzPropertySheet& s) {
+        CCwzPage09* radio = nullptr;
+        ASSERT_NO_FATAL_FAILURE(toRadioAsMaster(s, radio));
+        radio->control<QRadioButton>(CCwzPage09::kManual)->setChecked(true);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage10* channels = s.ChannelList(1);
+        ASSERT_EQ(s.activePage(), channels);
+        ASSERT_GE(channels->List()->topLevelItemCount(), 5);
+        for (int i = 0; i < channels->List()->topLevelItemCount(); ++i)
+            if (channels->RowChecked(i)) ticked.push_back(i);
+        auto* unread = channels->control<QLabel>(CCwzChannelPageBase::kUnread);
+        if (unread && unread->isVisibleTo(channels)) note = unread->text().toStdString();
+        buttons = s.wizardButtons();
+        if (c.refused) {
+            // Next is not there to press: the user cancels.
+            s.pressButton(fw::IdWizNext);
+            EXPECT_EQ(s.activePage(), channels);
+            s.pressButton(fw::IdCancel);
+            return;
+        }
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        ASSERT_EQ(s.activePage(), s.Summary());
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        s.pressButton(fw::IdWizNext);
+        ASSERT_EQ(s.activePage(), s.HopMonitor());
+        cwztest::finishFromMonitor(s);
+    });
+    auto& node = link.node();
+    EXPECT_EQ(node.value("k:6,200,2,0", 4).value_or(""), "4");  // the radio stays on channel 4
+    EXPECT_EQ(node.value("k:6,200,1,0", 4).value_or(""), "1");  // Master
+    if (c.refused) {
+        EXPECT_EQ(ticked, std::vector<int>{}) << ::testing::PrintToString(ticked);
+        EXPECT_EQ(buttons, unsigned(fw::kWizBack));
+        EXPECT_EQ(note, "The channel OU2A uses now could not be read: functional error. Tick the channel it is "
+                        "to use.");
+        EXPECT_NE(std::find(said.begin(), said.end(), note), said.end()) << ::testing::PrintToString(said);
+        EXPECT_TRUE(sent("k:6,200,2,1,").empty());
+        EXPECT_TRUE(sent("k:11,200,1,").empty());
+        EXPECT_EQ(node.value("k:5,200,3,0", 4).value_or(""), "0");  // transmits as before
+    } else {
+        EXPECT_EQ(ticked, std::vector<int>{3}) << ::testing::PrintToString(ticked);
+        EXPECT_EQ(buttons, unsigned(fw::kWizBack | fw::kWizNext));
+        EXPECT_EQ(note, "");
+        EXPECT_TRUE(said.empty()) << ::testing::PrintToString(said);
+        EXPECT_EQ(node.value("k:5,200,3,0", 4).value_or(""), "3");  // commissioning on channel 4
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, CwzChannelInUse, ::testing::ValuesIn(kChannelsInUse),
+                         [](const ::testing::TestParamInfo<ChannelInUse>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The radio gives no channel list: neither channel page offers Next, and nothing is started on
+// channels never read. The radio keeps its channel, hop end and mode.
+struct UnreadList {
+    const char* name;
+    bool manual;
+};
+
+void PrintTo(const UnreadList& c, std::ostream* os) { *os << c.name; }
+
+const UnreadList kUnreadLists[] = {{"Autosearch", false}, {"Manual", true}};
+
+class CwzUnreadChannelList : public CwzRadioFlow, public ::testing::WithParamInterface<UnreadList> {};
+
+TEST_P(CwzUnreadChannelList, OffersNoNextAndStartsNothing) {
+    const UnreadList& c = GetParam();
+    link.node().setValue("k:6,200,2,0", "4", 4);
+    link.node().injectFault("k:6,200,11,", sim::Fault::RefuseFunctional);
+    std::vector<std::string> said;
+    recordMessages(said);
+    unsigned buttons = 0;
+    commission([&](CCwzPropertySheet& s) {
+        CCwzPage09* radio = nullptr;
+        ASSERT_NO_FATAL_FAILURE(toRadioAsMaster(s, radio));
+        if (c.manual) radio->control<QRadioButton>(CCwzPage09::kManual)->setChecked(true);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzChannelPageBase* page = c.manual ? static_cast<CCwzChannelPageBase*>(s.ChannelList(1))
+                                             : static_cast<CCwzChannelPageBase*>(s.AutosearchChannels(1));
+        ASSERT_EQ(s.activePage(), page);
+        EXPECT_FALSE(page->DataRead());
+        buttons = s.wizardButtons();
+        s.pressButton(fw::IdWizNext);
+        EXPECT_EQ(s.activePage(), page);
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_EQ(buttons, unsigned(fw::kWizBack));
+    EXPECT_NE(std::find(said.begin(), said.end(), "The channels of OU2A could not be read: functional error."),
+              said.end())
+        << ::testing::PrintToString(said);
+    auto& node = link.node();
+    EXPECT_TRUE(sent("k:11,200,1,").empty());
+    EXPECT_TRUE(sent("k:6,200,2,1,").empty());
+    EXPECT_EQ(node.value("k:6,200,2,0", 4).value_or(""), "4");
+    EXPECT_EQ(node.value("k:6,200,1,0", 4).value_or(""), "1");
+    EXPECT_EQ(node.value("k:5,200,3,0", 4).value_or(""), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, CwzUnreadChannelList, ::testing::ValuesIn(kUnreadLists),
+                         [](const ::testing::TestParamInfo<UnreadList>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Values the node did not give are no values: the radio pages' summary says so and the send leaves
+// them as the node has them; the hop end, which decides the channel page and the search, the user
+// must choose.
+TEST_F(CwzRadioFlow, TheSummarySaysWhatTheNodeDidNotGiveAndTheSendLeavesIt) {
+    auto& node = link.node();
+    node.setValue("k:6,200,8,0", "0", 4);        // active synchronisation Off
+    node.setValue("k:6,200,2,0", "4", 4);
+    for (const char* read : {"k:6,200,1,0", "k:6,200,8,0"}) node.injectFault(read, sim::Fault::RefuseFunctional);
+    std::vector<std::string> said;
+    recordMessages(said);
+    ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    std::string summary, title, shownHopEnd;
+    int hopEndIndex = 0;
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 515);
+        CCwzPage09* radio = s.SecondFamily(1);
+        ASSERT_NO_FATAL_FAILURE(modifyOperatingHop(s, radio));
+        title = radio->Title();
+        hopEndIndex = radio->control<QComboBox>(CCwzPage09::kHopEnd)->currentIndex();
+        shownHopEnd = radio->control<QLabel>(CCwzPage09::kCurrentHopEnd)->text().toStdString();
+        said.clear();
+        s.pressButton(fw::IdWizNext);
+        EXPECT_EQ(s.activePage(), radio);
+        if (s.activePage() != radio) {
+            s.pressButton(fw::IdCancel);
+            return;
+        }
+        radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(1);  // Master
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        ASSERT_EQ(s.activePage(), s.AutosearchChannels(1));
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        ASSERT_EQ(s.activePage(), s.Summary());
+        summary = s.Summary()->control<QPlainTextEdit>(1000)->toPlainText().toStdString();
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        s.pressButton(fw::IdWizNext);
+        ASSERT_EQ(s.activePage(), s.HopMonitor());
+        cwztest::finishFromMonitor(s);
+    });
+    EXPECT_EQ(hopEndIndex, -1);
+    EXPECT_EQ(shownHopEnd, "Not read");
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said[0], "The hop end of " + title + " could not be read. Choose Slave or Master.");
+    EXPECT_NE(summary.find("\tHop end\t\t: Master\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("\tActive sync\t: Not read (left as the node has it)\n"), std::string::npos) << summary;
+    EXPECT_TRUE(sent("k:6,200,8,1,").empty());
+    node.clearFaults();
+    EXPECT_EQ(node.value("k:6,200,8,0", 4).value_or(""), "0");
+    EXPECT_EQ(node.value("k:6,200,1,0", 4).value_or(""), "1");  // Master, as chosen
+    EXPECT_EQ(node.value("k:6,200,2,0", 4).value_or(""), "4");
+    EXPECT_EQ(node.value("k:5,200,3,0", 4).value_or(""), "3");  // searching, as a Master with its channels
+}
+
+}  // namespace

@@ -82,6 +82,11 @@ TEST(CwzRadioRules, SummariesSayUnchangedWhenTheHopIsLeftAlone) {
     p.sync = true;
     EXPECT_EQ(PolviSummary(p), "    PolviVantor OU connected to Tarvex 2 in IUA\r\n\tHop end\t\t: Master\r\n"
                                "\tHop ID\t\t: 7\r\n\tInterleave status\t: Off\r\n\tActive sync\t: On\r\n\r\n");
+    // A switch the node did not give is no value.
+    z.txOn = -1;
+    p.sync = -1;
+    EXPECT_NE(ZentriSummary(z).find("\tTX power\t\t: Not read (left as the node has it)\r\n"), std::string::npos);
+    EXPECT_NE(PolviSummary(p).find("\tActive sync\t: Not read (left as the node has it)\r\n"), std::string::npos);
     EXPECT_EQ(AutosearchSummary(false, {}), "\tSelected channels\t:\r\n");
     EXPECT_EQ(AutosearchSummary(true, {"10.500 GHz", "10.600 GHz"}),
               "\tSelected channels\t10.500 GHz\r\n\t\t\t10.600 GHz\r\n\t\t\t\r\n");
@@ -132,4 +137,12 @@ TEST(CwzBranchingRules, SummaryByTheRadioButtonAndTheBusLabels) {
     const std::string s = BranchingSummary(in);
     EXPECT_NE(s.find("    Fenk-1\t\t\t: Off\r\n    Fenk-2\t\t\t: Off\r\n"), std::string::npos);
     EXPECT_NE(s.find("    TV1\t\t\t: Off\r\n    TV2\t\t\t: On\r\n    TV3\t\t\t: Off\r\n"), std::string::npos);
+    // Switches the node did not give are no value: each says so.
+    in.radio = -1;
+    in.processor = -1;
+    in.bus[2] = -1;
+    EXPECT_EQ(BranchingSummary(in), "Fenk Branching Bridge:\r\n    Fenk-1\t\t\t: Not read (left as the node has it)\r\n"
+                                    "    Fenk-2\t\t\t: Not read (left as the node has it)\r\n    TarVex\t\t: On\r\n"
+                                    "    Processor\t\t: Not read (left as the node has it)\r\n    TV1\t\t\t: Off\r\n"
+                                    "    TV2\t\t\t: On\r\n    TV3\t\t\t: Not read (left as the node has it)\r\n\r\n");
 }

@@ -146,6 +146,27 @@ TEST_F(SmallReport, ItemsWithoutAValueFromTheNodeShowNotReadEverywhere) {
     }
 }
 
+// A value read and then changed in a window but not sent is not the node's: a report of the node says
+// it is changed and not sent; a node file's report shows the file's value.
+TEST_F(SmallReport, AChangeNotSentIsNotShownAsTheNodesValue) {
+    CCfgObject* name = unit.GetCfgListPtr()[0];
+    for (bool nodeValues : {true, false}) {
+        CfgItemMarks::ClearAll(*name);
+        name->SetValueFromString("North 900");
+        name->SetAsRead();
+        name->SetValueFromString("South 450");
+        name->SetAsModified();
+        CRpvReport report(&core, nullptr, 2);
+        report.SetNodeValues(nodeValues);
+        Fill(report);
+        const std::string shown = nodeValues ? "Changed, not sent: South 450" : "South 450";
+        EXPECT_EQ(Lines(*report.GetContainer())[1], "\tEquipment/unit name\t" + shown);
+        const std::string field = nodeValues ? "\"" + shown + "\"" : shown;  // the comma is quoted
+        EXPECT_NE(report.Export("csv").find("\"Equipment/unit name\"," + field + "\r\n"), std::string::npos)
+            << report.Export("csv");
+    }
+}
+
 TEST_F(SmallReport, ExportsEveryItemWithItsSeparatorAndQuoting) {
     CRpvReport report(&core, nullptr, 2);
     Fill(report);
