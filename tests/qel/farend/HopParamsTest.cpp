@@ -527,6 +527,35 @@ INSTANTIATE_TEST_SUITE_P(Settings, SetHopList,
                              return std::string(info.param.name);
                          });
 
+// A far edit of a setting the near end gives both ends goes back to the near value; a near value the
+// node never gave is none to go back to: nothing is written, the edit stays, and the run names the near
+// item as not read.
+TEST(SetHopParams, AFarEditBackToANearValueNeverReadIsRefusedNamingIt) {
+    HopWorld h;
+    ASSERT_TRUE(h.Ready());
+    auto* n = dynamic_cast<CCfgList*>(h.NearItem(1108));
+    auto* f = dynamic_cast<CCfgList*>(h.FarItem(1108));
+    ASSERT_TRUE(n && f);
+    CfgItemMarks::ClearAll(*n);
+    n->SetValueUnknown(true);
+    f->SetFenkAttr(f->GetFenkAttr() == 1 ? 0 : 1);
+    ASSERT_TRUE(f->IsModified());
+    CQelSetHopParamsActor* actor = h.hop->GetSetHopParamsActor(&h.w.link.core());
+    EXPECT_TRUE(actor->IsSendNeeded());
+    CancellingSink sink(50);
+    EXPECT_LT(RunActor(*actor, sink), 0);
+    EXPECT_TRUE(h.Sent({h.FarWrite("k:6,5,1,100,3,1,1,"), "k:6,5,1,100,3,1,1,"}).empty());
+    ASSERT_EQ(actor->GetCountOfFailedItems(), 1);
+    std::string name, reason;
+    actor->GetFailureList().front()->GetCommandName(name);
+    actor->GetFailureList().front()->GetFenkError(reason);
+    EXPECT_EQ(name, n->GetName());
+    EXPECT_EQ(actor->GetFailureList().front()->GetFeNumber(), static_cast<int>(h.NearFe()));
+    EXPECT_EQ(reason.rfind("not read from the node", 0), 0u) << reason;
+    EXPECT_TRUE(f->IsModified());
+    EXPECT_TRUE(n->HoldsNoNodeValue());
+}
+
 TEST(SetHopParams, CancelDuringTheWaitStopsTheRun) {
     HopWorld h;
     ASSERT_TRUE(h.Ready());
