@@ -64,6 +64,12 @@ public:
     CQelFarOrnis* farRadio = nullptr;
 };
 
+// Leaves item without a value of the node's, as a sheet leaves an item whose read the node refused.
+void MarkNotRead(CCfgObject& item) {
+    CfgItemMarks::ClearAll(item);
+    item.SetValueUnknown(true);
+}
+
 // ---- far radio
 
 TEST(FarRadio, ItemsAndLookupsOfTheFirstFamily) {
@@ -422,8 +428,7 @@ TEST_P(SetHopUnknownBase, IsAnErrorAndKeepsTheEdit) {
     const unsigned old = nearTx->GetValue();
     *nearTx = old + 7000;
     if (otherUnread) {
-        CfgItemMarks::ClearAll(*farTx);
-        farTx->SetValueUnknown(true);
+        MarkNotRead(*farTx);
     }
     CQelSetHopParamsActor* actor = h.hop->GetSetHopParamsActor(&h.w.link.core());
     actor->SetOldFrequency(otherUnread ? old : 0xFFFFFFFFu, 0xFFFFFFFFu);
@@ -536,8 +541,7 @@ TEST(SetHopParams, AFarEditBackToANearValueNeverReadIsRefusedNamingIt) {
     auto* n = dynamic_cast<CCfgList*>(h.NearItem(1108));
     auto* f = dynamic_cast<CCfgList*>(h.FarItem(1108));
     ASSERT_TRUE(n && f);
-    CfgItemMarks::ClearAll(*n);
-    n->SetValueUnknown(true);
+    MarkNotRead(*n);
     f->SetFenkAttr(f->GetFenkAttr() == 1 ? 0 : 1);
     ASSERT_TRUE(f->IsModified());
     CQelSetHopParamsActor* actor = h.hop->GetSetHopParamsActor(&h.w.link.core());
@@ -554,6 +558,25 @@ TEST(SetHopParams, AFarEditBackToANearValueNeverReadIsRefusedNamingIt) {
     EXPECT_EQ(reason.rfind("not read from the node", 0), 0u) << reason;
     EXPECT_TRUE(f->IsModified());
     EXPECT_TRUE(n->HoldsNoNodeValue());
+}
+
+// The far end refuses an edit the near end would follow: the near item the step had given the value
+// goes back as it was, not read, not as a value of the node's.
+TEST(SetHopParams, AFarRefusalLeavesANearItemNeverReadNotRead) {
+    HopWorld h;
+    ASSERT_TRUE(h.Ready());
+    auto* n = dynamic_cast<CCfgList*>(h.NearItem(1110));
+    auto* f = dynamic_cast<CCfgList*>(h.FarItem(1110));
+    ASSERT_TRUE(n && f);
+    MarkNotRead(*n);
+    f->SetFenkAttr(f->GetFenkAttr() == 2 ? 4 : 2);
+    h.node().injectFault(h.FarWrite("k:6,5,1,100,4,1,"), sim::Fault::RefuseFunctional);
+    CQelSetHopParamsActor* actor = h.hop->GetSetHopParamsActor(&h.w.link.core());
+    CancellingSink sink(50);
+    EXPECT_LT(RunActor(*actor, sink), 0);
+    EXPECT_TRUE(h.Sent({"k:6,5,1,100,4,1,"}).empty());
+    EXPECT_TRUE(n->HoldsNoNodeValue());
+    EXPECT_TRUE(f->IsModified());
 }
 
 TEST(SetHopParams, CancelDuringTheWaitStopsTheRun) {
