@@ -239,6 +239,35 @@ INSTANTIATE_TEST_SUITE_P(
                       UnreadShared{"DiversityNearRx", true, {"k:6,5,1,100,1,2,0"}}),
     [](const ::testing::TestParamInfo<UnreadShared>& i) { return std::string(i.param.name); });
 
+// The far radios disagree on the scrambler and near radio A's, which all four would take, was refused
+// as the page opened: OK writes no radio, and the failure list names near radio A's item as not read.
+TEST_F(ProtectedHopFlow, FarRadiosThatDisagreeGetNoScramblerNeverRead) {
+    sim::SimNode& far = *link.node().farNode(1);
+    far.setValue("k:6,5,1,100,6,0", "2", 3);
+    far.setValue("k:6,5,1,100,6,0", "1", 6);
+    link.node().injectFault("k:6,5,1,100,6,0", sim::Fault::RefuseFunctional);
+    std::vector<std::string> rows;
+    tesktest::ModalWatch<CPrgsResultDlg> failures([&](CPrgsResultDlg& d) {
+        for (int i = 0; i < d.GetRowCount(); ++i)
+            rows.push_back(d.List()->topLevelItem(i)->text(0).toStdString() + "|" +
+                           d.List()->topLevelItem(i)->text(2).toStdString());
+        d.endDialog(fw::IdOk);
+    });
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
+    openHop([&](fw::PropertySheet& s) {
+        ASSERT_NE(dynamic_cast<CHopProtectedPage*>(s.page(0)), nullptr);
+        rows.clear();  // the refused reads
+        s.pressButton(fw::IdOk);
+        if (s.isVisible()) s.pressButton(fw::IdCancel);
+    });
+    EXPECT_TRUE(writes("k:6,5,1,100,6,1,").empty());
+    EXPECT_EQ(farValue("k:6,5,1,100,6,0", 3), "2");
+    EXPECT_EQ(farValue("k:6,5,1,100,6,0", 6), "1");
+    bool named = false;
+    for (const std::string& r : rows) named |= r.rfind("Scrambler|not read from the node", 0) == 0;
+    EXPECT_TRUE(named) << ::testing::PrintToString(rows);
+}
+
 class GatedHopFlow : public ProtectedHopFlow {
 public:
     GatedHopFlow() { nearGating = "5"; }
