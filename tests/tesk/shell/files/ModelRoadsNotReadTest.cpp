@@ -385,11 +385,18 @@ TEST_P(ModelRoadsNotRead, RefusedAndSilentConnect) {
     RecordProperty("kinds", static_cast<int>(kinds.size()));
     if (!qgetenv("VM_NOTREAD_TRACE").isEmpty())
         std::printf("kinds:%s\nchanged:%s\n", Join(kinds).c_str(), Join({base.changed.begin(), base.changed.end()}).c_str());
-    for (const auto& group : nr::Groups(kinds, 6)) {
+    // Each kind alone: a connect ends failed at most refusals, and the roads run on what one leaves.
+    int connected = 0;
+    for (const auto& group : nr::Groups(kinds, kinds.size())) {
         SCOPED_TRACE("refused:" + Join(group));
         const Outcome o = Run({group, -1});
+        if (!qgetenv("VM_NOTREAD_TRACE").isEmpty())
+            std::printf("refused %zu kinds: connected %d%s\n", group.size(), o.connected, Join(o.messages).c_str());
         Check(base, o, Met(group, o.reads));
+        connected += o.connected;
     }
+    RecordProperty("connectedWithARefusal", connected);
+    if (!qgetenv("VM_NOTREAD_TRACE").isEmpty()) std::printf("connected with a refusal: %d of %zu\n", connected, kinds.size());
     const int n = static_cast<int>(std::count_if(base.reads.begin(), base.reads.end(),
                                                  [](const std::string& c) { return c.rfind("datalink:", 0) != 0; }));
     if (GetParam().silentLeft && qgetenv("VM_NOTREAD_ALL").isEmpty()) {
@@ -412,13 +419,20 @@ constexpr const char* kSilentEnd =
 // node's own values (read with every read answered).
 const std::vector<std::string> kFileSendExtra = {"0/0/k:6,1,1,1,10,0", "0/0/k:6,1,1,2,10,0", "0/0/m:10,4,2,0"};
 
+// A far node's read refused on the connect (its tunneled k:20,... commands): the connect ends without
+// a word, a far radio's TX-Power status unread is held and saved as a value, and Send All then sets
+// the near indoor unit's k:5,2,16..18 from 2 to 1.
+constexpr const char* kFarRefused =
+    "a refused far-node read ends the connect unsaid, holds a far TX-Power status never read, and Send All "
+    "then writes the near unit's k:5,2,16..18";
+
 const Row kRows[] = {
     {"SendAllConnectedAux", "pelta_aux", Road::SendAllConnected},
-    {"SendAllConnectedFarHops", "far_hops", Road::SendAllConnected, nullptr, kSilentEnd},
+    {"SendAllConnectedFarHops", "far_hops", Road::SendAllConnected, kFarRefused, kSilentEnd},
     {"SendAllOfFileAux", "pelta_aux", Road::SendAllOfFile, nullptr, kSilentEnd, kFileSendExtra},
-    {"SendAllOfFileFarHops", "far_hops", Road::SendAllOfFile, nullptr, kSilentEnd, kFileSendExtra},
+    {"SendAllOfFileFarHops", "far_hops", Road::SendAllOfFile, kFarRefused, kSilentEnd, kFileSendExtra},
     {"SaveAsAux", "pelta_aux", Road::SaveAs, nullptr, kSilentEnd},
-    {"SaveAsFarHops", "far_hops", Road::SaveAs, nullptr, kSilentEnd},
+    {"SaveAsFarHops", "far_hops", Road::SaveAs, kFarRefused, kSilentEnd},
 };
 
 INSTANTIATE_TEST_SUITE_P(Roads, ModelRoadsNotRead, ::testing::ValuesIn(kRows),
