@@ -3,8 +3,11 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "CfgItems/CfgParent.h"
@@ -367,6 +370,16 @@ struct CfgItemMarks {
     static void ClearAll(CCfgObject& item) { item.ResetStatusBits(); }
     static std::uint32_t ClearEdit(CCfgObject& item) { return item.ResetModified(); }
 };
+
+// What get reads from item, or nothing while item holds no value of the node's (never read nor set by
+// the user) or there is no item: a step that copies or derives a value must decide what to do without
+// it, and never takes the program's starting value for the node's. E.g. CfgNodeValue(list,
+// &CCfgList::GetFenkAttr).
+template <class Item, class Get>
+auto CfgNodeValue(Item* item, Get&& get) -> std::optional<std::decay_t<std::invoke_result_t<Get&, Item&>>> {
+    if (!item || item->HoldsNoNodeValue()) return std::nullopt;
+    return std::invoke(get, *item);
+}
 
 // A value sent inside a node command: no NUL, and CR and LF only as CR LF line breaks
 // (which travel as the node's two line feeds). Anything else could end the command early.

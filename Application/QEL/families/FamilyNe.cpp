@@ -218,6 +218,9 @@ long CQelFamilyNe::ScanStatusOnlyNE(bool& changed, COvraCore* link, CQelProgress
     CQelProgressActor* actor = progress.GetActor();
     auto record = [&](long code) {
         if (actor) actor->AddToFailureList(kName, kCommand, code, m_feNumber, CFG_NO_PARAM, CFG_NO_PARAM);
+        // What an earlier scan read is not the node's state now: unknown (9), as before the first scan.
+        for (std::atomic<int>& word : m_protection)
+            if (word.exchange(9) != 9) changed = true;
     };
     if (!link || !buffer) return QEL_E_FAIL;
     const int length = static_cast<int>(sizeof kCommand - 1);

@@ -522,9 +522,10 @@ long CQelTRESKNe::QScHopUp(BYTE slot, int bus, bool& up) {
     if (!unit || unit->IsA() != 11) return QEL_E_FAIL;
     auto* t = dynamic_cast<CQelTarvexSbIF*>(unit->FindSb(static_cast<unsigned>(bus)));
     if (!t) return QEL_E_FAIL;
-    // The bus status holds its "unknown" (9) until a scan reads it: no state of the hop.
+    // The bus status holds its "unknown" (9) until a scan reads it, and what an earlier scan read once
+    // the node refused or left unanswered the last one: no state of the hop either way.
     const int lock = t->TarvexStatus().RxLock();
-    if (lock == 9) return QEL_E_HOP_NOT_READ;
+    if (lock == 9 || t->TarvexStatus().ReadFailed()) return QEL_E_HOP_NOT_READ;
     up = lock == 1 && t->TarvexStatus().RxAIS() == 0;
     if (!status) return 0;
     if (type == 4) {

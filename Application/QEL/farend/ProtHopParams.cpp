@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <optional>
 
 #include "CfgItems/CfgList.h"
 #include "CfgItems/CfgString.h"
@@ -227,11 +228,15 @@ long CQelFarProtHopOrnis::WriteFour(Setting setting, const Radios& r, CCfgObject
 
 namespace {
 
-// All four alike and nothing edited: nothing is due.
+// Nothing edited and the radios read agree: nothing is due. A radio never read is no difference known.
 bool Settled(CCfgObject* const items[4]) {
-    const int a = qelhop::Attr(items[0]);
-    for (int i = 1; i < 4; ++i)
-        if (qelhop::Attr(items[i]) != a) return false;
+    std::optional<int> seen;
+    for (int i = 0; i < 4; ++i) {
+        const std::optional<int> v = qelhop::KnownAttr(items[i]);
+        if (!v) continue;
+        if (seen && *seen != *v) return false;
+        seen = v;
+    }
     return NoneModified(items);
 }
 
@@ -251,8 +256,10 @@ long CQelFarProtHopOrnis::UniformStep(Setting setting, unsigned id, COvraCore* l
     if (modulation && std::any_of(items, items + 4, [](CCfgObject* i) { return !i; })) return 0;
     if (Settled(items)) return 0;
     if (needed) return *needed = true, 0;
-    // Near radio A's value for all four.
-    const int v = qelhop::Attr(items[NearA]);
+    // Near radio A's value for all four: never read, it is none to give them.
+    const std::optional<int> known = qelhop::KnownAttr(items[NearA]);
+    if (!known) return qelhop::RefuseUnread(End(r, NearA, items[NearA]), progress);
+    const int v = *known;
     const int values[4] = {v, v, v, v};
     return WriteFour(setting, r, items, values, link, progress, modulation, capacityAlsoChanges);
 }
@@ -276,19 +283,43 @@ long CQelFarProtHopOrnis::SetHopScramblerDiv(COvraCore* link, CQelProgressInfo* 
                                                                        CFG_NO_PARAM, CFG_NO_PARAM)
                                                  : nullptr;
     CCfgObject* txFarA = r.farRadio[0] ? r.farRadio[0]->FindCfgItem(1105) : nullptr;
+    const std::optional<unsigned> rxA = qelhop::KnownUValue(rxNearA), txA = qelhop::KnownUValue(txFarA);
+    if (!rxA || !txA) {
+        // Which far radio pairs with which near one is not known: no difference is known, and an edit
+        // can't be carried to its pair.
+        if (NoneModified(items)) return 0;
+        if (needed) return *needed = true, 0;
+        return qelhop::RefuseUnread(!rxA ? End(r, NearA, rxNearA) : End(r, FarA, txFarA), progress);
+    }
     // Straight: near A with far A; crossed: near A with far B.
-    const bool straight = qelhop::UValue(rxNearA) == qelhop::UValue(txFarA);
+    const bool straight = *rxA == *txA;
     const int linkedToA = straight ? FarA : FarB;
     const int linkedToB = straight ? FarB : FarA;
-    const int a = qelhop::Attr(items[NearA]);
-    const int b = qelhop::Attr(items[NearB]);
-    if (a == qelhop::Attr(items[linkedToA]) && b == qelhop::Attr(items[linkedToB]) && NoneModified(items))
-        return 0;
+    // Each near radio's value goes to its pair: a pair with a difference known or an edit is due, and
+    // a near value never read is none to give.
+    const int pairs[2][2] = {{NearA, linkedToA}, {NearB, linkedToB}};
+    bool due[2] = {false, false};
+    std::optional<int> nearValue[2];
+    for (int p = 0; p < 2; ++p) {
+        CCfgObject* n = items[pairs[p][0]];
+        CCfgObject* f = items[pairs[p][1]];
+        nearValue[p] = qelhop::KnownAttr(n);
+        const std::optional<int> farValue = qelhop::KnownAttr(f);
+        due[p] = (n && n->IsModified()) || (f && f->IsModified()) ||
+                 (nearValue[p] && farValue && *nearValue[p] != *farValue);
+    }
+    if (!due[0] && !due[1]) return 0;
     if (needed) return *needed = true, 0;
-    int values[4] = {a, b, 0, 0};
-    values[linkedToA] = a;
-    values[linkedToB] = b;
-    return WriteFour(Setting::Scrambler, r, items, values, link, progress, false, false);
+    CCfgObject* write[4] = {items[0], items[1], items[2], items[3]};
+    int values[4] = {0, 0, 0, 0};
+    for (int p = 0; p < 2; ++p) {
+        if (due[p] && !nearValue[p])
+            return qelhop::RefuseUnread(End(r, pairs[p][0], items[pairs[p][0]]), progress);
+        // A pair with a near value never read keeps what its radios hold.
+        if (!nearValue[p]) write[pairs[p][0]] = write[pairs[p][1]] = nullptr;
+        values[pairs[p][0]] = values[pairs[p][1]] = nearValue[p].value_or(0);
+    }
+    return WriteFour(Setting::Scrambler, r, write, values, link, progress, false, false);
 }
 
 long CQelFarProtHopOrnis::SetHopModulation(COvraCore* link, CQelProgressInfo* progress,
@@ -305,8 +336,10 @@ long CQelFarProtHopOrnis::SetHopALCQ(COvraCore* link, CQelProgressInfo* progress
     Items(r, 1108, items);
     if (Settled(items)) return 0;
     if (needed) return *needed = true, 0;
+    const std::optional<int> known = qelhop::KnownAttr(items[NearA]);
+    if (!known) return qelhop::RefuseUnread(End(r, NearA, items[NearA]), progress);
     if (progress) progress->SetActionString(qelhop::ActionText(Setting::Alcq));
-    const int v = qelhop::Attr(items[NearA]);
+    const int v = *known;
     for (CCfgObject* item : items) {
         if (!item) continue;
         qelhop::SetAttr(item, v);

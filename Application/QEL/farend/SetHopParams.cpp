@@ -41,7 +41,7 @@ void Snapshot::Take(CCfgObject* item) {
     if (!item) return;
     std::string value;
     item->GetValueAsString(value);
-    m_entries.push_back({item, value, item->GetStatusBits()});
+    m_entries.push_back({item, value, item->GetStatusBits(), item->IsValueUnknown()});
 }
 
 void Snapshot::RestoreAllBut(const CCfgObject* keep) {
@@ -49,6 +49,8 @@ void Snapshot::RestoreAllBut(const CCfgObject* keep) {
         if (e.item == keep) continue;
         e.item->SetValueFromString(e.value);
         e.item->SetStatusBits(e.status);
+        // Putting the text back makes a value of it: an item never read stays not read.
+        e.item->SetValueUnknown(e.unknown);
     }
 }
 
@@ -60,6 +62,27 @@ int Attr(CCfgObject* item) {
 unsigned UValue(CCfgObject* item) {
     auto* u = dynamic_cast<CCfgUInt*>(item);
     return u ? static_cast<unsigned>(u->GetValue()) : 0xFFFFFFFFu;
+}
+
+std::optional<int> KnownAttr(CCfgObject* item) {
+    const std::optional<int> attr = CfgNodeValue(dynamic_cast<CCfgList*>(item), &CCfgList::GetFenkAttr);
+    return attr && *attr != -1 ? attr : std::nullopt;
+}
+
+std::optional<unsigned> KnownUValue(CCfgObject* item) {
+    const auto value = CfgNodeValue(dynamic_cast<CCfgUInt*>(item), &CCfgUInt::GetValue);
+    if (!value) return std::nullopt;
+    return static_cast<unsigned>(*value);
+}
+
+long RefuseUnread(const QelHopEnd& end, CQelProgressInfo* progress) {
+    if (!end.item) return QEL_E_UNEXPECTED;
+    if (CQelProgressActor* actor = progress ? progress->GetActor() : nullptr)
+        actor->AddToFailureList(end.item->GetName(), std::string(), QEL_E_INVALIDARG,
+                                end.item->IsFarEndCommand() ? 126u : end.unit, CFG_NO_PARAM, CFG_NO_PARAM,
+                                "not read from the node, so the other radios of the hop can't be set to "
+                                "agree with it: open the settings again to read it");
+    return QEL_E_INVALIDARG;
 }
 
 void SetAttr(CCfgObject* item, int attr) {
@@ -222,8 +245,18 @@ long CQelFarSingleHopOrnis::ListStep(Setting setting, COvraCore* link, BYTE* buf
     CCfgObject* source = nullptr;
     int value = -1;
     if (nearWins) {
-        value = qelhop::Attr(n.item);
-        if (value == qelhop::Attr(f.item)) return 0;
+        const std::optional<int> nearValue = qelhop::KnownAttr(n.item);
+        const std::optional<int> farValue = qelhop::KnownAttr(f.item);
+        if (!nearValue) {
+            // The near end's value goes to both ends: never read, it is none to give. Due only for a far
+            // edit, which must go back to it.
+            if (!n.item || !f.item || !f.item->IsModified()) return 0;
+            if (needed) return *needed = true, 0;
+            return qelhop::RefuseUnread(n, progress);
+        }
+        // A far end never read is no difference known, unless the near end was edited.
+        if (farValue ? *farValue == *nearValue : !n.item->IsModified()) return 0;
+        value = *nearValue;
         source = n.item;
     } else {
         if (n.item && n.item->IsModified())
@@ -291,8 +324,8 @@ long CQelFarSingleHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, 
     }
     CCfgObject* other = source == n.item ? f.item : n.item;
     // The other end's frequency the node never gave is no more a base than an unknown old one.
-    const bool otherUnread = other && other->HoldsNoNodeValue();
-    if (oldFrequency.a == 0xFFFFFFFFu || otherUnread) {
+    const std::optional<unsigned> otherValue = qelhop::KnownUValue(other);
+    if (oldFrequency.a == 0xFFFFFFFFu || (other && !otherValue)) {
         // Without the frequency it had, the other end can't be moved by the same amount:
         // the edit stays marked and the run says so instead of dropping it.
         qelunits::RecordSend(progress, source, QEL_E_INVALIDARG, source == n.item ? n.unit : f.unit);
@@ -305,7 +338,7 @@ long CQelFarSingleHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, 
     qelhop::Snapshot before;
     before.Take(n.item);
     before.Take(f.item);
-    if (other) qelhop::SetUValue(other, static_cast<std::uint32_t>(qelhop::UValue(other) + shift));
+    if (other) qelhop::SetUValue(other, static_cast<std::uint32_t>(*otherValue + shift));
     return WriteBoth(n, f, source, before, link, buffer, progress, false);
 }
 

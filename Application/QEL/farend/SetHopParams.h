@@ -2,6 +2,7 @@
 // far end is written before the near end (the far radios are reached over the hop itself) and
 // the hop is waited for after each change.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,12 +66,20 @@ private:
         CCfgObject* item;
         std::string value;
         unsigned status;
+        bool unknown;
     };
     std::vector<Entry> m_entries;
 };
 
 int Attr(CCfgObject* item);                // list attribute, -1 without the item
 unsigned UValue(CCfgObject* item);         // unsigned value, 0xFFFFFFFF without the item
+// The list attribute and the unsigned value the node gave or the user set: none for an item never
+// read, no item, or an item of another kind.
+std::optional<int> KnownAttr(CCfgObject* item);
+std::optional<unsigned> KnownUValue(CCfgObject* item);
+// A step that would give the other ends the value of an item never read: nothing is written, and the
+// run lists the item, at its end, as not read.
+long RefuseUnread(const QelHopEnd& end, CQelProgressInfo* progress);
 void SetAttr(CCfgObject* item, int attr);  // marks modified when it changes
 void SetUValue(CCfgObject* item, unsigned value);
 // Writes the item; a refusal is recorded as a send failure and the item stays marked

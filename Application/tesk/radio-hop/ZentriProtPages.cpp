@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "CfgItems/CfgInt.h"
 #include "CfgItems/CfgList.h"
@@ -563,14 +564,23 @@ int CZentriPairPage::onWizardNext() {
 void CZentriPairPage::CopyShared() {
     CQelOrnisFe* act = m_fe[m_active];
     CQelOrnisFe* sby = m_fe[1 - m_active];
-    if (!m_bDiversity)
-        if (CCfgObject* to = FindItem(sby, 1105)) qelhop::SetUValue(to, qelhop::UValue(FindItem(act, 1105)));
+    // The standby takes the active unit's value. One never read is none to give; a standby never read
+    // is no difference known, so it gets only what the user changed.
+    auto due = [](CCfgObject* from, CCfgObject* to) { return to && (from->IsModified() || !to->HoldsNoNodeValue()); };
+    if (!m_bDiversity) {
+        CCfgObject* from = FindItem(act, 1105);
+        CCfgObject* to = FindItem(sby, 1105);
+        if (const std::optional<unsigned> v = qelhop::KnownUValue(from); v && due(from, to)) qelhop::SetUValue(to, *v);
+    }
     std::vector<unsigned> lists;
     if (!m_bDiversity) lists = {1280, 1110, 1108};
     else lists = {1110, 1108};
     if (!m_bDiversity && m_bScrambler) lists.push_back(1564);
-    for (unsigned id : lists)
-        if (CCfgObject* to = FindItem(sby, id)) qelhop::SetAttr(to, qelhop::Attr(FindItem(act, id)));
+    for (unsigned id : lists) {
+        CCfgObject* from = FindItem(act, id);
+        CCfgObject* to = FindItem(sby, id);
+        if (const std::optional<int> v = qelhop::KnownAttr(from); v && due(from, to)) qelhop::SetAttr(to, *v);
+    }
 }
 
 void CZentriPairPage::CommitModulation(bool ask) {
@@ -579,13 +589,19 @@ void CZentriPairPage::CommitModulation(bool ask) {
     CCfgObject* sbyMod = FindItem(m_fe[1 - m_active], 1534);
     if (!actMod) return;
     const bool edited = actMod->IsModified();
-    if (edited || qelhop::Attr(actMod) != qelhop::Attr(sbyMod)) {
+    // A modulation never read is no difference known and none to copy.
+    const std::optional<int> act = qelhop::KnownAttr(actMod);
+    const std::optional<int> sby = qelhop::KnownAttr(sbyMod);
+    if (edited || (act && sby && *act != *sby)) {
         Store({kModulation});
-        if (sbyMod) qelhop::SetAttr(sbyMod, qelhop::Attr(actMod));
+        if (sbyMod && act) qelhop::SetAttr(sbyMod, *act);
     }
     bool pending = false;
-    for (int i = 0; i < 2; ++i)
-        pending |= qelhop::Attr(FindItem(m_fe[i], 1534)) != qelhop::Attr(FindItem(m_fe[i], 1535));
+    for (int i = 0; i < 2; ++i) {
+        const std::optional<int> future = qelhop::KnownAttr(FindItem(m_fe[i], 1534));
+        const std::optional<int> current = qelhop::KnownAttr(FindItem(m_fe[i], 1535));
+        pending |= future && current && *future != *current;
+    }
     auto attachResets = [this] {
         if (!GetSheetActor()) return;
         for (int i = 0; i < 2; ++i)

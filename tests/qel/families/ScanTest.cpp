@@ -10,6 +10,7 @@
 
 #include "NodeModel/QelSb.h"
 #include "qel/families/FamilyWorld.h"
+#include "units/RadioStatusIF.h"
 #include "units/TarvexStatus.h"
 #include "units/UnitResults.h"
 
@@ -154,13 +155,13 @@ struct ProtectionCase {
 const ProtectionCase kProtectionCases[] = {
     {"IndoorUnitBActive", {0x02, '1', 0, 3, 2, 0, 5, 0x03}, 0, 2, 0, 9},
     {"UnknownValuesBecomeNine", {0x02, '1', 0, 3, 7, 3, 0xFF, 0x03}, 0, 9, 9, 9},
-    {"LengthFour", {0x02, '1', 0, 4, 2, 0, 1, 1, 0x03}, QEL_E_INVALID_DATA, 1, 1, 1},
-    {"LengthBeyondReply", {0x02, '1', 0x10, 0, 2, 0, 1, 0x03}, QEL_E_INVALID_DATA, 1, 1, 1},
-    {"DataShort", {0x02, '1', 0, 3, 2, 0}, QEL_E_INVALID_DATA, 1, 1, 1},
-    {"StatusNotOne", {0x02, '0', 0, 3, 2, 0, 1, 0x03}, QEL_E_INVALID_DATA, 1, 1, 1},
+    {"LengthFour", {0x02, '1', 0, 4, 2, 0, 1, 1, 0x03}, QEL_E_INVALID_DATA, 9, 9, 9},
+    {"LengthBeyondReply", {0x02, '1', 0x10, 0, 2, 0, 1, 0x03}, QEL_E_INVALID_DATA, 9, 9, 9},
+    {"DataShort", {0x02, '1', 0, 3, 2, 0}, QEL_E_INVALID_DATA, 9, 9, 9},
+    {"StatusNotOne", {0x02, '0', 0, 3, 2, 0, 1, 0x03}, QEL_E_INVALID_DATA, 9, 9, 9},
     // The unframed shape is no answer of a node.
-    {"Unframed", {'1', 0, 3, 2, 0, 1}, QEL_E_INVALID_DATA, 1, 1, 1},
-    {"OneByte", {'1'}, QEL_E_NODE_ANSWER, 1, 1, 1},
+    {"Unframed", {'1', 0, 3, 2, 0, 1}, QEL_E_INVALID_DATA, 9, 9, 9},
+    {"OneByte", {'1'}, QEL_E_NODE_ANSWER, 9, 9, 9},
 };
 
 void PrintTo(const ProtectionCase& c, std::ostream* os) {
@@ -192,7 +193,8 @@ TEST_P(ProtectionStateScan, StoresTheThreeWords) {
     EXPECT_EQ(ne.ScannedActiveIU(), c.active);
     EXPECT_EQ(ne.ScannedTransmitter(), c.transmitter);
     EXPECT_EQ(ne.ScannedReceiver(), c.receiver);
-    EXPECT_EQ(changed, c.result >= 0);
+    // A failed read leaves no state of the node's: the words go back to unknown, which is a change too.
+    EXPECT_TRUE(changed);
     // Indoor unit B becomes the master only when the node says so.
     EXPECT_EQ(ne.GetMasterSlotByte(), c.active == 2 ? 0x20 : 0x10);
     EXPECT_EQ(actor.GetCountOfFailedItems(), c.result < 0 ? 1 : 0);
@@ -313,6 +315,40 @@ TEST(NodeStatusScan, TreskScansItsBusesOnlyFromList10) {
         EXPECT_FALSE(up);
     }
 }
+
+// The node refuses a bus's hop status on a later scan: what the scan before read is not the hop's state
+// now, so the hop is neither up nor down, for the indoor unit of either family.
+class RefusedHopStatus : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RefusedHopStatus, LeavesTheHopNotRead) {
+    const bool tresk = GetParam();
+    World w(tresk ? "tresk_single" : "pelta_protected");
+    if (tresk)
+        familytest::TreskLayout(w.link.node(), "TRK110003 A0");
+    else
+        familytest::PeltaLayout(w.link.node(), true);
+    CQelProgressInfo connectSink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(connectSink, false), 0);
+    CQelFamilyNe& ne = tresk ? static_cast<CQelFamilyNe&>(*w.tresk()) : static_cast<CQelFamilyNe&>(*w.pelta());
+    const int fe = static_cast<int>(ne.FindFe("1")->GetFeNumber());
+    w.link.node().setValue("k:7,200,1", "1,1,1");
+    w.link.node().setValue("k:7,200,1,1", "1,1,1,0,4,0", fe);
+    auto hopUp = [&](bool& up) { return tresk ? w.tresk()->QScHopUp(0x10, 1, up) : w.pelta()->QScHopUp(0x10, 1, up); };
+    CQelProgressInfo sink(prgs_info_refresh);
+    bool changed = false;
+    EXPECT_GE(ne.ScanStatus(changed, &w.link.core(), sink, nullptr), 0);
+    bool up = false;
+    ASSERT_EQ(hopUp(up), 0);
+    ASSERT_TRUE(up);
+
+    w.link.node().injectFault("k:7,200,1,1", sim::Fault::RefuseFunctional);
+    ne.ScanStatus(changed, &w.link.core(), sink, nullptr);
+    EXPECT_EQ(hopUp(up), QEL_E_HOP_NOT_READ);
+    EXPECT_FALSE(up);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, RefusedHopStatus, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return std::string(i.param ? "Tresk" : "Pelta"); });
 
 // The poller holds the model lock through its scan's node I/O; a window that draws the scan's
 // findings reads them without that lock and so never waits on the node.

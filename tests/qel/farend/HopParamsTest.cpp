@@ -64,6 +64,12 @@ public:
     CQelFarOrnis* farRadio = nullptr;
 };
 
+// Leaves item without a value of the node's, as a sheet leaves an item whose read the node refused.
+void MarkNotRead(CCfgObject& item) {
+    CfgItemMarks::ClearAll(item);
+    item.SetValueUnknown(true);
+}
+
 // ---- far radio
 
 TEST(FarRadio, ItemsAndLookupsOfTheFirstFamily) {
@@ -422,8 +428,7 @@ TEST_P(SetHopUnknownBase, IsAnErrorAndKeepsTheEdit) {
     const unsigned old = nearTx->GetValue();
     *nearTx = old + 7000;
     if (otherUnread) {
-        CfgItemMarks::ClearAll(*farTx);
-        farTx->SetValueUnknown(true);
+        MarkNotRead(*farTx);
     }
     CQelSetHopParamsActor* actor = h.hop->GetSetHopParamsActor(&h.w.link.core());
     actor->SetOldFrequency(otherUnread ? old : 0xFFFFFFFFu, 0xFFFFFFFFu);
@@ -526,6 +531,53 @@ INSTANTIATE_TEST_SUITE_P(Settings, SetHopList,
                          [](const ::testing::TestParamInfo<ListCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A far edit of a setting the near end gives both ends goes back to the near value; a near value the
+// node never gave is none to go back to: nothing is written, the edit stays, and the run names the near
+// item as not read.
+TEST(SetHopParams, AFarEditBackToANearValueNeverReadIsRefusedNamingIt) {
+    HopWorld h;
+    ASSERT_TRUE(h.Ready());
+    auto* n = dynamic_cast<CCfgList*>(h.NearItem(1108));
+    auto* f = dynamic_cast<CCfgList*>(h.FarItem(1108));
+    ASSERT_TRUE(n && f);
+    MarkNotRead(*n);
+    f->SetFenkAttr(f->GetFenkAttr() == 1 ? 0 : 1);
+    ASSERT_TRUE(f->IsModified());
+    CQelSetHopParamsActor* actor = h.hop->GetSetHopParamsActor(&h.w.link.core());
+    EXPECT_TRUE(actor->IsSendNeeded());
+    CancellingSink sink(50);
+    EXPECT_LT(RunActor(*actor, sink), 0);
+    EXPECT_TRUE(h.Sent({h.FarWrite("k:6,5,1,100,3,1,1,"), "k:6,5,1,100,3,1,1,"}).empty());
+    ASSERT_EQ(actor->GetCountOfFailedItems(), 1);
+    std::string name, reason;
+    actor->GetFailureList().front()->GetCommandName(name);
+    actor->GetFailureList().front()->GetFenkError(reason);
+    EXPECT_EQ(name, n->GetName());
+    EXPECT_EQ(actor->GetFailureList().front()->GetFeNumber(), static_cast<int>(h.NearFe()));
+    EXPECT_EQ(reason.rfind("not read from the node", 0), 0u) << reason;
+    EXPECT_TRUE(f->IsModified());
+    EXPECT_TRUE(n->HoldsNoNodeValue());
+}
+
+// The far end refuses an edit the near end would follow: the near item the step had given the value
+// goes back as it was, not read, not as a value of the node's.
+TEST(SetHopParams, AFarRefusalLeavesANearItemNeverReadNotRead) {
+    HopWorld h;
+    ASSERT_TRUE(h.Ready());
+    auto* n = dynamic_cast<CCfgList*>(h.NearItem(1110));
+    auto* f = dynamic_cast<CCfgList*>(h.FarItem(1110));
+    ASSERT_TRUE(n && f);
+    MarkNotRead(*n);
+    f->SetFenkAttr(f->GetFenkAttr() == 2 ? 4 : 2);
+    h.node().injectFault(h.FarWrite("k:6,5,1,100,4,1,"), sim::Fault::RefuseFunctional);
+    CQelSetHopParamsActor* actor = h.hop->GetSetHopParamsActor(&h.w.link.core());
+    CancellingSink sink(50);
+    EXPECT_LT(RunActor(*actor, sink), 0);
+    EXPECT_TRUE(h.Sent({"k:6,5,1,100,4,1,"}).empty());
+    EXPECT_TRUE(n->HoldsNoNodeValue());
+    EXPECT_TRUE(f->IsModified());
+}
 
 TEST(SetHopParams, CancelDuringTheWaitStopsTheRun) {
     HopWorld h;

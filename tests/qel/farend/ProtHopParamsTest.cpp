@@ -196,6 +196,50 @@ TEST(ProtHop, InterleavingOfNearAGoesToAllFourFarFirst) {
     EXPECT_EQ(Writes(p, "k:6,5,1,100,4,1,"), (std::vector<std::string>{first, second, nearA, nearA}));
 }
 
+// Near radio A's value goes to all four; never read, it is none to give: a far edit of a shared setting
+// is refused naming near radio A's item, and no radio is written.
+class ProtHopNearANotRead : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(ProtHopNearANotRead, AFarEditIsRefusedNamingNearA) {
+    ProtWorld p;
+    ASSERT_TRUE(p.Ready());
+    const unsigned id = GetParam();
+    auto* nearA = dynamic_cast<CCfgList*>(NearItem(p, p.nearA, id));
+    auto* farA = dynamic_cast<CCfgList*>(p.farA->FindCfgItem(id));
+    ASSERT_TRUE(nearA && farA);
+    CfgItemMarks::ClearAll(*nearA);
+    nearA->SetValueUnknown(true);
+    const int other = farA->GetListItemAt(0)->GetFenkAttribute() == farA->GetFenkAttr()
+                          ? farA->GetListItemAt(1)->GetFenkAttribute()
+                          : farA->GetListItemAt(0)->GetFenkAttribute();
+    farA->SetFenkAttr(other);
+    ASSERT_TRUE(farA->IsModified());
+    CQelSetHopParamsActor* actor = p.hop->GetSetHopParamsActor(&p.w.link.core());
+    EXPECT_TRUE(actor->IsSendNeeded());
+    CancellingSink sink(100);
+    sink.AttachActor(actor);
+    EXPECT_LT(actor->ActSend(sink), 0);
+    sink.AttachActor(nullptr);
+    const std::string head = std::string(farA->GetWriteTemplate()).substr(0, farA->GetWriteTemplate().find('%'));
+    EXPECT_TRUE(Writes(p, head).empty()) << head;
+    bool named = false;
+    for (const auto& f : actor->GetFailureList()) {
+        std::string name;
+        f->GetCommandName(name);
+        named |= name == nearA->GetName() && f->GetFeNumber() == static_cast<int>(p.nearA->GetFeNumber());
+    }
+    EXPECT_TRUE(named);
+    EXPECT_TRUE(farA->IsModified());
+    EXPECT_TRUE(nearA->HoldsNoNodeValue());
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ProtHopNearANotRead, ::testing::Values(1110u, 1108u, 1564u),
+                         [](const ::testing::TestParamInfo<unsigned>& i) {
+                             return i.param == 1110u ? std::string("Interleaving")
+                                    : i.param == 1108u ? std::string("Alcq")
+                                                       : std::string("Scrambler");
+                         });
+
 struct DivCase {
     const char* name;
     bool rxMatchesOld;  // far RX A equals the first old frequency: straight pairing

@@ -380,6 +380,14 @@ protected:
         familytest::KnownVersions(link.node());
         return start() && connection().Connect() && app->GetNodePtr();
     }
+    // The view's TORM page, made the active one; null without it.
+    static CTstLoopTormPage* showTorm(CTstLoopbackView& view) {
+        const auto at = std::find_if(view.Pages().begin(), view.Pages().end(),
+                                     [](CTstLoopbackPropPage* p) { return p->IsTormPage(); });
+        if (at == view.Pages().end()) return nullptr;
+        view.SetActivePage(static_cast<int>(at - view.Pages().begin()));
+        return dynamic_cast<CTstLoopTormPage*>(*at);
+    }
 };
 
 TEST_F(TormLoopbackWindow, TwoTormsGiveOnePageWhosePortButtonsShareOneState) {
@@ -424,12 +432,8 @@ TEST_F(TormLoopbackWindow, ThePortIconsShowTheHopsAndTheSecondFarUnitStaysHidden
     ASSERT_NO_FATAL_FAILURE(stopStatusPolling());
     CTstLoopbackView* view = open();
     ASSERT_NE(view, nullptr);
-    const auto at = std::find_if(view->Pages().begin(), view->Pages().end(),
-                                 [](CTstLoopbackPropPage* p) { return p->IsTormPage(); });
-    ASSERT_NE(at, view->Pages().end());
-    auto* torm = dynamic_cast<CTstLoopTormPage*>(*at);
+    CTstLoopTormPage* torm = showTorm(*view);
     ASSERT_NE(torm, nullptr);
-    view->SetActivePage(static_cast<int>(at - view->Pages().begin()));
     CTstTormDiagram* d = torm->Diagram();
     for (int id : {8191, 8192, 8193, 8195, 8196, 8197}) {
         EXPECT_TRUE(d->Button(id)->isVisible()) << id;
@@ -457,6 +461,40 @@ TEST_F(TormLoopbackWindow, ThePortIconsShowTheHopsAndTheSecondFarUnitStaysHidden
     app->GetRegistryInfo()->m_bShowHopAndStatus = false;
     view->OnRefresh();
     for (int port = 1; port <= 2; ++port) EXPECT_FALSE(d->PortIcon(port)->isVisible()) << port;
+    closeWindow();
+}
+
+// A scan whose bus hop status the node refused leaves no hop state: the port icons that said "Hop up"
+// say not read, not the state the scan before read.
+TEST_F(TormLoopbackWindow, APortIconSaysNotReadOnceTheNodeRefusedItsHopStatus) {
+    ASSERT_TRUE(connectWithTorms());
+    ASSERT_NO_FATAL_FAILURE(stopStatusPolling());
+    for (const char* position : {"1", "2"})
+        if (CQelFe* iu = app->GetNodePtr()->FindFe(position))
+            for (const char* bus : {"k:7,200,1,1", "k:7,200,1,2"})
+                link.node().setValue(bus, "1,1,1,0,4,0", static_cast<int>(iu->GetFeNumber()));
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    CTstLoopTormPage* torm = showTorm(*view);
+    ASSERT_NE(torm, nullptr);
+    CTstTormDiagram* d = torm->Diagram();
+    ASSERT_GE(scanStatus(), 0);
+    view->OnPageChanged();
+    ASSERT_EQ(d->PortIcon(1)->toolTip().toStdString(), "Hop up");
+    link.node().injectFault("k:7,200,1,", sim::Fault::RefuseFunctional);
+    {
+        mtst::ModelLock hold(app->GetModel());
+        std::vector<BYTE> buffer(4096, 0);
+        CQelProgressInfo progress;
+        bool changed = false;
+        app->GetNodePtr()->ScanStatus(changed, app->GetCommCore(), progress, buffer.data());
+    }
+    link.node().clearFaults();
+    view->OnPageChanged();
+    for (int port = 1; port <= 2; ++port) {
+        EXPECT_EQ(d->PortIcon(port)->property("icon").toInt(), kHopNotReadIcon) << port;
+        EXPECT_EQ(d->PortIcon(port)->toolTip().toStdString(), "Hop not read") << port;
+    }
     closeWindow();
 }
 

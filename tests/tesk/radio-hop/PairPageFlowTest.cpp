@@ -19,6 +19,7 @@
 #include "radio-hop/RadioHopSheets.h"
 #include "radio-hop/RadioRules.h"
 #include "radio-hop/ZentriProtPages.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
@@ -136,6 +137,35 @@ TEST_F(PairPageFlow, NoToTheModulationQuestionPutsBothUnitsBack) {
     }
     EXPECT_EQ(count("k:6,5,1,100,5,1,"), 0u);
     EXPECT_EQ(count("m:6,5,1,100,5,2"), 0u);
+}
+
+// The active unit's shared settings the node refused to give as the page opens hold the program's
+// starting values: with nothing changed, OK gives them to neither unit. Both hold values unlike the
+// starting ones (ALCQ on, scrambler and interleaving not the first entry).
+TEST_F(PairPageFlow, ActiveSettingsNotReadAreNotCopiedToTheStandby) {
+    const char* reads[] = {"k:6,5,1,100,3,1,0", "k:6,5,1,100,4,0", "k:6,5,1,100,6,0"};
+    for (int u : {kA, kB}) {
+        link.node().setValue(reads[0], "1", u);
+        link.node().setValue(reads[1], "2", u);
+        link.node().setValue(reads[2], "2", u);
+    }
+    // The first read of each, the active unit's, is refused.
+    for (const char* read : reads) link.node().injectFault(read, sim::Fault::RefuseFunctional, 1);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
+    openRadio([&](CCfgPropertySheet& s) {
+        ASSERT_NE(find<CZentriOU1BPage1prot>(s), nullptr);
+        ASSERT_TRUE(item(kA, 1108)->HoldsNoNodeValue());
+        ASSERT_FALSE(item(kB, 1108)->HoldsNoNodeValue());
+        s.pressButton(fw::IdOk);
+    });
+    for (int u : {kA, kB}) {
+        EXPECT_EQ(value(reads[0], u), "1") << u;
+        EXPECT_EQ(value(reads[1], u), "2") << u;
+        EXPECT_EQ(value(reads[2], u), "2") << u;
+    }
+    for (const char* head : {"k:6,5,1,100,3,1,1,", "k:6,5,1,100,4,1,", "k:6,5,1,100,6,1,"})
+        EXPECT_EQ(count(head), 0u) << head;
 }
 
 class DiversityPairFlow : public PairPageFlow {

@@ -174,6 +174,100 @@ INSTANTIATE_TEST_SUITE_P(Reads, ProtectedHopUnreadEnd,
                                            ProtUnreadEnd{"FarTx", true, "k:6,5,1,100,1,1,0", "Not read"}),
                          [](const ::testing::TestParamInfo<ProtUnreadEnd>& i) { return std::string(i.param.name); });
 
+// Shared settings of the near radios the node refused to give as the page opens hold the program's
+// starting values, and pairs whose near RX frequency was refused are not known to be straight or
+// crossed. With nothing changed, OK must leave every radio of both nodes as it holds its settings: all
+// four hold values unlike the starting ones (ALCQ on, scrambler and interleaving not the first entry),
+// the pairs of a diversity hop different ones.
+struct UnreadShared {
+    const char* name;
+    bool diversity;
+    std::vector<const char*> refused;  // near reads the node refuses
+};
+
+void PrintTo(const UnreadShared& c, std::ostream* os) { *os << c.name; }
+
+class ProtectedHopUnreadShared : public ProtectedHopFlow, public ::testing::WithParamInterface<UnreadShared> {};
+
+TEST_P(ProtectedHopUnreadShared, OKGivesNoRadioAValueNeverRead) {
+    const UnreadShared& c = GetParam();
+    sim::SimNode& far = *link.node().farNode(1);
+    if (c.diversity) {
+        for (const char* key : {"k:6,5,72,200,3,0", "k:6,5,72,200,3,99"}) link.node().setValue(key, "2");
+        // Straight pairs: near B and far B on their own frequencies.
+        link.node().setValue("k:6,5,1,100,1,1,0", "37500000", 6);
+        link.node().setValue("k:6,5,1,100,1,2,0", "39400000", 6);
+        far.setValue("k:6,5,1,100,1,1,0", "39400000", 6);
+        far.setValue("k:6,5,1,100,1,2,0", "37500000", 6);
+    }
+    for (sim::SimNode* n : {&link.node(), &far})
+        for (int fe : {3, 6}) {
+            n->setValue("k:6,5,1,100,3,1,0", "1", fe);
+            n->setValue("k:6,5,1,100,4,0", "2", fe);
+            n->setValue("k:6,5,1,100,6,0", c.diversity && fe == 6 ? "1" : "2", fe);
+        }
+    const char* keys[] = {"k:6,5,1,100,3,1,0", "k:6,5,1,100,4,0", "k:6,5,1,100,6,0", "k:6,5,1,100,5,0",
+                          "k:6,5,1,100,1,1,0", "k:6,5,1,100,1,2,0"};
+    auto state = [&] {
+        std::vector<std::string> out;
+        for (const char* key : keys)
+            for (int fe : {3, 6}) out.push_back(std::string(key) + "@" + std::to_string(fe) + "=" +
+                                                nearValue(key, fe) + "|" + farValue(key, fe));
+        return out;
+    };
+    const std::vector<std::string> before = state();
+    for (const char* read : c.refused) link.node().injectFault(read, sim::Fault::RefuseFunctional);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
+    bool closed = false;
+    openHop([&](fw::PropertySheet& s) {
+        ASSERT_NE(dynamic_cast<CHopProtectedPage*>(s.page(0)), nullptr);
+        s.pressButton(fw::IdOk);
+        closed = !s.isVisible();
+        if (!closed) s.pressButton(fw::IdCancel);
+    });
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(state(), before);
+    for (const char* head : {"k:6,5,1,100,3,1,1,", "k:6,5,1,100,4,1,", "k:6,5,1,100,6,1,", "k:6,5,1,100,1,1,1,"})
+        EXPECT_TRUE(writes(head).empty()) << head;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, ProtectedHopUnreadShared,
+    ::testing::Values(UnreadShared{"HotStandbyNearSettings", false,
+                                   {"k:6,5,1,100,3,1,0", "k:6,5,1,100,4,0", "k:6,5,1,100,6,0"}},
+                      UnreadShared{"DiversityNearRx", true, {"k:6,5,1,100,1,2,0"}}),
+    [](const ::testing::TestParamInfo<UnreadShared>& i) { return std::string(i.param.name); });
+
+// The far radios disagree on the scrambler and near radio A's, which all four would take, was refused
+// as the page opened: OK writes no radio, and the failure list names near radio A's item as not read.
+TEST_F(ProtectedHopFlow, FarRadiosThatDisagreeGetNoScramblerNeverRead) {
+    sim::SimNode& far = *link.node().farNode(1);
+    far.setValue("k:6,5,1,100,6,0", "2", 3);
+    far.setValue("k:6,5,1,100,6,0", "1", 6);
+    link.node().injectFault("k:6,5,1,100,6,0", sim::Fault::RefuseFunctional);
+    std::vector<std::string> rows;
+    tesktest::ModalWatch<CPrgsResultDlg> failures([&](CPrgsResultDlg& d) {
+        for (int i = 0; i < d.GetRowCount(); ++i)
+            rows.push_back(d.List()->topLevelItem(i)->text(0).toStdString() + "|" +
+                           d.List()->topLevelItem(i)->text(2).toStdString());
+        d.endDialog(fw::IdOk);
+    });
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
+    openHop([&](fw::PropertySheet& s) {
+        ASSERT_NE(dynamic_cast<CHopProtectedPage*>(s.page(0)), nullptr);
+        rows.clear();  // the refused reads
+        s.pressButton(fw::IdOk);
+        if (s.isVisible()) s.pressButton(fw::IdCancel);
+    });
+    EXPECT_TRUE(writes("k:6,5,1,100,6,1,").empty());
+    EXPECT_EQ(farValue("k:6,5,1,100,6,0", 3), "2");
+    EXPECT_EQ(farValue("k:6,5,1,100,6,0", 6), "1");
+    bool named = false;
+    for (const std::string& r : rows) named |= r.rfind("Scrambler|not read from the node", 0) == 0;
+    EXPECT_TRUE(named) << ::testing::PrintToString(rows);
+}
+
 class GatedHopFlow : public ProtectedHopFlow {
 public:
     GatedHopFlow() { nearGating = "5"; }

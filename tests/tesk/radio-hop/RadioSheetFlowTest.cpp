@@ -447,6 +447,37 @@ TEST_F(RadioSheetFlow, ACancelledHopRunSendsNothingMore) {
     EXPECT_EQ(nodeValue("k:6,5,1,100,2,2,0", kRadio), "20");
 }
 
+// The near radio's shared settings the node refused to give as the hop page opens hold the program's
+// starting values, not the node's: with nothing changed, OK must leave every shared setting of both
+// ends as the nodes hold them (values unlike the starting ones, so a starting value written shows).
+TEST_F(RadioSheetFlow, SingleHopNearSettingsNotReadAreGivenToNoEnd) {
+    const char* keys[] = {"k:6,5,1,100,3,1,0", "k:6,5,1,100,6,0", "k:6,5,1,100,4,0", "k:6,5,1,100,1,1,0",
+                          "k:6,5,1,100,1,2,0"};
+    for (sim::SimNode* n : {&link.node(), link.node().farNode(1)}) {
+        n->setValue("k:6,5,1,100,3,1,0", "1", kRadio);  // ALCQ, the starting value is Off
+        n->setValue("k:6,5,1,100,6,0", "2", kRadio);    // scrambler, the starting value is the first entry
+        n->setValue("k:6,5,1,100,4,0", "2", kRadio);    // interleaving depth 2, the starting value is Off
+    }
+    std::vector<std::string> before;
+    for (const char* key : keys) before.push_back(nodeValue(key, kRadio) + "|" + farValue(key, kRadio));
+    for (const char* key : {"k:6,5,1,100,3,1,0", "k:6,5,1,100,6,0", "k:6,5,1,100,4,0"})
+        link.node().injectFault(key, sim::Fault::RefuseFunctional);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
+    openHop(kHop1, [&](fw::PropertySheet& s) {
+        ASSERT_NE(dynamic_cast<CHopPageZentriSingleSetting*>(s.page(0)), nullptr);
+        CCfgObject* nearAlcq = app->GetNodePtr()->SeekCfgObject(kRadio, 1108, CFG_NO_PARAM, CFG_NO_PARAM);
+        ASSERT_NE(nearAlcq, nullptr);
+        EXPECT_TRUE(nearAlcq->HoldsNoNodeValue());
+        s.pressButton(fw::IdOk);
+    });
+    std::vector<std::string> after;
+    for (const char* key : keys) after.push_back(nodeValue(key, kRadio) + "|" + farValue(key, kRadio));
+    EXPECT_EQ(after, before);
+    for (const char* head : {"k:6,5,1,100,3,1,1,", "k:6,5,1,100,6,1,", "k:6,5,1,100,4,1,"})
+        EXPECT_TRUE(writes(head).empty()) << head;
+}
+
 // What an edit shows: its text, or the placeholder that stands for a value not read.
 std::string Shown(fw::PropertyPage& page, int id) {
     auto* edit = page.control<QLineEdit>(id);

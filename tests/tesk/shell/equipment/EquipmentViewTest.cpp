@@ -145,6 +145,16 @@ protected:
         }
         return v;
     }
+    // A view that showed the status once and polls no more; its dialog, null when no read came.
+    CEqvDlg* ViewAfterOneRead() {
+        env.settings.m_bShowHopAndStatus = true;
+        view = std::make_unique<CEqvView>();
+        view->OnInitialUpdate();
+        if (!env.WaitForRead()) return nullptr;
+        view->Poller()->WaitIdle({}, 10000);
+        view->Poller()->SetEnabled(false);
+        return view->Dialog();
+    }
     void SetUp() override { setEqvEnvironment(&env); }
     void TearDown() override {
         view.reset();
@@ -755,13 +765,8 @@ TEST_F(EquipmentViewTest, UncheckingShowStatusSwitchesTheReadOff) {
 // A status that could not be read shows as unknown: grey LEDs, no levels, no hop state.
 TEST_F(EquipmentViewTest, UnreadableStatusShowsAsUnknown) {
     Connect("pelta_single");
-    env.settings.m_bShowHopAndStatus = true;
-    view = std::make_unique<CEqvView>();
-    view->OnInitialUpdate();
-    ASSERT_TRUE(env.WaitForRead());
-    view->Poller()->WaitIdle({}, 10000);
-    view->Poller()->SetEnabled(false);
-    CEqvDlg* dlg = view->Dialog();
+    CEqvDlg* dlg = ViewAfterOneRead();
+    ASSERT_NE(dlg, nullptr);
     dlg->RefreshFromModel();
     ASSERT_NE(dlg->Hop(0), nullptr);
     const EqvRadioRow& row = dlg->Hop(0)->Row();
@@ -785,6 +790,37 @@ TEST_F(EquipmentViewTest, UnreadableStatusShowsAsUnknown) {
     dlg->RefreshFromModel();
     EXPECT_EQ(row.hopStatus, tesk::kPicHopUp);
 }
+
+// A scan whose bus hop status the node refused leaves no hop state, for either indoor family: the
+// picture no longer shows the hop of the scan before as up.
+class RefusedHopPicture : public EquipmentViewTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RefusedHopPicture, ShowsTheHopAsNotRead) {
+    const bool tresk = GetParam();
+    Connect(tresk ? "tresk_single" : "pelta_single", tresk);
+    CEqvDlg* dlg = ViewAfterOneRead();
+    ASSERT_NE(dlg, nullptr);
+    const int fe = static_cast<int>(world->ne()->FindFe("1")->GetFeNumber());
+    world->link.node().setValue("k:7,200,1,1", "1,1,1,0,4,0", fe);
+    auto scan = [&] {
+        bool changed = false;
+        std::vector<BYTE> buffer(4096, 0);
+        CQelProgressInfo progress;
+        world->ne()->ScanStatus(changed, &world->link.core(), progress, buffer.data());
+        dlg->RefreshFromModel();
+    };
+    scan();
+    ASSERT_NE(dlg->Hop(0), nullptr);
+    const EqvRadioRow& row = dlg->Hop(0)->Row();
+    ASSERT_EQ(row.hopStatus, tesk::kPicHopUp);
+    world->link.node().injectFault("k:7,200,1,", sim::Fault::RefuseFunctional);
+    scan();
+    EXPECT_EQ(row.hopStatus, tesk::kPicFarUnknown);
+    EXPECT_FALSE(row.hopUp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, RefusedHopPicture, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return std::string(i.param ? "Tresk" : "Pelta"); });
 
 // The far end's RX level shows while its scan is on and the hop is up; Polling switches it.
 TEST_F(EquipmentViewTest, FarLevelFollowsThePollingBox) {

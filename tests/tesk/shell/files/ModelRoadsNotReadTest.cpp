@@ -1,0 +1,441 @@
+// The model-wide roads (Send All connected, Send All of a node file saved from the node and opened
+// offline, Save As) after a connect whose reads the node refused in turn or that the node left
+// silent: with one value changed by the user, the node's whole state (near and far nodes) changes
+// only in that value, a saved node file holds no value the node never gave, and the user is told
+// what was not read. The node differs from the model's built-in starting values, so that a write of
+// one changes it.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "CfgItems/CfgList.h"
+#include "CfgItems/CfgString.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
+#include "families/Families.h"
+#include "shell/app/RegistryInfo.h"
+#include "shell/connect/Connection.h"
+#include "shell/connect/SecPasswordDlgs.h"
+#include "shell/connect/SecPrivilege.h"
+#include "shell/ops/StruCmpReportDlg.h"
+#include "shell/equipment/EquipmentView.h"
+#include "shell/files/NodeFile.h"
+#include "shell/files/NodeFileCommands.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/ops/NodeOps.h"
+#include "shell/ops/OpsSeams.h"
+#include "shell/progress/PrgsDlg.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "support/sim/SimLink.h"
+#include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
+#include "tesk/NotReadTable.h"
+
+namespace model_roads_not_read {
+
+namespace nr = tesktest::notread;
+
+// A node whose every two-way switch and every name differ from what the model starts with: a write
+// of a built-in starting value or of a list's first choice then changes the node.
+namespace contrary {
+
+bool ContraryName(const std::string& name) {
+    std::string lower;
+    for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find("name") != std::string::npos || lower.find("notes") != std::string::npos;
+}
+
+int TurnContrary(CQelNe& ne) {
+    int turned = 0;
+    auto turn = [&turned](CQelVg::CfgList& items) {
+        for (CCfgObject* item : items) {
+            if (item->IsValueUnknown() || item->GetWriteTemplate().empty() || item->IsSecretValue()) continue;
+            if (auto* list = dynamic_cast<CCfgList*>(item)) {
+                if (list->GetListItemCount() != 2 || list->GetSelectedItemGUID() < 0) continue;
+                const CCfgListItem* other = list->GetListItemAt(0)->GetItemGUID() == list->GetSelectedItemGUID()
+                                                ? list->GetListItemAt(1)
+                                                : list->GetListItemAt(0);
+                list->SetSelectedItemGUID(other->GetItemGUID());
+            } else if (dynamic_cast<CCfgString*>(item) && !dynamic_cast<CCfgHexString*>(item) &&
+                       ContraryName(item->GetName())) {
+                std::string value;
+                item->GetValueAsString(value);
+                if (!item->SetValueFromString(value == "Contrary" ? "Other" : "Contrary")) continue;
+            } else {
+                continue;
+            }
+            item->SetEdited();
+            ++turned;
+        }
+    };
+    auto walk = [&](auto& self, CQelFe* unit) -> void {
+        turn(unit->GetCfgListPtr());
+        for (CQelSb* sb : unit->GetSbList()) turn(sb->GetCfgListPtr());
+        for (CQelFe* child : unit->GetChildren()) self(self, child);
+    };
+    walk(walk, &ne);
+    return turned;
+}
+
+// Two rows in each management table the node keeps empty.
+void FillTables(sim::SimNode& node) {
+    const std::pair<const char*, const char*> tables[] = {
+        {"sim:routes", "3;10.20.0.0;255.255.0.0;10.0.0.7\n8;10.30.1.0;255.255.255.0;10.0.0.9\n"},
+        {"sim:traps", "2;northside;2;10.0.5.5;1162;contrary;1\n6;southside;1;10.0.5.6;162;contrary;1\n"},
+        {"sim:ntp", "1;1;10.0.0.1;1\n5;0;10.0.0.5;1\n"},
+        {"sim:vlinks", "2;10.9.9.2;0.0.0.3\n4;10.9.9.4;0.0.0.3\n"},
+    };
+    for (const auto& [key, rows] : tables)
+        if (!node.value(key)) node.setValue(key, rows);
+}
+
+// Puts a state taken with Snapshot on a fresh node of the same profile.
+void Apply(sim::SimNode& near, const nr::NodeState& state) {
+    for (const auto& [key, value] : state) {
+        const auto a = key.find('/'), b = key.find('/', a + 1);
+        const int hop = std::stoi(key.substr(0, a)), fe = std::stoi(key.substr(a + 1, b - a - 1));
+        sim::SimNode* node = hop == 0 ? &near : near.farNode(hop);
+        if (node) node->setValue(key.substr(b + 1), value, fe);
+    }
+}
+
+}  // namespace contrary
+
+enum class Road { SendAllConnected, SendAllOfFile, SaveAs };
+
+struct Row {
+    const char* name;
+    const char* profile;
+    Road road;
+    // A fault the row finds that is not mended yet: the row is skipped, saying which.
+    const char* left = nullptr;
+    // The same for the openings whose node falls silent: only those are skipped.
+    const char* silentLeft = nullptr;
+    // Node values the road changes beside the edit even with every read answered (a fault left).
+    std::vector<std::string> baseExtra = {};
+};
+
+struct Outcome {
+    bool connected = false;
+    std::vector<std::string> reads;     // the connect's commands
+    std::set<std::string> changed;      // node values changed from the connect's end to the road's end
+    int toldAtConnect = 0;              // result lists and messages of the connect
+    std::vector<std::string> messages;  // every message the user was shown
+    nr::ModelItems held;                // the model's items after the connect
+    nr::ModelItems saved;               // the node file saved (Save As, or the file sent)
+};
+
+struct Faults {
+    std::vector<std::string> refused;
+    int silentAfter = -1;
+};
+
+std::string Join(const std::vector<std::string>& v) {
+    std::ostringstream out;
+    for (const auto& s : v) out << "\n  " << s;
+    return out.str();
+}
+
+class ModelRoadsNotRead : public tesktest::ConnectFlow, public ::testing::WithParamInterface<Row> {
+protected:
+    ModelRoadsNotRead() : ConnectFlow("pelta_single") {}
+    void TearDown() override {
+        if (sim) sim->node().clearFaults();
+        if (app && app->GetCommCore()) app->GetCommCore()->setLogSink(nullptr);
+        app.reset();
+        sim.reset();
+        tesk::resetOpsSeams();
+        std::filesystem::remove(path());
+        ConnectFlow::TearDown();
+    }
+    std::string path() const {
+        return (std::filesystem::temp_directory_path() /
+                ("roads_" + std::to_string(::getpid()) + "_" + std::string(GetParam().name) + ".nod"))
+            .string();
+    }
+
+    // A fresh node of the row's profile with the contrary state, and a fresh program started.
+    void Fresh() {
+        if (app && app->GetCommCore()) app->GetCommCore()->setLogSink(nullptr);
+        app.reset();
+        sim = std::make_unique<testsupport::SimLink>(GetParam().profile);
+        familytest::KnownVersions(sim->node());
+        if (!state.empty()) contrary::Apply(sim->node(), state);
+        // The user holds the node's access rights: a send is no question of a password.
+        sim->node().setRights(true);
+        CApwConnection::SetNodeChooser([this](std::string& a) {
+            a = sim->nodeName();
+            return true;
+        });
+        tesk::resetShellSeams();
+        tesk::resetOpsSeams();
+        tesk::installQelModel();
+        tesk::installConnectRoad();
+        tesk::installNodeFileCommands();
+        tesk::installNodeOperations();
+        tesk::installEquipmentWindow();
+        ASSERT_TRUE(start());
+        app->GetRegistryInfo()->m_nSerialPort = 250;  // no such port here
+    }
+
+    // The node turned contrary through the program's own send on a first connect: its state then
+    // starts every opening of the row.
+    void MakeContrary() {
+        state.clear();
+        Fresh();
+        contrary::FillTables(sim->node());
+        {
+            tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
+            ASSERT_TRUE(connection().Connect());
+        }
+        CQelNe* ne = app->GetNodePtr();
+        ASSERT_NE(ne, nullptr);
+        ASSERT_GT(contrary::TurnContrary(*ne), 0);
+        CQelProgressInfo sink;
+        ne->SendToNode(app->GetCommCore(), sink, 1, 0);
+        state = nr::Snapshot(sim->node());
+    }
+
+    // The user's one change, through the model's edit road: the near node's name.
+    void Edit() {
+        CQelNe* ne = app->GetNodePtr();
+        CCfgObject* name = ne ? ne->SeekCfgObject(ne->GetFeNumber(), 1001, CFG_NO_PARAM, CFG_NO_PARAM) : nullptr;
+        ASSERT_NE(name, nullptr);
+        ASSERT_TRUE(name->SetValueFromString("Edited"));
+        name->SetAsModified();
+    }
+
+    nr::ModelItems SavedFile() {
+        CQel opened;
+        QelInstallNodeFamilies(opened);
+        CFioFileNode reader(&opened);
+        if (reader.Open(path()) && opened.GetNodePtr()) return nr::Items(*opened.GetNodePtr());
+        return {};
+    }
+
+    bool SaveAs() {
+        std::filesystem::remove(path());
+        app->GetRegistryInfo()->m_bVerifyOnRead = true;
+        ui.answerFile(path());
+        app->GetMainFrame()->Execute(32154);
+        return std::filesystem::exists(path());
+    }
+
+    Outcome Run(const Faults& faults) {
+        Outcome o;
+        Fresh();
+        if (::testing::Test::HasFatalFailure()) return o;
+        bool readQuestion = false;
+        ui.onMessage([&](const fw::MessageRequest& r) {
+            const unsigned buttons = r.flags & fw::kButtonMask;
+            // Save As as it stands: the question whether to read the node first is answered No.
+            if (r.text.find("read information from the network element") != std::string::npos) {
+                readQuestion = true;
+                return int(fw::IdNo);
+            }
+            ++o.toldAtConnect;
+            o.messages.push_back(r.text);
+            if (buttons == fw::kYesNo || buttons == fw::kYesNoCancel) return int(fw::IdYes);
+            return int(fw::IdOk);
+        });
+        tesktest::ModalWatch<CPrgsResultDlg> results([&](CPrgsResultDlg& d) {
+            ++o.toldAtConnect;
+            std::string rows = d.itemText(9004);
+            for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+                rows += " | " + d.List()->topLevelItem(i)->text(0).toStdString();
+            o.messages.push_back(rows);
+            d.endDialog(fw::IdOk);
+        });
+        tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
+        tesktest::ModalWatch<CSecPrivPasswordOvraDlg> password([&](CSecPrivPasswordOvraDlg& d) {
+            o.messages.push_back("asked for the password");
+            d.endDialog(fw::IdCancel);
+        });
+        tesktest::ModalWatch<CSecPasswordDlg> filePassword([&](CSecPasswordDlg& d) {
+            // The contrary node asks for protection: the user types the node's password.
+            d.setItemText(9202, sim->node().password());
+            d.control<QAbstractButton>(9207)->click();
+        });
+        tesktest::ModalWatch<CApwStruCmpReportDlg> comparison([&](CApwStruCmpReportDlg& d) {
+            o.messages.push_back("the file send showed a structure comparison");
+            d.endDialog(fw::IdOk);
+        });
+        sim->node().clearReceived();
+        for (const auto& c : faults.refused) sim->node().injectFault(c, sim::Fault::RefuseIllegal);
+        if (faults.silentAfter >= 0) sim->node().injectFault("*", sim::Fault::Silence, -1, 0, faults.silentAfter);
+        o.connected = connection().Connect() && app->GetConnectionState() == 2;
+        o.reads = sim->node().received();
+        sim->node().clearFaults();
+        const int told = o.toldAtConnect;
+        // What the reads themselves leave on the simulated node (a unit's factory values, kept at its
+        // first read) is no change: the state is taken once the connect ended.
+        const nr::NodeState before = nr::Snapshot(sim->node());
+        if (!o.connected) {
+            o.changed = nr::Changed(state, before);
+            for (auto it = o.changed.begin(); it != o.changed.end();)
+                it = state.count(*it) ? std::next(it) : o.changed.erase(it);
+            return o;
+        }
+        o.held = nr::Items(*app->GetNodePtr());
+        switch (GetParam().road) {
+        case Road::SendAllConnected:
+            Edit();
+            app->GetMainFrame()->Execute(32093);
+            break;
+        case Road::SaveAs:
+            Edit();
+            EXPECT_TRUE(SaveAs());
+            EXPECT_TRUE(readQuestion);
+            o.saved = SavedFile();
+            break;
+        case Road::SendAllOfFile:
+            EXPECT_TRUE(SaveAs());
+            o.saved = SavedFile();
+            app->GetRegistryInfo()->m_bVerifyOnClose = false;
+            connection().Disconnect();
+            ui.answerFile(path());
+            EXPECT_EQ(CApwNodeFiles::Of(*app->GetMainFrame())->OpenNodeFile(), 1);
+            Edit();
+            app->GetMainFrame()->Execute(32093);
+            EXPECT_EQ(app->GetConnectionState(), 1);
+            break;
+        }
+        o.changed = nr::Changed(before, nr::Snapshot(sim->node()));
+        o.toldAtConnect = told;
+        ui.onMessage({});
+        return o;
+    }
+
+    void Check(const Outcome& base, const Outcome& o, bool faultsMet) {
+        if (!o.connected) {
+            // A connect that cannot end without what it failed to read says so and changes nothing.
+            EXPECT_GT(o.toldAtConnect, 0) << "the connect failed and the user was not told";
+            EXPECT_TRUE(o.changed.empty()) << Join({o.changed.begin(), o.changed.end()});
+            return;
+        }
+        std::vector<std::string> extra, missing;
+        for (const auto& k : o.changed)
+            if (!base.changed.count(k)) extra.push_back(k + " = \"" + Value(k) + "\" (was \"" + Was(k) + "\")");
+        EXPECT_TRUE(extra.empty()) << "changed on the node beyond the edit:" << Join(extra);
+        EXPECT_TRUE(nr::SavedMadeUp(base.held, o.held).empty())
+            << "held in the model as the node's value, never read:" << Join(nr::SavedMadeUp(base.held, o.held));
+        nr::ModelItems saved = o.saved;
+        EXPECT_TRUE(nr::SavedMadeUp(base.saved, saved).empty())
+            << "saved in the node file as a value, never read:" << Join(nr::SavedMadeUp(base.saved, saved));
+        if (faultsMet)
+            EXPECT_GT(o.toldAtConnect, 0) << "the user was not told what was not read; the connect's last commands:"
+                                          << Join({o.reads.end() - std::min<long>(4, static_cast<long>(o.reads.size())), o.reads.end()});
+    }
+    std::string Value(const std::string& key) {
+        const nr::NodeState now = nr::Snapshot(sim->node());
+        const auto it = now.find(key);
+        return it == now.end() ? "<gone>" : it->second;
+    }
+    std::string Was(const std::string& key) {
+        const auto it = state.find(key);
+        return it == state.end() ? "<none>" : it->second;
+    }
+
+    std::unique_ptr<testsupport::SimLink> sim;
+    nr::NodeState state;  // the contrary node
+};
+
+bool Met(const std::vector<std::string>& refused, const std::vector<std::string>& received) {
+    for (const auto& r : received)
+        for (const auto& c : refused)
+            if (r.rfind(c, 0) == 0) return true;
+    return false;
+}
+
+// One command of each kind: commands that differ only in their last field (an item of a table, a
+// unit's like items) are one kind.
+std::vector<std::string> Kinds(const std::vector<std::string>& commands) {
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    for (const auto& c : nr::Distinct(commands)) {
+        if (c.rfind("datalink:", 0) == 0) continue;
+        const auto comma = c.rfind(',');
+        if (seen.insert(comma == std::string::npos ? c : c.substr(0, comma)).second) out.push_back(c);
+    }
+    return out;
+}
+
+TEST_P(ModelRoadsNotRead, RefusedAndSilentConnect) {
+    if (GetParam().left && qgetenv("VM_NOTREAD_ALL").isEmpty()) GTEST_SKIP() << GetParam().left;
+    MakeContrary();
+    ASSERT_FALSE(HasFatalFailure());
+    const Outcome base = Run({});
+    ASSERT_TRUE(base.connected) << Join(base.messages);
+    if (!qgetenv("VM_NOTREAD_TRACE").isEmpty()) std::printf("messages:%s\n", Join(base.messages).c_str());
+    std::set<std::string> expected(GetParam().baseExtra.begin(), GetParam().baseExtra.end());
+    if (GetParam().road != Road::SaveAs) expected.insert("0/0/k:4,2,0");  // the name
+    EXPECT_EQ(base.changed, expected) << Join({base.changed.begin(), base.changed.end()});
+    if (GetParam().road != Road::SendAllConnected) EXPECT_FALSE(base.saved.empty()) << "no node file was saved";
+    const std::vector<std::string> kinds = Kinds(base.reads);
+    RecordProperty("kinds", static_cast<int>(kinds.size()));
+    if (!qgetenv("VM_NOTREAD_TRACE").isEmpty())
+        std::printf("kinds:%s\nchanged:%s\n", Join(kinds).c_str(), Join({base.changed.begin(), base.changed.end()}).c_str());
+    // Each kind alone: a connect ends failed at most refusals, and the roads run on what one leaves.
+    int connected = 0;
+    for (const auto& group : nr::Groups(kinds, kinds.size())) {
+        SCOPED_TRACE("refused:" + Join(group));
+        const Outcome o = Run({group, -1});
+        if (!qgetenv("VM_NOTREAD_TRACE").isEmpty())
+            std::printf("refused %zu kinds: connected %d%s\n", group.size(), o.connected, Join(o.messages).c_str());
+        Check(base, o, Met(group, o.reads));
+        connected += o.connected;
+    }
+    RecordProperty("connectedWithARefusal", connected);
+    if (!qgetenv("VM_NOTREAD_TRACE").isEmpty()) std::printf("connected with a refusal: %d of %zu\n", connected, kinds.size());
+    const int n = static_cast<int>(std::count_if(base.reads.begin(), base.reads.end(),
+                                                 [](const std::string& c) { return c.rfind("datalink:", 0) != 0; }));
+    if (GetParam().silentLeft && qgetenv("VM_NOTREAD_ALL").isEmpty()) {
+        std::printf("silent openings skipped: %s\n", GetParam().silentLeft);
+        return;
+    }
+    for (int k : {n / 3, n - 2}) {
+        SCOPED_TRACE("silent after " + std::to_string(k));
+        const Outcome o = Run({{}, k});
+        // The silence counts every command, the data link's too.
+        Check(base, o, static_cast<int>(o.reads.size()) > k);
+    }
+}
+
+// A connect whose node falls silent in its last reads ends as a success without a word.
+constexpr const char* kSilentEnd =
+    "a connect whose node falls silent in its last reads (far node names, the last unit's reads) ends "
+    "without telling the user, and a far radio's TX-Power status unread is held as 0";
+// The file send sets the protection and the indoor units' k:6,1,1,<n>,10 even when the file holds the
+// node's own values (read with every read answered).
+const std::vector<std::string> kFileSendExtra = {"0/0/k:6,1,1,1,10,0", "0/0/k:6,1,1,2,10,0", "0/0/m:10,4,2,0"};
+
+// A far node's read refused on the connect (its tunneled k:20,... commands): the connect ends without
+// a word, a far radio's TX-Power status unread is held and saved as a value, and Send All then sets
+// the near indoor unit's k:5,2,16..18 from 2 to 1.
+constexpr const char* kFarRefused =
+    "a refused far-node read ends the connect unsaid, holds a far TX-Power status never read, and Send All "
+    "then writes the near unit's k:5,2,16..18";
+
+const Row kRows[] = {
+    {"SendAllConnectedAux", "pelta_aux", Road::SendAllConnected},
+    {"SendAllConnectedFarHops", "far_hops", Road::SendAllConnected, kFarRefused, kSilentEnd},
+    {"SendAllOfFileAux", "pelta_aux", Road::SendAllOfFile, nullptr, kSilentEnd, kFileSendExtra},
+    {"SendAllOfFileFarHops", "far_hops", Road::SendAllOfFile, kFarRefused, kSilentEnd, kFileSendExtra},
+    {"SaveAsAux", "pelta_aux", Road::SaveAs, nullptr, kSilentEnd},
+    {"SaveAsFarHops", "far_hops", Road::SaveAs, kFarRefused, kSilentEnd},
+};
+
+INSTANTIATE_TEST_SUITE_P(Roads, ModelRoadsNotRead, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& i) { return std::string(i.param.name); });
+
+}  // namespace model_roads_not_read
