@@ -104,6 +104,12 @@ bool unsentItems(CQelFe& unit, std::vector<std::string>* names) {
 bool CQelNe::UnsentEdits(std::vector<std::string>* names, UnsentScope scope) {
     const std::size_t before = names ? names->size() : 0;
     std::vector<std::string> kinds;
+    if (scope == UnsentScope::ProtectionBound) {
+        if (CQelAuxFaultContextIF* faults = GetAuxFaultContext()) faults->UnsentNames(kinds, names == nullptr);
+        if (CQelAuxCCContextIF* aux = GetAuxCrossConnectionContext()) aux->UnsentNames(kinds);
+        if (names) names->insert(names->end(), kinds.begin(), kinds.end());
+        return !kinds.empty();
+    }
     if (scope == UnsentScope::All) {
         // The whole tree: units, sub-blocks and faults hold settings the user edits too.
         if (!unsentItems(*this, names)) return true;

@@ -199,7 +199,9 @@ public:
     // units and its far nodes, the alarm settings, the AUX and PI cross-connections, the tables and the
     // cross-connection banks. names, when given, gets one line per edit (a far node's named after it);
     // without names the walk stops at the first. True when there is any.
-    enum class UnsentScope { All, FarOnly };
+    // ProtectionBound: what a changed protection builds anew (the alarm settings, the AUX and PI
+    // cross-connections).
+    enum class UnsentScope { All, FarOnly, ProtectionBound };
     bool UnsentEdits(std::vector<std::string>* names, UnsentScope scope = UnsentScope::All);
     void ClearAllCfgItemStatus();
     void MarkCfgDwldItems();
@@ -292,6 +294,9 @@ protected:
     long WriteTempItem(unsigned definitionId, const std::string& value, COvraCore* link, BYTE* buffer,
                        unsigned p1, CQelProgressInfo* progress, CCfgObject** keep = nullptr);
     void Notify();
+    // After a rebuild took the node's units: reads their basic items, which a refusal leaves not read
+    // and names in LastRebuildNotRead. The read's result.
+    long ReadBasicItemsOfRebuild(COvraCore* link, BYTE* buffer);
 
     CQel* m_root;
     Records m_present;

@@ -294,27 +294,7 @@ long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present,
         DeleteSbs(&oldSbs);
         DeleteCfgItems(&oldItems);
         for (CQelFe* c : oldChildren) delete c;
-        CQelProgressInfo mandatory;
-        // The refusals are kept, as the connect keeps them, and said by the caller.
-        CQelProgressActor refused;
-        mandatory.AttachActor(&refused);
-        const long got = ReadMandatoryCfgItemsFromNode(link, buffer, mandatory);
-        mandatory.AttachActor(nullptr);
-        MarkBasicItemsNotRead();
-        for (const auto& failure : refused.GetFailureList()) {
-            // A read left unanswered fails the rebuild, which says so itself.
-            if (QelRefusalText(failure->GetErrorCode()).empty()) continue;
-            std::string name, reason, where;
-            failure->GetCommandName(name);
-            failure->GetFenkError(reason);
-            if (reason.empty()) reason = QelFailureText(failure->GetErrorCode());
-            if (CQelFe* unit = FindFe(static_cast<unsigned>(failure->GetFeNumber()))) unit->GetVgName(where);
-            std::string line = where.empty() ? name : where + ": " + name;
-            if (!reason.empty()) line += " (" + reason + ")";
-            // The node's own name is asked twice (a basic item, and the root unit's name): said once.
-            if (std::find(m_rebuildNotRead.begin(), m_rebuildNotRead.end(), line) == m_rebuildNotRead.end())
-                m_rebuildNotRead.push_back(line);
-        }
+        const long got = ReadBasicItemsOfRebuild(link, buffer);
         // The new tree is the node's; a node that stopped answering fails the Refresh and is not
         // asked for its far ends.
         if (noAnswer(got) || quiet.Silent()) {
@@ -348,6 +328,31 @@ long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present,
     if (lock) m_root->UnLockNE(lock);
     Notify();
     return r;
+}
+
+long CQelNe::ReadBasicItemsOfRebuild(COvraCore* link, BYTE* buffer) {
+    CQelProgressInfo mandatory;
+    // The refusals are kept, as the connect keeps them, and said by the caller.
+    CQelProgressActor refused;
+    mandatory.AttachActor(&refused);
+    const long got = ReadMandatoryCfgItemsFromNode(link, buffer, mandatory);
+    mandatory.AttachActor(nullptr);
+    MarkBasicItemsNotRead();
+    for (const auto& failure : refused.GetFailureList()) {
+        // A read left unanswered fails the rebuild, which says so itself.
+        if (QelRefusalText(failure->GetErrorCode()).empty()) continue;
+        std::string name, reason, where;
+        failure->GetCommandName(name);
+        failure->GetFenkError(reason);
+        if (reason.empty()) reason = QelFailureText(failure->GetErrorCode());
+        if (CQelFe* unit = FindFe(static_cast<unsigned>(failure->GetFeNumber()))) unit->GetVgName(where);
+        std::string line = where.empty() ? name : where + ": " + name;
+        if (!reason.empty()) line += " (" + reason + ")";
+        // The node's own name is asked twice (a basic item, and the root unit's name): said once.
+        if (std::find(m_rebuildNotRead.begin(), m_rebuildNotRead.end(), line) == m_rebuildNotRead.end())
+            m_rebuildNotRead.push_back(line);
+    }
+    return got;
 }
 
 long CQelNe::ReadUnitVersions(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) {

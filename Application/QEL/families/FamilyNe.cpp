@@ -531,11 +531,13 @@ long CQelFamilyNe::InstallEQStructure(COvraCore* link, BYTE* buffer, Records pre
     LeaveOutBusesOfUnreadProtection();
     ReSenseProtectionMethod(method, methodFut, true, link, nullptr);
     ClearAllCfgItemStatus();
+    m_rebuildTookUnits = true;
     {
-        CQelProgressInfo mandatory;
-        ReadMandatoryCfgItemsFromNode(link, buffer, mandatory);
+        // What the node refused and the far ends the build lost are kept for the caller to say.
+        ReadBasicItemsOfRebuild(link, buffer);
+        m_rebuildFarEndsBefore = GetFEM().FarEndHops();
         CQelProgressInfo far;
-        GetFEM().BuildUpFarNodes(code, link, buffer, far);
+        m_rebuildFarEndResult = GetFEM().BuildUpFarNodes(code, link, buffer, far);
     }
     if (m_root) m_root->UnLockNE(lock);
     for (CQelFe* c : oldChildren) delete c;

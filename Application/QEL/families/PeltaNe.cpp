@@ -209,6 +209,8 @@ long CQelPeltaNe::QueryMasterPelta(CQelFe*& unit) {
 
 long CQelPeltaNe::BuildNewEQStructure(COvraCore* link, std::uint32_t& found, std::uint32_t request) {
     found = 0;
+    // A run that builds nothing leaves nothing of an earlier build to be said again.
+    ForgetLastRebuild();
     if (request == 0) return 0;
     std::vector<BYTE> work;
     Records present, absent;

@@ -235,6 +235,8 @@ bool CCwzPage015::ReadNode() {
             fw::kOk | fw::kIconError, 0, this);
         return false;
     }
+    // The rebuild took the node's units: what it did not get of them is said, as after a Refresh.
+    CEqvView::TellRebuildGaps(this, &m_toldGaps);
     CTeskApp* app = AfxGetTeskApp();
     // A Cancel there ends the Next: the install was said and asked about, and the page stays for
     // another Next.
@@ -431,6 +433,7 @@ CCwzPage015::ScanStep CCwzPage015::CheckScan() {
                 fw::kOk | fw::kIconError, 0, this);
         return ScanStep::Stopped;
     }
+    CEqvView::TellRebuildGaps(this, &m_toldGaps);
     // Found is judged by the position of each searched bus in the structure just read, so a unit
     // on one indoor unit never marks the same bus of the other.
     CQelNe* ne = Node();

@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "node-settings/CfgPropertyPage.h"
 
@@ -119,6 +120,8 @@ private:
     bool m_nodeRead = false;
     // The user agreed to lose what the model held unsent before its first rebuild.
     bool m_unsentAgreed = false;
+    // The refusals its rebuilds said already: a scan that rebuilds on every tick says each once.
+    std::vector<std::string> m_toldGaps;
     bool m_unitFound = false;
     // The node's protection was not read, so whether a plug-in's fourth Tarvex is in use is not known.
     bool m_fourthBusUnknown = false;

@@ -166,6 +166,11 @@ void RunNeSheetFollowUp(CProtectionEQChecker& checker, bool methodFromNode) {
                                       fw::kOk | fw::kIconExclamation, 0, env.MainWindow());
             return;
         }
+        if (r == kUnitRestartDeclined) {
+            fw::interaction().message("The change takes effect when the unit is reset.",
+                                      fw::kOk | fw::kIconExclamation, 0, env.MainWindow());
+            return;
+        }
         bool reScanned = false;
         if (reScan) {
             fw::WaitCursor wait;

@@ -12,6 +12,7 @@
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/OkCancelRow.h"
 #include "node-settings/SelectObjDlg.h"
+#include "shell/equipment/EquipmentEnv.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "shell/progress/WaitActors.h"
@@ -28,6 +29,18 @@ constexpr int kErrorIcon = 32513;
 long tesk::RunUnitRestart(unsigned unit, CCfgObject* item, int captionId, int countdownId, int waitMs,
                           CPrgsCfgActor* sheetActor, QWidget* parent) {
     auto& env = cfgPageEnvironment();
+    // After the restart the node's protection is read again, and a changed one builds the alarm
+    // settings and the AUX cross-connections anew: what they hold unsent is named first, No keeps it.
+    const std::string unsent = tesk::UnsentProtectionBoundQuestion(
+        env.Model(),
+        "The node's protection is read again after the restart: if it changed, these settings are built "
+        "anew.\n\nDo you want to continue?");
+    if (!unsent.empty() && fw::interaction().message(unsent, fw::kYesNo | fw::kIconExclamation | fw::kDefButton2,
+                                                     0, parent) != fw::IdYes) {
+        fw::interaction().message("The unit was not restarted: the changes not sent to the node are kept.",
+                                  fw::kOk | fw::kIconInformation, 0, parent);
+        return kUnitRestartDeclined;
+    }
     // The restart closes the node windows: one kept open by its own question stops it first.
     if (env.IsAnyNodeWindowOpen() && !env.CloseNodeWindows()) return kUnitRestartNotStarted;
     item->SetAsModified();

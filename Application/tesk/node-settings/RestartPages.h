@@ -22,6 +22,8 @@ long RunUnitRestart(unsigned unit, CCfgObject* item, int captionId, int countdow
                     CPrgsCfgActor* sheetActor, QWidget* parent);
 constexpr int kUnitRestartWaitMs = 45000;
 constexpr long kUnitRestartNotStarted = QEL_RESULT(0x81019002u);
+// The user kept the unsent edits a changed protection would drop: nothing was restarted.
+constexpr long kUnitRestartDeclined = QEL_RESULT(0x81019003u);
 }  // namespace tesk
 
 class CFactoryDefaults : public CCfgPropertyPage {

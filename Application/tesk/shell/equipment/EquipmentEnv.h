@@ -110,6 +110,9 @@ std::string EqvString(unsigned id);
 std::string UnsentItemsQuestion(CQel* model, const std::string& question);
 // The same for the far nodes' items alone, the ones a rebuild of the far ends drops.
 std::string UnsentFarItemsQuestion(CQel* model, const std::string& question);
+// The same for the alarm settings and the AUX and PI cross-connections alone, the ones a changed
+// protection builds anew.
+std::string UnsentProtectionBoundQuestion(CQel* model, const std::string& question);
 // The far nodes' items still to send, one a line; empty when there are none.
 std::string UnsentFarItemsList(CQel* model);
 }  // namespace tesk

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QStatusBar>
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <optional>
@@ -142,7 +143,8 @@ bool EqvEnvironment::FemFullSupport() {
 
 namespace {
 // The items marked for the next send, one a line (at most a dozen named); none when nothing is.
-std::optional<std::string> unsentList(CQel* model, bool farOnly) {
+std::optional<std::string> unsentList(CQel* model, CQelNe::UnsentScope scope) {
+    const bool farOnly = scope == CQelNe::UnsentScope::FarOnly;
     if (!model) return {};
     std::vector<std::string> names;
     {
@@ -150,9 +152,9 @@ std::optional<std::string> unsentList(CQel* model, bool farOnly) {
         CQelNe* ne = model->GetNodePtr();
         if (!ne) return {};
         // The model answers for every kind of edit it holds.
-        if (!ne->UnsentEdits(&names, farOnly ? CQelNe::UnsentScope::FarOnly : CQelNe::UnsentScope::All)) {
+        if (!ne->UnsentEdits(&names, scope)) {
             bool dirty = false;
-            if (!farOnly) ne->IsDirty(dirty);
+            if (scope == CQelNe::UnsentScope::All) ne->IsDirty(dirty);
             if (!dirty) return {};
         }
     }
@@ -164,23 +166,27 @@ std::optional<std::string> unsentList(CQel* model, bool farOnly) {
     return list;
 }
 
-std::string unsentQuestion(CQel* model, const std::string& question, bool farOnly) {
-    const std::optional<std::string> list = unsentList(model, farOnly);
+std::string unsentQuestion(CQel* model, const std::string& question, CQelNe::UnsentScope scope) {
+    const std::optional<std::string> list = unsentList(model, scope);
     if (!list) return {};
     return "These changes have not reached the node and will not reach it:\n" + *list + "\n\n" + question;
 }
 }  // namespace
 
 std::string tesk::UnsentFarItemsList(CQel* model) {
-    return unsentList(model, true).value_or(std::string());
+    return unsentList(model, CQelNe::UnsentScope::FarOnly).value_or(std::string());
 }
 
 std::string tesk::UnsentItemsQuestion(CQel* model, const std::string& question) {
-    return unsentQuestion(model, question, false);
+    return unsentQuestion(model, question, CQelNe::UnsentScope::All);
 }
 
 std::string tesk::UnsentFarItemsQuestion(CQel* model, const std::string& question) {
-    return unsentQuestion(model, question, true);
+    return unsentQuestion(model, question, CQelNe::UnsentScope::FarOnly);
+}
+
+std::string tesk::UnsentProtectionBoundQuestion(CQel* model, const std::string& question) {
+    return unsentQuestion(model, question, CQelNe::UnsentScope::ProtectionBound);
 }
 
 std::string tesk::EqvString(unsigned id) {
@@ -772,21 +778,29 @@ bool CEqvView::ShowRebuildOutcome(long result) {
     }
     MarkPictureUnsure(false);
     TellRebuildGaps();
-    RefreshFarEndModel(true, true);
+    // The rebuild built the far ends already (a silent far node is waited for once): only the cores
+    // that hold them are made anew.
+    if (ne && ne->IsFarEndActive()) eqvEnvironment().RecreateCores();
     UpdateView(true);
     return true;
 }
 
-void CEqvView::TellRebuildGaps() {
+void CEqvView::TellRebuildGaps(QWidget* parent, std::vector<std::string>* toldBefore) {
     CQelNe* ne = eqvEnvironment().Ne();
     if (!ne) return;
     std::string refused;
-    for (const std::string& line : ne->LastRebuildNotRead()) refused += "\n" + line;
+    for (const std::string& line : ne->LastRebuildNotRead()) {
+        if (toldBefore) {
+            if (std::find(toldBefore->begin(), toldBefore->end(), line) != toldBefore->end()) continue;
+            toldBefore->push_back(line);
+        }
+        refused += "\n" + line;
+    }
     if (!refused.empty())
         fw::interaction().message("The node refused to give these settings. They show as not read:" + refused +
                                       "\n\nRefresh reads them again.",
-                                  fw::kIconExclamation);
-    TellFarEndsLost(ne->LastRebuildFarEndResult(), ne->FarEndsBeforeLastRebuild());
+                                  fw::kIconExclamation, 0, parent);
+    TellFarEndsLost(ne->LastRebuildFarEndResult(), ne->FarEndsBeforeLastRebuild(), parent);
 }
 
 bool CEqvView::AgreeToLoseUnsent(const std::string& notDone) {
@@ -870,7 +884,7 @@ bool CEqvView::RefreshFarEndModel(bool force, bool editsAgreed) {
     return true;
 }
 
-void CEqvView::TellFarEndsLost(long result, const std::vector<int>& hadFarEnd) {
+void CEqvView::TellFarEndsLost(long result, const std::vector<int>& hadFarEnd, QWidget* parent) {
     // The rebuild starts from no far end: one the node did not give again is gone from the picture.
     auto* fem = eqvEnvironment().Ne() ? dynamic_cast<CQelFem*>(&eqvEnvironment().Ne()->GetFEM()) : nullptr;
     std::string lost;
@@ -895,7 +909,7 @@ void CEqvView::TellFarEndsLost(long result, const std::vector<int>& hadFarEnd) {
                                    "removed from the picture:"
                                  : "These far ends were removed from the picture because the far node did not "
                                    "answer:";
-    fw::interaction().message(lead + lost + "\n\nRefresh reads them again.", fw::kIconExclamation);
+    fw::interaction().message(lead + lost + "\n\nRefresh reads them again.", fw::kIconExclamation, 0, parent);
 }
 
 void CEqvView::OnRefresh() {

@@ -64,7 +64,7 @@ public:
     // (editsAgreed), the far items still to send are named first: No keeps them and the old far ends.
     bool RefreshFarEndModel(bool force, bool editsAgreed = false);
     // Says which of the far ends of hadFarEnd the rebuild (its result) left out, and why.
-    void TellFarEndsLost(long result, const std::vector<int>& hadFarEnd);
+    static void TellFarEndsLost(long result, const std::vector<int>& hadFarEnd, QWidget* parent = nullptr);
     void RefreshDialog() override;
     long RescanEquipmentStructure(COvraCore* link, std::uint8_t* buffer, CQelProgressInfo& progress, bool force);
     void SetSelectedUnit(int unit, bool installed, bool inModel) override;
@@ -87,8 +87,10 @@ public:
     // not, and shows the picture. True when the model holds the node's new units, read whole.
     bool ShowRebuildOutcome(long result);
     // After a rebuild that took the node's units: says which basic items the node refused (they show
-    // as not read) and which far ends the rebuild removed from the picture, and why.
-    void TellRebuildGaps();
+    // as not read) and which far ends the rebuild removed from the picture, and why. Of the program's
+    // model, with or without the window; a refusal already in toldBefore is not said again (a scan
+    // that rebuilds again and again), and what is said is added to it.
+    static void TellRebuildGaps(QWidget* parent = nullptr, std::vector<std::string>* toldBefore = nullptr);
     // The main window's status bar says the picture may no longer match the node (a road that changed
     // the node's units was not followed by a read), or, once the structure was read, no longer says so.
     void MarkPictureUnsure(bool unsure);

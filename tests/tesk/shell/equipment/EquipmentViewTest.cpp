@@ -133,6 +133,17 @@ protected:
         env.model = world->root.get();
         env.link = &world->link.core();
     }
+    // The node with far nodes on its hops, connected; the view's far-end reads go to the node.
+    void ConnectFarHops() {
+        view.reset();
+        world.reset();
+        world = std::make_unique<familytest::World>("far_hops");
+        CQelProgressInfo sink;
+        ASSERT_GE(world->Connect(sink), 0);
+        env.model = world->root.get();
+        env.link = &world->link.core();
+        env.realFar = true;
+    }
     // A view whose poller stays quiet unless a test asks it to read.
     std::unique_ptr<CEqvView> MakeView() {
         env.settings.m_bShowHopAndStatus = false;
@@ -545,6 +556,34 @@ TEST_F(EquipmentViewTest, RefreshRebuildsTheFarEndWhenItChanged) {
     EXPECT_EQ(view->RefreshFarEndModel(true), active);
 }
 
+// A rebuild that took the node's changed units built their far ends with them: a silent far node is
+// waited for once, and what a second build would give is there already.
+TEST_F(EquipmentViewTest, ARebuildBuildsTheFarEndsOnce) {
+    ASSERT_NO_FATAL_FAILURE(ConnectFarHops());
+    view = MakeView();
+    auto* fem = dynamic_cast<CQelFem*>(&world->ne()->GetFEM());
+    ASSERT_NE(fem, nullptr);
+    ASSERT_FALSE(fem->FarEndHops().empty());
+    auto units = world->link.node().units();
+    ASSERT_GT(units.size(), 1u);
+    units.pop_back();
+    world->link.node().setUnits(units);
+    // The radio taken off was a hop's: the far end it led to is said to be gone.
+    ask.answerMessage(fw::IdOk);
+    long result = 0;
+    EXPECT_TRUE(view->RefreshEquipment(true, result));
+    EXPECT_EQ(result, 0);
+    EXPECT_LE(ask.messages().size(), 1u);
+    ASSERT_TRUE(world->ne()->IsFarEndActive());
+    EXPECT_EQ(env.farRefreshes, 0) << "the far ends were built again";
+    EXPECT_EQ(env.recreated, 1);
+    const std::vector<int> built = fem->FarEndHops();
+    EXPECT_FALSE(built.empty());
+    ASSERT_GE(fem->RefreshFEMmodel(&world->link.core()), 0);
+    EXPECT_EQ(fem->FarEndHops(), built);
+    view.reset();
+}
+
 // A node window its own question keeps open (its Cancel) stops the rebuild that would close it.
 TEST_F(EquipmentViewTest, AWindowKeptOpenByItsQuestionStopsTheRebuild) {
     Connect("pelta_single");
@@ -618,16 +657,7 @@ TEST_F(EquipmentViewTest, TheFarEndRebuildNamesTheFarEditsItWouldDropAndNoKeepsT
     for (const Road& road : roads) {
         for (const int answer : {fw::IdNo, fw::IdYes}) {
             SCOPED_TRACE(std::string(road.name) + (answer == fw::IdYes ? " Yes" : " No"));
-            view.reset();
-            world.reset();
-            world = std::make_unique<familytest::World>("far_hops");
-            {
-                CQelProgressInfo sink;
-                ASSERT_GE(world->Connect(sink), 0);
-            }
-            env.model = world->root.get();
-            env.link = &world->link.core();
-            env.realFar = true;
+            ASSERT_NO_FATAL_FAILURE(ConnectFarHops());
             env.farNeeds = true;
             env.farRefreshes = 0;
             view = MakeView();
@@ -923,16 +953,7 @@ TEST_F(EquipmentViewTest, AFarEndRebuildTheNodeDoesNotAnswerSaysWhichFarEndsWent
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        view.reset();
-        world.reset();
-        world = std::make_unique<familytest::World>("far_hops");
-        {
-            CQelProgressInfo sink;
-            ASSERT_GE(world->Connect(sink), 0);
-        }
-        env.model = world->root.get();
-        env.link = &world->link.core();
-        env.realFar = true;
+        ASSERT_NO_FATAL_FAILURE(ConnectFarHops());
         view = MakeView();
         auto* fem = dynamic_cast<CQelFem*>(&world->ne()->GetFEM());
         ASSERT_NE(fem, nullptr);

@@ -1,5 +1,5 @@
 // The roads that build the model anew from the node's changed units (Refresh, Install All's re-read,
-// the re-read after a software activation) say what the rebuild did not get: a basic item the node
+// the re-read after a software activation, the commissioning wizard's read of the node) say what the rebuild did not get: a basic item the node
 // refused shows as not read everywhere and is named to the user, and a far end the rebuild lost is
 // named with why.
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "NodeModel/Qel.h"
+#include "commissioning/CwzSheet.h"
+#include "node-settings/SelectObjDlg.h"
 #include "NodeModel/QelNe.h"
 #include "farend/QelFem.h"
 #include "shell/app/RegistryInfo.h"
@@ -20,6 +22,7 @@
 #include "shell/files/NodeFile.h"
 #include "shell/ops/NodeOps.h"
 #include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
 
 namespace {
 
@@ -32,6 +35,15 @@ const GapRoad kRebuildGapRoads[] = {
     {"Refresh", [](CapwFrameWnd& f) { f.Execute(32091); }},
     {"ReadAfterSoftwareActivation", [](CapwFrameWnd& f) { f.OnRefreshAfterActivatedSw(1, 0); }},
     {"SendInstallAll", [](CapwFrameWnd& f) { f.SendInstallAll(false, true); }},
+    // Its first Next reads the node's units anew; then the wizard is left.
+    {"CommissioningWizard",
+     [](CapwFrameWnd& f) {
+         tesktest::ModalWatch<CCwzPropertySheet> wizard([](CCwzPropertySheet& s) {
+             s.pressButton(fw::IdWizNext);
+             s.pressButton(fw::IdCancel);
+         });
+         f.runCommand(32089);
+     }},
 };
 
 void PrintTo(const GapRoad& r, std::ostream* os) {
@@ -45,6 +57,9 @@ public:
         ConnectFlow::SetUp();
         tesk::installNodeOperations();
         tesk::installEquipmentWindow();
+        tesk::installFrameTools();
+        tesk::installNodeSettings();
+        tesk::installCommissioningWizard();
     }
     // Connected with the equipment window open and the node's units changed since; every question is
     // answered Yes (OK), and what was said is noted.

@@ -1,7 +1,8 @@
 // Every kind of edit the model holds unsent (items of the node and of a far node, an alarm setting,
 // PI-bit and AUX line cross-connections, a table, the cross-connection banks), on every road that
 // leaves the node or builds the model anew: the road's question names the edit, and its No keeps the
-// session (or the old model) and the edit.
+// session (or the old model) and the edit. A unit's reset, which reads the protection again, asks of
+// the kinds a changed protection builds anew.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -20,6 +21,8 @@
 #include "cross-connections/CcoInstall.h"
 #include "cross-connections/core/CcoNodeFileIF.h"
 #include "farend/QelFem.h"
+#include "node-settings/NeSheet.h"
+#include "node-settings/SelectObjDlg.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/ops/NodeOps.h"
@@ -32,12 +35,14 @@ struct EditKind {
     const char* profile;
     // Leaves the edit in the model; the part of its name the questions show.
     std::function<bool(CTeskApp&, std::string& named)> arrange;
+    bool protectionBound = false;  // a changed protection builds it anew
 };
 
 struct UnsentRoad {
     const char* name;
     bool rebuilds;  // builds the model anew from the node's changed units
     std::function<void(CapwFrameWnd&, CApwConnection&)> run;
+    bool protectionBoundOnly = false;  // drops only the kinds a changed protection builds anew
 };
 
 CQelNe* uerNeOf(CTeskApp& app) {
@@ -135,8 +140,10 @@ bool uerBanks(CTeskApp& app, std::string& named) {
 
 const EditKind uerKKinds[] = {
     {"NodeItem", "pelta_aux", uerNearItem},         {"FarNodeItem", "demo", uerFarItem},
-    {"AlarmSetting", "pelta_aux", uerAlarmSetting}, {"PiBitConnection", "pelta_aux", uerPiConnection},
-    {"AuxLineConnection", "pelta_aux", uerAuxLine}, {"Table", "pelta_aux", uerTableItem},
+    {"AlarmSetting", "pelta_aux", uerAlarmSetting, true},
+    {"PiBitConnection", "pelta_aux", uerPiConnection, true},
+    {"AuxLineConnection", "pelta_aux", uerAuxLine, true},
+    {"Table", "pelta_aux", uerTableItem},
     {"Banks", "demo", uerBanks},
 };
 
@@ -149,6 +156,15 @@ const UnsentRoad uerKRoads[] = {
     {"SendInstallAll", true, [](CapwFrameWnd& f, CApwConnection&) { f.SendInstallAll(false, true); }},
     {"ReadAfterSoftwareActivation", true,
      [](CapwFrameWnd& f, CApwConnection&) { f.OnRefreshAfterActivatedSw(1, 0); }},
+    // The reset the user agreed to on the node's sheet, for a protection change.
+    {"ProtectionChangeReset", false,
+     [](CapwFrameWnd&, CApwConnection&) {
+         CProtectionEQChecker checker(0);
+         checker.Remember();
+         checker.SetResetRequested(true);
+         tesk::RunNeSheetFollowUp(checker);
+     },
+     true},
 };
 
 struct UnsentCase {
@@ -168,6 +184,7 @@ public:
         tesk::installCrossConnections();
         tesk::installNodeOperations();
         tesk::installEquipmentWindow();
+        tesk::installNodeSettings();
     }
     std::size_t Records() {
         CQelNe* ne = app->GetNodePtr();
@@ -223,7 +240,8 @@ TEST_P(UnsentEditRoads, TheRoadsQuestionNamesTheEditAndNoKeepsIt) {
 std::vector<UnsentCase> uerAllCases() {
     std::vector<UnsentCase> out;
     for (const UnsentRoad& r : uerKRoads)
-        for (const EditKind& k : uerKKinds) out.push_back({r, k});
+        for (const EditKind& k : uerKKinds)
+            if (!r.protectionBoundOnly || k.protectionBound) out.push_back({r, k});
     return out;
 }
 
