@@ -161,7 +161,10 @@ bool CFamilyStrategy::ReadOuHopStatus(const std::string& ou, bool& interfaceFlag
 void CFamilyStrategy::WithholdForUnreadState(CTestCase& test, const CHop& hop) {
     test.SetUnavailable(true);
     test.SetSelected(false);
-    test.AddNotOffered(test.GetName() + " not offered: " + hop.StateUnreadText());
+    std::string name = test.GetName();
+    // A test with no bus left to watch has no bus to name: the hop names it.
+    if (name.rfind("NA:", 0) == 0) name = "Radio hop " + std::to_string(hop.GetHopNumber()) + name.substr(2);
+    test.AddNotOffered(name + " not offered: " + hop.StateUnreadText());
 }
 
 std::string CFamilyStrategy::DescribeHop(int hop, int owner) {
