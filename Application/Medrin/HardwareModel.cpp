@@ -118,6 +118,16 @@ bool CHop::IsStateRead() const {
     return true;
 }
 
+std::string CHop::StateUnreadText() const {
+    std::string text;
+    for (const CRadio& r : m_radios) {
+        if (r.stateRead) continue;
+        text += (text.empty() ? "" : "; ") + std::string("the operating state of ") + r.ouSlotName + " was not read";
+        if (!r.unreadReason.empty()) text += " (" + r.unreadReason + ")";
+    }
+    return text;
+}
+
 std::vector<std::string> CHop::GetRadioNames() const {
     std::vector<std::string> out;
     for (const CRadio& r : m_radios) out.push_back(r.ouSlotName);

@@ -95,6 +95,8 @@ public:
         bool radioFlag = false;
         // Both flags were read from the node.
         bool stateRead = true;
+        // Why they were not.
+        std::string unreadReason;
     };
     CHop(int hop, int owner) : m_hop(hop), m_owner(owner) {}
     int GetHopNumber() const { return m_hop; }
@@ -108,10 +110,15 @@ public:
     bool IsOperating() const;
     // Every radio's state was read from the node.
     bool IsStateRead() const;
-    void MarkStateUnread(const std::string& ou) {
+    void MarkStateUnread(const std::string& ou, const std::string& reason) {
         for (CRadio& r : m_radios)
-            if (r.ouSlotName == ou) r.stateRead = false;
+            if (r.ouSlotName == ou) {
+                r.stateRead = false;
+                r.unreadReason = reason;
+            }
     }
+    // "the operating state of OU2A was not read (why)", one clause per radio; empty when all were read.
+    std::string StateUnreadText() const;
     std::vector<std::string> GetRadioNames() const;
     void SetFarEndType(const std::string& type) {
         m_farEndType = type;

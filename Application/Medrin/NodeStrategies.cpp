@@ -112,16 +112,21 @@ void CFamilyStrategy::ReadHardwareState() {
     for (const auto& [ou, owner] : radios) {
         bool interfaceFlag = false, radioFlag = false;
         const CFe* fe = model.FindFeBySlotName(ou);
-        const bool read = !fe || !fe->IsPresent() || ReadOuHopStatus(ou, interfaceFlag, radioFlag);
+        std::string why;
+        const bool read = !fe || !fe->IsPresent() || ReadOuHopStatus(ou, interfaceFlag, radioFlag, &why);
         model.AddRadio(ou, interfaceFlag, radioFlag, owner);
         // A state the node did not give is not "down": the hop may carry traffic.
         if (!read)
-            if (CHop* hop = model.FindHop(model.GetHopNumber(ou), owner)) hop->MarkStateUnread(ou);
+            if (CHop* hop = model.FindHop(model.GetHopNumber(ou), owner)) hop->MarkStateUnread(ou, why);
     }
     if (!IsSecondFamily()) model.ReadFarEnds();
 }
 
-bool CFamilyStrategy::ReadOuHopStatus(const std::string& ou, bool& interfaceFlag, bool& radioFlag) {
+bool CFamilyStrategy::ReadOuHopStatus(const std::string& ou, bool& interfaceFlag, bool& radioFlag,
+                                      std::string* why) {
+    auto fail = [why](const CTaskException& e) {
+        if (why && why->empty()) *why = e.what();
+    };
     CHardwareModel& model = Model();
     std::string indoor, owning;
     const int bus = model.GetTvNumberForOUSlotName(ou, indoor, owning);
@@ -134,7 +139,8 @@ bool CFamilyStrategy::ReadOuHopStatus(const std::string& ou, bool& interfaceFlag
         const std::string answer = model.GetClient().SendCommand(
             carrier->GetFeNumber(), 0, withNumber(Str(IsSecondFamily() ? 1069 : 1040), bus));
         interfaceFlag = answer.size() > 7 && answer[6] == 1 && answer[7] != 1;
-    } catch (const CTaskException&) {
+    } catch (const CTaskException& e) {
+        fail(e);
         read = false;
     }
     try {
@@ -145,10 +151,20 @@ bool CFamilyStrategy::ReadOuHopStatus(const std::string& ou, bool& interfaceFlag
             radioFlag = model.SendCommandAsInt(unit->GetFeNumber(), 0, Str(1041), 1, 2000) == 0;
         else
             throw CTaskException("Could not test OU hop status because of illegal FeType");
-    } catch (const CTaskException&) {
+    } catch (const CTaskException& e) {
+        fail(e);
         read = false;
     }
     return read;
+}
+
+void CFamilyStrategy::WithholdForUnreadState(CTestCase& test, const CHop& hop) {
+    test.SetUnavailable(true);
+    test.SetSelected(false);
+    std::string name = test.GetName();
+    // A test with no bus left to watch has no bus to name: the hop names it.
+    if (name.rfind("NA:", 0) == 0) name = "Radio hop " + std::to_string(hop.GetHopNumber()) + name.substr(2);
+    test.AddNotOffered(name + " not offered: " + hop.StateUnreadText());
 }
 
 std::string CFamilyStrategy::DescribeHop(int hop, int owner) {
@@ -295,6 +311,7 @@ void CVantorTestFactoryStrategy::CreateTests(std::vector<std::unique_ptr<CTestCa
         if (IsHopOperating(hop, 0)) {
             auto test = std::make_unique<CVantorHDLCTestCase>(&m_model, hop);
             test->SetSelected(!test->IsUnavailable());
+            if (const CHop* h = m_model.FindHop(hop, 0); h && !h->IsStateRead()) WithholdForUnreadState(*test, *h);
             tests.push_back(std::move(test));
         }
         for (const std::string& ou : m_model.GetOuNames(hop, true, 0))
@@ -382,6 +399,8 @@ void CVamoTestFactoryStrategy::CreateTests(std::vector<std::unique_ptr<CTestCase
             if (IsHopOperating(hop, owner)) {
                 auto test = std::make_unique<CVamoHDLCTestCase>(&m_model, hop, owner);
                 test->SetSelected(!test->IsUnavailable());
+                if (const CHop* h = m_model.FindHop(hop, owner); h && !h->IsStateRead())
+                    WithholdForUnreadState(*test, *h);
                 tests.push_back(std::move(test));
             }
             for (const std::string& ou : m_model.GetOuNames(hop, true, owner))

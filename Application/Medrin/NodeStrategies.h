@@ -39,8 +39,11 @@ protected:
     virtual bool IsSecondFamily() const { return false; }
     // Connection mode, the override, the protection mode (first family) and the radios.
     void ReadHardwareState();
-    // False when a flag could not be read from the node.
-    bool ReadOuHopStatus(const std::string& ou, bool& interfaceFlag, bool& radioFlag);
+    // False when a flag could not be read from the node; *why then says what failed.
+    bool ReadOuHopStatus(const std::string& ou, bool& interfaceFlag, bool& radioFlag, std::string* why = nullptr);
+    // A hop whose radios' state was not read may or may not carry traffic: its Tarvex test, which
+    // needs an operating hop, is not offered, and the selection says why.
+    static void WithholdForUnreadState(CTestCase& test, const CHop& hop);
     std::unique_ptr<CContainerTestCase> CreateIdentContainer();
     virtual std::unique_ptr<CTestCase> MakeIdentReader(const CFe& unit) = 0;
 };

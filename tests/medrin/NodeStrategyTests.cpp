@@ -293,8 +293,9 @@ TEST(VamoModel, PositionTwelveHasUnitOneAsItsOwnerAndBusTwo) {
 }
 
 // A radio or interface state the node refused is not "down": the hop shows its state as not read and
-// counts as one that may carry traffic, so its non-intrusive test is offered and an intrusive one asks
-// first. The hop whose radios answered keeps its state.
+// counts as one that may carry traffic, so an intrusive test asks first. Nor is it "operating": the
+// non-intrusive test, which needs an operating hop, is not offered, and the selection says why. The hop
+// whose radios answered keeps its state.
 TEST_F(Families, ARefusedRadioStateLeavesItsHopNotReadAndTakenAsOperating) {
     for (const char* refused : {"k:6,5,1,100,2,1,0", "k:7,200,1,1"}) {
         SCOPED_TRACE(refused);
@@ -315,11 +316,14 @@ TEST_F(Families, ARefusedRadioStateLeavesItsHopNotReadAndTakenAsOperating) {
         EXPECT_EQ(selection.Groups()[1].label, "Radio hop 2: OU2A (Operating)");
         std::vector<std::string> offered;
         for (CTestCase* t : selection.Groups()[0].tests) offered.push_back(t->GetName());
-        // Its counters need the interface state: without it the bus has none to watch.
-        const bool interfaceRead = std::string(refused) != "k:7,200,1,1";
-        EXPECT_EQ(std::find(offered.begin(), offered.end(), "IUA:Tarvex 1: Tarvex test (non-intrusive)") != offered.end(),
-                  interfaceRead)
+        EXPECT_EQ(std::find(offered.begin(), offered.end(), "IUA:Tarvex 1: Tarvex test (non-intrusive)"), offered.end())
             << ::testing::PrintToString(offered);
+        const auto& notes = selection.NotOffered();
+        EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](const std::string& n) {
+            return n.find("Tarvex test (non-intrusive) not offered: the operating state of OU1A was not read (") !=
+                   std::string::npos;
+        })) << ::testing::PrintToString(notes);
+        for (const std::string& n : notes) EXPECT_NE(n.rfind("NA:", 0), 0u) << n;
         EXPECT_FALSE(IntrusiveOnOperatingHops(session.GetTests(1, 0)).empty());
     }
 }

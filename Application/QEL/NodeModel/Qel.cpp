@@ -524,26 +524,22 @@ long CQel::QueryFEConfiguration(FE_DATA* out, int* count) {
     return 0;
 }
 
-long CQel::GetHeaderData(QelPrintTypes, std::string texts[10]) {
+long CQel::GetHeaderData(QelPrintTypes, std::string texts[10], bool readNow) {
     for (int i = 0; i < 10; ++i) texts[i].clear();
     CQelQueryLock g(this);
     if (!m_ne) return QEL_E_FAIL;
-    std::string v;
+    auto field = [this, readNow](long (CQelNe::*get)(std::string&), int index) {
+        std::string v;
+        if (readNow && index >= 0 && !m_ne->IsIdentityItemReadNow(index)) return std::string("Not read");
+        ((*m_ne).*get)(v);
+        return v;
+    };
     texts[0] = "Vantor Manager";
-    m_ne->GetNodeType(v);
-    texts[1] = "Node Type: " + v;
-    v.clear();
-    m_ne->GetNodeName(v);
-    texts[2] = "Node Name: " + v;
-    v.clear();
-    m_ne->GetNodeSiteName(v);
-    texts[3] = "Site Name: " + v;
-    v.clear();
-    m_ne->GetNodeFenkBusAddress(v);
-    texts[4] = "Fenk Address: " + v;
-    v.clear();
-    m_ne->GetNodeLocation(v);
-    texts[5] = "Location: " + v;
+    texts[1] = "Node Type: " + field(&CQelNe::GetNodeType, m_ne->m_idxNodeType);
+    texts[2] = "Node Name: " + field(&CQelNe::GetNodeName, m_ne->m_idxNodeName);
+    texts[3] = "Site Name: " + field(&CQelNe::GetNodeSiteName, m_ne->m_idxSiteName);
+    texts[4] = "Fenk Address: " + field(&CQelNe::GetNodeFenkBusAddress, m_ne->m_idxFenkBusAddress);
+    texts[5] = "Location: " + field(&CQelNe::GetNodeLocation, m_ne->m_idxLocation);
     texts[8] = std::string(100, '-');
     return 0;
 }

@@ -160,7 +160,9 @@ public:
     long QuerySbNameEx(unsigned fe, unsigned sb, std::string& name, COvraCore* link);
     // out may be null (count only); otherwise *count holds its capacity in entries on entry.
     long QueryFEConfiguration(FE_DATA* out, int* count);
-    long GetHeaderData(QelPrintTypes type, std::string texts[10]);
+    // readNow: a header over values just read from the node marks an identity item whose read
+    // failed "Not read" instead of showing the earlier read's value as the node's.
+    long GetHeaderData(QelPrintTypes type, std::string texts[10], bool readNow = false);
     static long GetFooterData(QelPrintTypes type, std::string texts[6]);
     long QueryEffectiveDataSizeForTFTPDATABLOCK(COvraCore* link, unsigned fe, int mode, int& size);
     long QuerySWDLFenkChannelNumber(COvraCore* link, unsigned fe, int kind, int& channel);

@@ -37,6 +37,12 @@ long CQelNe::IdentityItem(int index, std::string& out) {
     return 0;
 }
 
+bool CQelNe::IsIdentityItemReadNow(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_items.size()) return false;
+    const CCfgObject* item = m_items[static_cast<std::size_t>(index)];
+    return !item->HoldsNoNodeValue() && item->IsReadAlready();
+}
+
 long CQelNe::GetNodeVariable(std::string& out) {
     out = m_nodeVariable.empty() ? std::string("WP=COM,PORT=1,WP=NEFenk,ADDR=4095") : m_nodeVariable;
     return 0;

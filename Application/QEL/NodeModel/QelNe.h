@@ -105,6 +105,9 @@ public:
     virtual long GetNodeCommunicationPort(int& port);
     virtual long GetNodeUserNotes(std::string& out) { return IdentityItem(m_idxUserNotes, out); }
     virtual long GetNodeProductVersion(std::string& out) { return IdentityItem(m_idxProductVersion, out); }
+    // False while an identity item's last read was refused or never made: what it holds is an
+    // earlier read's, not the node's now.
+    bool IsIdentityItemReadNow(int index) const;
 
     virtual long CreateFromFile(CQelFile& file, const std::string& version);
     // False for a unit type that only the other node family has (a file body under the wrong header).

@@ -31,6 +31,7 @@ public:
     // Items show only what the node gave ("Not read" for the rest): set by Build when the actor
     // reads from a node; a node file's report shows the file's values.
     void SetNodeValues(bool node) { m_bNodeValues = node; }
+    bool HoldsNodeValues() const { return m_bNodeValues; }
 
     int AddHeading(long handle) override;
     int AddItem(long handle, unsigned fe, unsigned sb, unsigned fault) override;

@@ -260,7 +260,10 @@ void CRpvView::onBeginPrinting(fw::PrintDC&, fw::PrintInfo&) {
     m_bPrintError = false;
     m_bPaginated = false;
     m_bFirstPage = true;
-    if (CQel* model = m_app.GetModel()) m_pPrintAid = std::make_unique<CPrintAid>(model);
+    if (CQel* model = m_app.GetModel()) {
+        m_pPrintAid = std::make_unique<CPrintAid>(model);
+        m_pPrintAid->m_bReadNow = m_pReport->HoldsNodeValues();
+    }
 }
 
 void CRpvView::onPrepareDC(fw::PrintDC& dc, fw::PrintInfo& info) {

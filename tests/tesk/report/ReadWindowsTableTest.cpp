@@ -703,9 +703,7 @@ const ReadRow kRwConfigurationReport{
     },
     [](ReadWindows& t) { t.closeKind(5); },
     {},
-    16,
-    {{"k:4,2,0", "each page's header names the node by the name read at connect, not marked as an earlier read "
-                 "when the report's read of it is refused"}}};
+    16};
 
 // The RX level ticked; every item of the report read again from the node; the preview and the file.
 const ReadRow kRwCommissioningReport{
@@ -1026,8 +1024,7 @@ const ReadRow kRwDiagnosticHdlc{
     [](ReadWindows&) {},
     {"Test passed", "There were no faults detected", "\tPassed"},
     0,
-    {{"k:5,200,3,0", "the Tarvex test of hop 2 is offered although its radio's operating state was not read (a "
-                     "radio read as not operating withdraws it)"}},
+    {},
     nullptr,
     {"Unable to read", "could not be read", "never read", "was refused", "does not answer",
      "Not everything the test needs could be read", "(non-intrusive) Warning",

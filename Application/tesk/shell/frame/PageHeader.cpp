@@ -48,7 +48,7 @@ int CPrintAid::PrintHeader(int printType, fw::PrintDC& dc, const fw::LRect& r, b
     work.right -= 5;
     const int th = dc.textMetrics().height;
     std::string texts[10];
-    if (m_pModel) m_pModel->GetHeaderData(QelPrintDefault, texts);
+    if (m_pModel) m_pModel->GetHeaderData(QelPrintDefault, texts, m_bReadNow);
     for (int i = 0; i < 4; ++i) {
         fw::LRect row{work.left, work.top, work.right, work.top - th};
         dc.drawText(row, texts[2 * i], fw::kDtSingleLine);

@@ -26,6 +26,8 @@ public:
     std::time_t GetPrintTime() const { return m_printTime; }
     // Where the current time comes from (tests pin it).
     std::function<std::time_t()> m_now = [] { return std::time(nullptr); };
+    // The pages show values just read from the node: the header's identity follows the same rule.
+    bool m_bReadNow = false;
 
     // The texts the last header and footer drew, row by row (left, right), then the title line.
     std::vector<std::string> m_lastHeader;
