@@ -11,6 +11,7 @@
 #include "CfgItems/tables/TableItemFactory.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFile.h"
+#include "NodeModel/QelSb.h"
 #include "qel/TestFamily.h"
 
 namespace {
@@ -484,3 +485,32 @@ TEST_F(NodeFileTest, AMegabyteOfBinaryBytesInANameIsRefused) {
 }
 
 }  // namespace
+
+// A table has no plain read command: saved from a model that mirrors a node, a list the node never
+// gave goes into the file without a value (loaded, it is not read), while a list a node file gave,
+// even an empty one, keeps its rows.
+TEST_F(NodeFileTest, AListTheNodeNeverGaveIsSavedWithoutAValue) {
+    CfgRegisterTableItems();
+    CCfgObject* table = CfgCreateItemAs(CfgItemKind::RoutingTable, 20425, &ne());
+    ASSERT_NE(table, nullptr);
+    ne().AddCfgItem(table);
+    const auto saved = [&] {
+        CQelMemFile out;
+        out.SetUnreadWithoutValue(true);
+        EXPECT_EQ(qelwalk::WriteItemChunk(out, "CIFE", ne().GetPosKey(), nullptr, 0, table), 0);
+        table->SetValueFromString("{10.99.0.0 255.255.0.0 10.0.0.99}");
+        CQelMemFile in(out.Bytes());
+        EXPECT_GE(ne().ReadConfigurationItems(in), 0);
+        std::string v;
+        if (!table->IsValueUnknown()) table->GetValueAsString(v);
+        return table->IsValueUnknown() ? std::string("not read") : v;
+    };
+    table->SetAsModified();  // the window's OK marks a list it shows, rows changed or not
+    EXPECT_EQ(saved(), "not read");
+    for (const std::string& given : {std::string("{10.20.0.0 255.255.0.0 10.0.0.7}"), std::string()}) {
+        SCOPED_TRACE(given);
+        table->SetValueUnknown(false);
+        table->SetValueFromString(given);
+        EXPECT_EQ(saved(), given);
+    }
+}

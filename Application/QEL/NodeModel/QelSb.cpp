@@ -4,6 +4,7 @@
 
 #include "CfgItems/CfgDefinitions.h"
 #include "CfgItems/CfgString.h"
+#include "CfgItems/tables/RowsReadState.h"
 #include "NodeModel/ProgressInfo.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
@@ -149,6 +150,18 @@ int CountItems(CQelFe& unit, bool send, int modifiedOnly, int skipControl) {
     return n;
 }
 
+namespace {
+
+// A table has no plain read command (IsReadAlready() holds for it whatever happened): its rows
+// say whether a read got the whole list. Its rows are saved as one list, so a list not held is no
+// list even where the window marked it for the send (the pages take no row edit on such a list).
+bool NotReadFromNode(const CCfgObject& item) {
+    if (const auto* rows = dynamic_cast<const cfgtables::RowsReadState*>(&item)) return !rows->RowsHeld();
+    return !item.IsReadAlready() && !item.IsModified();
+}
+
+}  // namespace
+
 long WriteItemChunk(CQelFile& file, const char* tag, const std::string& key, const unsigned* numbers,
                     int count, CCfgObject* item) {
     std::string value;
@@ -159,7 +172,7 @@ long WriteItemChunk(CQelFile& file, const char* tag, const std::string& key, con
     // the node's value. A text keeps its line breaks, which its display form turns into blanks.
     const bool secret = QelIsSecretItem(item);
     const bool unknown = !secret && (item->IsValueUnknown() || (file.UnreadWithoutValue() &&
-                                                                !item->IsReadAlready() && !item->IsModified()));
+                                                                NotReadFromNode(*item)));
     if (auto* text = dynamic_cast<CCfgString*>(item); text && !unknown && !secret)
         value = text->FileText();
     else if (!unknown && !secret)

@@ -149,7 +149,9 @@ bool CNESPortPage::onApply() {
 void CNESPortPage::onOK() {
     Store({m_spec.baudCtrl, m_spec.groupCtrl, m_spec.addressCtrl, m_spec.confirmCtrl});
     auto* confirmation = dynamic_cast<CCfgList*>(BoundItem(m_spec.confirmCtrl));
-    const bool confirm = confirmation && confirmation->GetFenkAttr() == 1;
+    // Unread, the node may hold a change until it is confirmed: a confirmation with none waiting
+    // changes nothing, a missing one lets the node take the change back.
+    const bool confirm = confirmation && (confirmation->GetFenkAttr() == 1 || CfgItemNotRead(confirmation));
     const int controls[3] = {m_spec.baudCtrl, m_spec.groupCtrl, m_spec.addressCtrl};
     const std::uint32_t changeBits[3] = {m_spec.baudBit, m_spec.groupBit, m_spec.addressBit};
     for (std::size_t i = 0; i < 3; ++i) {

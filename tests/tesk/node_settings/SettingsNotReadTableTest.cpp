@@ -338,6 +338,12 @@ void Check(const Outcome& base, const Outcome& o, int editPage, bool faultsMet, 
             h->second.value == b->second.value && (held.known && held.value != h->second.value))
             saved.erase(key);
     }
+    // And a value the user typed in place of one the opening never read, kept unsent.
+    for (const auto& [key, held] : o.saved) {
+        const auto h = o.held.find(key);
+        if (h != o.held.end() && !h->second.known && held.known && !o.editText.empty() && held.value == o.editText)
+            saved.erase(key);
+    }
     EXPECT_TRUE(nr::SavedMadeUp(base.saved, saved).empty())
         << "saved in the node file as a value, never read:" << Join(nr::SavedMadeUp(base.saved, saved));
     if (faultsMet) {
@@ -372,8 +378,9 @@ TEST_P(SettingsNotRead, RefusedAndSilentReads) {
     if (!qgetenv("VM_NOTREAD_TRACE").isEmpty()) {
         std::vector<std::string> changed(base.changed.begin(), base.changed.end());
         std::vector<std::string> after(base.received.begin() + static_cast<long>(base.reads.size()), base.received.end());
-        std::printf("edit %d %s = %s\nchanged:%s\nreads:%s\nafter:%s\n", base.editPage, base.editKey.c_str(), base.editText.c_str(),
-                    Join(changed).c_str(), Join(reads).c_str(), Join(after).c_str());
+        std::printf("edit %d %s = %s\nchanged:%s\nreads:%s\nafter:%s\ntold:%s\n", base.editPage, base.editKey.c_str(),
+                    base.editText.c_str(), Join(changed).c_str(), Join(reads).c_str(), Join(after).c_str(),
+                    Join(base.messages).c_str());
     }
     for (const auto& group : nr::Groups(reads, 3)) {
         SCOPED_TRACE("refused:" + Join(group));
@@ -416,9 +423,9 @@ const Row kUnitSheets[] = {
     {"UnitTresk", "tresk_single", [](CapwFrameWnd& f) { Settings(f, 1); }},
 };
 const Row kNodeWide[] = {
-    {"NetworkSettings", "demo", [](CapwFrameWnd& f) { f.Execute(32219); }, 0,
-     "a node that falls silent as the sheet opens: Save As writes the management tables it never read "
-     "(routes, traps, NTP, virtual links) as empty lists"},
+    // The contrary node runs OSPF on its interfaces with no area ID: the page refuses every OK until
+    // one is entered.
+    {"NetworkSettings", "demo", [](CapwFrameWnd& f) { f.Execute(32219); }, 0, nullptr, {}, true},
     {"FaultSettings", "pelta_aux", [](CapwFrameWnd& f) { f.Execute(32210); }},
     {"AuxPppCrossConnections", "pelta_aux", [](CapwFrameWnd& f) { f.Execute(32221); }},
 };

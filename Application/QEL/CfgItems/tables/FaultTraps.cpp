@@ -87,6 +87,7 @@ void CCfgFaultTraps::chopString(const std::string& row, std::string out[7]) {
 }
 
 int CCfgFaultTraps::SetValueFromString(const std::string& text) {
+    NoteRowsGiven();
     m_rows.added.clear();
     if (text.empty()) return 0;
     for (const auto& row : splitBraced(text)) {

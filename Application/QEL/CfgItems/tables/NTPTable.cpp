@@ -130,6 +130,7 @@ void CCfgNTPTable::chopString(const std::string& row, std::string out[4]) {
 }
 
 int CCfgNTPTable::SetValueFromString(const std::string& text) {
+    NoteRowsGiven();
     m_pending.clear();
     m_replaced.clear();
     if (text.empty()) return 0;

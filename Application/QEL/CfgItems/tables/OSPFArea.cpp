@@ -203,6 +203,7 @@ void CCfgOSPFArea::chopString(std::string& text) {
 }
 
 int CCfgOSPFArea::SetValueFromString(const std::string& text) {
+    NoteRowsGiven();
     CleanUp();
     if (text.empty()) return 0;
     for (auto row : splitBraced(text)) chopString(row);

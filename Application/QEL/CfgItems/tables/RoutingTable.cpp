@@ -59,6 +59,7 @@ std::string& CCfgRoutingTable::GetValueAsString(std::string& out) {
 }
 
 int CCfgRoutingTable::SetValueFromString(const std::string& text) {
+    NoteRowsGiven();
     m_table.rows.added.clear();
     if (text.empty()) return 0;
     for (const auto& row : splitBraced(text)) {

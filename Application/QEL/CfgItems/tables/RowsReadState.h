@@ -13,6 +13,9 @@ public:
 
     // The last read of the list failed: its rows are not the node's whole list.
     bool RowsNotRead() const { return m_notRead.load(); }
+    // The rows are a whole list: the node's (a read got them all) or a node file's. A list never
+    // read and never given, or whose last read failed, is no list of the node's.
+    bool RowsHeld() const { return m_held.load() && !m_notRead.load(); }
     // Why, in the user's words ("the node refused the read (illegal command)").
     std::string RowsNotReadWhy() const {
         const std::lock_guard<std::mutex> hold(m_lock);
@@ -22,7 +25,12 @@ public:
     static std::string FailureText(long result);
 
 protected:
-    void NoteRowsRead() { m_notRead = false; }
+    void NoteRowsRead() {
+        m_held = true;
+        m_notRead = false;
+    }
+    // A list was given as text (a node file's): its rows are a list of their own, even an empty one.
+    void NoteRowsGiven() { m_held = true; }
     void NoteRowsNotRead(long result) {
         const std::lock_guard<std::mutex> hold(m_lock);
         m_why = FailureText(result);
@@ -52,6 +60,7 @@ protected:
 
 private:
     std::atomic<bool> m_notRead{false};
+    std::atomic<bool> m_held{false};
     mutable std::mutex m_lock;
     std::string m_why;
 };

@@ -64,6 +64,7 @@ std::string& CfgVLANTable::GetValueAsString(std::string& out) {
 }
 
 int CfgVLANTable::SetValueFromString(const std::string& text) {
+    NoteRowsGiven();
     m_rows.added.clear();
     if (text.empty()) return 0;
     // A row that does not read as a whole VLAN row is dropped, never half taken.

@@ -67,6 +67,7 @@ void CfgVirtualLinkTable::chopString(const std::string& row, std::string& destin
 }
 
 int CfgVirtualLinkTable::SetValueFromString(const std::string& text) {
+    NoteRowsGiven();
     m_table.rows.added.clear();
     if (text.empty()) return 0;
     for (const auto& row : splitBraced(text)) {
