@@ -395,7 +395,8 @@ TEST_F(PmCoreTest, AReadTakesWhatTheNodeGaveAndKeepsTheLastValuesWhenItGotNothin
 }
 
 // The database build gives up on a silent way after three time-outs: a silent far node leaves the
-// near units built (the build then failed in part), a silent near node ends the build with its cause.
+// near units built (the build then done in part, naming each far unit left out), a silent near node ends
+// the build with its cause.
 TEST_F(PmCoreTest, TheBuildGivesUpOnASilentWayAndKeepsTheOthers) {
     struct Case {
         const char* name;
@@ -404,7 +405,7 @@ TEST_F(PmCoreTest, TheBuildGivesUpOnASilentWayAndKeepsTheOthers) {
         std::vector<int> units;
         std::size_t sbReads;
     } cases[] = {
-        {"far node silent", false, pm::kFail, {2, 3}, 2 + 3},
+        {"far node silent", false, pm::kReadInPart, {2, 3}, 2 + 3},
         {"near node silent", true, ovra::kTimeout, {}, 3},
     };
     for (const Case& c : cases) {
@@ -426,6 +427,13 @@ TEST_F(PmCoreTest, TheBuildGivesUpOnASilentWayAndKeepsTheOthers) {
         core->GetUnits(units);
         EXPECT_EQ(units, c.units);
         EXPECT_EQ(env.link.count("k:15,2") + env.link.count("k:20,1,"), c.sbReads);
+        std::vector<int> left;
+        for (const CPMCore::LeftOut& l : core->GetLeftOutUnits()) {
+            left.push_back(l.unit);
+            EXPECT_EQ(l.why, ovra::kTimeout);
+        }
+        // The near node: the units asked before the build gave up.
+        EXPECT_EQ(left, (c.nearSilent ? std::vector<int>{2, 3, 4} : model.far));
     }
 }
 

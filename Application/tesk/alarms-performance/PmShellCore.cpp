@@ -7,6 +7,7 @@
 #include "alarms-performance/AppFmtServices.h"
 #include "alarms-performance/FmtAlarmWindows.h"
 #include "alarms-performance/PmMeasWindows.h"
+#include "alarms-performance/core/FmtResults.h"
 #include "alarms-performance/core/PmResults.h"
 #include "alarms-performance/core/PmTexts.h"
 #include "alarms-performance/core/PmQelModel.h"
@@ -76,6 +77,25 @@ CPMCore* tesk::AppPmCore() {
     return app ? PmCoreOf(app->GetPMCore()) : nullptr;
 }
 
+namespace {
+
+// Each unit the build left out, with the node's reason.
+std::string PmLeftOutUnits(const CPMCore& core) {
+    const std::vector<CPMCore::LeftOut> left = core.GetLeftOutUnits();
+    if (left.empty()) return "";
+    CQelPmLabels labels = tesk::PmMeasLabels();
+    std::string text = " The node did not give the measurements of:";
+    for (const CPMCore::LeftOut& l : left) {
+        std::string name = PmUnitTitle(labels, l.unit);
+        if (name.empty()) name = "Unit " + std::to_string(l.unit);
+        const std::string refusal = fmt::RefusalText(l.why);
+        text += "\n" + name + " (" + (refusal.empty() ? std::string("no answer") : "the node answered: " + refusal) + ")";
+    }
+    return text;
+}
+
+}  // namespace
+
 bool tesk::RunPmDatabase(CPMCore& core, bool refresh, QWidget* parent) {
     enum : int { kStrCreatingDb = 5716, kStrRefreshing = 5760 };
     CPMDbProgressActor actor(core);
@@ -84,18 +104,13 @@ bool tesk::RunPmDatabase(CPMCore& core, bool refresh, QWidget* parent) {
     prgs.SetActor(&actor);
     const long r = prgs.Send();
     if (r == pm::kReadInPart) {
-        // The units the node did not answer keep what was read of them before; the user hears which.
-        CQelPmLabels labels = PmMeasLabels();
-        std::string names;
-        for (int unit : core.GetRefreshUnreadUnits()) {
-            std::string name = PmUnitTitle(labels, unit);
-            if (name.empty()) name = "Unit " + std::to_string(unit);
-            names += "\n" + name;
-        }
-        fw::interaction().message("The measurement database was brought up to date in part. The node did not "
-                                  "answer for:" + names +
-                                      "\nTheir measurements and your choices of them are kept from the earlier "
-                                      "read; they are read again next time.",
+        // What the node gave is kept; the units it left out keep what was read of them before.
+        fw::interaction().message(std::string(refresh ? "The measurement database was brought up to date in part."
+                                                      : "The measurement database was created in part.") +
+                                      PmLeftOutUnits(core) +
+                                      (refresh ? "\nTheir measurements and your choices of them are kept from the "
+                                                 "earlier read; they are read again next time."
+                                               : "\nThey are read again at the next refresh."),
                                   fw::kIconExclamation);
         return true;
     }
@@ -113,7 +128,9 @@ bool tesk::RunPmDatabase(CPMCore& core, bool refresh, QWidget* parent) {
                                   fw::kIconError);
         return false;
     }
-    fw::interaction().message("An error occurred while creating the measurement database", fw::kIconError);
+    fw::interaction().message(std::string("The measurement database could not be ") +
+                                  (refresh ? "brought up to date." : "created.") + PmLeftOutUnits(core),
+                              fw::kIconError);
     // Units that answered can be chosen from; with none there is nothing to choose.
     std::vector<int> units;
     core.GetUnits(units);

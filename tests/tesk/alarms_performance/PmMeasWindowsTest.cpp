@@ -356,16 +356,56 @@ TEST_F(PmWindows, ARefreshTheFarNodeLeavesUnansweredNamesItsUnitsAndKeepsTheChoi
     EXPECT_TRUE(tesk::RunPmDatabase(core(), true, nullptr));
     ASSERT_EQ(ui.messages().size(), 1u);
     const std::string said = ui.messages()[0].text;
-    EXPECT_EQ(said.rfind("The measurement database was brought up to date in part. The node did not answer for:\n", 0),
-              0u)
+    EXPECT_EQ(
+        said.rfind("The measurement database was brought up to date in part. The node did not give the measurements of:\n", 0),
+        0u)
         << said;
     EXPECT_NE(said.find("far-end"), std::string::npos) << said;
+    EXPECT_NE(said.find("(no answer)"), std::string::npos) << said;
     std::vector<CPMMeasurement> kept;
     core().GetCatalog(CPMCore::kCounters, kept);
     ASSERT_EQ(kept.size(), list.size());
     for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i].wantLatest, list[i].wantLatest) << i;
     EXPECT_TRUE(core().IsEquipmentChanged());
     link.farNode(1).clearFaults();
+}
+
+// The node refuses the measurement lists of every unit but the first, on a build and on a refresh: the
+// user hears each unit left out with the node's reason, and what the node gave is kept.
+TEST_F(PmWindows, UnitsWhoseMeasurementListsAreRefusedAreNamedAndTheRestKept) {
+    for (const bool refresh : {false, true}) {
+        SCOPED_TRACE(refresh ? "refresh" : "build");
+        link.node().clearFaults();
+        core().InvalidateDb();
+        ASSERT_TRUE(tesk::RunPmDatabase(core(), false, nullptr));
+        std::vector<int> all;
+        core().GetUnits(all);
+        ASSERT_GE(all.size(), 2u);
+        if (refresh) core().OnEquipmentChanged();
+        else core().InvalidateDb();
+        // A refresh reads again each unit's list of sub-blocks; a build also each sub-block's list.
+        link.node().injectFault(refresh ? "k:15,2" : "k:15,3,", sim::Fault::RefuseFunctional, -1, 0, 1);
+        const std::size_t before = ui.messages().size();
+        ui.answerMessage(fw::IdOk);
+        EXPECT_TRUE(tesk::RunPmDatabase(core(), refresh, nullptr));
+        link.node().clearFaults();
+        ASSERT_EQ(ui.messages().size(), before + 1);
+        const std::string said = ui.messages().back().text;
+        EXPECT_NE(said.find(" in part. The node did not give the measurements of:\n"), std::string::npos) << said;
+        const std::vector<CPMCore::LeftOut> left = core().GetLeftOutUnits();
+        EXPECT_FALSE(left.empty());
+        CQelPmLabels labels = tesk::PmMeasLabels();
+        for (const CPMCore::LeftOut& l : left)
+            EXPECT_NE(said.find(PmUnitTitle(labels, l.unit) + " (the node answered: functional error)"),
+                      std::string::npos)
+                << said;
+        std::vector<CPMMeasurement> kept;
+        core().GetCatalog(CPMCore::kMeasurements, kept);
+        std::vector<CPMMeasurement> counters;
+        core().GetCatalog(CPMCore::kCounters, counters);
+        EXPECT_FALSE(kept.empty() && counters.empty());
+        EXPECT_TRUE(core().IsEquipmentChanged());
+    }
 }
 
 TEST_F(PmWindows, LogFileQuestionNoPaths) {

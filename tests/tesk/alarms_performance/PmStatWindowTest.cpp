@@ -248,7 +248,7 @@ TEST_F(PmStatWindow, TheExportCommandWritesTabsForATxtFile) {
 }
 
 // A build the node refused for every unit is reported; with nothing to choose from, no selection is
-// offered. One refused unit leaves the others to choose from.
+// offered. One refused unit leaves the others to choose from, and is named.
 TEST_F(PmStatWindow, AFailedDatabaseBuildIsReportedAndOffersNoEmptySelection) {
     for (const int refused : {-1, 1}) {
         SCOPED_TRACE(refused < 0 ? "every unit" : "one unit");
@@ -267,7 +267,16 @@ TEST_F(PmStatWindow, AFailedDatabaseBuildIsReportedAndOffersNoEmptySelection) {
         settle();
         EXPECT_EQ(watch.count(), refused < 0 ? 0 : 1);
         ASSERT_EQ(ui.messages().size(), before + 1);
-        EXPECT_EQ(ui.messages().back().text, "An error occurred while creating the measurement database");
+        // Each unit left out is named with the node's reason.
+        const std::string said = ui.messages().back().text;
+        EXPECT_EQ(said.rfind(refused < 0 ? "The measurement database could not be created. The node did not give the "
+                                           "measurements of:\n"
+                                         : "The measurement database was created in part. The node did not give the "
+                                           "measurements of:\n",
+                             0),
+                  0u)
+            << said;
+        EXPECT_NE(said.find(" (the node answered: functional error)"), std::string::npos) << said;
         EXPECT_EQ(view(), nullptr);
     }
 }

@@ -128,20 +128,30 @@ base::Result CPMCore::BuildDb(Flag& goOn, Position& position) {
     {
         // A build starts from nothing, so building again after a failure lists no unit twice.
         std::lock_guard<std::recursive_mutex> g(m_lock);
+        m_leftOut.clear();
         m_db.Clear();
         m_counters.count = m_statistics.count = m_measurements.count = 0;
     }
     if (model) {
         if (!goOn) return pm::kCancelled;
         const int step = stepOf(units.size());
-        int failures = 0;
+        std::size_t failures = 0;
         PmSilence silence;
         for (int unit : units) {
             if (!goOn || silence.all()) break;
-            if (m_changed || unit >= 1000)
-                failures += base::failed(BuildUnit(unit, position, step, silence, goOn)) ? 1 : 0;
+            if (m_changed || unit >= 1000) {
+                const base::Result built = BuildUnit(unit, position, step, silence, goOn);
+                if (base::failed(built) && goOn) {
+                    ++failures;
+                    NoteLeftOut(unit, built);
+                }
+            }
         }
-        r = !goOn ? pm::kCancelled : silence.all() ? silence.cause : failures ? pm::kFail : base::kOk;
+        // What the node gave of the other units is kept; the ones left out are named.
+        r = !goOn ? pm::kCancelled : silence.all() ? silence.cause
+            : failures == 0                          ? base::kOk
+            : failures < units.size()                ? pm::kReadInPart
+                                                     : pm::kFail;
     } else {
         r = pm::kNoModel;
     }
@@ -149,8 +159,9 @@ base::Result CPMCore::BuildDb(Flag& goOn, Position& position) {
         std::lock_guard<std::recursive_mutex> g(m_lock);
         m_db.RemoveEmptyFes();
     }
-    // A failed build is done again in full by the next one.
-    if (!base::failed(r)) ClearEquipmentChanged();
+    // A failed build is done again in full by the next one; units left out are read at the next refresh.
+    if (r == pm::kReadInPart) OnEquipmentChanged();
+    else if (!base::failed(r)) ClearEquipmentChanged();
     position = kRange;
     return r;
 }
@@ -175,6 +186,8 @@ base::Result CPMCore::BuildUnit(int unit, Position& position, int step, PmSilenc
     // Without its record format the unit's values cannot be told apart: it is not built.
     if (base::failed(r)) return r;
     const int sub = step / static_cast<int>(sbs.size());
+    // A sub-block's list the node refused leaves the unit in part: the first refusal says why.
+    base::Result refused = base::kOk;
     for (std::uint8_t sb : sbs) {
         if (!goOn) return pm::kCancelled;
         position += sub;
@@ -185,14 +198,17 @@ base::Result CPMCore::BuildUnit(int unit, Position& position, int step, PmSilenc
         FmtBytes items;
         r = m_command.ReadItemList(unit, sb, items);
         if (silence.note(unit, r)) return r;
-        if (base::failed(r)) continue;
+        if (base::failed(r)) {
+            if (!base::failed(refused)) refused = r;
+            continue;
+        }
         std::lock_guard<std::recursive_mutex> g(m_lock);
         for (std::size_t at = 0; at + kPmItemRecordSize <= items.size(); at += kPmItemRecordSize) {
             m_db.AddItem(unit, sb, items.data() + at);
             AddToCatalog(unit, sb, items.data() + at);
         }
     }
-    return r;
+    return refused;
 }
 
 base::Result CPMCore::ReadRecordFormat(int unit) {
@@ -234,7 +250,7 @@ void CPMCore::RemoveUnitFromCatalogs(int unit) {
 }
 
 base::Result CPMCore::CurrentUnits(std::vector<int>& current, PmSilence& silence, Flag& goOn,
-                                   std::vector<int>* unanswered) {
+                                   std::vector<LeftOut>* unanswered) {
     current.clear();
     PmNodeModel* model = m_env.Model();
     std::vector<int> units, far;
@@ -246,13 +262,13 @@ base::Result CPMCore::CurrentUnits(std::vector<int>& current, PmSilence& silence
         if (!goOn) return pm::kCancelled;
         if (silence.all()) return silence.cause;
         if (silence.gaveUp(unit)) {
-            if (unanswered) unanswered->push_back(unit);
+            if (unanswered) unanswered->push_back({unit, silence.cause});
             continue;
         }
         FmtBytes sbs;
         const base::Result r = m_command.ReadSbList(unit, sbs);
         silence.note(unit, r);
-        if (base::failed(r) && unanswered) unanswered->push_back(unit);
+        if (base::failed(r) && unanswered) unanswered->push_back({unit, r});
         if (current.size() < kMaxUnits && !base::failed(r) && !sbs.empty()) current.push_back(unit);
     }
     return silence.all() ? silence.cause : base::kOk;
@@ -262,16 +278,16 @@ base::Result CPMCore::RefreshDb(Flag& goOn, Position& position) {
     PmNodeModel* model = m_env.Model();
     if (!model) return pm::kFail;
     std::vector<int> current;
-    std::vector<int> unanswered;
+    std::vector<LeftOut> unanswered;
     PmSilence silence;
     {
         std::lock_guard<std::recursive_mutex> g(m_lock);
-        m_refreshUnread.clear();
+        m_leftOut.clear();
     }
     // A node that did not answer leaves the database as it is: its units are not gone.
     if (const base::Result r = CurrentUnits(current, silence, goOn, &unanswered); base::failed(r)) return r;
     auto unread = [&unanswered](int unit) {
-        return std::find(unanswered.begin(), unanswered.end(), unit) != unanswered.end();
+        return std::any_of(unanswered.begin(), unanswered.end(), [unit](const LeftOut& l) { return l.unit == unit; });
     };
     std::vector<int> known;
     GetUnits(known);
@@ -289,8 +305,9 @@ base::Result CPMCore::RefreshDb(Flag& goOn, Position& position) {
             RemoveUnitFromCatalogs(unit);
         }
         position = static_cast<int>(i) * step;
-        BuildUnit(unit, position, step, silence, goOn);
+        const base::Result built = BuildUnit(unit, position, step, silence, goOn);
         if (silence.all()) return silence.cause;
+        if (base::failed(built) && goOn) unanswered.push_back({unit, built});
         ClearEquipmentChanged();
     }
     for (int unit : known)
@@ -312,7 +329,7 @@ base::Result CPMCore::RefreshDb(Flag& goOn, Position& position) {
     if (unanswered.empty()) return base::kOk;
     {
         std::lock_guard<std::recursive_mutex> g(m_lock);
-        m_refreshUnread = unanswered;
+        m_leftOut = unanswered;
     }
     // Read again at the next refresh.
     m_changed = true;
@@ -320,8 +337,19 @@ base::Result CPMCore::RefreshDb(Flag& goOn, Position& position) {
 }
 
 std::vector<int> CPMCore::GetRefreshUnreadUnits() const {
+    std::vector<int> units;
+    for (const LeftOut& l : GetLeftOutUnits()) units.push_back(l.unit);
+    return units;
+}
+
+std::vector<CPMCore::LeftOut> CPMCore::GetLeftOutUnits() const {
     std::lock_guard<std::recursive_mutex> g(m_lock);
-    return m_refreshUnread;
+    return m_leftOut;
+}
+
+void CPMCore::NoteLeftOut(int unit, base::Result why) {
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    m_leftOut.push_back({unit, why});
 }
 
 void CPMCore::InvalidateDb() {

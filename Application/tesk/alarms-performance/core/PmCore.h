@@ -59,6 +59,12 @@ public:
     // pm::kReadInPart, GetRefreshUnreadUnits names them and the equipment stays marked changed.
     base::Result RefreshDb(Flag& goOn, Position& position);
     std::vector<int> GetRefreshUnreadUnits() const;
+    // A unit the last build or refresh left out (in whole or in part) and the node's answer.
+    struct LeftOut {
+        int unit;
+        base::Result why;
+    };
+    std::vector<LeftOut> GetLeftOutUnits() const;
     void InvalidateDb();
     bool IsEquipmentChanged() const { return m_changed; }
     void ClearEquipmentChanged() { m_changed = false; }
@@ -123,7 +129,7 @@ private:
     base::Result ReadValueRange(int unit, int sb, std::uint32_t first, std::uint32_t last, int operation);
     // unanswered (when given) gets the units whose read failed: not known to be gone.
     base::Result CurrentUnits(std::vector<int>& units, PmSilence& silence, Flag& goOn,
-                              std::vector<int>* unanswered = nullptr);
+                              std::vector<LeftOut>* unanswered = nullptr);
 
     PmCoreEnv& m_env;
     CPMDravoFenkCommand m_command;
@@ -143,7 +149,8 @@ private:
     Catalogue m_counters;
     Catalogue m_statistics;
     std::vector<std::pair<int, int>> m_unreadable;
-    std::vector<int> m_refreshUnread;  // of the last refresh; under m_lock
+    std::vector<LeftOut> m_leftOut;  // of the last build or refresh; under m_lock
+    void NoteLeftOut(int unit, base::Result why);
     std::atomic<std::uint64_t> m_referenceTime{0};
     std::atomic<std::time_t> m_statisticsReadTime{0};
     std::atomic<bool> m_statisticsReadFailed{false};
