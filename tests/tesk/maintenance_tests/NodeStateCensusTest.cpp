@@ -24,10 +24,12 @@
 #include "node-settings/OscCalibration.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/equipment/EquipmentView.h"
+#include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
+#include "tesk/radio-hop/ProtectedHopNode.h"
 
 namespace {
 
@@ -148,9 +150,10 @@ public:
 // ---- the states
 
 constexpr int kTormPage = -1;
+constexpr int kFirstFarLoopPage = -2;
 
-// The loop window on a page (kTormPage: the TORM page), with the loop the case uses off on its node
-// (near or far).
+// The loop window on a page (kTormPage: the TORM page; kFirstFarLoopPage: the first radio page with a
+// far node's loops), with the loop the case uses off on its node (near or far).
 bool openCensusLoops(NodeStateCensus& t, int page, const std::function<CTstLoopButton*(CTstLoopbackPropPage&)>& button,
                sim::SimNode* node) {
     t.frame().OpenKind(15, 8315);
@@ -159,6 +162,11 @@ bool openCensusLoops(NodeStateCensus& t, int page, const std::function<CTstLoopB
     if (page == kTormPage)
         for (std::size_t i = 0; i < t.loops->Pages().size(); ++i)
             if (t.loops->Pages()[i]->IsTormPage()) page = static_cast<int>(i);
+    if (page == kFirstFarLoopPage)
+        for (std::size_t i = 0; i < t.loops->Pages().size() && page < 0; ++i)
+            if (auto* radio = dynamic_cast<CTstLoopbackOUPage*>(t.loops->Pages()[i]);
+                radio && !radio->TributaryButtons().empty())
+                page = static_cast<int>(i);
     if (page < 0 || static_cast<int>(t.loops->Pages().size()) <= page) return false;
     t.loops->SetScanInterval(-1);
     t.loops->SetActivePage(page);
@@ -300,6 +308,22 @@ const StateKind kTormLoop{
     },
 };
 
+// A loop of the protected far node at the end of a protected hop.
+const StateKind kProtectedHopLoop{
+    "ProtectedHopFarLoop", "pelta_protected", 15,
+    [](NodeStateCensus& t) {
+        return openCensusLoops(
+            t, kFirstFarLoopPage,
+            [](CTstLoopbackPropPage& p) -> CTstLoopButton* {
+                auto* radio = dynamic_cast<CTstLoopbackOUPage*>(&p);
+                return radio && !radio->TributaryButtons().empty() ? radio->TributaryButtons()[0] : nullptr;
+            },
+            &t.link.farNode(1));
+    },
+    sendCensusLoop, shownCensusLoop,
+    [](NodeStateCensus& t) { tesktest::ProtectedHopNode(t.link.node()); },
+};
+
 // ---- the roads that end the window
 
 const Road kCloseBox{"CloseBox", [](NodeStateCensus& t) { t.closeTheWindow(); }};
@@ -318,7 +342,7 @@ const Road kLinkLossAndReturn{"LinkLossAndReturn", [](NodeStateCensus& t) {
                               }};
 
 const StateKind* const kStates[] = {&kLoop,      &kRadioLoop,    &kFarLoop,  &kForcedLed,
-                                    &kLedColour, &kInternalTest, &kTormLoop};
+                                    &kLedColour, &kInternalTest, &kTormLoop, &kProtectedHopLoop};
 const Road* const kRoads[] = {&kCloseBox, &kDisconnect, &kExit, &kEquipmentWindow, &kLinkLossAndReturn};
 
 TEST_P(NodeStateCensus, TheNodeKeepsOnlyWhatTheUserKept) {
@@ -332,7 +356,11 @@ TEST_P(NodeStateCensus, TheNodeKeepsOnlyWhatTheUserKept) {
     for (int unit : {0, 1}) link.node().setValue("k:6,1,2,1,0", "10000000", unit);
     for (int hop = 1; hop <= 4; ++hop)
         if (sim::SimNode* far = link.node().farNode(hop)) far->setValue("k:6,1,2,1,0", "10000000", 0);
-    ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
+    {
+        // A unit whose software the program does not know is reported, and the connect goes on.
+        tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
+        ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
+    }
     app->GetRegistryInfo()->m_bVerifyOnRead = false;
     app->GetRegistryInfo()->m_bVerifyOnSend = false;
     frame().OpenEquipmentView();
