@@ -210,16 +210,18 @@ const StateKind kRadioLoop{
     sendCensusLoop, shownCensusLoop, {},
 };
 
+CTstLoopButton* firstFarTributary(CTstLoopbackPropPage& p) {
+    auto* radio = dynamic_cast<CTstLoopbackOUPage*>(&p);
+    return radio && !radio->TributaryButtons().empty() ? radio->TributaryButtons()[0] : nullptr;
+}
+
 // A loop of the far node, behind the radio hop.
 const StateKind kFarLoop{
     "FarEndTributaryLoop", "demo", 15,
     [](NodeStateCensus& t) {
         return openCensusLoops(
             t, 1,
-            [](CTstLoopbackPropPage& p) -> CTstLoopButton* {
-                auto* radio = dynamic_cast<CTstLoopbackOUPage*>(&p);
-                return radio && !radio->TributaryButtons().empty() ? radio->TributaryButtons()[0] : nullptr;
-            },
+            firstFarTributary,
             &t.link.farNode(1));
     },
     sendCensusLoop, shownCensusLoop, {},
@@ -314,10 +316,7 @@ const StateKind kProtectedHopLoop{
     [](NodeStateCensus& t) {
         return openCensusLoops(
             t, kFirstFarLoopPage,
-            [](CTstLoopbackPropPage& p) -> CTstLoopButton* {
-                auto* radio = dynamic_cast<CTstLoopbackOUPage*>(&p);
-                return radio && !radio->TributaryButtons().empty() ? radio->TributaryButtons()[0] : nullptr;
-            },
+            firstFarTributary,
             &t.link.farNode(1));
     },
     sendCensusLoop, shownCensusLoop,
