@@ -24,10 +24,12 @@
 #include "node-settings/OscCalibration.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/equipment/EquipmentView.h"
+#include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
+#include "tesk/radio-hop/ProtectedHopNode.h"
 
 namespace {
 
@@ -89,6 +91,8 @@ struct StateKind {
     std::function<void(NodeStateCensus&, bool on)> send;
     // How the window names the state when it offers to undo it.
     std::function<std::string(NodeStateCensus&)> shown;
+    // The node's units and rights before the connect; nothing for the profile as shipped.
+    std::function<void(NodeStateCensus&)> prepare;
 };
 
 struct Road {
@@ -145,12 +149,25 @@ public:
 
 // ---- the states
 
-// The loop window on a page, with the tributary loop the case uses off on its node (near or far).
+constexpr int kTormPage = -1;
+constexpr int kFirstFarLoopPage = -2;
+
+// The loop window on a page (kTormPage: the TORM page; kFirstFarLoopPage: the first radio page with a
+// far node's loops), with the loop the case uses off on its node (near or far).
 bool openCensusLoops(NodeStateCensus& t, int page, const std::function<CTstLoopButton*(CTstLoopbackPropPage&)>& button,
                sim::SimNode* node) {
     t.frame().OpenKind(15, 8315);
     t.loops = dynamic_cast<CTstLoopbackView*>(t.frame().GetViewSlot(15));
-    if (!t.loops || static_cast<int>(t.loops->Pages().size()) <= page) return false;
+    if (!t.loops) return false;
+    if (page == kTormPage)
+        for (std::size_t i = 0; i < t.loops->Pages().size(); ++i)
+            if (t.loops->Pages()[i]->IsTormPage()) page = static_cast<int>(i);
+    if (page == kFirstFarLoopPage)
+        for (std::size_t i = 0; i < t.loops->Pages().size() && page < 0; ++i)
+            if (auto* radio = dynamic_cast<CTstLoopbackOUPage*>(t.loops->Pages()[i]);
+                radio && !radio->TributaryButtons().empty())
+                page = static_cast<int>(i);
+    if (page < 0 || static_cast<int>(t.loops->Pages().size()) <= page) return false;
     t.loops->SetScanInterval(-1);
     t.loops->SetActivePage(page);
     t.loopPage = page;
@@ -176,7 +193,7 @@ const StateKind kLoop{
     [](NodeStateCensus& t) {
         return openCensusLoops(t, 0, [](CTstLoopbackPropPage& p) { return p.ButtonAt(1, 0); }, &t.link.node());
     },
-    sendCensusLoop, shownCensusLoop,
+    sendCensusLoop, shownCensusLoop, {},
 };
 
 const StateKind kRadioLoop{
@@ -190,8 +207,13 @@ const StateKind kRadioLoop{
             },
             nullptr);
     },
-    sendCensusLoop, shownCensusLoop,
+    sendCensusLoop, shownCensusLoop, {},
 };
+
+CTstLoopButton* firstFarTributary(CTstLoopbackPropPage& p) {
+    auto* radio = dynamic_cast<CTstLoopbackOUPage*>(&p);
+    return radio && !radio->TributaryButtons().empty() ? radio->TributaryButtons()[0] : nullptr;
+}
 
 // A loop of the far node, behind the radio hop.
 const StateKind kFarLoop{
@@ -199,13 +221,10 @@ const StateKind kFarLoop{
     [](NodeStateCensus& t) {
         return openCensusLoops(
             t, 1,
-            [](CTstLoopbackPropPage& p) -> CTstLoopButton* {
-                auto* radio = dynamic_cast<CTstLoopbackOUPage*>(&p);
-                return radio && !radio->TributaryButtons().empty() ? radio->TributaryButtons()[0] : nullptr;
-            },
+            firstFarTributary,
             &t.link.farNode(1));
     },
-    sendCensusLoop, shownCensusLoop,
+    sendCensusLoop, shownCensusLoop, {},
 };
 
 const StateKind kForcedLed{
@@ -226,6 +245,7 @@ const StateKind kForcedLed{
         t.forced->SendChanges(false);
     },
     [](NodeStateCensus& t) { return t.forced->Page(1)->Title() + ": Tarvex 1 LED"; },
+    {},
 };
 
 bool openCensusInternalTests(NodeStateCensus& t) {
@@ -249,6 +269,7 @@ const StateKind kLedColour{
         t.internal->SendChanges(false);
     },
     [](NodeStateCensus& t) { return t.internal->Page(0)->ItemName(t.internal->Page(0)->Indication(0)); },
+    {},
 };
 
 const StateKind kInternalTest{
@@ -261,6 +282,45 @@ const StateKind kInternalTest{
         t.internal->SendChanges(false);
     },
     [](NodeStateCensus& t) { return t.internal->Page(0)->ItemName(t.internal->Page(0)->TestItem(0)); },
+    {},
+};
+
+// Both indoor units of a protected node with a TORM plug-in unit: one TORM page, the loop of its
+// first ethernet port toward the interface.
+const StateKind kTormLoop{
+    "TormLoop", "pelta_protected", 15,
+    [](NodeStateCensus& t) {
+        return openCensusLoops(
+            t, kTormPage,
+            [](CTstLoopbackPropPage& p) -> CTstLoopButton* {
+                const std::vector<CTstLoopButton*> b = p.Buttons();
+                return b.size() > 2 ? b[2] : nullptr;
+            },
+            &t.link.node());
+    },
+    sendCensusLoop, shownCensusLoop,
+    [](NodeStateCensus& t) {
+        familytest::PeltaLayout(t.link.node(), true);
+        auto units = t.link.node().units();
+        units.push_back({"12", 8, 10, "TORM", "TRM100001 B0", true, true});
+        units.push_back({"22", 9, 10, "TORM", "TRM100001 B0", true, true});
+        t.link.node().setUnits(units);
+        familytest::KnownVersions(t.link.node());
+        t.link.node().setRights(true);
+    },
+};
+
+// A loop of the protected far node at the end of a protected hop.
+const StateKind kProtectedHopLoop{
+    "ProtectedHopFarLoop", "pelta_protected", 15,
+    [](NodeStateCensus& t) {
+        return openCensusLoops(
+            t, kFirstFarLoopPage,
+            firstFarTributary,
+            &t.link.farNode(1));
+    },
+    sendCensusLoop, shownCensusLoop,
+    [](NodeStateCensus& t) { tesktest::ProtectedHopNode(t.link.node()); },
 };
 
 // ---- the roads that end the window
@@ -280,7 +340,8 @@ const Road kLinkLossAndReturn{"LinkLossAndReturn", [](NodeStateCensus& t) {
                                   t.closeTheWindow();
                               }};
 
-const StateKind* const kStates[] = {&kLoop, &kRadioLoop, &kFarLoop, &kForcedLed, &kLedColour, &kInternalTest};
+const StateKind* const kStates[] = {&kLoop,      &kRadioLoop,    &kFarLoop,  &kForcedLed,
+                                    &kLedColour, &kInternalTest, &kTormLoop, &kProtectedHopLoop};
 const Road* const kRoads[] = {&kCloseBox, &kDisconnect, &kExit, &kEquipmentWindow, &kLinkLossAndReturn};
 
 TEST_P(NodeStateCensus, TheNodeKeepsOnlyWhatTheUserKept) {
@@ -289,11 +350,16 @@ TEST_P(NodeStateCensus, TheNodeKeepsOnlyWhatTheUserKept) {
         familytest::PeltaLayout(link.node(), true);
         familytest::KnownVersions(link.node());
     }
+    if (c.state->prepare) c.state->prepare(*this);
     // No control ends on its own while a case runs: the node's timeout would hide a state left on.
     for (int unit : {0, 1}) link.node().setValue("k:6,1,2,1,0", "10000000", unit);
     for (int hop = 1; hop <= 4; ++hop)
         if (sim::SimNode* far = link.node().farNode(hop)) far->setValue("k:6,1,2,1,0", "10000000", 0);
-    ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
+    {
+        // A unit whose software the program does not know is reported, and the connect goes on.
+        tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
+        ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
+    }
     app->GetRegistryInfo()->m_bVerifyOnRead = false;
     app->GetRegistryInfo()->m_bVerifyOnSend = false;
     frame().OpenEquipmentView();
