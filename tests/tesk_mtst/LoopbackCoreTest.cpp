@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "MtstWorld.h"
 #include "NodeModel/QelFe.h"
 #include "maintenance-tests/core/TstCore.h"
@@ -231,6 +233,8 @@ void TwoTorms(sim::SimNode& node) {
     auto units = node.units();
     units.push_back({"12", 8, 10, "TORM", "TRM100001 B0", true, true});
     units.push_back({"22", 9, 10, "TORM", "TRM100001 B0", true, true});
+    // A node lists its units depth first: a unit after another indoor unit's would be taken for its own.
+    std::stable_sort(units.begin(), units.end(), [](const sim::Unit& x, const sim::Unit& y) { return x.position < y.position; });
     node.setUnits(units);
 }
 
@@ -244,6 +248,10 @@ TEST(LoopbackPages, TwoTormsGiveOneTormPage) {
     ASSERT_NE(w.ne(), nullptr);
     ASSERT_NE(w.ne()->FindFe(8u), nullptr);
     ASSERT_NE(w.ne()->FindFe(9u), nullptr);
+    // The active indoor unit read, as the status scan reads it.
+    CQelProgressInfo scan(prgs_info_refresh);
+    bool changed = false;
+    ASSERT_GE(w.pelta()->ScanStatusOnlyNE(changed, &w.link.core(), scan, std::vector<BYTE>(4096).data()), 0);
     int torms = 0, indoor = 0;
     for (const LoopbackPagePlan& p : PlanLoopbackPages(w.ne())) {
         torms += p.kind == LoopbackPageKind::Torm;

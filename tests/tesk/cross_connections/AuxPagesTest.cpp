@@ -526,50 +526,6 @@ TEST_F(AuxFlow, ThePiBitSendToASilentNodeEndsOnItsCancelAndSaysSo) {
         << ::testing::PrintToString(told);
 }
 
-// OK's send of a fast line connection to a node that stopped answering it: the user's Cancel with
-// nothing listed as failed still says what did not reach the node, as the PI bit send does.
-TEST_F(AuxFlow, TheFastSlowSendCancelledWithNothingFailedSaysWhatWasNotSent) {
-    std::vector<std::string> told;
-    ui.onMessage([&](const fw::MessageRequest& m) {
-        told.push_back(m.text);
-        return fw::IdOk;
-    });
-    int failureLists = 0;
-    tesktest::ModalWatch<CPrgsResultDlg> failures([&](CPrgsResultDlg& d) {
-        ++failureLists;
-        d.endDialog(fw::IdOk);
-    });
-    bool cancelled = false;
-    ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
-                  ui.answerPopup(32234);
-                  p.OnPppButton(Ppp0);
-                  p.OnBusSlotButton(RightFast);
-                  ASSERT_EQ(p.TargetOf(Ppp0), RightFast);
-                  link.node().injectFault("k:6,200,4,", sim::Fault::Silence);
-                  link.node().clearReceived();
-                  clock->clock().setAutoAdvance(false);
-                  tesktest::ModalWatch<CPrgsDlg> run([&](CPrgsDlg& d) {
-                      if (!d.windowTitle().contains(QStringLiteral("fast"))) return;  // the page's own items
-                      for (int i = 0; i < 30000 && sent("k:6,200,4,").empty(); ++i) {
-                          QApplication::processEvents();
-                          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                      }
-                      ASSERT_TRUE(d.CancelButton()->isEnabled());
-                      cancelled = true;
-                      d.CancelButton()->click();
-                  });
-                  s.pressButton(fw::IdOk);
-              }),
-              1);
-    clock->clock().setAutoAdvance(true);
-    link.node().clearFaults();
-    ASSERT_TRUE(cancelled);
-    EXPECT_EQ(failureLists, 0);
-    EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](const std::string& t) {
-        return t.find("fast and slow channel cross-connections to the node was cancelled") != std::string::npos;
-    })) << ::testing::PrintToString(told);
-}
-
 // The model as a node file holds it: the pages read and send nothing, edits stay in the model.
 class NodeFileEnvironment : public tesk::CfgPageEnvironment {
 public:

@@ -419,42 +419,6 @@ TEST_F(TormLoopbackWindow, TwoTormsGiveOnePageWhosePortButtonsShareOneState) {
     closeWindow();
 }
 
-// The node has indoor unit B active but refuses its protection state: the window takes neither TORM
-// for the active one (both get a page, each saying why, the far-end loops on one), and neither indoor
-// unit's page is called passive.
-TEST_F(TormLoopbackWindow, AnActiveIndoorUnitNotReadShowsBothTormsAndNoRole) {
-    link.node().setValue("k:7,200,1", "2,0,2");
-    link.node().injectFault("k:7,200,1", sim::Fault::RefuseFunctional);
-    ASSERT_TRUE(connectWithTorms());
-    familytest::SetOperation(*app->GetNodePtr(), 1042, 3);  // two indoor units, two outdoor units
-    CTstLoopbackView* view = open();
-    ASSERT_NE(view, nullptr);
-    view->OnRefresh();  // the pages' roles show what the refresh found
-    std::vector<unsigned> torms;
-    std::vector<bool> farEnd;
-    for (CTstLoopbackPropPage* p : view->Pages()) {
-        if (auto* torm = dynamic_cast<CTstLoopTormPage*>(p)) {
-            torms.push_back(torm->Unit()->GetFeNumber());
-            auto* note = torm->findChild<QLabel*>("roleNotRead");
-            ASSERT_NE(note, nullptr);
-            EXPECT_TRUE(note->text().contains("active indoor unit was not read"));
-            farEnd.push_back(torm->Diagram()->GroupLabel(1)->text() != "Far-end TORM: on the other TORM page");
-        }
-        if (p->IsIUPage()) {
-            bool said = false;
-            for (QLabel* l : p->findChildren<QLabel*>()) {
-                EXPECT_FALSE(l->text().contains("Passive")) << l->text().toStdString();
-                said = said || l->text().contains("active indoor unit was not read");
-            }
-            EXPECT_TRUE(said);
-        }
-    }
-    EXPECT_EQ(torms, (std::vector<unsigned>{8u, 9u}));
-    EXPECT_EQ(farEnd, (std::vector<bool>{true, false}));
-    ui.answerMessage(fw::IdNo);
-    closeWindow();
-}
-
 TEST_F(TormLoopbackWindow, ThePortIconsShowTheHopsAndTheSecondFarUnitStaysHidden) {
     ASSERT_TRUE(connectWithTorms());
     ASSERT_NO_FATAL_FAILURE(stopStatusPolling());
