@@ -136,7 +136,8 @@ private:
 }  // namespace
 
 std::unique_ptr<Transport> openTcp(const std::string& host, unsigned short port, int timeoutMs,
-                                   base::Result* result, const std::atomic<bool>* goOn) {
+                                   base::Result* result, const std::atomic<bool>* goOn,
+                                   const std::atomic<bool>* closing) {
     auto io = std::make_unique<asio::io_context>();
     auto socket = std::make_unique<asio::ip::tcp::socket>(*io);
     asio::error_code ec;
@@ -158,6 +159,10 @@ std::unique_ptr<Transport> openTcp(const std::string& host, unsigned short port,
     while (!finished) {
         if (goOn && !goOn->load()) {
             if (result) *result = kCancelledBeforeSend;
+            return nullptr;
+        }
+        if (closing && closing->load()) {
+            if (result) *result = kNotConnected;
             return nullptr;
         }
         const auto now = std::chrono::steady_clock::now();

@@ -11,8 +11,10 @@ namespace ovra {
 
 // Connects to host:port; null and *result set on failure. goOn (may be null): the wait for the
 // connect also ends, with kCancelledBeforeSend, within a few milliseconds of it reading false.
+// closing (may be null): likewise, with kNotConnected, once it reads true (the link is being closed).
 std::unique_ptr<Transport> openTcp(const std::string& host, unsigned short port, int timeoutMs,
-                                   base::Result* result, const std::atomic<bool>* goOn = nullptr);
+                                   base::Result* result, const std::atomic<bool>* goOn = nullptr,
+                                   const std::atomic<bool>* closing = nullptr);
 
 // Opens a serial device (8N1, no flow control) at speed.
 std::unique_ptr<Transport> openSerial(const std::string& device, int speed, base::Result* result);

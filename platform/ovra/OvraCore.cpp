@@ -80,7 +80,7 @@ bool splitRemoteOptions(const std::string& address, std::string* target, int* ti
     return true;
 }
 
-Opened openAddress(const std::string& address) {
+Opened openAddress(const std::string& address, const std::atomic<bool>* closing) {
     Opened o;
     if (address.rfind("WP=", 0) == 0) {
         const auto wp = ovra::parseWaypoint(address);
@@ -126,7 +126,7 @@ Opened openAddress(const std::string& address) {
     }
     // The thread's Cancel ends the connect's wait too: a host that no longer takes connections would
     // hold a re-open for the whole connect time.
-    o.transport = ovra::openTcp(hp->host, hp->port, kConnectTimeMs, &o.result, t_goOn);
+    o.transport = ovra::openTcp(hp->host, hp->port, kConnectTimeMs, &o.result, t_goOn, closing);
     return o;
 }
 
@@ -154,6 +154,8 @@ struct COvraCore::Impl {
     std::string infoWaypoint;
     int infoSpeed = -1;
     ovra::Transport* active = nullptr;  // the open transport, so CloseT can wake a waiting command
+    // Set while CloseT waits for the link: a connect under way ends instead of holding the close.
+    std::atomic<bool> closing{false};
 
     std::atomic<int> channel{0};
     std::atomic<bool> tunnelling{false};
@@ -291,7 +293,7 @@ struct COvraCore::Impl {
     base::Result openLocked(const std::string& address) {
         closeLocked();
         forgetAnswers();
-        Opened o = openAddress(address);
+        Opened o = openAddress(address, &closing);
         if (o.result < 0) return o.result;
         transport = std::move(o.transport);
         {
@@ -816,6 +818,7 @@ base::Result COvraCore::TestConT(CString& address, int, CString&, BYTE*) {
 }
 
 base::Result COvraCore::CloseT() {
+    m_impl->closing = true;
     {
         // A command in flight ends at once (link lost) instead of holding the caller.
         std::lock_guard<std::mutex> g(m_impl->infoMutex);
@@ -823,6 +826,7 @@ base::Result COvraCore::CloseT() {
     }
     std::lock_guard<std::mutex> lk(m_impl->link);
     m_impl->closeLocked();
+    m_impl->closing = false;
     return base::kOk;
 }
 

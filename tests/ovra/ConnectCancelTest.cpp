@@ -67,3 +67,34 @@ TEST(ConnectCancel, ACancelEndsTheWaitForAConnectTheNodeNeverAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The user closes the link while another thread's connect waits on a node that never answers it: the
+// close cuts the connect short instead of waiting out its whole connect time (5 s) on the UI thread.
+TEST(ConnectCancel, ACloseCutsAConnectUnderWayOnAnotherThread) {
+    testsupport::FullListener node;
+    ASSERT_TRUE(node.Ok());
+    COvraCore link;
+    CString address = node.Address();
+    ASSERT_EQ(link.ConnectToNode(address, nullptr), base::kOk);
+    node.Fill();
+    const int waitingBefore = node.WaitingConnects();
+    base::Result reopened = 0;
+    std::thread worker([&] { reopened = link.ReopenConnection(-1, -1); });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (node.WaitingConnects() <= waitingBefore && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(node.WaitingConnects(), waitingBefore) << "the connect never went out";
+    const testsupport::ThreadTimes before = testsupport::ThreadTimes::Now();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(link.CloseT(), base::kOk);
+    const auto wall = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+    const testsupport::ThreadTimes after = testsupport::ThreadTimes::Now();
+    worker.join();
+    EXPECT_LT(static_cast<double>(testsupport::ThreadTimes::BlockedNs(wall.count(), before, after)) / 1e6, 200.0);
+    EXPECT_EQ(reopened, ovra::kNotConnected);
+    EXPECT_EQ(link.GetAction(), 0);
+}
+
+}  // namespace

@@ -780,4 +780,33 @@ TEST(LoopbackStrategyOnTheFamilies, PeltaModeTwoShowsRolesAndDirectionsFromTheSc
     EXPECT_EQ(hop.labels[6], "Far-end IUB");
 }
 
+// The node has indoor unit B active but refuses its protection state: neither page is called passive.
+TEST(LoopbackStrategyOnTheFamilies, PeltaModeTwoRoleNotReadIsNeitherMasterNorPassive) {
+    familytest::World w("pelta_protected");
+    familytest::PeltaLayout(w.link.node(), true);
+    w.link.node().setValue("k:7,200,1", "2,0,2");
+    w.link.node().injectFault("k:7,200,1", sim::Fault::RefuseFunctional);
+    CQelProgressInfo connectSink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(connectSink, false), 0);
+    CQelPeltaNe& ne = *w.pelta();
+    familytest::SetOperation(ne, 1042, 3);
+    CQelProgressInfo sink(prgs_info_refresh);
+    bool changed = false;
+    ASSERT_LT(ne.ScanStatusOnlyNE(changed, &w.link.core(), sink, std::vector<std::uint8_t>(4096).data()), 0);
+    CStrategyOperatingMode* adopted = nullptr;
+    ne.AdoptStrategyOperatingMode(adopted);
+    std::unique_ptr<CStrategyOperatingMode> s(adopted);
+    ASSERT_NE(s, nullptr);
+    Page a, b;
+    a.unit = ne.FindFe("1");
+    b.unit = ne.FindFe("2");
+    s->ShowIUPageRole(true, &a);
+    s->ShowIUPageRole(true, &b);
+    for (const Page* p : {&a, &b}) {
+        EXPECT_EQ(p->role.find("Passive"), std::string::npos) << p->role;
+        EXPECT_EQ(p->role.find("Master"), std::string::npos) << p->role;
+        EXPECT_NE(p->role.find("active indoor unit was not read"), std::string::npos) << p->role;
+    }
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "MtstWorld.h"
 #include "NodeModel/QelFe.h"
 #include "maintenance-tests/core/TstCore.h"
@@ -231,6 +233,8 @@ void TwoTorms(sim::SimNode& node) {
     auto units = node.units();
     units.push_back({"12", 8, 10, "TORM", "TRM100001 B0", true, true});
     units.push_back({"22", 9, 10, "TORM", "TRM100001 B0", true, true});
+    // A node lists its units depth first: a unit after another indoor unit's would be taken for its own.
+    std::stable_sort(units.begin(), units.end(), [](const sim::Unit& x, const sim::Unit& y) { return x.position < y.position; });
     node.setUnits(units);
 }
 
@@ -244,6 +248,10 @@ TEST(LoopbackPages, TwoTormsGiveOneTormPage) {
     ASSERT_NE(w.ne(), nullptr);
     ASSERT_NE(w.ne()->FindFe(8u), nullptr);
     ASSERT_NE(w.ne()->FindFe(9u), nullptr);
+    // The active indoor unit read, as the status scan reads it.
+    CQelProgressInfo scan(prgs_info_refresh);
+    bool changed = false;
+    ASSERT_GE(w.pelta()->ScanStatusOnlyNE(changed, &w.link.core(), scan, std::vector<BYTE>(4096).data()), 0);
     int torms = 0, indoor = 0;
     for (const LoopbackPagePlan& p : PlanLoopbackPages(w.ne())) {
         torms += p.kind == LoopbackPageKind::Torm;
@@ -262,4 +270,52 @@ TEST(LoopbackPages, EveryRadioGetsAPageOfItsKind) {
     EXPECT_EQ(plan[1].kind, LoopbackPageKind::OutdoorUnit);
     EXPECT_EQ(plan[1].unit, 3u);
     EXPECT_TRUE(PlanLoopbackPages(nullptr).empty());
+}
+
+// Two TORMs in protection mode 2: the page is the active indoor unit's TORM; while the node's
+// protection state is not read, neither TORM is taken for the active one.
+TEST(LoopbackPages, TheTormPageFollowsTheActiveIndoorUnitAndShowsBothWhileItIsNotRead) {
+    struct Case {
+        const char* name;
+        const char* state;  // the node's protection state: active unit, transmitter, receiver
+        bool refused;
+        std::vector<unsigned> torms;
+    };
+    const Case cases[] = {{"B active", "2,0,2", false, {9u}},
+                          {"A active", "1,0,1", false, {8u}},
+                          {"B active, not read", "2,0,2", true, {8u, 9u}},
+                          {"A active, not read", "1,0,1", true, {8u, 9u}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        familytest::World w("pelta_protected");
+        TwoTorms(w.link.node());
+        // Set before the connection: no read of the program's ever had the node's state.
+        w.link.node().setValue("k:7,200,1", c.state);
+        if (c.refused) w.link.node().injectFault("k:7,200,1", sim::Fault::RefuseFunctional);
+        CQelProgressInfo connect(prgs_info_refresh);
+        ASSERT_GE(w.Connect(connect), 0);
+        CQelPeltaNe& ne = *w.pelta();
+        familytest::SetOperation(ne, 1042, 3);  // two indoor units, two outdoor units
+        // The TORMs are told apart by their slots.
+        BYTE a = 0, b = 0;
+        ne.FindFe(8u)->GetFeSlotByte(a);
+        ne.FindFe(9u)->GetFeSlotByte(b);
+        EXPECT_EQ(a, 0x12);
+        EXPECT_EQ(b, 0x22);
+        CQelProgressInfo sink(prgs_info_refresh);
+        bool changed = false;
+        const long r = ne.ScanStatusOnlyNE(changed, &w.link.core(), sink, std::vector<BYTE>(4096).data());
+        ASSERT_EQ(r < 0, c.refused);
+        std::vector<LoopbackPagePlan> torms;
+        for (const LoopbackPagePlan& p : PlanLoopbackPages(&ne))
+            if (p.kind == LoopbackPageKind::Torm) torms.push_back(p);
+        ASSERT_EQ(torms.size(), c.torms.size());
+        for (std::size_t i = 0; i < torms.size(); ++i) {
+            EXPECT_EQ(torms[i].unit, c.torms[i]);
+            // Each page of a pair says what was not read; the far-end loops are on one of them only.
+            EXPECT_EQ(torms[i].note.empty(), !c.refused);
+            if (c.refused) EXPECT_NE(torms[i].note.find("active indoor unit was not read"), std::string::npos);
+            EXPECT_EQ(torms[i].farEnd, i == 0);
+        }
+    }
 }

@@ -419,7 +419,12 @@ void CStrategySingleAndProt2IU2OUORVU19::ShowIUPageRole(bool show, CTstLoopbackP
     CQelFe* unit = m_pPage->GetUnit();
     BYTE active = 0;
     Facts()->QScActiveIU(active);
-    const bool master = unit && active != 0 && SlotByte(unit) == active;
+    // Without the active unit the page's role is not known either: neither master nor passive.
+    if (active == 0) {
+        m_pPage->SetRoleText("Role not read: the active indoor unit was not read from the node");
+        return;
+    }
+    const bool master = unit && SlotByte(unit) == active;
     m_pPage->SetRoleText(master ? "Active indoor unit (Master)" : "Passive indoor unit");
 }
 

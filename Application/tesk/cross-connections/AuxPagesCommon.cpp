@@ -13,6 +13,7 @@
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsCfgActor.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "ui/Interaction.h"
 
 namespace tesk::aux {
 
@@ -75,6 +76,16 @@ long RunActor(CQelProgressActor* actor, int captionId, bool canCancel, bool send
         dlg.Show(32515, 0);
     }
     return r;
+}
+
+void TellCancelledSend(long result, CQelProgressActor* actor, CPrgsCfgActor* pageActor, const std::string& what,
+                       QWidget* parent) {
+    if (result != RESULT_CANCELLED || (actor && actor->GetCountOfFailedItems() > 0) ||
+        (pageActor && pageActor->GetCountOfFailedItems() > 0))
+        return;
+    fw::interaction().message("Sending " + what + " to the node was cancelled: the connections not sent yet did not "
+                              "reach the node.",
+                              fw::kOk | fw::kIconInformation, 0, parent);
 }
 
 void ItemUndo::Take(CCfgObject* item) {

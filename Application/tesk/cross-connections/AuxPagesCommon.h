@@ -29,6 +29,10 @@ std::string UnitCaption(CQelFe* fe, bool isProtected);
 // cancelled with nothing failed in pageActor. Returns the actor's result.
 long RunActor(CQelProgressActor* actor, int captionId, bool canCancel, bool send, CPrgsCfgActor* pageActor,
               QWidget* parent);
+// After a send the user cancelled with no failure listed (the list would have said it): tells that
+// the connections not sent yet did not reach the node. what: "the PI bit cross-connections", ...
+void TellCancelledSend(long result, CQelProgressActor* actor, CPrgsCfgActor* pageActor, const std::string& what,
+                       QWidget* parent);
 
 // Values and status of items as a page found them, for its Cancel. Kept apart from the items' own
 // undo point, which other pages of the sheet move when they read.

@@ -223,12 +223,7 @@ void CAuxPICC::RunOnNode(CQelProgressActor* actor, int captionId, bool send) {
     // it, so those not sent stay unsent.
     const long r = tesk::aux::RunActor(actor, captionId, true, send, &GetPageActor(), this);
     m_nodeWork = false;
-    // The failure list, when there is one, has said what the Cancel left out.
-    if (send && actor && r == RESULT_CANCELLED && actor->GetCountOfFailedItems() == 0 &&
-        GetPageActor().GetCountOfFailedItems() == 0)
-        fw::interaction().message("Sending the PI bit cross-connections to the node was cancelled: the connections "
-                                  "not sent yet did not reach the node.",
-                                  fw::kOk | fw::kIconInformation, 0, this);
+    if (send) tesk::aux::TellCancelledSend(r, actor, &GetPageActor(), "the PI bit cross-connections", this);
 }
 
 void CAuxPICC::SetUpLines() {

@@ -564,8 +564,11 @@ void AuxPppCC::onOK() {
     }
     CCfgPropertyPage::onOK();
     COvraCore* link = cfgPageEnvironment().Link();
-    if (tesk::aux::Connected() && link && m_ctx)
-        tesk::aux::RunActor(m_ctx->GetSendFSCrossConnectionsActor(link), 244, true, true, &GetPageActor(), this);
+    if (tesk::aux::Connected() && link && m_ctx) {
+        CQelProgressActor* actor = m_ctx->GetSendFSCrossConnectionsActor(link);
+        const long r = tesk::aux::RunActor(actor, 244, true, true, &GetPageActor(), this);
+        tesk::aux::TellCancelledSend(r, actor, &GetPageActor(), "the fast and slow channel cross-connections", this);
+    }
 }
 
 void AuxPppCC::onCancel() {

@@ -751,8 +751,8 @@ void CTstTormDiagram::paintEvent(QPaintEvent*) {
     }
 }
 
-CTstLoopTormPage::CTstLoopTormPage(CQelFe* unit, const CTstLoopbackEnv& env)
-    : CTstLoopbackPropPage(unit, env), m_pDiagram(new CTstTormDiagram(this)) {
+CTstLoopTormPage::CTstLoopTormPage(CQelFe* unit, const CTstLoopbackEnv& env, const std::string& note, bool farEnd)
+    : CTstLoopbackPropPage(unit, env), m_pDiagram(new CTstTormDiagram(this)), m_note(note), m_farEnd(farEnd) {
     for (const TormPlace& place : kTormPlaces) {
         CTstLoopButton* b = m_pDiagram->Button(place.id);
         QObject::connect(b, &QToolButton::clicked, this, [this, b] { Pressed(b); });
@@ -778,6 +778,12 @@ void CTstLoopTormPage::MapList(int list, const std::vector<int>& ids, const std:
 }
 
 void CTstLoopTormPage::BuildGroups() {
+    if (!m_note.empty()) {
+        auto* note = new QLabel(QString::fromStdString(m_note), this);
+        note->setObjectName("roleNotRead");
+        note->setWordWrap(true);
+        m_pBody->addWidget(note);
+    }
     m_pBody->addWidget(m_pDiagram);
     const int own = NewList();
     if (own >= 0 && m_pUnit) {
@@ -785,7 +791,12 @@ void CTstLoopTormPage::BuildGroups() {
         // Reversed: eth2 (loop to interface, loop to equipment) first, then eth1's four.
         MapList(own, {8193, 8197, 8191, 8192, 8195, 8196}, {});
     }
-    if (CStrategyOperatingMode* s = Strategy()) s->SetupTormPageLoopbacks();
+    if (!m_farEnd) {
+        // One item, one loop: the far-end TORM loops are the other TORM page's.
+        for (int hop = 1; hop <= 2; ++hop) m_pDiagram->GroupLabel(hop)->setText("Far-end TORM: on the other TORM page");
+    } else if (CStrategyOperatingMode* s = Strategy()) {
+        s->SetupTormPageLoopbacks();
+    }
     m_pBottom->setText("Setting loopbacks will break Ethernet data traffic over the radio hop.");
 }
 

@@ -271,8 +271,11 @@ private:
 
 class CTstLoopTormPage : public CTstLoopbackPropPage {
 public:
-    CTstLoopTormPage(CQelFe* unit, const CTstLoopbackEnv& env);
+    // note: what was not read, shown above the diagram; farEnd false leaves the far-end TORM loops
+    // to the other TORM page of the window.
+    CTstLoopTormPage(CQelFe* unit, const CTstLoopbackEnv& env, const std::string& note = {}, bool farEnd = true);
     bool IsTormPage() const override { return true; }
+    std::string Note() const { return m_note; }
     void AddFarEndTormLoopbacks(int a, int b, int c, int d) override;
     void ShowAlarmState(bool on) override;
     CTstTormDiagram* Diagram() const { return m_pDiagram; }
@@ -282,4 +285,6 @@ protected:
     // Binds the loops of a list to the buttons in order, keeping only the given loop indexes.
     void MapList(int list, const std::vector<int>& ids, const std::set<int>& indexes);
     CTstTormDiagram* m_pDiagram;
+    std::string m_note;
+    bool m_farEnd;
 };

@@ -165,9 +165,10 @@ void CTstLoopbackView::BuildPages() {
             case LoopbackPageKind::OutdoorUnit: page = new CTstLoopbackOUPage(unit, env); break;
             case LoopbackPageKind::ProtectedHop: page = new CTstLoopbackProtHopPage(unit, p.partner, env); break;
             case LoopbackPageKind::Torm:
-                if (m_bTorm) continue;
+                // A second TORM page only where the plan says why (the active indoor unit not read).
+                if (m_bTorm && p.note.empty()) continue;
                 m_bTorm = true;
-                page = new CTstLoopTormPage(unit, env);
+                page = new CTstLoopTormPage(unit, env, p.note, p.farEnd);
                 break;
         }
         page->CreateContainer(m_nRate);

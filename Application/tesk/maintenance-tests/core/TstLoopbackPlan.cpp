@@ -44,16 +44,31 @@ int protectedPartner(CQelNe* ne, CQelFe* radio) {
     return static_cast<int>(first == radio->GetFeNumber() ? second : first);
 }
 
-// In operating mode 2 the page shows the TORM of the active indoor unit: slot 0x12 sits in the indoor
-// unit at 0x10 and pairs with 0x22 in the one at 0x20.
-CQelFe* tormOfActiveIndoor(CQelNe* ne, CQelFe* torm, unsigned mode) {
-    if (mode != 2) return torm;
+// In operating mode 2 a TORM at slot 0x12 (in the indoor unit at 0x10) pairs with one at 0x22 (0x20).
+CQelFe* partnerTorm(CQelNe* ne, CQelFe* torm, unsigned mode) {
+    if (mode != 2) return nullptr;
     const BYTE slot = slotByteOf(torm);
-    if (slot != 0x12 && slot != 0x22) return torm;
-    const BYTE indoor = slot == 0x12 ? 0x10 : 0x20;
-    if (activeIndoorSlot(ne) == indoor) return torm;
+    if (slot != 0x12 && slot != 0x22) return nullptr;
     CQelFe* partner = ne->FindFe(static_cast<BYTE>(slot == 0x12 ? 0x22 : 0x12));
-    return partner && partner->IsA() == kTormType ? partner : torm;
+    return partner && partner != torm && partner->IsA() == kTormType ? partner : nullptr;
+}
+
+// The page shows the TORM of the active indoor unit. While that unit is not read, neither TORM is
+// taken for it: both get a page, and each says why.
+void addTormPages(CQelNe* ne, CQelFe* torm, unsigned mode, std::vector<LoopbackPagePlan>& out) {
+    CQelFe* partner = partnerTorm(ne, torm, mode);
+    if (!partner) {
+        out.push_back({LoopbackPageKind::Torm, torm->GetFeNumber()});
+        return;
+    }
+    const BYTE active = activeIndoorSlot(ne);
+    if (active == 0) {
+        out.push_back({LoopbackPageKind::Torm, torm->GetFeNumber(), -1, kTormActiveNotRead, true});
+        out.push_back({LoopbackPageKind::Torm, partner->GetFeNumber(), -1, kTormActiveNotRead, false});
+        return;
+    }
+    const BYTE indoor = slotByteOf(torm) == 0x12 ? 0x10 : 0x20;
+    out.push_back({LoopbackPageKind::Torm, (active == indoor ? torm : partner)->GetFeNumber()});
 }
 
 void walk(CQelNe* ne, CQelFe* fe, unsigned mode, bool& tormDone, std::vector<LoopbackPagePlan>& out) {
@@ -64,7 +79,7 @@ void walk(CQelNe* ne, CQelFe* fe, unsigned mode, bool& tormDone, std::vector<Loo
         out.push_back({LoopbackPageKind::IndoorUnit, fe->GetFeNumber()});
     } else if (fe->IsA() == kTormType && !tormDone) {
         tormDone = true;
-        out.push_back({LoopbackPageKind::Torm, tormOfActiveIndoor(ne, fe, mode)->GetFeNumber()});
+        addTormPages(ne, fe, mode, out);
     } else if (radios.count(slot)) {
         const int partner = protectedPartner(ne, fe);
         static const std::set<std::string> mode1 = {"OU1", "OU2", "OU1A", "OU2A", "OU1B", "OU2B"};
@@ -80,6 +95,10 @@ void walk(CQelNe* ne, CQelFe* fe, unsigned mode, bool& tormDone, std::vector<Loo
 }
 
 }  // namespace
+
+const char* const kTormActiveNotRead =
+    "The active indoor unit was not read from the node, so which indoor unit's TORM plug-in unit is the "
+    "active one is not known: the TORM plug-in units of both indoor units are shown.";
 
 std::vector<LoopbackPagePlan> PlanLoopbackPages(CQelNe* ne) {
     std::vector<LoopbackPagePlan> out;
