@@ -100,8 +100,6 @@ long CQelNe::CreateFromNode(COvraCore* link, CQelProgressInfo& progress, bool re
     if (IsFEMSupported() && readAll) {
         m_farEndActive = true;
         CQelProgressInfo local;
-        // The far reads keep their own progress, but what they fail to read is the connect's to tell.
-        local.AttachActor(progress.GetActor());
         const long far = m_fem->BuildUpFarNodes(protection, link, buffer, local);
         // A far end that fails leaves its hop out and the connect stands; a near node that stopped
         // answering (or a lost link) fails it.
