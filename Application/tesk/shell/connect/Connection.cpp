@@ -300,7 +300,15 @@ long CApwConnection::ReadNodeIntoModel(const std::string& address, int value1, i
         prgs.SetActor(&actor);
         r = prgs.Refresh();
     }
-    if (r >= 0) return r;
+    if (r >= 0) {
+        // Connected without some of the node's values: the user hears which were not read.
+        if (actor.GetCountOfFailedItems() > 0) {
+            CPrgsResultDlg dlg(&actor, &m_frame);
+            dlg.m_nMessageId = 9017;
+            dlg.Show(32513, r);
+        }
+        return r;
+    }
     const bool cancelled = r == RESULT_CANCELLED || r == QEL_E_STOPPED || r == QEL_E_CANCELLED;
     // The user stopped the connect: no node is kept, and the reads the Cancel cut short are no fault.
     if (cancelled) {

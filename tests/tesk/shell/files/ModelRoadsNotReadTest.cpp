@@ -9,7 +9,6 @@
 #include <QAbstractButton>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -19,7 +18,6 @@
 #include <vector>
 
 #include "CfgItems/CfgList.h"
-#include "CfgItems/CfgString.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "families/Families.h"
@@ -44,72 +42,6 @@
 namespace model_roads_not_read {
 
 namespace nr = tesktest::notread;
-
-// A node whose every two-way switch and every name differ from what the model starts with: a write
-// of a built-in starting value or of a list's first choice then changes the node.
-namespace contrary {
-
-bool ContraryName(const std::string& name) {
-    std::string lower;
-    for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower.find("name") != std::string::npos || lower.find("notes") != std::string::npos;
-}
-
-int TurnContrary(CQelNe& ne) {
-    int turned = 0;
-    auto turn = [&turned](CQelVg::CfgList& items) {
-        for (CCfgObject* item : items) {
-            if (item->IsValueUnknown() || item->GetWriteTemplate().empty() || item->IsSecretValue()) continue;
-            if (auto* list = dynamic_cast<CCfgList*>(item)) {
-                if (list->GetListItemCount() != 2 || list->GetSelectedItemGUID() < 0) continue;
-                const CCfgListItem* other = list->GetListItemAt(0)->GetItemGUID() == list->GetSelectedItemGUID()
-                                                ? list->GetListItemAt(1)
-                                                : list->GetListItemAt(0);
-                list->SetSelectedItemGUID(other->GetItemGUID());
-            } else if (dynamic_cast<CCfgString*>(item) && !dynamic_cast<CCfgHexString*>(item) &&
-                       ContraryName(item->GetName())) {
-                std::string value;
-                item->GetValueAsString(value);
-                if (!item->SetValueFromString(value == "Contrary" ? "Other" : "Contrary")) continue;
-            } else {
-                continue;
-            }
-            item->SetEdited();
-            ++turned;
-        }
-    };
-    auto walk = [&](auto& self, CQelFe* unit) -> void {
-        turn(unit->GetCfgListPtr());
-        for (CQelSb* sb : unit->GetSbList()) turn(sb->GetCfgListPtr());
-        for (CQelFe* child : unit->GetChildren()) self(self, child);
-    };
-    walk(walk, &ne);
-    return turned;
-}
-
-// Two rows in each management table the node keeps empty.
-void FillTables(sim::SimNode& node) {
-    const std::pair<const char*, const char*> tables[] = {
-        {"sim:routes", "3;10.20.0.0;255.255.0.0;10.0.0.7\n8;10.30.1.0;255.255.255.0;10.0.0.9\n"},
-        {"sim:traps", "2;northside;2;10.0.5.5;1162;contrary;1\n6;southside;1;10.0.5.6;162;contrary;1\n"},
-        {"sim:ntp", "1;1;10.0.0.1;1\n5;0;10.0.0.5;1\n"},
-        {"sim:vlinks", "2;10.9.9.2;0.0.0.3\n4;10.9.9.4;0.0.0.3\n"},
-    };
-    for (const auto& [key, rows] : tables)
-        if (!node.value(key)) node.setValue(key, rows);
-}
-
-// Puts a state taken with Snapshot on a fresh node of the same profile.
-void Apply(sim::SimNode& near, const nr::NodeState& state) {
-    for (const auto& [key, value] : state) {
-        const auto a = key.find('/'), b = key.find('/', a + 1);
-        const int hop = std::stoi(key.substr(0, a)), fe = std::stoi(key.substr(a + 1, b - a - 1));
-        sim::SimNode* node = hop == 0 ? &near : near.farNode(hop);
-        if (node) node->setValue(key.substr(b + 1), value, fe);
-    }
-}
-
-}  // namespace contrary
 
 enum class Road { SendAllConnected, SendAllOfFile, SaveAs };
 
@@ -170,7 +102,7 @@ protected:
         app.reset();
         sim = std::make_unique<testsupport::SimLink>(GetParam().profile);
         familytest::KnownVersions(sim->node());
-        if (!state.empty()) contrary::Apply(sim->node(), state);
+        if (!state.empty()) nr::Apply(sim->node(), state);
         // The user holds the node's access rights: a send is no question of a password.
         sim->node().setRights(true);
         CApwConnection::SetNodeChooser([this](std::string& a) {
@@ -193,14 +125,14 @@ protected:
     void MakeContrary() {
         state.clear();
         Fresh();
-        contrary::FillTables(sim->node());
+        nr::FillTables(sim->node());
         {
             tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
             ASSERT_TRUE(connection().Connect());
         }
         CQelNe* ne = app->GetNodePtr();
         ASSERT_NE(ne, nullptr);
-        ASSERT_GT(contrary::TurnContrary(*ne), 0);
+        ASSERT_GT(nr::TurnContrary(*ne), 0);
         CQelProgressInfo sink;
         ne->SendToNode(app->GetCommCore(), sink, 1, 0);
         state = nr::Snapshot(sim->node());
@@ -262,7 +194,7 @@ protected:
             d.endDialog(fw::IdCancel);
         });
         tesktest::ModalWatch<CSecPasswordDlg> filePassword([&](CSecPasswordDlg& d) {
-            // The contrary node asks for protection: the user types the node's password.
+            // A protected node asks for its password: the user types it.
             d.setItemText(9202, sim->node().password());
             d.control<QAbstractButton>(9207)->click();
         });
@@ -311,6 +243,15 @@ protected:
             break;
         }
         o.changed = nr::Changed(before, nr::Snapshot(sim->node()));
+        // A unit without a value of its own answers the node's: writing that same value to it is no change.
+        const nr::NodeState after = nr::Snapshot(sim->node());
+        for (auto it = o.changed.begin(); it != o.changed.end();) {
+            const auto a = it->find('/'), b = it->find('/', a + 1);
+            const auto own = after.find(*it);
+            const auto node = before.find(it->substr(0, a) + "/0/" + it->substr(b + 1));
+            const bool same = !before.count(*it) && own != after.end() && node != before.end() && node->second == own->second;
+            it = same ? o.changed.erase(it) : std::next(it);
+        }
         o.toldAtConnect = told;
         ui.onMessage({});
         return o;
@@ -379,7 +320,9 @@ TEST_P(ModelRoadsNotRead, RefusedAndSilentConnect) {
     if (!qgetenv("VM_NOTREAD_TRACE").isEmpty()) std::printf("messages:%s\n", Join(base.messages).c_str());
     std::set<std::string> expected(GetParam().baseExtra.begin(), GetParam().baseExtra.end());
     if (GetParam().road != Road::SaveAs) expected.insert("0/0/k:4,2,0");  // the name
-    EXPECT_EQ(base.changed, expected) << Join({base.changed.begin(), base.changed.end()});
+    std::vector<std::string> shown;
+    for (const auto& k : base.changed) shown.push_back(k + " = \"" + Value(k) + "\" (was \"" + Was(k) + "\")");
+    EXPECT_EQ(base.changed, expected) << Join(shown);
     if (GetParam().road != Road::SendAllConnected) EXPECT_FALSE(base.saved.empty()) << "no node file was saved";
     const std::vector<std::string> kinds = Kinds(base.reads);
     RecordProperty("kinds", static_cast<int>(kinds.size()));
@@ -415,9 +358,9 @@ TEST_P(ModelRoadsNotRead, RefusedAndSilentConnect) {
 constexpr const char* kSilentEnd =
     "a connect whose node falls silent in its last reads (far node names, the last unit's reads) ends "
     "without telling the user, and a far radio's TX-Power status unread is held as 0";
-// The file send sets the protection and the indoor units' k:6,1,1,<n>,10 even when the file holds the
-// node's own values (read with every read answered).
-const std::vector<std::string> kFileSendExtra = {"0/0/k:6,1,1,1,10,0", "0/0/k:6,1,1,2,10,0", "0/0/m:10,4,2,0"};
+// The file send sets the indoor units' k:6,1,1,<n>,10 from 2 to 1 even when the file holds the node's
+// own values (read with every read answered).
+const std::vector<std::string> kFileSendExtra = {"0/0/k:6,1,1,1,10,0", "0/0/k:6,1,1,2,10,0"};
 
 // A far node's read refused on the connect (its tunneled k:20,... commands): the connect ends without
 // a word, a far radio's TX-Power status unread is held and saved as a value, and Send All then sets
