@@ -1171,12 +1171,34 @@ const ReadRow kRwFamilies[] = {
     rwOn(kRwConfigurationReport, "ConfigurationReportTresk", "tresk_hops"),
     rwOn(kRwConfigurationReport, "ConfigurationReportFarHops", "far_hops"),
 };
-const ReadRow* const kRwFamilyRows[] = {&kRwFamilies[0], &kRwFamilies[1], &kRwFamilies[2], &kRwFamilies[3],
-                                        &kRwFamilies[4], &kRwFamilies[5], &kRwFamilies[6], &kRwFamilies[7]};
+const ReadRow* const kRwFamilyRows[] = {&kRwFamilies[0], &kRwFamilies[1], &kRwFamilies[2],
+                                        &kRwFamilies[3], &kRwFamilies[4], &kRwFamilies[5]};
+// The report reads every item of every unit and far node, and prints each opening: minutes a row
+// under AddressSanitizer, so those builds leave these rows to the optimised one.
+const ReadRow* const kRwFamilyReportRows[] = {&kRwFamilies[6], &kRwFamilies[7]};
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VM_TABLE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VM_TABLE_ASAN 1
+#endif
+#endif
+
+bool rwTooSlowHere(const ReadRow& row) {
+#if defined(VM_TABLE_ASAN) || defined(VM_TABLE_TSAN)
+    return std::any_of(std::begin(kRwFamilyReportRows), std::end(kRwFamilyReportRows),
+                       [&](const ReadRow* r) { return r == &row; });
+#else
+    (void)row;
+    return false;
+#endif
+}
 
 // Each distinct command the window's opening sends, refused in turn by the node.
 TEST_P(ReadWindows, EachRefusedReadIsMarkedNotReadAndSaid) {
     const ReadRow& row = *GetParam();
+    if (rwTooSlowHere(row)) GTEST_SKIP() << "run by the optimised build";
     ASSERT_NO_FATAL_FAILURE(row.prepare(*this));
     std::vector<std::string> sent;
     bool opened = false;
@@ -1227,6 +1249,7 @@ TEST_P(ReadWindows, EachRefusedReadIsMarkedNotReadAndSaid) {
 // The node falls silent after the first, a middle and the last command of the opening.
 TEST_P(ReadWindows, ANodeThatFallsSilentLeavesWhatItDidNotGiveNotRead) {
     const ReadRow& row = *GetParam();
+    if (rwTooSlowHere(row)) GTEST_SKIP() << "run by the optimised build";
     if (row.silentLeft) GTEST_SKIP() << "left: " << row.silentLeft;
     ASSERT_NO_FATAL_FAILURE(row.prepare(*this));
     std::vector<std::string> sent;
@@ -1255,5 +1278,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, ReadWindows, ::testing::ValuesIn(kRwRows), RwRowN
 INSTANTIATE_TEST_SUITE_P(TestWindowRows, ReadWindows, ::testing::ValuesIn(kRwTestWindowRows), RwRowName);
 INSTANTIATE_TEST_SUITE_P(WizardRows, ReadWindows, ::testing::ValuesIn(kRwWizardRows), RwRowName);
 INSTANTIATE_TEST_SUITE_P(FamilyRows, ReadWindows, ::testing::ValuesIn(kRwFamilyRows), RwRowName);
+INSTANTIATE_TEST_SUITE_P(FamilyReportRows, ReadWindows, ::testing::ValuesIn(kRwFamilyReportRows), RwRowName);
 
 }  // namespace

@@ -305,6 +305,9 @@ std::vector<std::string> Kinds(const std::vector<std::string>& commands) {
     std::set<std::string> seen;
     for (const auto& c : nr::Distinct(commands)) {
         if (c.rfind("datalink:", 0) == 0) continue;
+        // The equipment window's status round starts while the connect returns: whether its reads
+        // meet the refusal is a matter of timing, and the picture, not a message, shows them.
+        if (c.rfind("k:7,200,1", 0) == 0) continue;
         const auto comma = c.rfind(',');
         if (seen.insert(comma == std::string::npos ? c : c.substr(0, comma)).second) out.push_back(c);
     }
