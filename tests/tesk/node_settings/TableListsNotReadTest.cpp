@@ -17,6 +17,7 @@
 #include "node-settings/SnmpPages.h"
 #include "node-settings/UnitSheets.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "tesk/Shots.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/CfgCtrlTables.h"
 
@@ -111,6 +112,7 @@ TEST_F(TableListsFlow, AListNotReadIsMarkedOffersNoIndexAndOkLeavesTheNodesList)
             EXPECT_EQ(note.rfind("Not read: the node refused the read (illegal command)", 0), 0u) << note;
             const QTreeWidgetItem* first = list->GetWindow()->topLevelItem(0);
             EXPECT_EQ(first ? first->text(0).toStdString() : std::string(), note);
+            tesktest::shoot(s, ("list-not-read-" + std::to_string(list->GetItemCount()) + ".png").c_str());
             if (c.newRow) {
                 if (c.shown > 0) list->SelectRows({0});
                 ui.answerMessage(fw::IdOk);
