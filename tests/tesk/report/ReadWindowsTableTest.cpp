@@ -1146,10 +1146,11 @@ const ReadRow kRwSoftware{
     }};
 
 // Groups of rows, each its own suite so that ctest runs them side by side.
-const ReadRow* const kRwRows[] = {&kRwCurrentAlarms,       &kRwAlarmHistory,        &kRwMeasurements,
-                                  &kRwCounters,            &kRwStatistics,          &kRwRxLevel,
-                                  &kRwConfigurationReport, &kRwCommissioningReport, &kRwCrossConnections,
-                                  &kRwSoftware};
+const ReadRow* const kRwRows[] = {&kRwCurrentAlarms, &kRwAlarmHistory, &kRwMeasurements, &kRwCounters,
+                                  &kRwStatistics,    &kRwRxLevel,      &kRwCrossConnections, &kRwSoftware};
+// The two reports read every item and print each opening: a suite of their own, so they run beside
+// the other rows.
+const ReadRow* const kRwReportRows[] = {&kRwConfigurationReport, &kRwCommissioningReport};
 const ReadRow* const kRwTestWindowRows[] = {&kRwForcedControls, &kRwInternalTests, &kRwMeasurementInterface,
                                             &kRwLoopbacks, &kRwLoopbacksRadioPage};
 const ReadRow* const kRwWizardRows[] = {&kRwDiagnosticHdlc, &kRwCommissioningWizard};
@@ -1185,6 +1186,17 @@ const ReadRow* const kRwFamilyReportRows[] = {&kRwFamilies[6], &kRwFamilies[7]};
 #endif
 #endif
 
+// Under the sanitizers the reports refuse 16 of their reads, spread over the opening, as they
+// did before every read was refused: every read is minutes there. The optimised build refuses all.
+std::size_t rwSanitizerSample(const ReadRow& row) {
+#if defined(VM_TABLE_ASAN) || defined(VM_TABLE_TSAN)
+    return &row == &kRwConfigurationReport || &row == &kRwCommissioningReport ? 16 : 0;
+#else
+    (void)row;
+    return 0;
+#endif
+}
+
 bool rwTooSlowHere(const ReadRow& row) {
 #if defined(VM_TABLE_ASAN) || defined(VM_TABLE_TSAN)
     return std::any_of(std::begin(kRwFamilyReportRows), std::end(kRwFamilyReportRows),
@@ -1216,6 +1228,11 @@ TEST_P(ReadWindows, EachRefusedReadIsMarkedNotReadAndSaid) {
             for (const std::string& also : row.alsoRefused)
                 if (c.rfind(also, 0) == 0 && std::find(spread.begin(), spread.end(), c) == spread.end())
                     spread.push_back(c);
+        distinct = spread;
+    }
+    if (const std::size_t sample = rwSanitizerSample(row); sample > 1 && distinct.size() > sample) {
+        std::vector<std::string> spread;
+        for (std::size_t i = 0; i < sample; ++i) spread.push_back(distinct[i * (distinct.size() - 1) / (sample - 1)]);
         distinct = spread;
     }
     std::string leftOut;
@@ -1277,6 +1294,7 @@ std::string RwRowName(const ::testing::TestParamInfo<const ReadRow*>& i) {
 INSTANTIATE_TEST_SUITE_P(Rows, ReadWindows, ::testing::ValuesIn(kRwRows), RwRowName);
 INSTANTIATE_TEST_SUITE_P(TestWindowRows, ReadWindows, ::testing::ValuesIn(kRwTestWindowRows), RwRowName);
 INSTANTIATE_TEST_SUITE_P(WizardRows, ReadWindows, ::testing::ValuesIn(kRwWizardRows), RwRowName);
+INSTANTIATE_TEST_SUITE_P(ReportRows, ReadWindows, ::testing::ValuesIn(kRwReportRows), RwRowName);
 INSTANTIATE_TEST_SUITE_P(FamilyRows, ReadWindows, ::testing::ValuesIn(kRwFamilyRows), RwRowName);
 INSTANTIATE_TEST_SUITE_P(FamilyReportRows, ReadWindows, ::testing::ValuesIn(kRwFamilyReportRows), RwRowName);
 
