@@ -368,16 +368,20 @@ const std::vector<std::string> kFileSendExtra = {"0/0/k:6,1,1,1,10,0", "0/0/k:6,
 // A far node's read refused on the connect (its tunneled k:20,... commands): the connect ends without
 // a word, a far radio's TX-Power status unread is held and saved as a value, and Send All then sets
 // the near indoor unit's k:5,2,16..18 from 2 to 1.
+constexpr const char* kStatusRound =
+    "the equipment window's status round starts while the connect returns, so whether a refusal meant "
+    "for the connect meets its reads (TX-power status, hop status) is a matter of timing: the refusals "
+    "must end before the round starts";
 constexpr const char* kFarRefused =
     "a refused far-node read ends the connect unsaid, holds a far TX-Power status never read, and Send All "
     "then writes the near unit's k:5,2,16..18";
 
 const Row kRows[] = {
-    {"SendAllConnectedAux", "pelta_aux", Road::SendAllConnected},
+    {"SendAllConnectedAux", "pelta_aux", Road::SendAllConnected, kStatusRound},
     {"SendAllConnectedFarHops", "far_hops", Road::SendAllConnected, kFarRefused, kSilentEnd},
-    {"SendAllOfFileAux", "pelta_aux", Road::SendAllOfFile, nullptr, kSilentEnd, kFileSendExtra},
+    {"SendAllOfFileAux", "pelta_aux", Road::SendAllOfFile, kStatusRound, kSilentEnd, kFileSendExtra},
     {"SendAllOfFileFarHops", "far_hops", Road::SendAllOfFile, kFarRefused, kSilentEnd, kFileSendExtra},
-    {"SaveAsAux", "pelta_aux", Road::SaveAs, nullptr, kSilentEnd},
+    {"SaveAsAux", "pelta_aux", Road::SaveAs, kStatusRound, kSilentEnd},
     {"SaveAsFarHops", "far_hops", Road::SaveAs, kFarRefused, kSilentEnd},
 };
 
