@@ -39,8 +39,9 @@ endif()
 foreach(entry
     "test_tesk:Rows/ReadWindows=99" "test_tesk:Binders/NotReadControls=45"
     "test_tesk:TestWindowRows/ReadWindows=35" "test_tesk:WizardRows/ReadWindows=34"
-    "test_tesk:FamilyRows/ReadWindows=99" "test_tesk:FamilyReportRows/ReadWindows=30"
-    "test_tesk:ReportRows/ReadWindows=99"
+    "test_tesk:FamilyRows/ReadWindows=99" "test_tesk:FamilyReportTreskRow/ReadWindows=30"
+    "test_tesk:FamilyReportFarHopsRow/ReadWindows=30" "test_tesk:ConfigurationReportRow/ReadWindows=99"
+    "test_tesk:CommissioningReportRow/ReadWindows=99"
     "test_tesk:RadioHop/SettingsNotRead=34" "test_tftp:TftpInterop=32" "test_tesk:Windows/TestWindowEdits=30"
     "test_tesk:Configuration/SilentNodeCancel=28" "test_tesk:Menus/WindowPlacement=23"
     "test_tesk:UnitSheets/SettingsNotRead=23" "test_tesk:RoadsByWindows/CloseRoads=21"

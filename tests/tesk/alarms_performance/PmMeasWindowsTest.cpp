@@ -26,6 +26,7 @@
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/Shots.h"
 #include "tesk_fmt/FmtFixture.h"
 
 namespace {
@@ -522,6 +523,7 @@ TEST_F(PmWindows, CounterExportAndPrintoutAfterARefreshThatGotNothingSayNotRead)
             EXPECT_EQ(now[i].value, expected[i].value);
         }
         EXPECT_EQ(PmCounterPageLines(now, 1)[3], (std::vector<std::pair<std::string, int>>{{state, 10}}));
+        tesktest::shoot(counters, fault == sim::Fault::Silence ? "counters-silent.png" : "counters-refused.png");
     }
 }
 

@@ -1148,8 +1148,7 @@ const ReadRow kRwSoftware{
 // Groups of rows, each its own suite so that ctest runs them side by side.
 const ReadRow* const kRwRows[] = {&kRwCurrentAlarms, &kRwAlarmHistory, &kRwMeasurements, &kRwCounters,
                                   &kRwStatistics,    &kRwRxLevel,      &kRwCrossConnections, &kRwSoftware};
-// The two reports read every item and print each opening: a suite of their own, so they run beside
-// the other rows.
+// The two reports read every item and print each opening.
 const ReadRow* const kRwReportRows[] = {&kRwConfigurationReport, &kRwCommissioningReport};
 const ReadRow* const kRwTestWindowRows[] = {&kRwForcedControls, &kRwInternalTests, &kRwMeasurementInterface,
                                             &kRwLoopbacks, &kRwLoopbacksRadioPage};
@@ -1294,8 +1293,12 @@ std::string RwRowName(const ::testing::TestParamInfo<const ReadRow*>& i) {
 INSTANTIATE_TEST_SUITE_P(Rows, ReadWindows, ::testing::ValuesIn(kRwRows), RwRowName);
 INSTANTIATE_TEST_SUITE_P(TestWindowRows, ReadWindows, ::testing::ValuesIn(kRwTestWindowRows), RwRowName);
 INSTANTIATE_TEST_SUITE_P(WizardRows, ReadWindows, ::testing::ValuesIn(kRwWizardRows), RwRowName);
-INSTANTIATE_TEST_SUITE_P(ReportRows, ReadWindows, ::testing::ValuesIn(kRwReportRows), RwRowName);
 INSTANTIATE_TEST_SUITE_P(FamilyRows, ReadWindows, ::testing::ValuesIn(kRwFamilyRows), RwRowName);
-INSTANTIATE_TEST_SUITE_P(FamilyReportRows, ReadWindows, ::testing::ValuesIn(kRwFamilyReportRows), RwRowName);
+// A report row is minutes long: each is a suite of its own, so the rows run side by side.
+INSTANTIATE_TEST_SUITE_P(ConfigurationReportRow, ReadWindows, ::testing::Values(kRwReportRows[0]), RwRowName);
+INSTANTIATE_TEST_SUITE_P(CommissioningReportRow, ReadWindows, ::testing::Values(kRwReportRows[1]), RwRowName);
+INSTANTIATE_TEST_SUITE_P(FamilyReportTreskRow, ReadWindows, ::testing::Values(kRwFamilyReportRows[0]), RwRowName);
+INSTANTIATE_TEST_SUITE_P(FamilyReportFarHopsRow, ReadWindows, ::testing::Values(kRwFamilyReportRows[1]),
+                         RwRowName);
 
 }  // namespace
