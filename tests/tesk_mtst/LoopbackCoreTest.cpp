@@ -225,24 +225,10 @@ TEST_F(Loopbacks, ScansAndSendsShareTheLinkWithoutMixingAnswers) {
 
 }  // namespace
 
-namespace {
-
-// A Pelta node with both indoor units, a TORM plug-in unit in each.
-void TwoTorms(sim::SimNode& node) {
-    familytest::PeltaLayout(node, true);
-    auto units = node.units();
-    units.push_back({"12", 8, 10, "TORM", "TRM100001 B0", true, true});
-    units.push_back({"22", 9, 10, "TORM", "TRM100001 B0", true, true});
-    // A node lists its units depth first: a unit after another indoor unit's would be taken for its own.
-    std::stable_sort(units.begin(), units.end(), [](const sim::Unit& x, const sim::Unit& y) { return x.position < y.position; });
-    node.setUnits(units);
-}
-
-}  // namespace
 
 TEST(LoopbackPages, TwoTormsGiveOneTormPage) {
     familytest::World w("pelta_protected");
-    TwoTorms(w.link.node());
+    familytest::PeltaLayoutWithTorms(w.link.node());
     CQelProgressInfo sink(prgs_info_refresh);
     ASSERT_GE(w.Connect(sink), 0);
     ASSERT_NE(w.ne(), nullptr);
@@ -288,7 +274,7 @@ TEST(LoopbackPages, TheTormPageFollowsTheActiveIndoorUnitAndShowsBothWhileItIsNo
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         familytest::World w("pelta_protected");
-        TwoTorms(w.link.node());
+        familytest::PeltaLayoutWithTorms(w.link.node());
         // Set before the connection: no read of the program's ever had the node's state.
         w.link.node().setValue("k:7,200,1", c.state);
         if (c.refused) w.link.node().injectFault("k:7,200,1", sim::Fault::RefuseFunctional);

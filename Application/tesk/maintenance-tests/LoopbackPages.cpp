@@ -793,7 +793,11 @@ void CTstLoopTormPage::BuildGroups() {
     }
     if (!m_farEnd) {
         // One item, one loop: the far-end TORM loops are the other TORM page's.
-        for (int hop = 1; hop <= 2; ++hop) m_pDiagram->GroupLabel(hop)->setText("Far-end TORM: on the other TORM page");
+        for (int hop = 1; hop <= 2; ++hop) {
+            // Short enough for the diagram's column; the tooltip says it whole.
+            m_pDiagram->GroupLabel(hop)->setText("Far end: other TORM page");
+            m_pDiagram->GroupLabel(hop)->setToolTip("The far-end TORM loops are on the other TORM page.");
+        }
     } else if (CStrategyOperatingMode* s = Strategy()) {
         s->SetupTormPageLoopbacks();
     }

@@ -1,6 +1,7 @@
 // Test world of the node families: an in-process simulated node and a model root with the
 // Pelta and TRESK families installed.
 #pragma once
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
@@ -76,6 +77,18 @@ inline void PeltaLayout(sim::SimNode& node, bool sideB, const std::string& versi
         units.push_back({"26", 6, 3, "ZentriVantor", "ZVR300102 B0", true, true});
         units.push_back({"27", 7, 3, "ZentriVantor", "ZVR300102 B0", true, true});
     }
+    node.setUnits(units);
+}
+
+// The Pelta layout with both indoor units, each with a TORM plug-in unit (slots 0x12 and 0x22).
+inline void PeltaLayoutWithTorms(sim::SimNode& node) {
+    PeltaLayout(node, true);
+    auto units = node.units();
+    units.push_back({"12", 8, 10, "TORM", "TRM100001 B0", true, true});
+    units.push_back({"22", 9, 10, "TORM", "TRM100001 B0", true, true});
+    // A node lists its units depth first: a unit after another indoor unit's would be taken for its own.
+    std::stable_sort(units.begin(), units.end(),
+                     [](const sim::Unit& x, const sim::Unit& y) { return x.position < y.position; });
     node.setUnits(units);
 }
 

@@ -30,6 +30,7 @@
 #include "shell/frame/ApwDocument.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "tesk/Shots.h"
 #include "tesk/ConnectFixture.h"
 #include "support/sim/LinkHolder.h"
 #include "tesk/ModalWatch.h"
@@ -372,11 +373,7 @@ protected:
     TormLoopbackWindow() : LoopbackWindow("pelta_protected") {}
     // Both indoor units with a TORM plug-in unit each.
     bool connectWithTorms() {
-        familytest::PeltaLayout(link.node(), true);
-        auto units = link.node().units();
-        units.push_back({"12", 8, 10, "TORM", "TRM100001 B0", true, true});
-        units.push_back({"22", 9, 10, "TORM", "TRM100001 B0", true, true});
-        link.node().setUnits(units);
+        familytest::PeltaLayoutWithTorms(link.node());
         familytest::KnownVersions(link.node());
         return start() && connection().Connect() && app->GetNodePtr();
     }
@@ -392,6 +389,9 @@ protected:
 
 TEST_F(TormLoopbackWindow, TwoTormsGiveOnePageWhosePortButtonsShareOneState) {
     ASSERT_TRUE(connectWithTorms());
+    // The active indoor unit read, as the equipment window's status round reads it.
+    ASSERT_NO_FATAL_FAILURE(stopStatusPolling());
+    ASSERT_GE(scanStatus(), 0);
     CTstLoopbackView* view = open();
     ASSERT_NE(view, nullptr);
     CTstLoopbackPropPage* torm = nullptr;
@@ -495,6 +495,53 @@ TEST_F(TormLoopbackWindow, APortIconSaysNotReadOnceTheNodeRefusedItsHopStatus) {
         EXPECT_EQ(d->PortIcon(port)->property("icon").toInt(), kHopNotReadIcon) << port;
         EXPECT_EQ(d->PortIcon(port)->toolTip().toStdString(), "Hop not read") << port;
     }
+    closeWindow();
+}
+
+// With the node's protection state refused, the window cannot know which indoor unit is active: it
+// shows both TORM pages, each saying so, and the indoor pages say their role was not read.
+TEST_F(TormLoopbackWindow, WhileTheActiveIndoorUnitIsNotReadBothTormPagesShowAndSaySo) {
+    ASSERT_TRUE(connectWithTorms());
+    ASSERT_NO_FATAL_FAILURE(stopStatusPolling());
+    familytest::SetOperation(*app->GetNodePtr(), 1042, 3);  // two indoor units, a TORM in each
+    link.node().injectFault("k:7,200,1", sim::Fault::RefuseFunctional);
+    {
+        mtst::ModelLock hold(app->GetModel());
+        std::vector<BYTE> buffer(4096, 0);
+        CQelProgressInfo progress;
+        bool changed = false;
+        ASSERT_LT(app->GetNodePtr()->ScanStatus(changed, app->GetCommCore(), progress, buffer.data()), 0);
+    }
+    // Still refused while the window opens and reads.
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    link.node().clearFaults();
+    std::vector<CTstLoopTormPage*> torms;
+    std::size_t rolesNotRead = 0;
+    for (CTstLoopbackPropPage* p : view->Pages()) {
+        if (auto* t = dynamic_cast<CTstLoopTormPage*>(p)) torms.push_back(t);
+        if (!p->IsIUPage()) continue;
+        for (QLabel* l : p->findChildren<QLabel*>())
+            if (l->text().startsWith("Role not read")) ++rolesNotRead;
+    }
+    ASSERT_EQ(torms.size(), 2u);
+    EXPECT_NE(torms[0]->Unit()->GetFeNumber(), torms[1]->Unit()->GetFeNumber());
+    for (CTstLoopTormPage* t : torms) {
+        EXPECT_NE(t->Note().find("active indoor unit was not read"), std::string::npos) << t->Note();
+        bool shown = false;
+        for (QLabel* l : t->findChildren<QLabel*>())
+            shown = shown || l->text().toStdString() == t->Note();
+        EXPECT_TRUE(shown) << t->Note();
+    }
+    // The far-end loops are on one page only; the other says where they are, and the text fits.
+    QLabel* far = torms[1]->Diagram()->GroupLabel(1);
+    EXPECT_EQ(far->toolTip().toStdString(), "The far-end TORM loops are on the other TORM page.");
+    EXPECT_LE(far->fontMetrics().horizontalAdvance(far->text()), far->width()) << far->text().toStdString();
+    EXPECT_GE(rolesNotRead, 1u);
+    tesktest::shoot(*view, "loopbacks-role-not-read.png");
+    view->SetActivePage(static_cast<int>(std::find(view->Pages().begin(), view->Pages().end(), torms[1]) -
+                                         view->Pages().begin()));
+    tesktest::shoot(*view, "loopbacks-second-torm-not-read.png");
     closeWindow();
 }
 
