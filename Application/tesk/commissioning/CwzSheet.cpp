@@ -35,6 +35,7 @@
 #include "node-settings/OperationModePage.h"
 #include "node-settings/PortPages.h"
 #include "node-settings/ProtectionPage.h"
+#include "node-settings/RestartPages.h"
 #include "node-settings/TreskBusPage.h"
 #include "shell/app/HelpTopics.h"
 #include "shell/app/TeskApp.h"
@@ -705,21 +706,29 @@ std::vector<int> CCwzPropertySheet::ResetListedUnits() {
     if (!resetNeeded || env.ConnectionState() == 1) return failed;
     CQelNe* ne = Ne();
     const std::vector<int> units = m_resets.Live();
+    // The road of every unit restart, its questions asked once for the whole list: a No resets none.
+    if (!units.empty()) {
+        const long agreed = tesk::AgreeToUnitRestart(this);
+        if (agreed < 0) {
+            std::string all;
+            for (int u : units) all += (all.empty() ? "" : ", ") + std::to_string(u);
+            fw::interaction().message("These units were not reset: " + all + ". The settings sent take effect when "
+                                      "they are reset.",
+                                      fw::kOk | fw::kIconExclamation, 0, this);
+            m_resets.Clear();
+            return failed;
+        }
+    }
     for (std::size_t i = 0; i < units.size(); ++i) {
         const int unit = units[i];
         CQelFe* fe = ne ? ne->FindFe(static_cast<unsigned>(unit)) : nullptr;
         if (!fe) continue;
         auto item = std::make_unique<CCfgVoid>(kResetDefinition, fe);
         item->SetPropertyBit_ReturnsAlwaysError();
-        item->SetAsModified();
-        CUnitResetActor actor(unit, item.get(), 45000);
-        actor.m_pLink = env.Link();
-        actor.m_pModel = env.Model();
         // Cancel ends the wait for the restarting unit, and the resets still to come.
-        actor.m_bCancellableWait = true;
-        CPrgs prgs(204, false, this);
-        prgs.SetActor(&actor);
-        const long r = prgs.Refresh();
+        const long r = tesk::RunUnitRestart(static_cast<unsigned>(unit), item.get(), tesk::IDS_NS_RESETTING, 122,
+                                            tesk::kUnitRestartWaitMs, nullptr, this,
+                                            tesk::kRestartAgreed | tesk::kRestartCallerSaysCancel);
         if (r == RESULT_CANCELLED) {
             std::string rest;
             for (std::size_t j = i + 1; j < units.size(); ++j) rest += (rest.empty() ? "" : ", ") + std::to_string(units[j]);

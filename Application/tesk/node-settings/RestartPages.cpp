@@ -26,8 +26,7 @@ namespace {
 constexpr int kErrorIcon = 32513;
 }  // namespace
 
-long tesk::RunUnitRestart(unsigned unit, CCfgObject* item, int captionId, int countdownId, int waitMs,
-                          CPrgsCfgActor* sheetActor, QWidget* parent) {
+long tesk::AgreeToUnitRestart(QWidget* parent) {
     auto& env = cfgPageEnvironment();
     // After the restart the node's protection is read again, and a changed one builds the alarm
     // settings and the AUX cross-connections anew: what they hold unsent is named first, No keeps it.
@@ -43,6 +42,14 @@ long tesk::RunUnitRestart(unsigned unit, CCfgObject* item, int captionId, int co
     }
     // The restart closes the node windows: one kept open by its own question stops it first.
     if (env.IsAnyNodeWindowOpen() && !env.CloseNodeWindows()) return kUnitRestartNotStarted;
+    return 0;
+}
+
+long tesk::RunUnitRestart(unsigned unit, CCfgObject* item, int captionId, int countdownId, int waitMs,
+                          CPrgsCfgActor* sheetActor, QWidget* parent, unsigned flags) {
+    auto& env = cfgPageEnvironment();
+    if (!(flags & kRestartAgreed))
+        if (const long agreed = AgreeToUnitRestart(parent); agreed < 0) return agreed;
     item->SetAsModified();
     env.SuspendAutoRefresh();
     CUnitResetActor actor(static_cast<int>(unit), item, countdownId, waitMs);
@@ -61,8 +68,8 @@ long tesk::RunUnitRestart(unsigned unit, CCfgObject* item, int captionId, int co
         dlg.m_nMessageId = static_cast<int>(IDS_NS_NO_COMMUNICATION);
         dlg.Show(kErrorIcon);
     }
-    // Every road to a restart says a cancelled wait: the unit may not be back yet.
-    if (r == RESULT_CANCELLED)
+    // Every road to a restart says a cancelled wait (or its caller does): the unit may not be back yet.
+    if (r == RESULT_CANCELLED && !(flags & kRestartCallerSaysCancel))
         fw::interaction().message("The wait was cancelled: " + UnitLabel(unit) + " may still be restarting.",
                                   fw::kOk | fw::kIconExclamation, kNsHelpContext, parent);
     // The unit restarted (or may have): everything that mirrors it starts over. The sheet reads that

@@ -18,8 +18,18 @@ namespace tesk {
 // result the follow-up runs: cores start over, sheetActor's items count as unread (when given), the
 // equipment view redraws and its automatic refresh resumes. The run's result; kUnitRestartNotStarted,
 // with nothing sent, when a node window was kept open by its own question.
+enum UnitRestartFlags : unsigned {
+    // The caller's AgreeToUnitRestart had the user's Yes: a list of units asks once.
+    kRestartAgreed = 1,
+    // The caller says a cancelled wait itself, with what it leaves undone.
+    kRestartCallerSaysCancel = 2,
+};
 long RunUnitRestart(unsigned unit, CCfgObject* item, int captionId, int countdownId, int waitMs,
-                    CPrgsCfgActor* sheetActor, QWidget* parent);
+                    CPrgsCfgActor* sheetActor, QWidget* parent, unsigned flags = 0);
+// The questions every unit restart asks before anything goes to the node: the unsent edits a changed
+// protection would build anew (No keeps them, and says so), then the node windows' own. 0 to go on,
+// else kUnitRestartDeclined or kUnitRestartNotStarted.
+long AgreeToUnitRestart(QWidget* parent);
 constexpr int kUnitRestartWaitMs = 45000;
 constexpr long kUnitRestartNotStarted = QEL_RESULT(0x81019002u);
 // The user kept the unsent edits a changed protection would drop: nothing was restarted.

@@ -529,8 +529,12 @@ TEST_F(CwzFlow, TheWizardShowsEveryPageWholeWithAHeadingAndItsHelp) {
                   ASSERT_TRUE(s.button(fw::IdHelp)->isVisibleTo(&s));
                   ASSERT_TRUE(s.pressButton(fw::IdHelp));
                   ASSERT_NE(fw::HelpSystem::installed(), nullptr);
+                  // What the help window shows, said when it is not the wizard's page.
                   EXPECT_TRUE(fw::HelpSystem::installed()->currentPage().endsWith(
-                      QStringLiteral("/commissioning-wizard.html")));
+                      QStringLiteral("/commissioning-wizard.html")))
+                      << "page \"" << fw::HelpSystem::installed()->currentPage().toStdString() << "\", text \""
+                      << fw::HelpSystem::installed()->window()->browser()->toPlainText().left(200).toStdString()
+                      << "\"";
                   fw::HelpSystem::installed()->window()->close();
                   for (int i = 0; i < 12; ++i) {
                       QWidget* page = s.activePage();

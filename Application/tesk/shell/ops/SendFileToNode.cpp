@@ -9,6 +9,8 @@
 #include "NodeModel/QelItems.h"
 #include "NodeModel/QelNe.h"
 #include "NodeModel/ProgressInfo.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/RestartPages.h"
 #include "ovra/OvraCore.h"
 #include "ovra/OvraResults.h"
 #include "base/Format.h"
@@ -96,24 +98,16 @@ long CSendFileToNodeRun::ResetActiveUnit() {
     }
     // The node restarts instead of answering: silence is the expected answer (the actor tells it from a refusal).
     item->SetPropertyBit_ReturnsAlwaysError();
-    item->SetAsModified();
-    CUnitResetActor actor(static_cast<int>(unit->GetFeNumber()), item.get(), 45000);
-    actor.m_pLink = m_app.GetCommCore();
-    actor.m_pModel = model;
-    // Cancel ends the reset's wait on the node and the wait for the unit; the send stops there.
-    actor.m_bCancellableWait = true;
-    CPrgs prgs(204, false, m_pFrame);
-    prgs.SetActor(&actor);
-    const long r = prgs.Refresh();
-    if (r == RESULT_CANCELLED) {
-        TellSendCancelled("The node file", m_pFrame);
-        return r;
-    }
-    if (r < 0) {
-        CPrgsResultDlg dlg(&actor, m_pFrame);
-        dlg.m_nMessageId = 137;
-        dlg.Show(kIconErrorId, r);
-    }
+    // The road of every unit restart: it asks first of what a changed protection builds anew, and of
+    // the windows a restart closes; Cancel ends its wait and the send stops there.
+    const long r = tesk::RunUnitRestart(unit->GetFeNumber(), item.get(), tesk::IDS_NS_RESETTING, 122,
+                                        tesk::kUnitRestartWaitMs, nullptr, m_pFrame, tesk::kRestartCallerSaysCancel);
+    if (r == RESULT_CANCELLED) TellSendCancelled("The node file", m_pFrame);
+    // The user kept an edit or a window: the restart said so, and the file is not sent without it.
+    if (r == tesk::kUnitRestartDeclined || r == tesk::kUnitRestartNotStarted)
+        fw::interaction().message("The node file was not sent: the node takes the file's protection mode only "
+                                  "with the reset of its active indoor unit.",
+                                  fw::kIconExclamation, 0, m_pFrame);
     return r;
 }
 

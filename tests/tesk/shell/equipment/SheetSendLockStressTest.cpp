@@ -4,9 +4,12 @@
 // blocked time, not the wall time of a loaded machine).
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -18,52 +21,13 @@
 #include "ovra/OvraCore.h"
 #include "qel/families/FamilyWorld.h"
 #include "qel_cfg/CfgTyping.h"
+#include "shell/connect/SecPrivilege.h"
 #include "shell/equipment/StatusPoller.h"
 #include "shell/progress/PrgsCfgActor.h"
-#include "support/core/ThreadTimes.h"
+#include "tesk/ModalWatch.h"
+#include "tesk/shell/equipment/LockStress.h"
 
 namespace {
-
-// The program's side of access rights as the link meets it: a refusal for missing rights asks the user
-// on the UI thread while the refused command holds the link, and the asking thread waits for the answer
-// (or its Cancel). The UI thread answers between its edits: the user declines.
-class UiPrompt : public COvraPrivilegeInterface {
-public:
-    base::Result IsNodeProtectionOn(int* on) override {
-        *on = 1;
-        return 0;
-    }
-    base::Result GetPassword(CString& password) override {
-        password.clear();
-        return 0;
-    }
-    base::Result GetPasswordRecord(BYTE** record, const CString& password) override {
-        m_record = "m:10,1," + password;
-        *record = reinterpret_cast<BYTE*>(m_record.data());
-        return 0;
-    }
-    base::Result AskPassword(CString&, int) override {
-        ++asked;
-        waiting = true;
-        while (waiting) {
-            if (ovra::CancelScope::Cancelled()) {
-                waiting = false;
-                return QEL_E_FAIL;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return QEL_E_FAIL;  // declined
-    }
-    bool IsPromptEnabled() override { return true; }
-    void SetPromptMode(int) override {}
-    // The UI thread's turn of its event loop.
-    void Serve() { waiting = false; }
-    std::atomic<bool> waiting{false};
-    std::atomic<int> asked{0};
-
-private:
-    std::string m_record;
-};
 
 // The poller's reads and keep-alive go to the node through the link, as the equipment window's do.
 class LinkHost : public CEqvStatusPoller::Host {
@@ -109,37 +73,42 @@ TEST(StatusPollerLock, TheUiThreadStoresItsEditsWithinItsBoundWhileASheetsSendMe
     const std::vector<std::string> values[] = {{"900", "600"}, {"1", "0"}, {"Pelta South", "Pelta North"}};
     // Every third command refused, in the node's three ways.
     const sim::Fault refusals[] = {sim::Fault::RefuseFunctional, sim::Fault::RefuseIllegal, sim::Fault::RefuseRights};
-    UiPrompt prompt;
-    world.link.core().AttachPrivilegeInterface(&prompt);
+    // The program's side of access rights: a refusal for missing rights asks the user on the UI thread
+    // (one prompt at a time) while the asking thread waits for the answer or its cancel. The UI thread
+    // shows the prompts between its edits, and the user declines.
+    CSecPrivilegeCore rights(&model, &world.link.core(), true);
+    world.link.core().AttachPrivilegeInterface(&rights);
+    std::atomic<int> prompts{0};
+    tesktest::ModalWatch<CSecPrivPasswordOvraDlg> decline([&](CSecPrivPasswordOvraDlg& d) {
+        ++prompts;
+        d.endDialog(fw::IdCancel);
+    });
     std::atomic<bool> stop{false};
     LinkHost host(world);
     CEqvStatusPoller poller(&host, 10, true, false);
-    std::thread pollerThread([&] {
-        std::mt19937 random(1);
+    std::thread pollerThread = lockstress::PollerLoop(poller, stop);
+    std::thread scanner1 = lockstress::Scanner(model, stop, 2u, [&] { world.link.send("k:4,7,0"); });
+    std::thread scanner2 = lockstress::Scanner(model, stop, 3u, [&] { world.link.send("k:4,7,0"); });
+    std::atomic<int> sends{0};
+    // The user's Cancel in the send's progress window, for a send that has run for seconds: were its
+    // prompt ever to wait for a UI thread that waits for the model lock, the test fails instead of hanging.
+    std::mutex runMutex;
+    std::atomic<bool>* running = nullptr;
+    auto runStart = std::chrono::steady_clock::now();
+    std::atomic<int> cancelledRuns{0};
+    std::thread user([&] {
         while (!stop) {
-            if (poller.IsHeldBack()) poller.Resume();
-            if (random() % 2) poller.RequestRead();
-            poller.Cycle();
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
-        }
-    });
-    auto scan = [&](unsigned seed) {
-        std::mt19937 random(seed);
-        std::atomic<bool> goOn{true};
-        while (!stop) {
-            goOn = true;
             {
-                const mtst::ScanLock lock(&model, goOn);
-                if (lock.Held()) {
-                    const ovra::CancelScope cancel(&goOn);
-                    world.link.send("k:4,7,0");
+                std::lock_guard<std::mutex> g(runMutex);
+                if (running && running->load() && std::chrono::steady_clock::now() - runStart > std::chrono::seconds(3)) {
+                    running->store(false);
+                    ++cancelledRuns;
                 }
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % (goOn ? 1000 : 5000)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-    };
-    std::thread scanner1(scan, 2u), scanner2(scan, 3u);
-    std::atomic<int> sends{0};
+    });
+    std::atomic<bool> sheetDone{false};
     std::thread sheet([&] {
         std::mt19937 random(5);
         while (!stop) {
@@ -149,43 +118,51 @@ TEST(StatusPollerLock, TheUiThreadStoresItsEditsWithinItsBoundWhileASheetsSendMe
             CQelProgressInfo sink;
             sink.SetOption(random() % 2 ? 1 : 3);
             std::atomic<bool>& goOn = *sink.GetContinueFlagPtr();
-            const ovra::CancelScope cancel(&goOn);
-            actor.DeleteFailedList();
-            actor.ActSend(sink);
+            {
+                std::lock_guard<std::mutex> g(runMutex);
+                running = &goOn;
+                runStart = std::chrono::steady_clock::now();
+            }
+            {
+                const ovra::CancelScope cancel(&goOn);
+                actor.DeleteFailedList();
+                actor.ActSend(sink);
+            }
+            {
+                std::lock_guard<std::mutex> g(runMutex);
+                running = nullptr;
+            }
             ++sends;
             std::this_thread::sleep_for(std::chrono::microseconds(random() % 1000));
         }
+        sheetDone = true;
     });
     std::mt19937 random(4);
-    long long longestNs = 0, longestWallNs = 0;
+    lockstress::UiLockWaits ui;
     for (int round = 0; round < 1500; ++round) {
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
-        const testsupport::ThreadTimes before = testsupport::ThreadTimes::Now();
-        const auto start = std::chrono::steady_clock::now();
-        CSingleLock* lock = nullptr;
-        ASSERT_NE(model.LockNE(lock), nullptr);
-        const auto wall = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-        const testsupport::ThreadTimes after = testsupport::ThreadTimes::Now();
-        longestNs = std::max(longestNs, testsupport::ThreadTimes::BlockedNs(wall.count(), before, after));
-        longestWallNs = std::max<long long>(longestWallNs, wall.count());
+        CSingleLock* lock = ui.Lock(model);
+        ASSERT_NE(lock, nullptr);
         const std::size_t which = random() % items.size();
         cfgtest::typeInto(*items[which], values[which][random() % 2]);
         model.UnLockNE(lock);
-        prompt.Serve();
+        // The UI thread's turn of its event loop: a prompt asked meanwhile shows now.
+        QCoreApplication::processEvents();
     }
     stop = true;
     poller.Stop();
     pollerThread.join();
     scanner1.join();
     scanner2.join();
-    prompt.Serve();
+    while (!sheetDone) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     sheet.join();
+    user.join();
     world.link.core().AttachPrivilegeInterface(nullptr);
     world.link.node().clearFaults();
     EXPECT_GT(sends, 0);
-    EXPECT_LT(static_cast<double>(longestNs) / 1e6, static_cast<double>(CQel::kUiWaitBoundMs))
-        << "wall " << static_cast<double>(longestWallNs) / 1e6 << " ms; " << sends << " sends, " << prompt.asked
-        << " prompts for rights";
+    EXPECT_LT(ui.LongestMs(), static_cast<double>(CQel::kUiWaitBoundMs))
+        << "wall " << ui.LongestWallMs() << " ms; " << sends << " sends, " << prompts << " prompts for rights, "
+        << cancelledRuns << " sends cancelled after 3 s";
 }
 
 }  // namespace

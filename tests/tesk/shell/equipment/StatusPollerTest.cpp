@@ -15,6 +15,7 @@
 #include "support/core/ScopedFakeClock.h"
 #include "support/core/ThreadTimes.h"
 #include "support/sim/SimLink.h"
+#include "tesk/shell/equipment/LockStress.h"
 
 namespace {
 
@@ -425,35 +426,14 @@ TEST(StatusPollerLock, TheUiThreadNeverWaitsOutASilentNodeWhateverTheOrderOfTheP
     CEqvStatusPoller poller(&host, 10, true, false);
     // The forced keep-alive of a Refresh runs under its progress run's Cancel.
     std::atomic<bool> refreshGoOn{true};
-    std::thread pollerThread([&] {
-        std::mt19937 random(1);
-        while (!stop) {
-            if (poller.IsHeldBack()) poller.Resume();
-            if (random() % 2) poller.RequestRead();
-            if (random() % 4 == 0) {
-                const ovra::CancelScope refresh(&refreshGoOn);
-                poller.KeepAlive(true);
-            }
-            poller.Cycle();
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
+    std::thread pollerThread = lockstress::PollerLoop(poller, stop, [&](std::mt19937& random) {
+        if (random() % 4 == 0) {
+            const ovra::CancelScope refresh(&refreshGoOn);
+            poller.KeepAlive(true);
         }
     });
-    auto scan = [&](unsigned seed) {
-        std::mt19937 random(seed);
-        std::atomic<bool> goOn{true};
-        while (!stop) {
-            goOn = true;
-            {
-                const mtst::ScanLock lock(&model, goOn);
-                if (lock.Held()) {
-                    const ovra::CancelScope cancel(&goOn);
-                    node.Command();
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % (goOn ? 1000 : 5000)));
-        }
-    };
-    std::thread scanner1(scan, 2u), scanner2(scan, 3u);
+    std::thread scanner1 = lockstress::Scanner(model, stop, 2u, [&] { node.Command(); });
+    std::thread scanner2 = lockstress::Scanner(model, stop, 3u, [&] { node.Command(); });
     // Progress runs waiting for the model before their actor starts, some cancelled in that wait:
     // the wait never keeps the lock, nor takes it from the waiting UI thread.
     std::atomic<int> runsFreed{0}, runsLeftHolding{0};
@@ -471,8 +451,8 @@ TEST(StatusPollerLock, TheUiThreadNeverWaitsOutASilentNodeWhateverTheOrderOfTheP
         }
     });
     std::mt19937 random(4);
-    long long longestNs = 0, longestCloseNs = 0;
-    int waited = 0;
+    lockstress::UiLockWaits ui;
+    long long longestCloseNs = 0;
     KeepAliveHost closing(node);
     // The UI thread closes a window whose poller keeps the link alive: Stop, then the join. Meets: 0 the
     // keep-alive, 1 the re-open after it, 2 the re-open after a read.
@@ -505,14 +485,8 @@ TEST(StatusPollerLock, TheUiThreadNeverWaitsOutASilentNodeWhateverTheOrderOfTheP
         if (round == 330) node.silent = true;
         if (round % 50 == 25) close((round / 50) % 3);
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
-        const testsupport::ThreadTimes before = testsupport::ThreadTimes::Now();
-        const auto start = std::chrono::steady_clock::now();
-        CSingleLock* lock = nullptr;
-        ASSERT_NE(model.LockNE(lock), nullptr);
-        const auto wall = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-        const testsupport::ThreadTimes after = testsupport::ThreadTimes::Now();
-        if (wall.count() > 1000000) ++waited;
-        longestNs = std::max(longestNs, testsupport::ThreadTimes::BlockedNs(wall.count(), before, after));
+        CSingleLock* lock = ui.Lock(model);
+        ASSERT_NE(lock, nullptr);
         model.UnLockNE(lock);
     }
     stop = true;
@@ -524,9 +498,9 @@ TEST(StatusPollerLock, TheUiThreadNeverWaitsOutASilentNodeWhateverTheOrderOfTheP
     runs.join();
     EXPECT_EQ(runsLeftHolding, 0);
     EXPECT_GT(runsFreed, 0);
-    EXPECT_LT(static_cast<double>(longestNs) / 1e6, 200.0);
+    EXPECT_LT(ui.LongestMs(), 200.0);
     EXPECT_LT(static_cast<double>(longestCloseNs) / 1e6, 200.0);
-    EXPECT_GT(waited, 0);  // the lock was often taken when the UI thread asked
+    EXPECT_GT(ui.waited, 0);  // the lock was often taken when the UI thread asked
     EXPECT_GT(closing.cut, 0);  // closes met the keep-alive waiting on the silent node
     EXPECT_GT(closing.reopensCut, 0);  // and the re-open waiting for its connect
 }

@@ -27,6 +27,7 @@
 #include "shell/equipment/EquipmentView.h"
 #include "shell/ops/NodeOps.h"
 #include "tesk/ConnectFixture.h"
+#include "tesk/UnsentAlarmSetting.h"
 
 namespace {
 
@@ -71,21 +72,7 @@ bool uerFarItem(CTeskApp& app, std::string& named) {
 }
 
 bool uerAlarmSetting(CTeskApp& app, std::string& named) {
-    auto* faults = dynamic_cast<CQelAuxFaultContext*>(uerNeOf(app)->GetAuxFaultContext());
-    if (!faults) return false;
-    {
-        CQelQueryLock hold(app.GetModel());
-        if (faults->BuildFaultHeapFromNode(app.GetCommCore(), nullptr) < 0) return false;
-    }
-    std::vector<CQelAuxFaultCfgData*> data;
-    faults->GetFaultCfgData(data);
-    for (CQelAuxFaultCfgData* d : data)
-        if (d->GetFaultSeverityCfgObject()) {
-            d->GetFaultSeverityCfgObject()->SetAsModified();
-            named = "Alarm settings";
-            return true;
-        }
-    return false;
+    return tesktest::MarkAnAlarmSettingUnsent(app, named);
 }
 
 CQelAuxCCContext* uerAuxOf(CTeskApp& app) {
