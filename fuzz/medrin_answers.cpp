@@ -1,6 +1,8 @@
 // The diagnostic wizard's readers of node answers: the fault history's raw answer and pages, the
-// HDLC counter reading, and the identification and site fields written into the test report,
-// which must stay well-formed XML whatever the node answers.
+// HDLC counter reading, the identification and site fields written into the test report, which
+// must stay well-formed XML whatever the node answers, and a Tarvex bus's readings (bus status,
+// counters, lock-lost count, bit error rate, voltages) in the non-intrusive test and the
+// pre-analysis of both families.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,8 +13,10 @@
 #include "HdlcCounter.h"
 #include "IdentReader.h"
 #include "NodeClient.h"
+#include "NodeStrategies.h"
 #include "SiteInfo.h"
 #include "TaskException.h"
+#include "TvPreAnalysis.h"
 #include "base/FakeClock.h"
 #include "xml/XmlStyle.h"
 
@@ -52,6 +56,67 @@ void checkReport(const medrin::CTestCase& test) {
     if (!xmlx::isWellFormed(test.GetResultXml())) __builtin_trap();
 }
 
+void addUnit(medrin::CHardwareModel& model, int fe, const char* type, const char* slot, const char* product,
+             const char* version, const char* hop = "") {
+    auto unit = std::make_unique<medrin::CFe>(fe, type, slot, hop);
+    unit->SetPresent(true);
+    unit->SetSoftwareId("", "", "", product, version);
+    model.AddFe(std::move(unit));
+}
+
+// A bus of either family: an indoor unit (or a second-family module) and its outdoor unit, both
+// with software that has the counters.
+std::unique_ptr<medrin::CHardwareModel> busModel(bool second, std::string& ou) {
+    std::unique_ptr<medrin::CHardwareModel> model;
+    if (second) {
+        model = std::make_unique<medrin::CVamoHardwareModel>();
+        addUnit(*model, 5, "Hurn VAMO", "SLOT1", medrin::kVamoSoftwareCode, "D2", "1");
+        addUnit(*model, 6, "PolviVantor", "SLOT1-VAMO:OU2", medrin::swproduct::kE, "G0", "12");
+        ou = "SLOT1-VAMO:OU2";
+        model->AddRadio(ou, true, true, 5);
+    } else {
+        model = std::make_unique<medrin::CHardwareModel>();
+        model->SetProtectionMode(1, 0, 0);
+        addUnit(*model, 1, "ORVU 19", "IUA", medrin::swproduct::kA, "B4");
+        addUnit(*model, 2, "TV", "SLOT3A", "", "");
+        addUnit(*model, 3, "ZentriVantor", "OU1A", medrin::swproduct::kD, "E9");
+        ou = "OU1A";
+    }
+    model->SetWaypoint("fuzz");
+    return model;
+}
+
+// The bus's readings over two cycles: whatever the node answers, a verdict stands only on what was read.
+void busReadings(bool second) {
+    std::string ou;
+    const auto model = busModel(second, ou);
+    medrin::CTarvex bus(ou, second ? 2 : 0, model.get(), second);
+    bus.ReadInitialCounters();
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        bool error = false, fault = false;
+        std::string reason;
+        const bool read = bus.CheckCable(error, &reason);
+        if (!read && error) __builtin_trap();
+        bus.CheckSignalQuality(fault, &reason);
+    }
+    int link = 0;
+    bus.IsInterfaceUp(&link);
+}
+
+void preAnalysis(bool second) {
+    std::string ou;
+    const auto model = busModel(second, ou);
+    if (second) {
+        medrin::CVamoTvPreAnalysis analysis(model.get(), ou);
+        analysis.Execute(nullptr);
+        checkReport(analysis);
+    } else {
+        medrin::CVantorTvPreAnalysis analysis(model.get(), ou);
+        analysis.Execute(nullptr);
+        checkReport(analysis);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -77,19 +142,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     g_answers = Answers{data, size, 0};
-    switch (mode & 3) {
+    switch (mode & 7) {
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+            // Building the second family's model reads the module's mode: a failed read ends it there.
+            try {
+                if (mode & 2)
+                    preAnalysis(mode & 1);
+                else
+                    busReadings(mode & 1);
+            } catch (const medrin::CTaskException&) {
+            }
+            break;
         case 0: {
             Client client;
             medrin::CFaultHistoryReader reader;
             reader.SetClient(&client);
-            reader.SetHop((mode >> 2) & 3);
+            reader.SetHop((mode >> 3) & 3);
             try {
                 reader.ReadUnits();
                 reader.CollectHistory(2);
                 reader.CollectHistory(1);
                 for (const medrin::FaultRecord& r : reader.GetRecords())
                     if (r.timeStamp > reader.GetNewestTimeStamp()) __builtin_trap();
-                reader.ResetHistory(mode >> 4);
+                reader.ResetHistory(mode >> 5);
             } catch (const medrin::CTaskException&) {
             }
             break;

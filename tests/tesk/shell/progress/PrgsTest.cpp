@@ -419,8 +419,9 @@ TEST_F(PrgsTest, ARunWaitingForTheModelSaysSoAndItsCancelEndsTheWait) {
         CSingleLock* lock = nullptr;
         model.LockNE(lock);
         held = true;
-        // Let go after a while in any case, so that a run that cannot be cancelled still ends.
-        const auto end = std::chrono::steady_clock::now() + 5s;
+        // Let go in any case after a hang guard far beyond any machine's load (5 s were passed under
+        // ThreadSanitizer beside other builds), so that a run that cannot be cancelled still ends.
+        const auto end = std::chrono::steady_clock::now() + 60s;
         while (!release && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
         letGo = true;
         model.UnLockNE(lock);
@@ -429,7 +430,7 @@ TEST_F(PrgsTest, ARunWaitingForTheModelSaysSoAndItsCancelEndsTheWait) {
     ScriptActor actor;
     std::string shown;
     tesktest::ModalWatch<CPrgsDlg> watch([&](CPrgsDlg& d) {
-        const auto end = std::chrono::steady_clock::now() + 5s;
+        const auto end = std::chrono::steady_clock::now() + 60s;
         while (d.TextControl()->toPlainText().isEmpty() && std::chrono::steady_clock::now() < end) {
             QCoreApplication::processEvents();
             std::this_thread::sleep_for(1ms);

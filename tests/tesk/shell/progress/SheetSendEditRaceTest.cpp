@@ -129,9 +129,20 @@ TEST_F(SheetSendStress, AnEditTheNodeNeverAnsweredStaysMarkedWhereverItLands) {
             }
             NoteAnswered();
             if (pick(4) == 0) typeAny("answered");
-            // Between the node's answer and the send's marks.
+            // Between the node's answer and the send's marks. The entry holds its item's lock: an edit
+            // of that item lands just before it; another item's comes from the UI thread, which holds
+            // no other item's lock.
             if (pick(2) == 0)
-                for (auto& item : items) item->atFailureEntry = [&] { typeAny("entry"); };
+                for (std::size_t at = 0; at < items.size(); ++at)
+                    items[at]->atFailureEntry = [&, at] {
+                        trace += " entry";
+                        const auto index = static_cast<std::size_t>(pick(static_cast<int>(items.size())));
+                        const std::string text = "T" + std::to_string(++counter);
+                        if (index == at)
+                            Type(index, text);
+                        else
+                            std::thread([&] { Type(index, text); }).join();
+                    };
         });
         for (int round = 0; round < 4 && !HasFailure(); ++round) {
             trace.clear();
