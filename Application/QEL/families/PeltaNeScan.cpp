@@ -126,16 +126,5 @@ long CQelPeltaNe::QScHopUp(BYTE slot, int bus, bool& up) {
     // the node refused or left unanswered the last one: no state of the hop either way.
     const int lock = t->TarvexStatus().RxLock();
     if (lock == 9 || t->TarvexStatus().ReadFailed()) return QEL_E_HOP_NOT_READ;
-    up = lock == 1 && t->TarvexStatus().RxAIS() == 0;
-    if (!status) return 0;
-    if (type == 4) {
-        int state = -1;
-        status->QScRadioState(state);
-        up = up && state == 0;
-        return 0;
-    }
-    bool on = false;
-    const long r = status->QScTxPowerStatus(on);
-    up = up && on;
-    return r;
+    return RadioHopUp(status, type, lock == 1 && t->TarvexStatus().RxAIS() == 0, up);
 }

@@ -223,6 +223,7 @@ long CQelLumoFe::ScanRadioState(COvraCore* link, unsigned& state, CQelProgressIn
     if (!CreateCommissioningVariables()) return QEL_E_LUMO_VARIABLES;
     int attribute = -1;
     const long r = ReadTransmitterMode(link, buffer.get(), attribute, progress);
+    m_radioStateNotRead = r < 0 || attribute < 0 || attribute > 3;
     if (r < 0) return r;
     state = static_cast<unsigned>(attribute);
     if (attribute < 0 || attribute > 3) return QEL_E_LUMO_RADIO_STATE;
@@ -350,7 +351,7 @@ long CQelLumoFe::QScRadioState(unsigned& state) {
 }
 long CQelLumoFe::QScRadioState(int& state) {
     state = static_cast<int>(m_radioState);
-    return 0;
+    return m_radioStateNotRead ? QEL_E_HOP_NOT_READ : 0;
 }
 long CQelLumoFe::QScRxLevel(std::string& text) {
     std::lock_guard<std::mutex> g(m_statusMutex);
@@ -378,7 +379,8 @@ long CQelLumoFe::QScTxPowerStatus(bool& on) {
 
 long CQelLumoFe::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer) {
     unsigned state = 0;
-    ScanRadioState(link, state, nullptr);
+    // A state the radio does not give is said with the scan's other failures.
+    ScanRadioState(link, state, &progress);
     const bool usable = state == 0 || state == 1;
     bool up = false;
     long r = ScanHopUp(link, up, buffer, &progress);

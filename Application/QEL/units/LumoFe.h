@@ -172,6 +172,8 @@ private:
     // Receiving only until the model learns otherwise: the radio's own item starts there too.
     // Node work sets it on a worker while the equipment picture reads it.
     std::atomic<unsigned> m_radioState{1};
+    // The last read of the radio's state failed: its state now is not known.
+    std::atomic<bool> m_radioStateNotRead{false};
     std::atomic<bool> m_switchedBySend{false};  // a send placed the radio in receive-only mode
     int m_noiseMeasurementTime_ms = 0;
     std::int64_t m_noiseMeasurementStart = 0;  // s

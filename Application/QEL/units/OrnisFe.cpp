@@ -425,7 +425,14 @@ long CQelOrnisFe::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& p
                 if (m_txPowerOn) changed = true;
                 m_txPowerOn = false;
                 m_scannedTxPower = -1;
+                m_txPowerNotRead = true;
                 m_hopScanned = false;
+                // The item shows what the scan reads: a read that failed leaves it not read, not as
+                // an earlier read had it.
+                if (!model->IsModified()) {
+                    model->ResetRead();
+                    model->SetValueUnknown(true);
+                }
             }
             // The scan read nothing: the level of an earlier scan is no current level.
             noLevel();
@@ -437,6 +444,7 @@ long CQelOrnisFe::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& p
             // The model's item too: QScTxPowerStatus reads it under the same lock.
             Guard g(m_statusMutex);
             m_scannedTxPower = attr;
+            m_txPowerNotRead = false;
             if ((attr != 0) != m_txPowerOn) changed = true;
             if (!model->IsModified() && attr >= 0) {
                 model->SetFenkAttr(attr);
@@ -514,6 +522,11 @@ long CQelOrnisFe::QScBERStatus(unsigned& status) {
 long CQelOrnisFe::QScTxPowerStatus(bool& on) {
     std::lock_guard<std::mutex> g(m_statusMutex);
     on = m_txPowerOn;
+    // The model's item may hold an earlier read: the transmitter now is not known.
+    if (m_txPowerNotRead) {
+        on = false;
+        return QEL_E_HOP_NOT_READ;
+    }
     if (m_scannedTxPower >= 0) {
         on = m_scannedTxPower != 0;
     } else if (auto* item = dynamic_cast<CCfgList*>(FindCfgItem(1104))) {

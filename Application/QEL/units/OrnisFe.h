@@ -74,6 +74,7 @@ private:
     unsigned m_berStatus = 2;
     bool m_txPowerOn = false;
     int m_scannedTxPower = -1;  // last attribute of "TX-Power status" the scan read; -1 none
+    bool m_txPowerNotRead = false;  // the last status scan's read of it failed
     bool m_hopScanned = false;  // the last status scan read the RX lock
     int m_type;
 };

@@ -27,6 +27,7 @@
 #include "commissioning/CwzHardware.h"
 #include "commissioning/CwzHopMonitor.h"
 #include "commissioning/CwzRadio.h"
+#include "commissioning/CwzShown.h"
 #include "node-settings/BranchingPages.h"
 #include "node-settings/BusInterfacePage.h"
 #include "node-settings/NeSheet.h"
@@ -52,14 +53,20 @@ using tesk::Ne;
 
 namespace {
 
-std::string EditText(fw::ControlHost& host, int id) {
+std::string EditText(const fw::ControlHost& host, int id) {
     auto* e = host.control<QLineEdit>(id);
     return e ? e->text().toStdString() : std::string();
 }
 
-std::string ComboText(fw::ControlHost& host, int id) {
+std::string ComboText(const fw::ControlHost& host, int id) {
     auto* c = host.control<QComboBox>(id);
     return c ? c->currentText().toStdString() : std::string();
+}
+
+// What the summary says of an edit or a combo box: its text, or that the node did not give it.
+std::string ShownText(const CBinderPage& page, int id) {
+    const std::string text = page.control<QComboBox>(id) ? ComboText(page, id) : EditText(page, id);
+    return tesk::cwz::TextShown(page, id, text);
 }
 
 }  // namespace
@@ -165,8 +172,8 @@ void CCwzPage02::SaveToModel() {
 }
 
 std::string CCwzPage02::GetSummaryText() {
-    return tesk::cwz::IdentificationSummary(EditText(*this, 1001), EditText(*this, 1002), EditText(*this, 1003),
-                                            EditText(*this, 1004));
+    return tesk::cwz::IdentificationSummary(ShownText(*this, 1001), ShownText(*this, 1002), ShownText(*this, 1003),
+                                            ShownText(*this, 1004));
 }
 
 // ---- management addresses ------------------------------------------------------------------------
@@ -286,8 +293,8 @@ void CCwzPage06::SaveToModel() {
 }
 
 std::string CCwzPage06::GetSummaryText() {
-    return tesk::cwz::ManagementSummary(ComboText(*this, 1012), EditText(*this, 1010), EditText(*this, 1011),
-                                        ComboText(*this, 1013));
+    return tesk::cwz::ManagementSummary(ShownText(*this, 1012), ShownText(*this, 1010), ShownText(*this, 1011),
+                                        ShownText(*this, 1013));
 }
 
 // ---- summary -------------------------------------------------------------------------------------

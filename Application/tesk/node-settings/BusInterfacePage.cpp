@@ -11,6 +11,7 @@
 #include "CfgItems/CfgList.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
+#include "commissioning/CwzRules.h"
 #include "cross-connections/CcoInstall.h"
 #include "families/PeltaNe.h"
 #include "farend/QelFem.h"
@@ -211,8 +212,20 @@ SummaryLabels SummaryLabelsForSlot(const std::string& slot) {
     return {};
 }
 
+int UseShown(const CBinderPage& page, int control) {
+    CCfgCtrl* binder = page.Binder(control);
+    if (binder && binder->ShowsNotRead()) return -1;
+    auto* box = page.control<QCheckBox>(control);
+    return box && box->isChecked() ? 1 : 0;
+}
+
+std::string CapacityShown(const QComboBox* box, const CCfgList* list, int initial) {
+    if (list && CfgItemNotRead(list) && SelectedCapacity(box, list) == initial) return tesk::cwz::kSummaryNotRead;
+    return box ? box->currentText().toStdString() : std::string();
+}
+
 std::string SummaryText(const SummaryLabels& labels, const SummaryInput& in) {
-    const auto onOff = [](bool on) { return std::string(on ? "On" : "Off"); };
+    const auto onOff = [](int on) { return tesk::cwz::SwitchText(on); };
     const std::string capacity = "\r\n        Capacity\t\t: ";
     std::string s = in.ordinal == 1 ? "Tarvex Interface:\r\n" : "";
     if (in.protectedCapacity) {
@@ -602,18 +615,20 @@ std::string COrvuSettingPage1::GetSummaryText() {
     in.modify1 = m_state[0].modify;
     in.modify2 = m_state[1].modify;
     in.secondBus = m_nBus[1] != 0;
-    const auto checked = [this](int id) {
-        auto* box = control<QCheckBox>(id);
-        return box && box->isChecked();
-    };
-    in.use1 = checked(kUse1);
-    in.use2 = checked(kUse2);
-    if (Box(0)) in.capacity1 = Box(0)->currentText().toStdString();
-    if (Box(1)) in.capacity2 = Box(1)->currentText().toStdString();
+    in.use1 = tesk::bus::UseShown(*this, kUse1);
+    in.use2 = tesk::bus::UseShown(*this, kUse2);
+    in.capacity1 = tesk::bus::CapacityShown(Box(0), m_pList[0], m_nInitCapacity[0]);
+    in.capacity2 = tesk::bus::CapacityShown(Box(1), m_pList[1], m_nInitCapacity[1]);
     // A capacity the radio forces is a change the user did not make: the review says so.
     std::string* capacity[2] = {&in.capacity1, &in.capacity2};
     for (int i = 0; i < 2; ++i) {
         if (ForcedCapacityText(i).empty()) continue;
+        *capacity[i] = Box(i) ? Box(i)->currentText().toStdString() : std::string();
+        if (m_pList[i] && CfgItemNotRead(m_pList[i])) {
+            *capacity[i] += " (the node's capacity was not read: a PolviVantor outdoor unit carries " + *capacity[i] +
+                            " only)";
+            continue;
+        }
         std::string held = "unknown";
         if (m_nInitCapacity[i] != -1 && m_pList[i]) m_pList[i]->TranslateFenkAttrToString(m_nInitCapacity[i], held);
         *capacity[i] += " (changed from " + held + ": a PolviVantor outdoor unit carries " + *capacity[i] + " only)";
@@ -779,8 +794,8 @@ void COrvuSettingPage1prot::SaveToModel() {
 }
 
 std::string COrvuSettingPage1prot::GetSummaryText() {
-    const auto onOff = [this](int k) { return std::string(buttonState(kUse[k]) ? "On" : "Off"); };
-    const auto text = [this](int k) { return Box(k) ? Box(k)->currentText().toStdString() : std::string(); };
+    const auto onOff = [this](int k) { return tesk::cwz::SwitchText(tesk::bus::UseShown(*this, kUse[k])); };
+    const auto text = [this](int k) { return tesk::bus::CapacityShown(Box(k), m_pList[k], m_nInitCapacity[k]); };
     std::string s = "Tarvex Interface:\r\n    Protected Tarvex 1 in IUA and IUB\r\n";
     if (m_modify[0])
         s += "        Capacity\t\t: " + text(0) + "\r\n        IUA Tarvex 1\t\t: " + onOff(0) +

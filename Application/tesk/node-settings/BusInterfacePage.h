@@ -65,10 +65,15 @@ struct SummaryInput {
     bool protectedCapacity = false;
     bool secondBus = true;
     bool modify1 = true, modify2 = true;
-    bool use1 = false, use2 = false;
+    int use1 = 0, use2 = 0;  // 1 on, 0 off, -1 not read
     std::string capacity1, capacity2;
 };
 std::string SummaryText(const SummaryLabels& labels, const SummaryInput& in);
+// A bus page's use check box in the summary: 1 ticked, 0 not, -1 not read.
+int UseShown(const CBinderPage& page, int control);
+// A bus page's capacity in the summary: the box's text, or the not-read text while the node gave
+// no capacity and the user chose none.
+std::string CapacityShown(const QComboBox* box, const CCfgList* list, int initial);
 
 // One entry of the commissioning wizard's bus table, as the bus pages need it.
 struct WizardBusState {

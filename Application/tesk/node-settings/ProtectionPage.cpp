@@ -494,6 +494,14 @@ bool CNESPage1Prot::onApply() {
 }
 
 int CNESPage1Prot::onWizardNext() {
+    // The pages that follow are made for the node's protection: one never read is none of them.
+    if (m_bWizard && !m_bEditable && m_pCurrent[0] && CfgItemNotRead(m_pCurrent[0])) {
+        fw::interaction().message("The protection equipment of the node could not be read, so the pages that "
+                                  "follow cannot be made for it. Tick the box to modify the settings and choose "
+                                  "the protection equipment, or press Cancel.",
+                                  fw::kOk | fw::kIconExclamation, 0, this);
+        return fw::kStay;
+    }
     onApply();
     if (m_sink.chosen) {
         int equipment = FutureAttr(kEquipmentItem), method = FutureAttr(kMethodItem);

@@ -10,6 +10,7 @@
 #include "CfgItems/CfgList.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
+#include "commissioning/CwzRules.h"
 #include "node-settings/BusInterfacePage.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "ui/CfgCtrlChoice.h"
@@ -24,12 +25,13 @@ constexpr unsigned kMsgCapacityModulation = 61469;
 
 namespace tesk::bus {
 std::string TreskSummaryText(const TreskSummaryInput& in) {
-    const auto onOff = [](bool on) { return std::string(on ? "On" : "Off"); };
+    const auto onOff = [](int on) { return tesk::cwz::SwitchText(on); };
     std::string s = "Tarvex Interface:\r\n";
     if (!in.protectedCapacity) {
         const struct {
             const char* line;
-            bool modify, use;
+            bool modify;
+            int use;
             const std::string& capacity;
         } buses[] = {{"    Tarvex 1\t\t: ", in.modify1, in.use1, in.capacity1},
                      {"    Tarvex 2\t\t: ", in.modify2, in.use2, in.capacity2}};
@@ -303,11 +305,11 @@ std::string CTreskSettingTVPage::GetSummaryText() {
     in.protectedCapacity = m_bProtected;
     in.modify1 = m_state[0].modify;
     in.modify2 = m_state[1].modify;
-    in.use1 = buttonState(kUse[0]) != 0;
-    in.use2 = buttonState(kUse[1]) != 0;
-    in.use3 = buttonState(kUse[2]) != 0;
-    in.capacity1 = Box(0) ? Box(0)->currentText().toStdString() : std::string();
-    in.capacity2 = Box(1) ? Box(1)->currentText().toStdString() : std::string();
-    in.capacity3 = Box(2) ? Box(2)->currentText().toStdString() : std::string();
+    in.use1 = tesk::bus::UseShown(*this, kUse[0]);
+    in.use2 = tesk::bus::UseShown(*this, kUse[1]);
+    in.use3 = tesk::bus::UseShown(*this, kUse[2]);
+    in.capacity1 = tesk::bus::CapacityShown(Box(0), m_pList[0], m_nInitCapacity[0]);
+    in.capacity2 = tesk::bus::CapacityShown(Box(1), m_pList[1], m_nInitCapacity[1]);
+    in.capacity3 = tesk::bus::CapacityShown(Box(2), m_pList[2], m_nInitCapacity[2]);
     return tesk::bus::TreskSummaryText(in);
 }

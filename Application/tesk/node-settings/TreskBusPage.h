@@ -18,7 +18,7 @@ namespace tesk::bus {
 struct TreskSummaryInput {
     bool protectedCapacity = false;
     bool modify1 = true, modify2 = true;
-    bool use1 = false, use2 = false, use3 = false;
+    int use1 = 0, use2 = 0, use3 = 0;  // 1 on, 0 off, -1 not read
     std::string capacity1, capacity2, capacity3;
 };
 std::string TreskSummaryText(const TreskSummaryInput& in);

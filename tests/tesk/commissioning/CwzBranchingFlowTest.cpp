@@ -107,13 +107,18 @@ TEST_F(CwzBranchingFlow, AllOffSwitchesOffEachPortThatIsOn) {
 }
 
 // Switches the node did not give are neither chosen for the user nor sent: the summary says they
-// were not read, and the node keeps its own (ports 1&2 on, the bus and processor switches off).
+// were not read, and the node keeps its own (ports 1&2 on, the bus, processor and embedded-operations
+// switches off).
 TEST_F(CwzBranchingFlow, SwitchesTheNodeDidNotGiveAreSaidAndLeftAlone) {
     setPortsOn("1");
     link.node().setValue("k:6,2,3,1,3,0", "2");
     link.node().setValue("k:6,2,3,1,4,0", "2");
     for (const char* k : {"1", "2", "3", "4", "6"})
         link.node().injectFault(std::string("k:6,2,3,1,") + k + ",0", sim::Fault::RefuseFunctional);
+    for (const char* k : {"81", "82", "83"}) {
+        link.node().setValue(std::string("k:6,2,3,1,5,16,") + k + ",0", "2");
+        link.node().injectFault(std::string("k:6,2,3,1,5,16,") + k + ",0", sim::Fault::RefuseFunctional);
+    }
     ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
     ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
     bool anyPortChosen = true;
@@ -128,6 +133,10 @@ TEST_F(CwzBranchingFlow, SwitchesTheNodeDidNotGiveAreSaidAndLeftAlone) {
                            "    TarVex\t\t: " + notRead + "    Processor\t\t: " + notRead),
               std::string::npos)
         << summary;
+    EXPECT_NE(summary.find("    TV1\t\t\t: " + notRead + "    TV2\t\t\t: " + notRead + "    TV3\t\t\t: " + notRead),
+              std::string::npos)
+        << summary;
+    for (const char* k : {"81", "82", "83"}) EXPECT_TRUE(sent(std::string("k:6,2,3,1,5,16,") + k + ",1,").empty()) << k;
     EXPECT_TRUE(sent("k:6,2,3,1,1,1,").empty());
     EXPECT_TRUE(sent("k:6,2,3,1,2,1,").empty());
     EXPECT_TRUE(sent("k:6,2,3,1,3,1,").empty());
@@ -137,6 +146,8 @@ TEST_F(CwzBranchingFlow, SwitchesTheNodeDidNotGiveAreSaidAndLeftAlone) {
     for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
              {"1", "1"}, {"2", "2"}, {"6", "2"}, {"3", "2"}, {"4", "2"}})
         EXPECT_EQ(link.node().value("k:6,2,3,1," + k + ",0").value_or(""), v) << k;
+    for (const char* k : {"81", "82", "83"})
+        EXPECT_EQ(link.node().value(std::string("k:6,2,3,1,5,16,") + k + ",0").value_or(""), "2") << k;
 }
 
 // Indoor-unit software without embedded-operations switches.

@@ -24,6 +24,7 @@
 #include "nodesim/src/SimNode.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/progress/PrgsDlg.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "support/core/ScopedFakeClock.h"
 #include "tesk/Shots.h"
 #include "tesk/commissioning/CwzCancel.h"
@@ -105,6 +106,64 @@ TEST_F(CwzFlow, CommissionSendsTheIdentificationAndTheNodeKeepsIt) {
     EXPECT_EQ(link.node().value("k:4,2,0").value_or(""), "Wizard North");
     // Only what changed was written: the ports were left alone.
     EXPECT_TRUE(sent("k:6,1,1,1,11").empty());
+}
+
+// Names and port settings the node did not give: the summary says so and the send leaves them as
+// the node has them.
+TEST_F(CwzFlow, NamesAndPortSettingsTheNodeDidNotGiveAreSaidAndNotSent) {
+    const char* const refused[] = {"k:4,2,0", "k:4,7,0", "k:4,6,0", "k:4,8,0", "k:6,1,1,1,1,0", "k:6,1,1,2,1,0"};
+    std::vector<std::string> held;
+    for (const char* read : refused) held.push_back(link.node().value(read).value_or("(none)"));
+    for (const char* read : refused) link.node().injectFault(read, sim::Fault::RefuseFunctional);
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+    ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    std::string summary;
+    commission([&](CCwzPropertySheet& s) {
+        toSummary(s);
+        summary = s.Summary()->control<QPlainTextEdit>(1000)->toPlainText().toStdString();
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        s.pressButton(fw::IdWizNext);
+        ASSERT_EQ(s.activePage()->dialogId(), 539);
+        cwztest::finishFromMonitor(s);
+    });
+    const std::string notRead = "Not read (left as the node has it)\n";
+    for (const char* line : {"    Equipment name\t\t: ", "    Group name\t\t: ", "    Site name\t\t: ",
+                             "    Site location\t\t: "})
+        EXPECT_NE(summary.find(line + notRead), std::string::npos) << line << "\n" << summary;
+    EXPECT_NE(summary.find("Fenk Port Settings:\n    Baud rate\t\t: " + notRead), std::string::npos) << summary;
+    EXPECT_NE(summary.find("LMP Settings:\n    Baud rate\t\t: " + notRead), std::string::npos) << summary;
+    link.node().clearFaults();
+    for (std::size_t i = 0; i < std::size(refused); ++i)
+        EXPECT_EQ(link.node().value(refused[i]).value_or("(none)"), held[i]) << refused[i];
+}
+
+// A protection equipment the node did not give makes no pages: the protection page says why and
+// stays until the user chooses one.
+TEST_F(CwzFlow, AProtectionEquipmentTheNodeDidNotGiveIsChosenBeforeThePagesAreMade) {
+    link.node().injectFault("k:6,5,72,200,2,99", sim::Fault::RefuseFunctional);
+    std::vector<std::string> said;
+    ui.onMessage([&said](const fw::MessageRequest& r) {
+        said.push_back(r.text);
+        return fw::IdOk;
+    });
+    ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        passBusScan(s);
+        nextTo(s, 548);
+        const fw::PropertyPage* protection = s.activePage();
+        said.clear();
+        s.pressButton(fw::IdWizNext);
+        EXPECT_EQ(s.activePage(), protection);
+        auto* modify = protection->control<QCheckBox>(CNESPage1Prot::kModify);
+        ASSERT_NE(modify, nullptr);
+        modify->click();
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        EXPECT_NE(s.activePage(), protection);
+        s.pressButton(fw::IdCancel);
+    });
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said[0].rfind("The protection equipment of the node could not be read", 0), 0u) << said[0];
 }
 
 TEST_F(CwzFlow, UntickingResetAndAnsweringNoClearsTheReasonsAndStays) {

@@ -39,12 +39,19 @@
 #include "shell/progress/PrgsResultDlg.h"
 #include "support/core/ScopedFakeClock.h"
 #include "tesk/commissioning/CwzCancel.h"
+#include "tesk/Shots.h"
 #include "tesk/commissioning/CwzFinish.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
 namespace {
 
 using tesktest::ModalWatch;
+
+// A table's case is named by its first field in the test's name.
+template <class Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& i) {
+    return i.param.name;
+}
 
 class CwzRadioFlow : public tesktest::NodeSettingsFlow {
 protected:
@@ -91,6 +98,17 @@ protected:
         radio = s.SecondFamily(1);
         ASSERT_NO_FATAL_FAILURE(modifyOperatingHop(s, radio));
         radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(1);
+    }
+    // The radio on channel 4, from the wizard's start to its channel page as Master: the channel list
+    // (manual) or the autosearch channels.
+    static void toChannelPage(CCwzPropertySheet& s, bool manual, CCwzChannelPageBase*& page) {
+        CCwzPage09* radio = nullptr;
+        ASSERT_NO_FATAL_FAILURE(toRadioAsMaster(s, radio));
+        if (manual) radio->control<QRadioButton>(CCwzPage09::kManual)->setChecked(true);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        page = manual ? static_cast<CCwzChannelPageBase*>(s.ChannelList(1))
+                      : static_cast<CCwzChannelPageBase*>(s.AutosearchChannels(1));
+        ASSERT_EQ(s.activePage(), page);
     }
     // Every message the wizard shows, answered OK.
     void recordMessages(std::vector<std::string>& said) {
@@ -541,7 +559,7 @@ const CapacityCancel kCapacityCancels[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Roads, CwzCapacityCancel, ::testing::ValuesIn(kCapacityCancels),
-                         [](const ::testing::TestParamInfo<CapacityCancel>& i) { return std::string(i.param.name); });
+                         CaseName<CapacityCancel>);
 
 // A capacity the node refuses stops the summary's send before the radios are touched: the channel
 // chosen is not written and no radio is switched for its commissioning, so "sent nothing else" holds.
@@ -790,7 +808,7 @@ const SummarySendEnd kSummarySendEnds[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Ends, CwzSummarySendEnd, ::testing::ValuesIn(kSummarySendEnds),
-                         [](const ::testing::TestParamInfo<SummarySendEnd>& i) { return std::string(i.param.name); });
+                         CaseName<SummarySendEnd>);
 
 // The channel pages switch an operating radio to receive only to measure; every road that leaves the
 // step gives it its mode again, also after a switch whose answer was lost.
@@ -843,7 +861,7 @@ TEST_P(CwzChannelStepLeaving, TheRadioTransmitsAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, CwzChannelStepLeaving, ::testing::ValuesIn(kChannelStepRoads),
-                         [](const ::testing::TestParamInfo<ChannelStepRoad>& i) { return std::string(i.param.name); });
+                         CaseName<ChannelStepRoad>);
 
 // Closing the wizard while its hop monitor scans a node that fell silent cancels the scan's commands
 // before the page waits for its thread: time stands still, so an uncancelled wait would never end.
@@ -1047,12 +1065,9 @@ TEST_F(CwzRadioFlow, ARefusedNoiseMeasurementShowsNoValues) {
     std::vector<std::string> said;
     recordMessages(said);
     commission([&](CCwzPropertySheet& s) {
-        CCwzPage09* radio = nullptr;
-        ASSERT_NO_FATAL_FAILURE(toRadioAsMaster(s, radio));
-        radio->control<QRadioButton>(CCwzPage09::kManual)->setChecked(true);
-        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzChannelPageBase* page = nullptr;
+        ASSERT_NO_FATAL_FAILURE(toChannelPage(s, true, page));
         CCwzPage10* channels = s.ChannelList(1);
-        ASSERT_EQ(s.activePage(), channels);
         ASSERT_GE(channels->List()->topLevelItemCount(), 4);
         for (int i = 0; i < channels->List()->topLevelItemCount(); ++i)
             EXPECT_EQ(channels->List()->topLevelItem(i)->text(1).toStdString(), "Not measured") << i;
@@ -1211,7 +1226,7 @@ const NotStartedRadio kNotStartedRadios[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Roads, CwzNotStartedRadio, ::testing::ValuesIn(kNotStartedRadios),
-                         [](const ::testing::TestParamInfo<NotStartedRadio>& i) { return std::string(i.param.name); });
+                         CaseName<NotStartedRadio>);
 
 // The second-family radio's waits on a silent node offer Cancel; a switch whose wait was cancelled
 // may have been taken, so the radio is given its mode back when the wizard is left.
@@ -1279,7 +1294,7 @@ const SilentRadioWait kSilentRadioWaits[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Waits, CwzSilentRadioWait, ::testing::ValuesIn(kSilentRadioWaits),
-                         [](const ::testing::TestParamInfo<SilentRadioWait>& i) { return std::string(i.param.name); });
+                         CaseName<SilentRadioWait>);
 
 // While the hop monitor scans a node that fell silent (time standing still), the model lock is not
 // held across the silence: Next ends the scan, and a user-interface thread that wants the lock makes
@@ -1346,48 +1361,53 @@ TEST_P(CwzMonitorLock, ASilentScanGivesTheLockUp) {
 const MonitorLockRoad kMonitorLockRoads[] = {{"Next", true}, {"UiLock", false}};
 
 INSTANTIATE_TEST_SUITE_P(Roads, CwzMonitorLock, ::testing::ValuesIn(kMonitorLockRoads),
-                         [](const ::testing::TestParamInfo<MonitorLockRoad>& i) { return std::string(i.param.name); });
+                         CaseName<MonitorLockRoad>);
 
 }  // namespace
 
 namespace {
 
-// The radio uses channel 4. Read, the list ticks it and the send keeps the radio on it; refused, no
-// channel is ticked for the user, the page says so and Next waits for the user's choice.
-struct ChannelInUse {
+// A case of the channel tables below: its name and the one thing it turns on.
+struct ChannelCase {
     const char* name;
-    bool refused;
+    bool on;
 };
 
-void PrintTo(const ChannelInUse& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ChannelCase& c, std::ostream* os) { *os << c.name; }
 
-const ChannelInUse kChannelsInUse[] = {{"Read", false}, {"Refused", true}};
+// The radio on channel 4, the messages noted; the case's fault on the node.
+class CwzChannelCase : public CwzRadioFlow, public ::testing::WithParamInterface<ChannelCase> {
+protected:
+    void onChannel4(const char* refused, std::vector<std::string>& said) {
+        link.node().setValue("k:6,200,2,0", "4", 4);
+        if (refused) link.node().injectFault(refused, sim::Fault::RefuseFunctional);
+        recordMessages(said);
+    }
+};
 
-class CwzChannelInUse : public CwzRadioFlow, public ::testing::WithParamInterface<ChannelInUse> {};
+// The radio uses channel 4. Read, the list ticks it and the send keeps the radio on it; refused, no
+// channel is ticked for the user, the page says so and Next waits for the user's choice.
+using CwzChannelInUse = CwzChannelCase;
+const ChannelCase kChannelsInUse[] = {{"Read", false}, {"Refused", true}};
 
 TEST_P(CwzChannelInUse, OnlyTheNodesChannelIsTickedAndOnlyAChosenOneIsSent) {
-    const ChannelInUse& c = GetParam();
-    link.node().setValue("k:6,200,2,0", "4", 4);
-    if (c.refused) link.node().injectFault("k:6,200,2,0", sim::Fault::RefuseFunctional);
+    const bool refused = GetParam().on;
     std::vector<std::string> said;
-    recordMessages(said);
+    onChannel4(refused ? "k:6,200,2,0" : nullptr, said);
     std::vector<int> ticked;
     std::string note;
     unsigned buttons = 0;
     commission([&](CCwzPropertySheet& s) {
-        CCwzPage09* radio = nullptr;
-        ASSERT_NO_FATAL_FAILURE(toRadioAsMaster(s, radio));
-        radio->control<QRadioButton>(CCwzPage09::kManual)->setChecked(true);
-        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzChannelPageBase* page = nullptr;
+        ASSERT_NO_FATAL_FAILURE(toChannelPage(s, true, page));
         CCwzPage10* channels = s.ChannelList(1);
-        ASSERT_EQ(s.activePage(), channels);
         ASSERT_GE(channels->List()->topLevelItemCount(), 5);
         for (int i = 0; i < channels->List()->topLevelItemCount(); ++i)
             if (channels->RowChecked(i)) ticked.push_back(i);
         auto* unread = channels->control<QLabel>(CCwzChannelPageBase::kUnread);
         if (unread && unread->isVisibleTo(channels)) note = unread->text().toStdString();
         buttons = s.wizardButtons();
-        if (c.refused) {
+        if (refused) {
             // Next is not there to press: the user cancels.
             s.pressButton(fw::IdWizNext);
             EXPECT_EQ(s.activePage(), channels);
@@ -1404,7 +1424,7 @@ TEST_P(CwzChannelInUse, OnlyTheNodesChannelIsTickedAndOnlyAChosenOneIsSent) {
     auto& node = link.node();
     EXPECT_EQ(node.value("k:6,200,2,0", 4).value_or(""), "4");  // the radio stays on channel 4
     EXPECT_EQ(node.value("k:6,200,1,0", 4).value_or(""), "1");  // Master
-    if (c.refused) {
+    if (refused) {
         EXPECT_EQ(ticked, std::vector<int>{}) << ::testing::PrintToString(ticked);
         EXPECT_EQ(buttons, unsigned(fw::kWizBack));
         EXPECT_EQ(note, "The channel OU2A uses now could not be read: functional error. Tick the channel it is "
@@ -1422,41 +1442,21 @@ TEST_P(CwzChannelInUse, OnlyTheNodesChannelIsTickedAndOnlyAChosenOneIsSent) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Reads, CwzChannelInUse, ::testing::ValuesIn(kChannelsInUse),
-                         [](const ::testing::TestParamInfo<ChannelInUse>& i) { return std::string(i.param.name); });
-
-}  // namespace
-
-namespace {
+INSTANTIATE_TEST_SUITE_P(Reads, CwzChannelInUse, ::testing::ValuesIn(kChannelsInUse), CaseName<ChannelCase>);
 
 // The radio gives no channel list: neither channel page offers Next, and nothing is started on
 // channels never read. The radio keeps its channel, hop end and mode.
-struct UnreadList {
-    const char* name;
-    bool manual;
-};
-
-void PrintTo(const UnreadList& c, std::ostream* os) { *os << c.name; }
-
-const UnreadList kUnreadLists[] = {{"Autosearch", false}, {"Manual", true}};
-
-class CwzUnreadChannelList : public CwzRadioFlow, public ::testing::WithParamInterface<UnreadList> {};
+class CwzUnreadChannelList : public CwzChannelCase {};
+const ChannelCase kUnreadLists[] = {{"Autosearch", false}, {"Manual", true}};
 
 TEST_P(CwzUnreadChannelList, OffersNoNextAndStartsNothing) {
-    const UnreadList& c = GetParam();
-    link.node().setValue("k:6,200,2,0", "4", 4);
-    link.node().injectFault("k:6,200,11,", sim::Fault::RefuseFunctional);
+    const bool manual = GetParam().on;
     std::vector<std::string> said;
-    recordMessages(said);
+    onChannel4("k:6,200,11,", said);
     unsigned buttons = 0;
     commission([&](CCwzPropertySheet& s) {
-        CCwzPage09* radio = nullptr;
-        ASSERT_NO_FATAL_FAILURE(toRadioAsMaster(s, radio));
-        if (c.manual) radio->control<QRadioButton>(CCwzPage09::kManual)->setChecked(true);
-        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
-        CCwzChannelPageBase* page = c.manual ? static_cast<CCwzChannelPageBase*>(s.ChannelList(1))
-                                             : static_cast<CCwzChannelPageBase*>(s.AutosearchChannels(1));
-        ASSERT_EQ(s.activePage(), page);
+        CCwzChannelPageBase* page = nullptr;
+        ASSERT_NO_FATAL_FAILURE(toChannelPage(s, manual, page));
         EXPECT_FALSE(page->DataRead());
         buttons = s.wizardButtons();
         s.pressButton(fw::IdWizNext);
@@ -1475,8 +1475,7 @@ TEST_P(CwzUnreadChannelList, OffersNoNextAndStartsNothing) {
     EXPECT_EQ(node.value("k:5,200,3,0", 4).value_or(""), "0");
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, CwzUnreadChannelList, ::testing::ValuesIn(kUnreadLists),
-                         [](const ::testing::TestParamInfo<UnreadList>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pages, CwzUnreadChannelList, ::testing::ValuesIn(kUnreadLists), CaseName<ChannelCase>);
 
 }  // namespace
 
@@ -1533,6 +1532,50 @@ TEST_F(CwzRadioFlow, TheSummarySaysWhatTheNodeDidNotGiveAndTheSendLeavesIt) {
     EXPECT_EQ(node.value("k:6,200,1,0", 4).value_or(""), "1");  // Master, as chosen
     EXPECT_EQ(node.value("k:6,200,2,0", 4).value_or(""), "4");
     EXPECT_EQ(node.value("k:5,200,3,0", 4).value_or(""), "3");  // searching, as a Master with its channels
+}
+
+}  // namespace
+
+namespace {
+
+// The first-family radio's transmitter state the node did not give: its one read, the status scan's,
+// refused. The hop is guarded as one that may operate and the user is told; taken over, the summary
+// says the transmitter was not read (not the connect's reading) and the send leaves it as the node has it.
+TEST_F(CwzRadioFlow, AFirstFamilyTransmitterTheNodeDidNotGiveIsSaidInTheSummaryAndNotSent) {
+    link.node().injectFault("k:6,5,1,100,2,1,0", sim::Fault::RefuseFunctional);
+    std::vector<std::string> said;
+    recordMessages(said);
+    ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    std::string summary;
+    bool hopNotRead = false;
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 514);
+        CCwzPage08* radio = s.FirstFamily(1);
+        ASSERT_EQ(s.activePage(), radio);
+        hopNotRead = radio->Position().hopNotRead;
+        radio->control<QCheckBox>(CCwzPage08::kModify)->click();
+        ASSERT_TRUE(radio->SettingsApply());
+        nextTo(s, 517);
+        ASSERT_EQ(s.activePage(), s.Summary());
+        summary = s.Summary()->control<QPlainTextEdit>(1000)->toPlainText().toStdString();
+        s.Summary()->control<QPlainTextEdit>(1000)->find(QStringLiteral("TX power\t\t"));
+        tesktest::shoot(s, "cwz-summary-not-read.png");
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        s.pressButton(fw::IdWizNext);
+        ASSERT_EQ(s.activePage(), s.HopMonitor());
+        cwztest::finishFromMonitor(s);
+    });
+    EXPECT_TRUE(hopNotRead);
+    EXPECT_NE(std::find_if(said.begin(), said.end(),
+                           [](const std::string& m) { return m.find("TX-Power status") != std::string::npos; }),
+              said.end())
+        << ::testing::PrintToString(said);
+    EXPECT_NE(summary.find("\tTX power\t\t: Not read (left as the node has it)\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("\tTX frequency\t: 38000000 kHz\n"), std::string::npos) << summary;
+    EXPECT_TRUE(sent("k:6,5,1,100,2,1,1,").empty());
+    link.node().clearFaults();
+    EXPECT_EQ(link.node().value("k:6,5,1,100,2,1,0", 3).value_or(""), "1");
 }
 
 }  // namespace

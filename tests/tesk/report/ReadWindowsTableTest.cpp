@@ -1063,13 +1063,8 @@ const ReadRow kRwCommissioningWizard{
     [](ReadWindows& t) { return t.captured.empty() ? std::string(kRwNothing) : t.captured; },
     [](ReadWindows&) {},
     {},
-    16,
-    {{"k:6,5,72,200,2,99", "the summary shows the Tarvexes of IUA unprotected, 4X2Mbit/s, when the read of "
-                           "their set-up is refused"},
-     {"k:5,200,3,0", "the summary shows a radio's hop settings as to be set, unmarked and unsaid, when the read of "
-                     "the radio's state is refused"},
-     {"m:6,5,1,6,0", "the summary shows Tarvex 1 on when the read of its use is refused"},
-     {"k:6,2,3,1,5,16,83,0", "the summary shows TV1 on when the read of it is refused"}},
+    0,
+    {},
     nullptr,
     {},
     {},
@@ -1236,7 +1231,7 @@ TEST_P(ReadWindows, EachRefusedReadIsMarkedNotReadAndSaid) {
     }
     std::string leftOut;
     std::size_t refused = 0;
-    const auto state = nodeState();
+    auto state = nodeState();
     for (const std::string& command : distinct) {
         SCOPED_TRACE("refused: " + command);
         const auto known = std::find_if(row.left.begin(), row.left.end(),
@@ -1256,7 +1251,12 @@ TEST_P(ReadWindows, EachRefusedReadIsMarkedNotReadAndSaid) {
         const bool judged = std::find(row.verdictApart.begin(), row.verdictApart.end(), command) == row.verdictApart.end();
         expectSound(row, clean, out, toldBefore, result.count(), judged);
         expectNodeKept(row, state, toldBefore, now);
+        const auto beforeMoved = nodeState();
         expectNoStaleValue(row, command, clean, out);
+        // The moved answer's opening ran on another node (a moved protection gives the wizard a bus
+        // to read and power off): what it left is that node's, no refusal's.
+        for (const auto& [key, value] : nodeState())
+            if (const auto b = beforeMoved.find(key); b == beforeMoved.end() || b->second != value) state[key] = value;
     }
     EXPECT_GT(refused, 0u) << "no refused command was sent again";
     if (!leftOut.empty()) GTEST_SKIP() << "left: " << leftOut;
