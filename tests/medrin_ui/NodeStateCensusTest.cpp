@@ -1,8 +1,9 @@
 // The census of the states the program puts on the node, the diagnostic wizard's rows: a test mode
 // set on the node answered or with its answer lost, released by the test's Stop (its clean-up) with
 // the node answering, silent, losing the answer or refusing, then every road that ends the wizard.
-// Afterwards the node, read whole, holds only what it held before, or the user was told by name
-// what it may still hold.
+// Afterwards the node, read whole, holds only what it held before (what a clean-up left is offered
+// again on closing, and the user says Yes), or, on a silent node, the user was told by name what it
+// may still hold.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -122,8 +123,10 @@ TEST_P(NodeStateCensusDiagnostic, TheNodeKeepsOnlyWhatTheUserKept) {
             censustest::behave(link.node(), c.release, c.mode->releaseCommand);
             sheet.Progress().OnStop();
         }
-        if (c.set != Node::Answers || c.release != Node::NotAsked)
-            EXPECT_TRUE(PumpUntil([&] { return !sheet.Progress().IsRunning(); }));
+        // The run has ended once the page gives its buttons back.
+        if (c.set != Node::Answers || c.release != Node::NotAsked) {
+            EXPECT_TRUE(PumpUntil([&] { return !sheet.Progress().IsRunning() && NextOffered(sheet); }));
+        }
         link.node().clearFaults();
         atRoad = heldStates(link.node());
         closed = c.road->run(sheet, link.node());
@@ -138,13 +141,12 @@ TEST_P(NodeStateCensusDiagnostic, TheNodeKeepsOnlyWhatTheUserKept) {
     for (const std::string& t : told) all += t + "\n--\n";
     const std::string held = "held before:" + listed(before) + "\nwhen the road began:" + listed(atRoad) +
                              "\nnow:" + listed(after) + "\ntold:\n" + all;
-    // What the node may still hold was named to the user; a node that answers at the road holds
-    // nothing the clean-up could take off.
-    if (after != before) {
-        EXPECT_TRUE(censustest::toldOf(told, c.mode->told)) << c.mode->told << " not told\n" << held;
-    }
-    if (!c.road->linkLost && c.release == Node::NotAsked) {
+    // A road on a node that answers puts back what the run left (the user's Yes to its offer); on a
+    // silent one what the node may still hold is named to the user.
+    if (!c.road->linkLost) {
         EXPECT_EQ(after, before) << held;
+    } else if (after != before) {
+        EXPECT_TRUE(censustest::toldOf(told, c.mode->told)) << c.mode->told << " not told\n" << held;
     }
 }
 
