@@ -54,6 +54,15 @@ void CVantorHDLCTestCase::Monitoring(int fe, int hop, bool on) {
     SetMonitoring(*m_model, fe, hop, on, m_second ? 0 : 2000);
 }
 
+void CVantorHDLCTestCase::MonitoringOff(int fe, int hop) {
+    try {
+        Monitoring(fe, hop, false);
+    } catch (const CTaskException&) {
+        NoteLeftOnNode(FillInt("monitoring access to unit %d", fe) +
+                       (hop > 0 ? FillInt(" at the far end of hop %d", hop) : std::string()));
+    }
+}
+
 void CVantorHDLCTestCase::UpdateName(int seconds) {
     std::string label;
     const CFe* vamo = m_second ? m_model->FindFe(m_owner) : nullptr;
@@ -104,12 +113,7 @@ void CVantorHDLCTestCase::Prepare(const ProgressSink* sink) {
     } catch (const CTaskException&) {
         // A failed preparation gets no clean-up: close what was opened here.
         CleanupScope restore;
-        for (const auto& [fe, hop] : opened) {
-            try {
-                Monitoring(fe, hop, false);
-            } catch (const CTaskException&) {
-            }
-        }
+        for (const auto& [fe, hop] : opened) MonitoringOff(fe, hop);
         throw;
     }
     ReportProgress(sink, m_progressPosition, m_progressTotal, m_name);
@@ -297,14 +301,7 @@ void CVantorHDLCTestCase::CleanUp(const ProgressSink* sink) {
         } catch (const CTaskException&) {
             NoteLeftOnNode("the signal quality measurement of " + bus->GetName());
         }
-        for (const auto& [fe, hop] : bus->GetMonitoredUnits()) {
-            try {
-                Monitoring(fe, hop, false);
-            } catch (const CTaskException&) {
-                NoteLeftOnNode(FillInt("monitoring access to unit %d", fe) +
-                               (hop > 0 ? FillInt(" at the far end of hop %d", hop) : std::string()));
-            }
-        }
+        for (const auto& [fe, hop] : bus->GetMonitoredUnits()) MonitoringOff(fe, hop);
     }
     ReportProgress(sink, m_progressTotal, m_progressTotal, "");
 }

@@ -40,6 +40,8 @@ private:
     bool CheckAlarms(std::string& body, const ProgressSink* sink);
     void ResetMarkedUnits();
     void Monitoring(int fe, int hop, bool on);
+    // Switches monitoring access off; one that fails is named as left on the node.
+    void MonitoringOff(int fe, int hop);
 
     // Why the run could give no verdict on the cable: what its last look could not read.
     std::string UnreadText() const;

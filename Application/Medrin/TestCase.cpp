@@ -84,6 +84,26 @@ void CTestCase::Execute(const ProgressSink* sink) {
     m_executed = true;
 }
 
+void CTestCase::CleanUpAgain(const ProgressSink* sink) {
+    m_leftOnNode.clear();
+    m_model->OpenClient();
+    struct CloseOnExit {
+        CHardwareModel* model;
+        ~CloseOnExit() { model->CloseClient(); }
+    } closer{m_model};
+    CleanUpGuarded(sink);
+}
+
+void CTestCase::CleanUpGuarded(const ProgressSink* sink) {
+    CleanupScope cleanupScope;
+    try {
+        CleanUp(sink);
+    } catch (const CTaskException& e) {
+        m_error = true;
+        m_errorMessages += "\n" + Fill(Str(6011), e.ReportText());
+    }
+}
+
 void CTestCase::MarkFailed(const std::string& reason) {
     m_running = false;
     m_executed = true;
@@ -148,13 +168,7 @@ std::string CTestCase::RunStages(const ProgressSink* sink) {
         }
         // The clean-up puts the node back after a stop and after a time-out too: the stop that
         // cut the test's own waits does not cut its commands (closing the wizard does).
-        CleanupScope cleanupScope;
-        try {
-            CleanUp(sink);
-        } catch (const CTaskException& e) {
-            m_error = true;
-            m_errorMessages += "\n" + Fill(Str(6011), e.ReportText());
-        }
+        CleanUpGuarded(sink);
     }
     if (m_error) body += FormatMessage(m_errorMessages);
     return WriteTestBody(body);

@@ -42,6 +42,9 @@ public:
 
     // The run entry of every caller.
     void Execute(const ProgressSink* sink);
+    // The clean-up alone once more, for what the last run left on the node; what it still cannot
+    // put back is named again.
+    void CleanUpAgain(const ProgressSink* sink);
 
     const std::string& GetName() const { return m_name; }
     void SetName(const std::string& name) { m_name = name; }
@@ -110,6 +113,8 @@ protected:
     virtual std::string Run(const ProgressSink* sink) = 0;
 
     std::string RunStages(const ProgressSink* sink);
+    // The clean-up under its scope (its commands go out after a stop); a failure joins the messages.
+    void CleanUpGuarded(const ProgressSink* sink);
     // The user's stop, or the near node stopped answering: a test's waits and loops end.
     bool Interrupted() const;
     static bool NodeSilentNow();

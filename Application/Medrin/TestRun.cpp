@@ -20,7 +20,7 @@ int CTestRun::EstimateMinutes(const std::vector<CTestCase*>& tests, std::size_t 
     return seconds / 60;
 }
 
-bool CTestRun::Start(std::vector<CTestCase*> tests, View view) {
+bool CTestRun::Begin(std::vector<CTestCase*> tests, View view) {
     if (m_running) return false;
     Join();
     m_tests = std::move(tests);
@@ -37,27 +37,40 @@ bool CTestRun::Start(std::vector<CTestCase*> tests, View view) {
         std::lock_guard<std::mutex> g(m_lock);
         m_executed.clear();
     }
+    return true;
+}
+
+bool CTestRun::Start(std::vector<CTestCase*> tests, View view) {
+    if (!Begin(std::move(tests), std::move(view))) return false;
     m_worker = std::thread([this] { RunTests(); });
     return true;
 }
 
 void CTestRun::RunHere(std::vector<CTestCase*> tests, View view) {
-    if (m_running) return;
-    m_tests = std::move(tests);
-    m_view = std::move(view);
-    m_running = true;
-    m_stopRequested = false;
-    m_goOn = true;
-    m_cleanupGoOn = true;
-    m_cleanupInFull = true;
-    m_outcome = Outcome::None;
-    m_position = 0;
-    m_total = 0;
+    if (Begin(std::move(tests), std::move(view))) RunTests();
+}
+
+bool CTestRun::StartCleanUp(std::vector<CTestCase*> tests, View view) {
+    if (!Begin(std::move(tests), std::move(view))) return false;
+    m_worker = std::thread([this] { CleanUpTests(); });
+    return true;
+}
+
+void CTestRun::CleanUpTests() {
     {
-        std::lock_guard<std::mutex> g(m_lock);
-        m_executed.clear();
+        RunWatch watch(&m_goOn, &m_cleanupGoOn, &m_cleanupInFull);
+        for (CTestCase* test : m_tests) {
+            if (!test) continue;
+            test->CleanUpAgain(nullptr);
+            std::lock_guard<std::mutex> g(m_lock);
+            m_executed.push_back(test);
+        }
     }
-    RunTests();
+    m_outcome = Outcome::Completed;
+    m_running = false;
+    const std::string left = LeftOnNodeText(Executed());
+    if (!left.empty() && m_view.failed) m_view.failed(left);
+    if (m_view.finished) m_view.finished();
 }
 
 void CTestRun::Stop() {

@@ -36,6 +36,9 @@ public:
     bool Start(std::vector<CTestCase*> tests, View view);
     // The same run on the calling thread.
     void RunHere(std::vector<CTestCase*> tests, View view);
+    // A worker that runs only the clean-up of tests again; what it still leaves is said through
+    // failed, then finished. False while a run is going on.
+    bool StartCleanUp(std::vector<CTestCase*> tests, View view);
     // Stop from the window's thread: no further test starts, the current one is asked to cancel and
     // its wait for the node ends at once; its clean-up still runs.
     void Stop();
@@ -57,7 +60,9 @@ public:
     static std::string LeftOnNodeText(const std::vector<CTestCase*>& tests);
 
 private:
+    bool Begin(std::vector<CTestCase*> tests, View view);
     void RunTests();
+    void CleanUpTests();
 
     std::vector<CTestCase*> m_tests;
     View m_view;

@@ -81,9 +81,11 @@ inline bool NextOnANodeFallingSilent(medrin::CWizardSheet& sheet, sim::SimNode& 
     return taken;
 }
 
-// From the welcome page to a running loopback test of hop 1 that holds the loop on the node; the
-// question before an intrusive test gets Yes.
-inline void StartLoopback(medrin::CWizardSheet& sheet, fw::test::ScriptedInteraction& ui, sim::SimNode& node) {
+// From the welcome page to a running test of the selection whose name holds which, until running()
+// holds on the node; the question before an intrusive test gets Yes from the queue (queueYes), else
+// from the caller's own answers.
+inline void StartTest(medrin::CWizardSheet& sheet, fw::test::ScriptedInteraction& ui, const char* which,
+                      const std::function<bool()>& running, bool queueYes = true) {
     // A page just shown may not have offered Next yet.
     const auto pressNext = [&sheet] {
         return PumpUntil([&sheet] { return NextOffered(sheet); }) && sheet.pressButton(fw::IdWizNext);
@@ -100,18 +102,23 @@ inline void StartLoopback(medrin::CWizardSheet& sheet, fw::test::ScriptedInterac
     for (int g = 0; g < root->childCount(); ++g)
         for (int t = 0; t < root->child(g)->childCount(); ++t) {
             QTreeWidgetItem* item = root->child(g)->child(t);
-            if (!found && item->text(0).contains("loopback")) {
+            if (!found && item->text(0).contains(which)) {
                 item->setCheckState(0, Qt::Checked);
                 found = true;
             }
         }
-    ASSERT_TRUE(found);
+    ASSERT_TRUE(found) << which;
     ASSERT_TRUE(pressNext());
     ASSERT_EQ(sheet.activePage(), &sheet.Progress());
-    ui.answerMessage(fw::IdYes);
+    if (queueYes) ui.answerMessage(fw::IdYes);
     sheet.Progress().OnStart();
     ASSERT_TRUE(sheet.Progress().IsRunning());
-    ASSERT_TRUE(PumpUntil([&node] { return LoopsOn(node) == 1; }));
+    ASSERT_TRUE(PumpUntil(running));
+}
+
+// From the welcome page to a running loopback test of hop 1 that holds the loop on the node.
+inline void StartLoopback(medrin::CWizardSheet& sheet, fw::test::ScriptedInteraction& ui, sim::SimNode& node) {
+    StartTest(sheet, ui, "loopback", [&node] { return LoopsOn(node) == 1; });
 }
 
 }  // namespace medrintest

@@ -565,6 +565,16 @@ void CWizardProgress::OnStart() {
             return;
     }
     m_wizard.Core().FilterReportEntries(true, true);
+    CTestRun::View view = RunView();
+    // Back and Next go off while the worker runs; Cancel stays: it stops the run, puts the node back
+    // and closes.
+    m_wizard.setWizardButtons(0);
+    enableItem(3008, true);
+    enableItem(3010, false);
+    m_run.Start(m_tests, std::move(view));
+}
+
+CTestRun::View CWizardProgress::RunView() {
     CTestRun::View view;
     view.row = [this](int row, const std::string& text) {
         onUiThread([this, row, text] {
@@ -585,12 +595,7 @@ void CWizardProgress::OnStart() {
         });
     };
     view.finished = [this] { onUiThread([this] { Finished(); }); };
-    // Back and Next go off while the worker runs; Cancel stays: it stops the run, puts the node back
-    // and closes.
-    m_wizard.setWizardButtons(0);
-    enableItem(3008, true);
-    enableItem(3010, false);
-    m_run.Start(m_tests, std::move(view));
+    return view;
 }
 
 void CWizardProgress::OnStop() {
@@ -604,7 +609,19 @@ bool CWizardProgress::onQueryCancel() {
     if (m_cleanupWindow) return false;  // already closing
     if (!m_run.IsRunning()) return true;
     StopForClose();
+    m_stoppedForClose = true;
     return true;
+}
+
+void CWizardProgress::onCancel() {
+    const bool said = m_stoppedForClose;
+    m_stoppedForClose = false;
+    if (said || m_left.empty() || m_run.IsRunning()) return;
+    if (fw::interaction().message(CTestRun::LeftOnNodeText(m_left) + "\n\nTry to put them back now?",
+                                  fw::kYesNo | fw::kIconQuestion, 0, &m_wizard) != fw::IdYes)
+        return;
+    std::vector<CTestCase*> tests = m_left;
+    UnderCleanupWindow([this, tests] { m_run.StartCleanUp(tests, RunView()); });
 }
 
 namespace {
@@ -624,6 +641,10 @@ private:
 }  // namespace
 
 void CWizardProgress::StopForClose() {
+    UnderCleanupWindow([this] { m_run.StopForClose(); });
+}
+
+void CWizardProgress::UnderCleanupWindow(const std::function<void()>& start) {
     QLabel* what = nullptr;
     QDialogButtonBox* buttons = nullptr;
     CleanupDialog window(&m_wizard, [this, &what, &buttons] {
@@ -647,7 +668,7 @@ void CWizardProgress::StopForClose() {
     m_closing = true;
     m_leftText.clear();
     m_cleanupWindow = &window;
-    m_run.StopForClose();
+    start();
     window.exec();  // Finished() ends it
     m_cleanupWindow = nullptr;
     m_cleanupText = nullptr;
@@ -659,6 +680,11 @@ void CWizardProgress::StopForClose() {
 }
 
 void CWizardProgress::Finished() {
+    // A test run again or cleaned up again replaces what it left before.
+    for (CTestCase* t : m_run.Executed()) {
+        std::erase(m_left, t);
+        if (t && !t->GetLeftOnNode().empty()) m_left.push_back(t);
+    }
     if (m_cleanupWindow) {
         m_cleanupWindow->done(0);
         return;

@@ -110,6 +110,8 @@ public:
     bool onSetActive() override;
     int onWizardNext() override;
     bool onQueryCancel() override;
+    // Every road that cancels the wizard: what an ended run left on the node is offered again.
+    void onCancel() override;
 
     void OnStart();
     void OnStop();
@@ -125,6 +127,10 @@ private:
     // Stops the run for closing; the clean-up goes out under a small window with Cancel, and what
     // did not reach the node is said before the wizard closes.
     void StopForClose();
+    // Runs start (which starts the run's worker) under the clean-up's small window with Cancel, and
+    // says what did not reach the node once the window is down.
+    void UnderCleanupWindow(const std::function<void()>& start);
+    CTestRun::View RunView();
     void UpdateList();
     void ShowEstimate(int minutes);
     void ShowProgress(int position, int total, const std::string& text);
@@ -138,6 +144,8 @@ private:
     QLabel* m_cleanupText = nullptr;
     bool m_closing = false;
     std::string m_leftText;  // what the run said of settings left on the node, while closing
+    bool m_stoppedForClose = false;  // this cancel stopped a run: what it left was said
+    std::vector<CTestCase*> m_left;  // tests whose last run or clean-up left settings on the node
 };
 
 class CWizardReport : public CWizardPage {

@@ -186,7 +186,6 @@ CCwzPropertySheet::RadioModesBack CCwzPropertySheet::RestoreRadioModes(unsigned 
             continue;
         }
         const unsigned unit = it->first, mode = it->second;
-        it = m_radioModes.erase(it);
         auto* fe = dynamic_cast<CQelLumoFe*>(radiohop::FindUnit(unit));
         long r = QEL_E_FAIL;
         if (fe && env.ConnectionState() == 2 && env.Link())
@@ -195,6 +194,9 @@ CCwzPropertySheet::RadioModesBack CCwzPropertySheet::RestoreRadioModes(unsigned 
         const std::string name =
             fe ? tesk::cwz::RadioTitle("PolviVantor", radiohop::SlotName(fe)) : "unit " + std::to_string(unit);
         (r < 0 ? back.left : back.restored).push_back(name);
+        // A return refused, unanswered or with its answer lost stays recorded: the next road out of
+        // the step sends it again.
+        it = r < 0 && fe ? std::next(it) : m_radioModes.erase(it);
     }
     if (tell && !back.left.empty())
         fw::interaction().message(LeftReceivingText(back.left), fw::kOk | fw::kIconError, 0, parent);

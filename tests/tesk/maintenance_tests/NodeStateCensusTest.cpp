@@ -7,13 +7,20 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QRadioButton>
-#include <QCheckBox>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "commissioning/CwzBusScan.h"
+#include "commissioning/CwzChannel.h"
+#include "commissioning/CwzRadio.h"
+#include "commissioning/CwzSheet.h"
 #include "maintenance-tests/ForcedControls.h"
 #include "maintenance-tests/InternalTests.h"
 #include "maintenance-tests/LoopbackPages.h"
@@ -21,6 +28,7 @@
 #include "maintenance-tests/LoopbackWindow.h"
 #include "maintenance-tests/TestSheet.h"
 #include "nodesim/src/SimNode.h"
+#include "support/sim/NodeStateCensus.h"
 #include "node-settings/OscCalibration.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/equipment/EquipmentView.h"
@@ -33,50 +41,10 @@
 
 namespace {
 
-// What a node holds for a step only, keyed "hop <n> unit <fe>: <key>": a control, loop or LED colour
-// held until its timeout, a running internal test, a diagnostic test or monitoring mode, a unit in
-// oscillator calibration.
-std::set<std::string> heldOn(sim::SimNode& node, int hop) {
-    auto starts = [](const std::string& key, const char* head) { return key.rfind(head, 0) == 0; };
-    std::set<std::string> held;
-    for (const auto& [place, value] : node.allValues()) {
-        const std::string& key = place.second;
-        const bool on = starts(key, "sim:until:") || starts(key, "sim:test.until:") ||
-                        ((key == "sim:prbs" || key == "sim:loop") && value == "on") ||
-                        (key == "sim:monitoring" && !value.empty() && value != "off") ||
-                        (key == "sim:sq.on" && value == "1") || (key == "sim:osc:active" && value == "1");
-        if (on) held.insert("hop " + std::to_string(hop) + " unit " + std::to_string(place.first) + ": " + key);
-    }
-    return held;
-}
-
-std::set<std::string> heldStates(sim::SimNode& near) {
-    std::set<std::string> held = heldOn(near, 0);
-    for (int hop = 1; hop <= 4; ++hop)
-        if (sim::SimNode* far = near.farNode(hop)) held.merge(heldOn(*far, hop));
-    return held;
-}
-
-std::string listed(const std::set<std::string>& s) {
-    std::string out;
-    for (const std::string& e : s) out += "\n  " + e;
-    return out.empty() ? " nothing" : out;
-}
-
-// What the node does with a set or a release: answers it, takes it and loses the answer, or never
-// sees it (the link down a moment).
-enum class Node { Answers, LosesTheAnswer, Silent, Refuses, NotAsked };
-
-const char* nodeName(Node n) {
-    switch (n) {
-        case Node::Answers: return "Answered";
-        case Node::LosesTheAnswer: return "AnswerLost";
-        case Node::Silent: return "Unanswered";
-        case Node::Refuses: return "Refused";
-        case Node::NotAsked: return "None";
-    }
-    return "";
-}
+using censustest::heldStates;
+using censustest::listed;
+using censustest::Node;
+using censustest::nodeName;
 
 class NodeStateCensus;
 
@@ -125,9 +93,7 @@ public:
     CapwFrameWnd& frame() { return *app->GetMainFrame(); }
     // Runs one send of the window with the node doing what it is told.
     void sendWith(Node node, const std::function<void()>& send) {
-        if (node == Node::LosesTheAnswer) link.node().injectFault("*", sim::Fault::AnswerLost);
-        if (node == Node::Silent) link.node().injectFault("*", sim::Fault::Silence);
-        if (node == Node::Refuses) link.node().injectFault("*", sim::Fault::RefuseFunctional);
+        censustest::behave(link.node(), node);
         send();
         QCoreApplication::sendPostedEvents();
         link.node().clearFaults();
@@ -415,11 +381,9 @@ TEST_P(NodeStateCensus, TheNodeKeepsOnlyWhatTheUserKept) {
 // case: the set answered, its release not.
 std::vector<CensusCase> censusCases() {
     std::vector<CensusCase> out;
-    const Node sets[] = {Node::Answers, Node::LosesTheAnswer};
-    const Node releases[] = {Node::NotAsked, Node::Answers, Node::Silent, Node::LosesTheAnswer, Node::Refuses};
     for (const StateKind* s : kStates) {
-        for (Node set : sets)
-            for (Node release : releases) out.push_back({s, set, release, &kCloseBox});
+        for (Node set : censustest::censusSets())
+            for (Node release : censustest::censusReleases()) out.push_back({s, set, release, &kCloseBox});
         for (const Road* r : kRoads) {
             if (r != &kCloseBox) out.push_back({s, Node::Answers, Node::Silent, r});
             out.push_back({s, Node::LosesTheAnswer, Node::NotAsked, r == &kCloseBox ? &kDisconnect : r});
@@ -527,5 +491,175 @@ const CalibrationCase kCalibrationCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Wizard, NodeStateCensusCalibration, ::testing::ValuesIn(kCalibrationCases),
                          [](const ::testing::TestParamInfo<CalibrationCase>& i) { return std::string(i.param.name); });
+
+// ---- the commissioning wizard's steps: a radio in receive only, a bus powered for the scan
+
+// The wizard is application-modal: Disconnect, Exit and the equipment window are out of reach while
+// it is open. Its roads are Back out of the step (the release), then its Cancel, its close box, or
+// the link lost while it closes. Each road but the last finds the node answering: the state is
+// undone; on the last the user is told of the state by name.
+struct WizardStep {
+    const char* name;
+    const char* setCommand;      // what puts the state on
+    const char* releaseCommand;  // what takes it off
+    void (*prepare)(sim::SimNode& node);
+    // From the welcome page into the step, which puts the state on; returns how the wizard names it.
+    std::string (*reach)(CCwzPropertySheet& s, sim::SimNode& node);
+};
+
+// Next until the page with that dialog shows.
+void nextToDialog(CCwzPropertySheet& s, int dialog) {
+    for (int i = 0; i < 16 && s.activePage()->dialogId() != dialog; ++i)
+        if (!s.pressButton(fw::IdWizNext)) break;
+    ASSERT_EQ(s.activePage()->dialogId(), dialog);
+}
+
+// The demo node's second-family radio, operating, opened for change as Master with a manual channel
+// choice: the channel page switches it to receive only to measure.
+const WizardStep kReceiveOnly{
+    "ReceiveOnlyRadio", "k:5,200,3,1,1", "k:5,200,3,1,0", [](sim::SimNode&) {},
+    [](CCwzPropertySheet& s, sim::SimNode&) -> std::string {
+        EXPECT_TRUE(s.pressButton(fw::IdWizNext));
+        nextToDialog(s, 515);
+        CCwzPage09* radio = s.SecondFamily(1);
+        if (!radio || s.activePage() != radio) return {};
+        radio->control<QCheckBox>(CCwzPage09::kModify)->click();
+        radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(1);
+        radio->control<QRadioButton>(CCwzPage09::kManual)->setChecked(true);
+        EXPECT_TRUE(s.pressButton(fw::IdWizNext));
+        EXPECT_EQ(s.activePage(), s.ChannelList(1));
+        return "Receiving only (RX)";
+    }};
+
+// The demo node without its second radio: the bus scan powers that free bus, finds nothing on it.
+const WizardStep kBusPower{
+    "BusPower", "m:6,5,2,200,2,1", "m:6,5,2,200,2,2",
+    [](sim::SimNode& node) {
+        std::vector<sim::Unit> units = node.units();
+        std::erase_if(units, [](const sim::Unit& u) { return u.position == "17"; });
+        node.setUnits(units);
+    },
+    [](CCwzPropertySheet& s, sim::SimNode&) -> std::string {
+        EXPECT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage015* p = s.BusScan();
+        if (!p || s.activePage() != p) return {};
+        p->control<QCheckBox>(CCwzPage015::kBoxes[1])->click();
+        p->startTimer = [](unsigned id, int) { return id; };
+        p->control<QPushButton>(CCwzPage015::kStart)->click();
+        for (int tick = 0; tick <= CCwzPage015::kCountdown && p->Scanning(); ++tick) p->onTimer(CCwzPage015::kTimer);
+        EXPECT_FALSE(p->Scanning());
+        return p->Buses()[1].label;
+    }};
+
+struct WizardRoad {
+    const char* name;
+    bool linkLost;
+    void (*run)(CCwzPropertySheet& s, sim::SimNode& node);
+};
+
+const WizardRoad kWizardRoads[] = {
+    {"Cancel", false, [](CCwzPropertySheet& s, sim::SimNode&) { s.pressButton(fw::IdCancel); }},
+    {"CloseBox", false, [](CCwzPropertySheet& s, sim::SimNode&) { s.close(); }},
+    {"LinkLossAndReturn", true,
+     [](CCwzPropertySheet& s, sim::SimNode& node) {
+         node.injectFault("*", sim::Fault::Silence);
+         s.pressButton(fw::IdCancel);
+         node.clearFaults();
+         if (s.isVisible()) s.pressButton(fw::IdCancel);
+     }},
+};
+
+struct WizardStepCase {
+    const WizardStep* step;
+    Node set;
+    Node release;  // Back out of the step
+    const WizardRoad* road;
+};
+
+class NodeStateCensusWizardSteps : public tesktest::ConnectFlow,
+                                   public ::testing::WithParamInterface<WizardStepCase> {
+public:
+    NodeStateCensusWizardSteps() : ConnectFlow("demo") {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        GetParam().step->prepare(link.node());
+        tesk::installNodeOperations();
+        tesk::installFrameTools();
+        tesk::installNodeSettings();
+        tesk::installEquipmentWindow();
+        tesk::installCommissioningWizard();
+        ASSERT_TRUE(start());
+        tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
+        ASSERT_TRUE(connection().Connect());
+    }
+    void TearDown() override {
+        tesk::nodeSettingsSeams() = {};
+        tesk::resetOpsSeams();
+        ConnectFlow::TearDown();
+    }
+};
+
+TEST_P(NodeStateCensusWizardSteps, TheNodeKeepsOnlyWhatTheUserKept) {
+    const WizardStepCase& c = GetParam();
+    const std::set<std::string> before = heldStates(link.node());
+    std::vector<std::string> told;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        told.push_back(r.text);
+        return int(fw::IdOk);
+    });
+    tesktest::ModalWatch<CPrgsResultDlg> results([](CPrgsResultDlg& d) { d.reject(); });
+    bool modal = false, closed = false;
+    std::string name;
+    std::set<std::string> set, atRoad;
+    tesktest::ModalWatch<CCwzPropertySheet> wizard([&](CCwzPropertySheet& s) {
+        modal = s.windowModality() == Qt::ApplicationModal;
+        censustest::behave(link.node(), c.set, c.step->setCommand);
+        name = c.step->reach(s, link.node());
+        link.node().clearFaults();
+        set = heldStates(link.node());
+        if (c.release != Node::NotAsked) {
+            censustest::behave(link.node(), c.release, c.step->releaseCommand);
+            s.pressButton(fw::IdWizBack);
+            link.node().clearFaults();
+        }
+        atRoad = heldStates(link.node());
+        told.clear();
+        c.road->run(s, link.node());
+        closed = !s.isVisible();
+        if (s.isVisible()) s.done(fw::IdCancel);
+    });
+    app->GetMainFrame()->runCommand(32089);
+    ASSERT_EQ(wizard.count(), 1);
+    ASSERT_FALSE(name.empty());
+    EXPECT_TRUE(modal);
+    EXPECT_TRUE(closed);
+    ASSERT_NE(set, before) << "the step put nothing on the node";
+    const std::set<std::string> after = heldStates(link.node());
+    std::string all;
+    for (const std::string& t : told) all += t + "\n--\n";
+    const std::string held = "held before:" + listed(before) + "\nwhen the road began:" + listed(atRoad) +
+                             "\nnow:" + listed(after) + "\ntold on the road:\n" + all;
+    // A node that answers is put back; one that fell silent is named to the user.
+    if (!c.road->linkLost) {
+        EXPECT_EQ(after, before) << held;
+    } else if (after != before) {
+        EXPECT_TRUE(censustest::toldOf(told, name)) << name << " not told\n" << held;
+    }
+}
+
+std::vector<WizardStepCase> wizardStepCases() {
+    std::vector<WizardStepCase> out;
+    for (const WizardStep* step : {&kReceiveOnly, &kBusPower})
+        for (Node set : censustest::censusSets())
+            for (Node release : censustest::censusReleases())
+                for (const WizardRoad& road : kWizardRoads) out.push_back({step, set, release, &road});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Wizard, NodeStateCensusWizardSteps, ::testing::ValuesIn(wizardStepCases()),
+                         [](const ::testing::TestParamInfo<WizardStepCase>& i) {
+                             return std::string(i.param.step->name) + "_Set" + nodeName(i.param.set) + "_Release" +
+                                    nodeName(i.param.release) + "_" + i.param.road->name;
+                         });
 
 }  // namespace

@@ -1,0 +1,177 @@
+// The census of the states the program puts on the node, the diagnostic wizard's rows: a test mode
+// set on the node answered or with its answer lost, released by the test's Stop (its clean-up) with
+// the node answering, silent, losing the answer or refusing, then every road that ends the wizard.
+// Afterwards the node, read whole, holds only what it held before (what a clean-up left is offered
+// again on closing, and the user says Yes), or, on a silent node, the user was told by name what it
+// may still hold.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "NodeStrategies.h"
+#include "medrin_ui/WizardDriver.h"
+#include "support/qt/ModalGuard.h"
+#include "support/qt/ScriptedInteraction.h"
+#include "support/sim/NodeStateCensus.h"
+#include "support/sim/SimLink.h"
+#include "ui/MedrinWizard.h"
+
+namespace {
+
+using censustest::heldStates;
+using censustest::listed;
+using censustest::Node;
+using namespace medrin;
+using namespace medrintest;
+
+// One mode a diagnostic test puts on the node.
+struct TestMode {
+    const char* name;
+    const char* profile;
+    const char* test;            // part of the test's name in the selection
+    const char* setCommand;      // what puts the mode on
+    const char* releaseCommand;  // what takes it off
+    const char* held;            // its state key on the node
+    const char* told;            // how the wizard names it when it may still be on the node
+    const char* running;         // the state key that says the test's set-up is done
+};
+
+const TestMode kPrbs{"PrbsTest", "pelta_single", "loopback", "m:9,5,10,200,1", "m:9,5,10,200,9",
+                     "sim:prbs", "the PRBSF test", "sim:prbs"};
+const TestMode kMonitoring{"Monitoring", "demo", "non-intrusive", "m:11,50,200,847260", "m:11,50,200,205738",
+                           "sim:monitoring", "monitoring access", "sim:sq.on"};
+const TestMode kSquelch{"SignalQualityMeasurement", "demo", "non-intrusive", "m:7,200,200,24,2,1,1",
+                        "m:7,200,200,24,2,1,0", "sim:sq.on", "the signal quality measurement", "sim:sq.on"};
+
+struct Road {
+    const char* name;
+    bool linkLost;
+    // Ends the wizard; true when it closed.
+    bool (*run)(CWizardSheet& sheet, sim::SimNode& node);
+};
+
+bool closedBy(CWizardSheet& sheet) { return !sheet.isRunning(); }
+
+const Road kCancel{"Cancel", false, [](CWizardSheet& s, sim::SimNode&) {
+                       s.button(fw::IdCancel)->click();
+                       return closedBy(s);
+                   }};
+const Road kCloseBox{"CloseBox", false, [](CWizardSheet& s, sim::SimNode&) {
+                         s.close();
+                         return closedBy(s);
+                     }};
+// The program's Exit closes the wizard from outside.
+const Road kExit{"Exit", false, [](CWizardSheet&, sim::SimNode&) { return CloseOpenWizard(); }};
+const Road kLinkLossAndReturn{"LinkLossAndReturn", true, [](CWizardSheet& s, sim::SimNode& node) {
+                                  node.injectFault("*", sim::Fault::Silence);
+                                  s.button(fw::IdCancel)->click();
+                                  node.clearFaults();
+                                  if (s.isRunning()) s.button(fw::IdCancel)->click();
+                                  return closedBy(s);
+                              }};
+
+struct Case {
+    const TestMode* mode;
+    Node set;
+    Node release;  // the test's Stop; none: the road meets the running test
+    const Road* road;
+};
+
+bool holds(sim::SimNode& node, const char* key) {
+    for (const std::string& h : heldStates(node))
+        if (h.find(key) != std::string::npos) return true;
+    return false;
+}
+
+class NodeStateCensusDiagnostic : public ::testing::TestWithParam<Case> {
+protected:
+    testsupport::SimLink link{GetParam().mode->profile};
+    fw::test::ScriptedInteraction ui;
+    void SetUp() override { RegisterNodeFamilies(); }
+    void TearDown() override {
+        for (const char* t : {"Vantor 19", "Vantor NUBO", "Dravo PolviHub", "Hurn VAMO", "FarnelBTSHub"})
+            RegisterNodeStrategy(t, nullptr);
+    }
+    // A short wait for an answer: a lost or missing one costs little.
+    std::string waypoint() const { return link.nodeName() + ",TIME=1500,RETRY=0"; }
+};
+
+TEST_P(NodeStateCensusDiagnostic, TheNodeKeepsOnlyWhatTheUserKept) {
+    const Case& c = GetParam();
+    const std::set<std::string> before = heldStates(link.node());
+    std::vector<std::string> told;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        told.push_back(r.text);
+        return (r.flags & fw::kButtonMask) == fw::kYesNo ? int(fw::IdYes) : int(fw::IdOk);
+    });
+    fw::test::ModalGuard guard;
+    bool reached = false, closed = false;
+    std::set<std::string> atRoad;
+    OnceTheWizardShows([&](CWizardSheet& sheet) {
+        // A lost set fails the test's preparation: its clean-up then meets the release at once.
+        censustest::behave(link.node(), c.set, c.mode->setCommand);
+        if (c.set != Node::Answers) censustest::behave(link.node(), c.release, c.mode->releaseCommand);
+        StartTest(sheet, ui, c.mode->test, [&] {
+            return (c.set == Node::Answers && holds(link.node(), c.mode->running)) || !sheet.Progress().IsRunning();
+        }, false);
+        reached = true;
+        if (c.set == Node::Answers && c.release != Node::NotAsked) {
+            censustest::behave(link.node(), c.release, c.mode->releaseCommand);
+            sheet.Progress().OnStop();
+        }
+        // The run has ended once the page gives its buttons back.
+        if (c.set != Node::Answers || c.release != Node::NotAsked) {
+            EXPECT_TRUE(PumpUntil([&] { return !sheet.Progress().IsRunning() && NextOffered(sheet); }));
+        }
+        link.node().clearFaults();
+        atRoad = heldStates(link.node());
+        closed = c.road->run(sheet, link.node());
+        if (sheet.isRunning()) sheet.done(0);
+    });
+    TestWizard(0, waypoint().c_str(), "NE", 0);
+    EXPECT_FALSE(guard.fired());
+    ASSERT_TRUE(reached);
+    EXPECT_TRUE(closed);
+    const std::set<std::string> after = heldStates(link.node());
+    std::string all;
+    for (const std::string& t : told) all += t + "\n--\n";
+    const std::string held = "held before:" + listed(before) + "\nwhen the road began:" + listed(atRoad) +
+                             "\nnow:" + listed(after) + "\ntold:\n" + all;
+    // A road on a node that answers puts back what the run left (the user's Yes to its offer); on a
+    // silent one what the node may still hold is named to the user.
+    if (!c.road->linkLost) {
+        EXPECT_EQ(after, before) << held;
+    } else if (after != before) {
+        EXPECT_TRUE(censustest::toldOf(told, c.mode->told)) << c.mode->told << " not told\n" << held;
+    }
+}
+
+// Every set and release by the close box; every road with the hardest cases: the set answered and
+// its release unanswered, the set's answer lost, and the road meeting the running test.
+std::vector<Case> cases() {
+    std::vector<Case> out;
+    const Road* roads[] = {&kCancel, &kCloseBox, &kExit, &kLinkLossAndReturn};
+    for (const TestMode* m : {&kPrbs, &kMonitoring, &kSquelch}) {
+        for (Node set : censustest::censusSets())
+            for (Node release : censustest::censusReleases()) out.push_back({m, set, release, &kCloseBox});
+        for (const Road* r : roads) {
+            if (r == &kCloseBox) continue;
+            out.push_back({m, Node::Answers, Node::NotAsked, r});
+            out.push_back({m, Node::Answers, Node::Silent, r});
+            out.push_back({m, Node::LosesTheAnswer, Node::NotAsked, r});
+        }
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(DiagnosticWizard, NodeStateCensusDiagnostic, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& i) {
+                             return std::string(i.param.mode->name) + "_Set" + censustest::nodeName(i.param.set) +
+                                    "_Release" + censustest::nodeName(i.param.release) + "_" + i.param.road->name;
+                         });
+
+}  // namespace
