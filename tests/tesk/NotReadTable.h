@@ -57,6 +57,19 @@ inline std::set<std::string> Changed(const NodeState& before, const NodeState& a
     return out;
 }
 
+// Changed, without what the simulated node echoes: a unit that held no value of its own answers the
+// node's, so a write of that same value to the unit adds a key equal to the node's and is no change.
+inline std::set<std::string> ChangedBeyondEcho(const NodeState& before, const NodeState& after) {
+    std::set<std::string> out = Changed(before, after);
+    std::erase_if(out, [&](const std::string& key) {
+        const auto a = key.find('/'), b = key.find('/', a + 1);
+        const auto own = after.find(key);
+        const auto node = before.find(key.substr(0, a) + "/0/" + key.substr(b + 1));
+        return !before.count(key) && own != after.end() && node != before.end() && node->second == own->second;
+    });
+    return out;
+}
+
 // The distinct texts of a list, in the order first seen.
 inline std::vector<std::string> Distinct(const std::vector<std::string>& texts) {
     std::vector<std::string> out;
