@@ -273,6 +273,13 @@ inline void FillTables(sim::SimNode& node) {
         if (!node.value(key)) node.setValue(key, rows);
 }
 
+// The loops and forced controls of a state last for ever: the fake clock of a row's many openings
+// would pass their time-out, and the node would end them by itself, which is no write of the program.
+inline void KeepControls(NodeState& state) {
+    for (auto& [key, value] : state)
+        if (key.find("/sim:until:") != std::string::npos) value = "999999999999";
+}
+
 // Puts a state taken with Snapshot on a fresh node of the same profile.
 inline void Apply(sim::SimNode& near, const NodeState& state) {
     for (const auto& [key, value] : state) {

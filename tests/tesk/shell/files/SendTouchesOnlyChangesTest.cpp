@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -57,6 +58,8 @@ protected:
         app->GetNodePtr()->SendToNode(app->GetCommCore(), sink, 1, 0);
         connection().Disconnect();
         contrary = nr::Snapshot(link.node());
+        nr::KeepControls(contrary);
+        nr::Apply(link.node(), contrary);
         Restart();
     }
     void TearDown() override {
@@ -235,8 +238,14 @@ protected:
         told.clear();
         for (const auto& c : refused) link.node().injectFault(c, sim::Fault::RefuseIllegal);
         if (silent) link.node().injectFault("k:20,", sim::Fault::Silence);
+        link.node().clearReceived();
         const bool connected = Connect();
         link.node().clearFaults();
+        for (const auto& c : refused) {
+            const auto got = link.node().received();
+            EXPECT_TRUE(std::any_of(got.begin(), got.end(), [&](const std::string& t) { return t.rfind(c, 0) == 0; }))
+                << "the connect never asked " << c;
+        }
         const nr::NodeState before = nr::Snapshot(link.node());
         if (!connected) return ChangedSince(before);
         EditName();
@@ -247,7 +256,7 @@ protected:
     }
 };
 
-TEST_F(SendAllAfterFarRefusal, DISABLED_ChangesOnlyTheEditNearAndFar) {
+TEST_F(SendAllAfterFarRefusal, ChangesOnlyTheEditNearAndFar) {
     link.node().clearReceived();
     ASSERT_TRUE(Connect());
     // Each kind of far read (tunneled), refused alone.
@@ -255,10 +264,17 @@ TEST_F(SendAllAfterFarRefusal, DISABLED_ChangesOnlyTheEditNearAndFar) {
     std::set<std::string> seen;
     for (const auto& c : nr::Distinct(link.node().received())) {
         if (c.rfind("k:20,", 0) != 0) continue;
+        // The equipment window's status round starts as the connect returns: whether a refusal
+        // meets it is a matter of timing, and its reads are no values a send takes.
+        const auto far = c.find(',', c.find(',', c.find(',', c.find(',', 5) + 1) + 1) + 1);
+        const std::string inner = far == std::string::npos ? std::string() : c.substr(far + 1);
+        if (inner.rfind("k:7,", 0) == 0 || inner.rfind("m:8,", 0) == 0 || inner.rfind("k:6,5,1,100,2,1", 0) == 0)
+            continue;
         const auto comma = c.rfind(',');
         if (seen.insert(c.substr(0, comma)).second) kinds.push_back(c.substr(0, comma + 1));
     }
     ASSERT_FALSE(kinds.empty()) << "the connect read no far node";
+    if (!qgetenv("VM_NOTREAD_TRACE").isEmpty()) std::printf("far kinds:%s\n", Lines(kinds).c_str());
     ASSERT_TRUE(Run({}, false).empty()) << "with every read answered";
     for (const auto& kind : kinds) {
         SCOPED_TRACE("refused: " + kind);
