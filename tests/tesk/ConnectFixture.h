@@ -24,6 +24,10 @@
 #include "shell/frame/ApwDocument.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/frame/ApwStatusbar.h"
+#include "shell/equipment/EquipmentView.h"
+#include "shell/files/NodeFileCommands.h"
+#include "shell/ops/NodeOps.h"
+#include "shell/ops/OpsSeams.h"
 #include "support/qt/ModalGuard.h"
 #include "support/qt/ScriptedInteraction.h"
 #include "tesk/ModalWatch.h"
@@ -123,6 +127,20 @@ public:
         CQelFe::SetUnitFactory(nullptr);
         CPrgsDlg::SetEndHoldMs(500);
         CPrgsDlg::SetShowDelayMs(100);
+    }
+    // The program started afresh, the one before it gone, with every road a session takes: connect,
+    // node files, node operations and the equipment window.
+    bool restartWholeProgram() {
+        if (app && app->GetCommCore()) app->GetCommCore()->setLogSink(nullptr);
+        app.reset();
+        tesk::resetShellSeams();
+        tesk::resetOpsSeams();
+        tesk::installQelModel();
+        tesk::installConnectRoad();
+        tesk::installNodeFileCommands();
+        tesk::installNodeOperations();
+        tesk::installEquipmentWindow();
+        return start();
     }
     bool start(std::vector<std::string> args = {"kestrix"}) {
         app = std::make_unique<CTeskApp>();

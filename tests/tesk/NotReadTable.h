@@ -57,6 +57,19 @@ inline std::set<std::string> Changed(const NodeState& before, const NodeState& a
     return out;
 }
 
+// Changed, without what the simulated node echoes: a unit that held no value of its own answers the
+// node's, so a write of that same value to the unit adds a key equal to the node's and is no change.
+inline std::set<std::string> ChangedBeyondEcho(const NodeState& before, const NodeState& after) {
+    std::set<std::string> out = Changed(before, after);
+    std::erase_if(out, [&](const std::string& key) {
+        const auto a = key.find('/'), b = key.find('/', a + 1);
+        const auto own = after.find(key);
+        const auto node = before.find(key.substr(0, a) + "/0/" + key.substr(b + 1));
+        return !before.count(key) && own != after.end() && node != before.end() && node->second == own->second;
+    });
+    return out;
+}
+
 // The distinct texts of a list, in the order first seen.
 inline std::vector<std::string> Distinct(const std::vector<std::string>& texts) {
     std::vector<std::string> out;
@@ -258,6 +271,13 @@ inline void FillTables(sim::SimNode& node) {
     };
     for (const auto& [key, rows] : tables)
         if (!node.value(key)) node.setValue(key, rows);
+}
+
+// The loops and forced controls of a state last for ever: the fake clock of a row's many openings
+// would pass their time-out, and the node would end them by itself, which is no write of the program.
+inline void KeepControls(NodeState& state) {
+    for (auto& [key, value] : state)
+        if (key.find("/sim:until:") != std::string::npos) value = "999999999999";
 }
 
 // Puts a state taken with Snapshot on a fresh node of the same profile.

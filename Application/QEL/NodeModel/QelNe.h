@@ -264,7 +264,8 @@ public:
     long SetModelNodeProtection(const std::string& password, int protection);
     long CompareEQStructure(bool& identical, const CQelFePosition* nodeRecords, int nodeCount,
                             CQelProgressInfo& progress, std::string& report);
-    bool CompareOperationModes(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress);
+    // readResult, when given, takes the result of the node's read (a failed read compares as equal).
+    bool CompareOperationModes(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress, long* readResult = nullptr);
     long EqualizeOpModes(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress);
     void SetPortProperties();
     void SetPortProperties(bool fenkPort);
@@ -274,8 +275,13 @@ public:
     // Lists the secrets a file send left as the node has them.
     void ReportKeptSecrets(std::string& report);
     long MapModelFromEQStructure(const std::string& text, CQelProgressInfo& progress);
+    // A confirmation of kConfirmationNotInFile: the file holds none, so the node keeps its own.
+    static constexpr int kConfirmationNotInFile = -1;
     long SetFileModePortConfirmation(COvraCore* link, BYTE* buffer, int lmp, int fenk,
                                      CQelProgressInfo& progress);
+    // Each confirmation the file holds none of becomes the node's own, read from it; a read the node
+    // refuses is listed and returned (the send cannot put back what it does not know).
+    long TakeNodePortConfirmations(COvraCore* link, BYTE* buffer, int& lmp, int& fenk, CQelProgressInfo& progress);
     long SetFileModeNodeProtection(COvraCore* link, BYTE* buffer, std::string& password,
                                    const std::string& newPassword, int newProtection,
                                    CQelProgressInfo& progress);

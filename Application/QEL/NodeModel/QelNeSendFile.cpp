@@ -110,13 +110,14 @@ long CQelNe::CompareEQStructure(bool& identical, const CQelFePosition* nodeRecor
     return 0;
 }
 
-bool CQelNe::CompareOperationModes(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) {
+bool CQelNe::CompareOperationModes(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress, long* readResult) {
     CCfgObject* item = nullptr;
     QueryOperatingModeCo(item);
     if (!item) return false;
     const long model = QelItemNumber(item);
     item->Save();
-    item->ReadOnceFromNode(link, QelChars(buffer), kWorkBufferSize, 0, 72, CFG_NO_PARAM);
+    const long r = item->ReadOnceFromNode(link, QelChars(buffer), kWorkBufferSize, 0, 72, CFG_NO_PARAM);
+    if (readResult) *readResult = item->ReturnsAlwaysError() ? 0 : r;
     const long node = QelItemNumber(item);
     item->Restore();
     if ((model == 1 || model == 9) && (node == 1 || node == 9)) return false;
@@ -233,6 +234,29 @@ long CQelNe::SetFileModePortConfirmation(COvraCore* link, BYTE* buffer, int lmp,
             progress.GetActor()->AddToFailureListAsSendError(item, r, 0, -1, -1);
     }
     return r;
+}
+
+long CQelNe::TakeNodePortConfirmations(COvraCore* link, BYTE* buffer, int& lmp, int& fenk,
+                                       CQelProgressInfo& progress) {
+    const std::pair<unsigned, int*> ports[] = {{1021, &fenk}, {1026, &lmp}};
+    for (const auto& [id, value] : ports) {
+        if (*value != kConfirmationNotInFile) continue;
+        *value = 2;
+        CCfgObject* item = FindCfgItem(id);
+        if (!item) continue;
+        std::unique_ptr<CCfgObject> node(QelMakeItem(QelDefinitionOfGuid(id), this));
+        long r = node ? node->ReadOnceFromNode(link, QelChars(buffer), kWorkBufferSize, 0, CFG_NO_PARAM, CFG_NO_PARAM)
+                      : QEL_E_OUTOFMEMORY;
+        const long held = r >= 0 ? QelItemNumber(node.get()) : -1;
+        if (held == 1 || held == 2) {
+            *value = static_cast<int>(held);
+            continue;
+        }
+        if (r >= 0) r = QEL_E_INVALID_DATA;
+        if (progress.GetActor()) progress.GetActor()->AddToFailureListAsReadError(item, r, 0, -1, -1);
+        return r;
+    }
+    return 0;
 }
 
 long CQelNe::SetFileModeNodeProtection(COvraCore* link, BYTE* buffer, std::string& password,
@@ -374,8 +398,20 @@ long CQelNe::SendNodeModelToNode(COvraCore* link, CQelProgressInfo& progress, st
     }
     if (!(stage & 0x10)) {
         progress.SetActionString("Comparing protection modes...", 1);
+        long read = 0;
+        const bool differ = CompareOperationModes(link, buffer, progress, &read);
+        // Without the node's mode the file's could overwrite it unasked: nothing is sent.
+        if (read < 0) {
+            if (progress.GetActor()) {
+                CCfgObject* mode = nullptr;
+                QueryOperatingModeCo(mode);
+                progress.GetActor()->AddToFailureListAsReadError(mode, read, 0, 72, CFG_NO_PARAM);
+            }
+            SetNodeProtectionWithoutModel(link, buffer, password, protection);
+            return read;
+        }
         stage |= 0x10;
-        if (CompareOperationModes(link, buffer, progress)) return QEL_S_OPMODES_DIFFER;
+        if (differ) return QEL_S_OPMODES_DIFFER;
     }
     if (!(stage & 0x20)) {
         if (CompareOperationModes(link, buffer, progress)) {
@@ -385,6 +421,11 @@ long CQelNe::SendNodeModelToNode(COvraCore* link, CQelProgressInfo& progress, st
             return QEL_S_OPMODES_EQUALIZED;
         }
         stage |= 0x20;
+    }
+    const int fileLmp = lmpConfirmation, fileFenk = fenkConfirmation;
+    if ((r = TakeNodePortConfirmations(link, buffer, lmpConfirmation, fenkConfirmation, progress)) < 0) {
+        SetNodeProtectionWithoutModel(link, buffer, password, protection);
+        return r;
     }
     SetPortProperties();
     RemoveProtectionParmsFromCfgDwl();
@@ -401,6 +442,9 @@ long CQelNe::SendNodeModelToNode(COvraCore* link, CQelProgressInfo& progress, st
         freeRecords();
     };
     if (r < 0) {
+        // The node's own confirmations, switched off for the send, are put back.
+        SetFileModePortConfirmation(link, buffer, fileLmp == kConfirmationNotInFile ? lmpConfirmation : 2,
+                                    fileFenk == kConfirmationNotInFile ? fenkConfirmation : 2, progress);
         mapBack("Mapping back the node model...");
         SetNodeProtectionWithoutModel(link, buffer, password, protection);
         return r;

@@ -49,6 +49,7 @@ CSendFileToNodeRun::Attempt CSendFileToNodeRun::SendOnce(const std::string& pass
     CCfgList* lmp = listItem(ne, 1026);
     const int fenkAttr = fenk ? fenk->GetFenkAttr() : 2;
     const int lmpAttr = lmp ? lmp->GetFenkAttr() : 2;
+    const bool fenkUnknown = fenk && fenk->IsValueUnknown(), lmpUnknown = lmp && lmp->IsValueUnknown();
     // The node answers the file's port changes only after the whole file is in.
     if (fenk) fenk->SetFenkAttr(2);
     if (lmp) lmp->SetFenkAttr(2);
@@ -73,6 +74,9 @@ CSendFileToNodeRun::Attempt CSendFileToNodeRun::SendOnce(const std::string& pass
     }
     if (fenk) fenk->SetFenkAttr(fenkAttr);
     if (lmp) lmp->SetFenkAttr(lmpAttr);
+    // What the file did not hold it still does not hold.
+    if (fenkUnknown) fenk->SetValueUnknown(true);
+    if (lmpUnknown) lmp->SetValueUnknown(true);
     actor->GetComparisonResultString(a.report);
     if (failing) {
         a.failingKind = failing->IsA();
@@ -162,8 +166,12 @@ long CSendFileToNodeRun::Run() {
     CQelNe* ne = m_app.GetNodePtr();
     // What the file asks of the node's protection and port confirmations; its password is not in it.
     if (CCfgList* protection = listItem(ne, 1261)) m_nProtection = protection->GetFenkAttr();
-    if (CCfgList* fenk = listItem(ne, 1021)) m_nFenk = fenk->GetFenkAttr();
-    if (CCfgList* lmp = listItem(ne, 1026)) m_nLmp = lmp->GetFenkAttr();
+    // A confirmation the file holds no value of is the node's own: the send reads it and keeps it.
+    auto confirmation = [](CCfgList* item) {
+        return item->IsValueUnknown() ? CQelNe::kConfirmationNotInFile : item->GetFenkAttr();
+    };
+    if (CCfgList* fenk = listItem(ne, 1021)) m_nFenk = confirmation(fenk);
+    if (CCfgList* lmp = listItem(ne, 1026)) m_nLmp = confirmation(lmp);
     if (ne) {
         if (CCfgObject* change = ne->SeekCfgObject(ne->GetFeNumber(), 1263, CFG_NO_PARAM, CFG_NO_PARAM))
             change->SetValueFromString("");
