@@ -266,7 +266,9 @@ TEST_F(SendAllAfterFarRefusal, ChangesOnlyTheEditNearAndFar) {
         if (c.rfind("k:20,", 0) != 0) continue;
         // The equipment window's status round starts as the connect returns: whether a refusal
         // meets it is a matter of timing, and its reads are no values a send takes.
-        const auto far = c.find(',', c.find(',', c.find(',', c.find(',', 5) + 1) + 1) + 1);
+        // "k:20,<hop>,<unit>,<n>,<the far node's command>"
+        std::size_t far = 4;
+        for (int field = 0; field < 3 && far != std::string::npos; ++field) far = c.find(',', far + 1);
         const std::string inner = far == std::string::npos ? std::string() : c.substr(far + 1);
         if (inner.rfind("k:7,", 0) == 0 || inner.rfind("m:8,", 0) == 0 || inner.rfind("k:6,5,1,100,2,1", 0) == 0)
             continue;
