@@ -18,10 +18,12 @@
 namespace lockstress {
 
 // The poller's thread until stop: it resumes after giving way, asks for a read every other turn, runs
-// before each cycle what the test adds (a forced keep-alive), and pauses up to 2 ms.
+// before each cycle what the test adds (a forced keep-alive), and pauses up to 2 ms. ended, when
+// given, counts the thread's end.
 inline std::thread PollerLoop(CEqvStatusPoller& poller, const std::atomic<bool>& stop,
-                              std::function<void(std::mt19937&)> beforeCycle = {}) {
-    return std::thread([&poller, &stop, beforeCycle = std::move(beforeCycle)] {
+                              std::function<void(std::mt19937&)> beforeCycle = {},
+                              std::atomic<int>* ended = nullptr) {
+    return std::thread([&poller, &stop, beforeCycle = std::move(beforeCycle), ended] {
         std::mt19937 random(1);
         while (!stop) {
             if (poller.IsHeldBack()) poller.Resume();
@@ -30,14 +32,16 @@ inline std::thread PollerLoop(CEqvStatusPoller& poller, const std::atomic<bool>&
             poller.Cycle();
             std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
         }
+        if (ended) ++*ended;
     });
 }
 
 // A window scanner's thread until stop: the model lock as a scan takes it, one node command under it
-// (which a thread that wants the lock cancels), then a pause, longer after it gave way.
-inline std::thread Scanner(CQel& model, const std::atomic<bool>& stop, unsigned seed,
-                           std::function<void()> command) {
-    return std::thread([&model, &stop, seed, command = std::move(command)] {
+// (which a thread that wants the lock cancels), then a pause, longer after it gave way. ended, when
+// given, counts the thread's end.
+inline std::thread Scanner(CQel& model, const std::atomic<bool>& stop, unsigned seed, std::function<void()> command,
+                           std::atomic<int>* ended = nullptr) {
+    return std::thread([&model, &stop, seed, command = std::move(command), ended] {
         std::mt19937 random(seed);
         std::atomic<bool> goOn{true};
         while (!stop) {
@@ -51,6 +55,7 @@ inline std::thread Scanner(CQel& model, const std::atomic<bool>& stop, unsigned 
             }
             std::this_thread::sleep_for(std::chrono::microseconds(random() % (goOn ? 1000 : 5000)));
         }
+        if (ended) ++*ended;
     });
 }
 

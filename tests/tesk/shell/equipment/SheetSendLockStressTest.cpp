@@ -86,9 +86,10 @@ TEST(StatusPollerLock, TheUiThreadStoresItsEditsWithinItsBoundWhileASheetsSendMe
     std::atomic<bool> stop{false};
     LinkHost host(world);
     CEqvStatusPoller poller(&host, 10, true, false);
-    std::thread pollerThread = lockstress::PollerLoop(poller, stop);
-    std::thread scanner1 = lockstress::Scanner(model, stop, 2u, [&] { world.link.send("k:4,7,0"); });
-    std::thread scanner2 = lockstress::Scanner(model, stop, 3u, [&] { world.link.send("k:4,7,0"); });
+    std::atomic<int> ended{0};
+    std::thread pollerThread = lockstress::PollerLoop(poller, stop, {}, &ended);
+    std::thread scanner1 = lockstress::Scanner(model, stop, 2u, [&] { world.link.send("k:4,7,0"); }, &ended);
+    std::thread scanner2 = lockstress::Scanner(model, stop, 3u, [&] { world.link.send("k:4,7,0"); }, &ended);
     std::atomic<int> sends{0};
     // The user's Cancel in the send's progress window, for a send that has run for seconds: were its
     // prompt ever to wait for a UI thread that waits for the model lock, the test fails instead of hanging.
@@ -108,7 +109,6 @@ TEST(StatusPollerLock, TheUiThreadStoresItsEditsWithinItsBoundWhileASheetsSendMe
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
-    std::atomic<bool> sheetDone{false};
     std::thread sheet([&] {
         std::mt19937 random(5);
         while (!stop) {
@@ -135,7 +135,7 @@ TEST(StatusPollerLock, TheUiThreadStoresItsEditsWithinItsBoundWhileASheetsSendMe
             ++sends;
             std::this_thread::sleep_for(std::chrono::microseconds(random() % 1000));
         }
-        sheetDone = true;
+        ++ended;
     });
     std::mt19937 random(4);
     lockstress::UiLockWaits ui;
@@ -151,10 +151,12 @@ TEST(StatusPollerLock, TheUiThreadStoresItsEditsWithinItsBoundWhileASheetsSendMe
     }
     stop = true;
     poller.Stop();
+    // A thread may be waiting for a rights prompt that only the UI thread shows: it is shown until all
+    // have ended.
+    while (ended < 4) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     pollerThread.join();
     scanner1.join();
     scanner2.join();
-    while (!sheetDone) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     sheet.join();
     user.join();
     world.link.core().AttachPrivilegeInterface(nullptr);
