@@ -38,14 +38,15 @@ struct TestMode {
     const char* held;            // its state key on the node
     const char* told;            // how the wizard names it when it may still be on the node
     const char* running;         // the state key that says the test's set-up is done
+    int releasesBeforeSet;       // release commands the test sends before it sets the mode
 };
 
 const TestMode kPrbs{"PrbsTest", "pelta_single", "loopback", "m:9,5,10,200,1", "m:9,5,10,200,9",
-                     "sim:prbs", "the PRBSF test", "sim:prbs"};
+                     "sim:prbs", "the PRBSF test", "sim:prbs", 1};
 const TestMode kMonitoring{"Monitoring", "demo", "non-intrusive", "m:11,50,200,847260", "m:11,50,200,205738",
-                           "sim:monitoring", "monitoring access", "sim:sq.on"};
+                           "sim:monitoring", "monitoring access", "sim:sq.on", 0};
 const TestMode kSquelch{"SignalQualityMeasurement", "demo", "non-intrusive", "m:7,200,200,24,2,1,1",
-                        "m:7,200,200,24,2,1,0", "sim:sq.on", "the signal quality measurement", "sim:sq.on"};
+                        "m:7,200,200,24,2,1,0", "sim:sq.on", "the signal quality measurement", "sim:sq.on", 0};
 
 struct Road {
     const char* name;
@@ -112,12 +113,15 @@ TEST_P(NodeStateCensusDiagnostic, TheNodeKeepsOnlyWhatTheUserKept) {
     bool reached = false, closed = false;
     std::set<std::string> atRoad;
     OnceTheWizardShows([&](CWizardSheet& sheet) {
-        // A lost set fails the test's preparation: its clean-up then meets the release at once.
-        censustest::behave(link.node(), c.set, c.mode->setCommand);
-        if (c.set != Node::Answers) censustest::behave(link.node(), c.release, c.mode->releaseCommand);
-        StartTest(sheet, ui, c.mode->test, [&] {
-            return (c.set == Node::Answers && holds(link.node(), c.mode->running)) || !sheet.Progress().IsRunning();
-        }, false);
+        // A lost set fails the test's set-up: its clean-up then meets the release at once.
+        StartTest(
+            sheet, ui, c.mode->test,
+            [&] { return (c.set == Node::Answers && holds(link.node(), c.mode->running)) || !sheet.Progress().IsRunning(); },
+            false, [&] {
+                censustest::behave(link.node(), c.set, c.mode->setCommand);
+                if (c.set != Node::Answers)
+                    censustest::behave(link.node(), c.release, c.mode->releaseCommand, c.mode->releasesBeforeSet);
+            });
         reached = true;
         if (c.set == Node::Answers && c.release != Node::NotAsked) {
             censustest::behave(link.node(), c.release, c.mode->releaseCommand);
@@ -136,6 +140,10 @@ TEST_P(NodeStateCensusDiagnostic, TheNodeKeepsOnlyWhatTheUserKept) {
     EXPECT_FALSE(guard.fired());
     ASSERT_TRUE(reached);
     EXPECT_TRUE(closed);
+    // A release the node never took leaves the state for the road to meet.
+    if (c.release == Node::Silent || c.release == Node::Refuses) {
+        EXPECT_NE(atRoad, before) << "the release left nothing on the node";
+    }
     const std::set<std::string> after = heldStates(link.node());
     std::string all;
     for (const std::string& t : told) all += t + "\n--\n";
