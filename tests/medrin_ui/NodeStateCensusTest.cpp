@@ -75,6 +75,17 @@ const Road kLinkLossAndReturn{"LinkLossAndReturn", true, [](CWizardSheet& s, sim
                                   return closedBy(s);
                               }};
 
+// Back to the first page and Next again: the node is read anew and its tests made again; then Cancel.
+const Road kStartAgain{"BackToTheStartAndNext", false, [](CWizardSheet& s, sim::SimNode&) {
+                           for (int i = 0; i < 4 && s.activePage() != &s.Welcome(); ++i)
+                               if (!s.pressButton(fw::IdWizBack)) break;
+                           EXPECT_EQ(s.activePage(), &s.Welcome());
+                           EXPECT_TRUE(PumpUntil([&s] { return NextOffered(s); }));
+                           s.pressButton(fw::IdWizNext);
+                           s.button(fw::IdCancel)->click();
+                           return closedBy(s);
+                       }};
+
 struct Case {
     const TestMode* mode;
     Node set;
@@ -159,7 +170,8 @@ TEST_P(NodeStateCensusDiagnostic, TheNodeKeepsOnlyWhatTheUserKept) {
 }
 
 // Every set and release by the close box; every road with the hardest cases: the set answered and
-// its release unanswered, the set's answer lost, and the road meeting the running test.
+// its release unanswered, the set's answer lost, and the road meeting the running test; a new start
+// from the first page after an ended run.
 std::vector<Case> cases() {
     std::vector<Case> out;
     const Road* roads[] = {&kCancel, &kCloseBox, &kExit, &kLinkLossAndReturn};
@@ -172,6 +184,9 @@ std::vector<Case> cases() {
             out.push_back({m, Node::Answers, Node::Silent, r});
             out.push_back({m, Node::LosesTheAnswer, Node::NotAsked, r});
         }
+        // A run under way keeps the wizard on its page: this road follows an ended run only.
+        out.push_back({m, Node::Answers, Node::Silent, &kStartAgain});
+        out.push_back({m, Node::LosesTheAnswer, Node::NotAsked, &kStartAgain});
     }
     return out;
 }
