@@ -38,14 +38,15 @@ struct TestMode {
     const char* held;            // its state key on the node
     const char* told;            // how the wizard names it when it may still be on the node
     const char* running;         // the state key that says the test's set-up is done
+    int releasesBeforeSet;       // release commands the test sends before it sets the mode
 };
 
 const TestMode kPrbs{"PrbsTest", "pelta_single", "loopback", "m:9,5,10,200,1", "m:9,5,10,200,9",
-                     "sim:prbs", "the PRBSF test", "sim:prbs"};
+                     "sim:prbs", "the PRBSF test", "sim:prbs", 1};
 const TestMode kMonitoring{"Monitoring", "demo", "non-intrusive", "m:11,50,200,847260", "m:11,50,200,205738",
-                           "sim:monitoring", "monitoring access", "sim:sq.on"};
+                           "sim:monitoring", "monitoring access", "sim:sq.on", 0};
 const TestMode kSquelch{"SignalQualityMeasurement", "demo", "non-intrusive", "m:7,200,200,24,2,1,1",
-                        "m:7,200,200,24,2,1,0", "sim:sq.on", "the signal quality measurement", "sim:sq.on"};
+                        "m:7,200,200,24,2,1,0", "sim:sq.on", "the signal quality measurement", "sim:sq.on", 0};
 
 struct Road {
     const char* name;
@@ -73,6 +74,17 @@ const Road kLinkLossAndReturn{"LinkLossAndReturn", true, [](CWizardSheet& s, sim
                                   if (s.isRunning()) s.button(fw::IdCancel)->click();
                                   return closedBy(s);
                               }};
+
+// Back to the first page and Next again: the node is read anew and its tests made again; then Cancel.
+const Road kStartAgain{"BackToTheStartAndNext", false, [](CWizardSheet& s, sim::SimNode&) {
+                           for (int i = 0; i < 4 && s.activePage() != &s.Welcome(); ++i)
+                               if (!s.pressButton(fw::IdWizBack)) break;
+                           EXPECT_EQ(s.activePage(), &s.Welcome());
+                           EXPECT_TRUE(PumpUntil([&s] { return NextOffered(s); }));
+                           s.pressButton(fw::IdWizNext);
+                           s.button(fw::IdCancel)->click();
+                           return closedBy(s);
+                       }};
 
 struct Case {
     const TestMode* mode;
@@ -112,12 +124,15 @@ TEST_P(NodeStateCensusDiagnostic, TheNodeKeepsOnlyWhatTheUserKept) {
     bool reached = false, closed = false;
     std::set<std::string> atRoad;
     OnceTheWizardShows([&](CWizardSheet& sheet) {
-        // A lost set fails the test's preparation: its clean-up then meets the release at once.
-        censustest::behave(link.node(), c.set, c.mode->setCommand);
-        if (c.set != Node::Answers) censustest::behave(link.node(), c.release, c.mode->releaseCommand);
-        StartTest(sheet, ui, c.mode->test, [&] {
-            return (c.set == Node::Answers && holds(link.node(), c.mode->running)) || !sheet.Progress().IsRunning();
-        }, false);
+        // A lost set fails the test's set-up: its clean-up then meets the release at once.
+        StartTest(
+            sheet, ui, c.mode->test,
+            [&] { return (c.set == Node::Answers && holds(link.node(), c.mode->running)) || !sheet.Progress().IsRunning(); },
+            false, [&] {
+                censustest::behave(link.node(), c.set, c.mode->setCommand);
+                if (c.set != Node::Answers)
+                    censustest::behave(link.node(), c.release, c.mode->releaseCommand, c.mode->releasesBeforeSet);
+            });
         reached = true;
         if (c.set == Node::Answers && c.release != Node::NotAsked) {
             censustest::behave(link.node(), c.release, c.mode->releaseCommand);
@@ -136,6 +151,10 @@ TEST_P(NodeStateCensusDiagnostic, TheNodeKeepsOnlyWhatTheUserKept) {
     EXPECT_FALSE(guard.fired());
     ASSERT_TRUE(reached);
     EXPECT_TRUE(closed);
+    // A release the node never took leaves the state for the road to meet.
+    if (c.release == Node::Silent || c.release == Node::Refuses) {
+        EXPECT_NE(atRoad, before) << "the release left nothing on the node";
+    }
     const std::set<std::string> after = heldStates(link.node());
     std::string all;
     for (const std::string& t : told) all += t + "\n--\n";
@@ -151,27 +170,35 @@ TEST_P(NodeStateCensusDiagnostic, TheNodeKeepsOnlyWhatTheUserKept) {
 }
 
 // Every set and release by the close box; every road with the hardest cases: the set answered and
-// its release unanswered, the set's answer lost, and the road meeting the running test.
-std::vector<Case> cases() {
+// its release unanswered, the set's answer lost, and the road meeting the running test; a new start
+// from the first page after an ended run.
+std::vector<Case> cases(const TestMode* m) {
     std::vector<Case> out;
     const Road* roads[] = {&kCancel, &kCloseBox, &kExit, &kLinkLossAndReturn};
-    for (const TestMode* m : {&kPrbs, &kMonitoring, &kSquelch}) {
-        for (Node set : censustest::censusSets())
-            for (Node release : censustest::censusReleases()) out.push_back({m, set, release, &kCloseBox});
-        for (const Road* r : roads) {
-            if (r == &kCloseBox) continue;
-            out.push_back({m, Node::Answers, Node::NotAsked, r});
-            out.push_back({m, Node::Answers, Node::Silent, r});
-            out.push_back({m, Node::LosesTheAnswer, Node::NotAsked, r});
-        }
+    for (Node set : censustest::censusSets())
+        for (Node release : censustest::censusReleases()) out.push_back({m, set, release, &kCloseBox});
+    for (const Road* r : roads) {
+        if (r == &kCloseBox) continue;
+        out.push_back({m, Node::Answers, Node::NotAsked, r});
+        out.push_back({m, Node::Answers, Node::Silent, r});
+        out.push_back({m, Node::LosesTheAnswer, Node::NotAsked, r});
     }
+    // A run under way keeps the wizard on its page: this road follows an ended run only.
+    out.push_back({m, Node::Answers, Node::Silent, &kStartAgain});
+    out.push_back({m, Node::LosesTheAnswer, Node::NotAsked, &kStartAgain});
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(DiagnosticWizard, NodeStateCensusDiagnostic, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<Case>& i) {
-                             return std::string(i.param.mode->name) + "_Set" + censustest::nodeName(i.param.set) +
-                                    "_Release" + censustest::nodeName(i.param.release) + "_" + i.param.road->name;
-                         });
+std::string caseName(const ::testing::TestParamInfo<Case>& i) {
+    return std::string(i.param.mode->name) + "_Set" + censustest::nodeName(i.param.set) + "_Release" +
+           censustest::nodeName(i.param.release) + "_" + i.param.road->name;
+}
+
+// A suite a mode: the rows run on the real clock, so the three run side by side.
+INSTANTIATE_TEST_SUITE_P(DiagnosticPrbs, NodeStateCensusDiagnostic, ::testing::ValuesIn(cases(&kPrbs)), caseName);
+INSTANTIATE_TEST_SUITE_P(DiagnosticMonitoring, NodeStateCensusDiagnostic, ::testing::ValuesIn(cases(&kMonitoring)),
+                         caseName);
+INSTANTIATE_TEST_SUITE_P(DiagnosticSquelch, NodeStateCensusDiagnostic, ::testing::ValuesIn(cases(&kSquelch)),
+                         caseName);
 
 }  // namespace

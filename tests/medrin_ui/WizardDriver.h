@@ -83,9 +83,10 @@ inline bool NextOnANodeFallingSilent(medrin::CWizardSheet& sheet, sim::SimNode& 
 
 // From the welcome page to a running test of the selection whose name holds which, until running()
 // holds on the node; the question before an intrusive test gets Yes from the queue (queueYes), else
-// from the caller's own answers.
+// from the caller's own answers. beforeStart runs as the test starts.
 inline void StartTest(medrin::CWizardSheet& sheet, fw::test::ScriptedInteraction& ui, const char* which,
-                      const std::function<bool()>& running, bool queueYes = true) {
+                      const std::function<bool()>& running, bool queueYes = true,
+                      const std::function<void()>& beforeStart = {}) {
     // A page just shown may not have offered Next yet.
     const auto pressNext = [&sheet] {
         return PumpUntil([&sheet] { return NextOffered(sheet); }) && sheet.pressButton(fw::IdWizNext);
@@ -111,6 +112,7 @@ inline void StartTest(medrin::CWizardSheet& sheet, fw::test::ScriptedInteraction
     ASSERT_TRUE(pressNext());
     ASSERT_EQ(sheet.activePage(), &sheet.Progress());
     if (queueYes) ui.answerMessage(fw::IdYes);
+    if (beforeStart) beforeStart();
     sheet.Progress().OnStart();
     ASSERT_TRUE(sheet.Progress().IsRunning());
     ASSERT_TRUE(PumpUntil(running));

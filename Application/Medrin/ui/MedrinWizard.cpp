@@ -168,6 +168,9 @@ bool CWizardWelcome::onSetActive() {
 }
 
 int CWizardWelcome::onWizardNext() {
+    // The node is read again and its tests made anew: what an earlier run left is offered first.
+    m_wizard.Progress().OfferCleanUpAgain();
+    m_wizard.Progress().ForgetLeft();
     fw::WaitCursor wait;
     showItem(3029, true);
     showItem(3047, true);
@@ -616,7 +619,11 @@ bool CWizardProgress::onQueryCancel() {
 void CWizardProgress::onCancel() {
     const bool said = m_stoppedForClose;
     m_stoppedForClose = false;
-    if (said || m_left.empty() || m_run.IsRunning()) return;
+    if (!said) OfferCleanUpAgain();
+}
+
+void CWizardProgress::OfferCleanUpAgain() {
+    if (m_left.empty() || m_run.IsRunning()) return;
     if (fw::interaction().message(CTestRun::LeftOnNodeText(m_left) + "\n\nTry to put them back now?",
                                   fw::kYesNo | fw::kIconQuestion, 0, &m_wizard) != fw::IdYes)
         return;

@@ -112,6 +112,11 @@ public:
     bool onQueryCancel() override;
     // Every road that cancels the wizard: what an ended run left on the node is offered again.
     void onCancel() override;
+    // Offers to put back, by name, what the ended runs left on the node; Yes runs their clean-up
+    // again under the clean-up's window.
+    void OfferCleanUpAgain();
+    // The tests are made anew: the old ones go.
+    void ForgetLeft() { m_left.clear(); }
 
     void OnStart();
     void OnStop();

@@ -58,12 +58,12 @@ inline const char* nodeName(Node n) {
     return "";
 }
 
-// Makes the node do n with the commands that start with pattern ("*" every command), until
-// clearFaults.
-inline void behave(sim::SimNode& node, Node n, const std::string& pattern = "*") {
-    if (n == Node::LosesTheAnswer) node.injectFault(pattern, sim::Fault::AnswerLost);
-    if (n == Node::Silent) node.injectFault(pattern, sim::Fault::Silence);
-    if (n == Node::Refuses) node.injectFault(pattern, sim::Fault::RefuseFunctional);
+// Makes the node do n with the commands that start with pattern ("*" every command), from the
+// (after + 1)th such command on, until clearFaults.
+inline void behave(sim::SimNode& node, Node n, const std::string& pattern = "*", int after = 0) {
+    if (n == Node::LosesTheAnswer) node.injectFault(pattern, sim::Fault::AnswerLost, -1, 0, after);
+    if (n == Node::Silent) node.injectFault(pattern, sim::Fault::Silence, -1, 0, after);
+    if (n == Node::Refuses) node.injectFault(pattern, sim::Fault::RefuseFunctional, -1, 0, after);
 }
 
 // The sets and releases every state is crossed with.

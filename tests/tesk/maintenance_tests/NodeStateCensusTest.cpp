@@ -634,6 +634,10 @@ TEST_P(NodeStateCensusWizardSteps, TheNodeKeepsOnlyWhatTheUserKept) {
     EXPECT_TRUE(modal);
     EXPECT_TRUE(closed);
     ASSERT_NE(set, before) << "the step put nothing on the node";
+    // A release the node never took leaves the state for the road to meet.
+    if (c.release == Node::Silent || c.release == Node::Refuses) {
+        EXPECT_NE(atRoad, before) << "the release left nothing on the node";
+    }
     const std::set<std::string> after = heldStates(link.node());
     std::string all;
     for (const std::string& t : told) all += t + "\n--\n";
