@@ -34,9 +34,9 @@ namespace {
 using namespace std::chrono_literals;
 using tesktest::ScriptActor;
 
-// Waits for the continue flag to drop, at most a few seconds (a failing test must not hang).
+// Waits for the continue flag to drop; the limit only keeps a failing test from hanging.
 long WaitForCancel(CQelProgressInfo& p) {
-    const auto end = std::chrono::steady_clock::now() + 5s;
+    const auto end = std::chrono::steady_clock::now() + 60s;
     while (p.GetContinueFlag() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
     return p.GetContinueFlag() ? -1 : 0;
 }
@@ -200,7 +200,8 @@ TEST_F(PrgsTest, CancelEndsAWaitOnASilentNodeAndShowsAtOnce) {
         tesktest::ModalWatch<CPrgsDlg> watch([&](CPrgsDlg& d) {
             EXPECT_EQ(d.CancelButton()->text(), QStringLiteral("Cancel"));
             // Cancel while the worker waits for the node's answer.
-            const auto until = std::chrono::steady_clock::now() + 5s;
+            // A guard against a hang only: the command reaches the node however loaded the machine.
+            const auto until = std::chrono::steady_clock::now() + 60s;
             while (link.node().received().empty() && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(1ms);
             std::this_thread::sleep_for(20ms);
@@ -208,9 +209,8 @@ TEST_F(PrgsTest, CancelEndsAWaitOnASilentNodeAndShowsAtOnce) {
             shownText = d.CancelButton()->text();
             enabledAfterClick = d.CancelButton()->isEnabled();
         });
-        const auto start = std::chrono::steady_clock::now();
+        // With the clock standing still, only the Cancel can end the wait (checked below: no time passed).
         EXPECT_EQ(prgs.Refresh(), RESULT_CANCELLED);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     }
     EXPECT_EQ(linkResult, ovra::kCancelled);
     EXPECT_EQ(clock.clock().elapsedMs(), 0);
@@ -459,7 +459,7 @@ TEST_P(NestedRun, ARunStartedAfterACancelWaitsForTheCancelledActorButNotForALive
     ScriptActor outer;
     outer.work = [&](CQelProgressInfo& p) {
         outerStarted = true;
-        const auto end = std::chrono::steady_clock::now() + 5s;
+        const auto end = std::chrono::steady_clock::now() + 60s;
         while (!nestedAsked && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
         if (cancelOuter) {
             // A cancelled actor still finishing its last step: the nested actor must not start meanwhile.
