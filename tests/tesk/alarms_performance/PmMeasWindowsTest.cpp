@@ -189,6 +189,11 @@ protected:
                             for (std::size_t i = before; i < ui.messages().size(); ++i) said += ui.messages()[i].text + "\n";
                             const std::vector<std::string> now = rows(v);
                             bool lineOnTop = !now.empty() && now.front().rfind("Not read:", 0) == 0;
+                            // A Refresh the node refused says why (a timed pass says nothing on its own).
+                            const bool refusal = fault == sim::Fault::RefuseIllegal || fault == sim::Fault::RefuseFunctional;
+                            if (lineOnTop && refusal && !timed) {
+                                EXPECT_NE(said.find("(the node answered: "), std::string::npos) << said;
+                            }
                             for (const std::string& r : now) {
                                 if (r.rfind("Not read:", 0) == 0) continue;
                                 const auto cells = split(r);
@@ -1261,3 +1266,4 @@ TEST_F(PmWindows, RefusedRefreshesKeepEachRowsValueAndTime) {
 TEST_F(PmWindowsTresk, RefusedRefreshesKeepEachRowsValueAndTime) {
     RefusedRefreshesKeepEachRowsValueAndTime();
 }
+
