@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStandardItemModel>
 #include <cctype>
 
 #include "CfgItems/CfgParse.h"
@@ -44,6 +45,21 @@ bool CfgCtrlParseAddress(const std::string& text, std::uint32_t& address, bool b
     address = value;
     return true;
 }
+
+namespace {
+// The not-read text as the control's placeholder, or taken away again (a placeholder of its own stays).
+template <class Control>
+void AddressShowNotReadText(Control* control, bool notRead) {
+    const QString text = QString::fromLatin1(kCfgCtrlNotReadText);
+    if (notRead || control->placeholderText() == text) control->setPlaceholderText(notRead ? text : QString());
+}
+
+bool AddressBlank(const QString& text) {
+    for (QChar c : text)
+        if (c != QLatin1Char(' ')) return false;
+    return true;
+}
+}  // namespace
 
 // ---- address box
 
@@ -114,17 +130,13 @@ bool CfgCtrlIP::IsDirty() {
 
 bool CfgCtrlIP::ShowNotReadValue(bool notRead) {
     if (!m_edit) return false;
-    const QString text = QString::fromLatin1(kCfgCtrlNotReadText);
     if (notRead) m_edit->clear();
-    if (notRead || m_edit->placeholderText() == text) m_edit->setPlaceholderText(notRead ? text : QString());
+    AddressShowNotReadText(m_edit.data(), notRead);
     return true;
 }
 
 bool CfgCtrlIP::HoldsNotReadValue() {
-    if (!m_edit) return false;
-    for (QChar c : m_edit->text())
-        if (c != QLatin1Char(' ')) return false;
-    return true;
+    return m_edit && AddressBlank(m_edit->text());
 }
 
 bool CfgCtrlIP::HoldsUnsentEdit() {
@@ -140,6 +152,11 @@ CCfgUInt* CCfgCtrlIPCombo::Item() const {
     return dynamic_cast<CCfgUInt*>(m_pCfgObject);
 }
 
+std::string CCfgCtrlIPCombo::NodeText() const {
+    CCfgUInt* it = Item();
+    return it && !ValueNotRead() ? it->GetValueAsIPAddress() : std::string();
+}
+
 bool CCfgCtrlIPCombo::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* item) {
     CCfgCtrl::DoDataExchange(dx, id, item);
     if (!dx || (dx->saving() && dx->failed())) return false;
@@ -153,13 +170,16 @@ bool CCfgCtrlIPCombo::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObje
             return false;
         }
         TakeControl(m_combo);
+        if (it) m_text = NodeText();
         return it != nullptr;
     }
     if (!it) return false;
     if (!dx->saving()) {
-        m_text = it->GetValueAsIPAddress();
+        m_text = NodeText();
         return true;
     }
+    // Left empty: the node never gave a value to store over.
+    if (ShowsNotRead()) return true;
     std::uint32_t address = 0;
     if (!CfgCtrlParseAddress(fw::fromQ(m_combo->currentText()), address, false)) {
         CfgCtrlMessageText(CfgCtrlAddressMessage(m_combo), m_combo->window());
@@ -174,9 +194,9 @@ bool CCfgCtrlIPCombo::SaveCtrlData() {
     // A scanner's answer or a send's confirmation lands wholly before or after this store.
     const CfgItemEdit edit(m_pCfgObject);
     CCfgUInt* it = Item();
-    if (!it || !m_combo) return false;
+    if (!it || !m_combo || ShowsNotRead()) return false;
     const std::string text = fw::fromQ(m_combo->currentText());
-    if (text == it->GetValueAsIPAddress()) return false;
+    if (text == it->GetValueAsIPAddress() && !it->IsValueUnknown()) return false;
     std::uint32_t address = 0;
     // Only a whole address reaches the item.
     if (!CfgCtrlParseAddress(text, address, false)) return false;
@@ -188,7 +208,7 @@ bool CCfgCtrlIPCombo::SaveCtrlData() {
 bool CCfgCtrlIPCombo::IsDirty() {
     CCfgUInt* it = Item();
     if (!m_combo || !it) return false;
-    return m_text != it->GetValueAsIPAddress();
+    return m_text != NodeText();
 }
 
 bool CCfgCtrlIPCombo::HoldsUnsentEdit() {
@@ -199,6 +219,22 @@ bool CCfgCtrlIPCombo::HoldsUnsentEdit() {
     if (text.empty()) return false;
     std::uint32_t address = 0;
     return !CfgCtrlParseAddress(text, address, false) || address != it->GetValue();
+}
+
+bool CCfgCtrlIPCombo::ShowNotReadValue(bool notRead) {
+    if (!m_combo) return false;
+    if (notRead) m_combo->setCurrentIndex(-1);
+    if (QLineEdit* edit = m_combo->lineEdit()) {
+        if (notRead) edit->clear();
+        AddressShowNotReadText(edit, notRead);
+    } else {
+        AddressShowNotReadText(m_combo.data(), notRead);
+    }
+    return true;
+}
+
+bool CCfgCtrlIPCombo::HoldsNotReadValue() {
+    return m_combo && AddressBlank(m_combo->currentText());
 }
 
 int CCfgCtrlIPCombo::SetCurSel(int index) {
@@ -214,14 +250,32 @@ void CCfgCtrlIPCombo::ResetContent() {
     else
         m_text = fw::fromQ(m_combo->currentText());
     m_combo->clear();
+    if (QLineEdit* edit = m_combo->lineEdit()) edit->setToolTip(QString());
 }
 
 int CCfgCtrlIPCombo::AddString(const std::string& text) {
     if (!m_combo) return -1;
     m_combo->addItem(fw::toQ(text));
-    const int found = m_combo->findText(fw::toQ(m_text), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    m_combo->setCurrentIndex(found >= 0 ? found : 0);
+    const int found = m_text.empty() ? -1 : m_combo->findText(fw::toQ(m_text), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // No value to keep (the node never gave one): no entry stands in for it.
+    m_combo->setCurrentIndex(found >= 0 ? found : m_text.empty() ? -1 : 0);
     return found;
+}
+
+void CCfgCtrlIPCombo::EndFill(const std::string& notListed) {
+    if (!m_combo) return;
+    const int at = m_text.empty() ? -1 : m_combo->findText(fw::toQ(m_text), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (at < 0 && !m_text.empty() && m_text == NodeText()) {
+        m_combo->addItem(fw::toQ(m_text));
+        m_combo->setCurrentIndex(m_combo->count() - 1);
+    }
+    if (notListed.empty()) return;
+    const int shown = m_combo->currentIndex();
+    m_combo->addItem(fw::toQ(notListed));
+    if (auto* model = qobject_cast<QStandardItemModel*>(m_combo->model()))
+        if (QStandardItem* line = model->item(m_combo->count() - 1)) line->setEnabled(false);
+    m_combo->setCurrentIndex(shown);
+    if (QLineEdit* edit = m_combo->lineEdit()) edit->setToolTip(fw::toQ(notListed));
 }
 
 void CCfgCtrlIPCombo::AdjustHeight(QWidget*, int visible) {

@@ -45,7 +45,8 @@ private:
 };
 
 // The page fills the entries (ResetContent, AddString); the entry equal to the item's address
-// is selected. On save the combo's text must be a whole dotted address.
+// is selected. On save the combo's text must be a whole dotted address. An item the node never gave
+// shows empty with the not-read text, selects no entry and stores nothing.
 class CCfgCtrlIPCombo : public CCfgCtrl {
 public:
     void VerifyClass(CCfgObject*) override {}
@@ -59,6 +60,11 @@ public:
     // is then selected).
     virtual int AddString(const std::string& text);
     virtual void ResetContent();
+    // After the entries are added: the node's own address, when the box still holds it and no entry
+    // has it, is kept as an entry of its own rather than replaced by the first. notListed: the entries
+    // are not the node's whole list (why, as a not-read line); it closes the list as a line that
+    // cannot be chosen.
+    void EndFill(const std::string& notListed);
     void AdjustHeight(QWidget* parent, int visible);
 
     const std::string& GetPending() const { return m_text; }
@@ -67,9 +73,13 @@ public:
 protected:
     // The text the combo shows now, not the pending one of its last fill.
     bool HoldsUnsentEdit() override;
+    bool ShowNotReadValue(bool notRead) override;
+    bool HoldsNotReadValue() override;
 
 private:
     CCfgUInt* Item() const;
+    // The item's address as the node gave it; empty when it never did.
+    std::string NodeText() const;
 
     QPointer<QComboBox> m_combo;
     std::string m_text;

@@ -140,7 +140,10 @@ bool tesk::RunPmDatabase(CPMCore& core, bool refresh, QWidget* parent) {
 void tesk::TellPmRead(long result, const std::string& what, const std::vector<std::string>& unread) {
     if (result == 0 || result == RESULT_CANCELLED) return;
     if (result < 0) {
-        const std::string text = what + " could not be read.";
+        // The node's refusal is named as in the list of values it did not give.
+        const std::string refusal = fmt::RefusalText(result);
+        const std::string text =
+            what + " could not be read" + (refusal.empty() ? "." : " (the node answered: " + refusal + ").");
         if (!TellNodeSilent(result, text)) fw::interaction().message(text, fw::kIconError);
         return;
     }

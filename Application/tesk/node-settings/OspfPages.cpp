@@ -176,7 +176,8 @@ void OrvueOSPF::exchange(fw::DataExchange& dx) {
     // an empty area ID.
     if (dx.saving()) {
         for (int n = 0; n < 4; ++n) {
-            if (buttonState(kUse[n]) != 1 || !Binder(kAreaId[n])) continue;
+            // A box the node gave no value for stores nothing: it needs none.
+            if (buttonState(kUse[n]) != 1 || !Binder(kAreaId[n]) || Binder(kAreaId[n])->ShowsNotRead()) continue;
             const std::string text = itemText(kAreaId[n]);
             if (text.find_first_not_of(' ') == std::string::npos) {
                 dx.fail(kAreaId[n], std::string("Enter the area ID for OSPF in ") + kInterfaceNames[n] +
@@ -219,12 +220,16 @@ void OrvueOSPF::onOK() {
 
 void OrvueOSPF::FillAreaIdCombos() {
     auto* item = dynamic_cast<CCfgOSPFArea*>(BoundItem(kAreas));
+    // Each box keeps the area the node gave its interface, listed or not; a list the node did not
+    // give whole says so in each box.
+    const std::string notListed = Areas() ? Areas()->RowsNotReadNote() : std::string();
     for (int id : kAreaId) {
         auto* combo = dynamic_cast<CCfgCtrlIPCombo*>(Binder(id));
         if (!combo || !combo->GetWindow()) continue;
         combo->ResetContent();
         if (item)
             for (OSPFAreaItem* area : item->GetAll()) combo->AddString(tesk::FormatIpText(area->m_areaId));
+        combo->EndFill(notListed);
     }
 }
 

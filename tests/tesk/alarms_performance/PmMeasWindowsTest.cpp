@@ -140,6 +140,102 @@ protected:
         for (const auto& t : link.node().received()) n += t == text;
         return n;
     }
+    // Each read a Refresh makes (the node's clock, the values) refused, cut short or unanswered, with
+    // monitoring off and on (a Refresh and a timed pass), on a unit with long and with short records,
+    // whose times count from the node's clock: each current-value row shows a value with its own node
+    // time, or says it was not read (the row "Not readable" with the reason said, or the list's
+    // not-read line over the last values as they were).
+    void RefusedRefreshesKeepEachRowsValueAndTime() {
+        ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
+        std::vector<CPMMeasurement> list;
+        core().GetCatalog(CPMCore::kMeasurements, list);
+        ASSERT_FALSE(list.empty());
+        const int unit = list.front().unit;
+        for (const int format : {1002, 1001}) {
+            link.node().pmStore()->setRecordFormat(unit, format);
+            core().InvalidateDb();
+            ASSERT_TRUE(tesk::RunPmDatabase(core(), false, nullptr));
+            core().GetCatalog(CPMCore::kMeasurements, list);
+            int chosen = 0;
+            for (auto& s : list) s.wantLatest = s.unit == unit && chosen++ < 2;
+            core().SetCatalog(CPMCore::kMeasurements, list);
+            CPMMeasurementView* v = openMeasurements();
+            ASSERT_NE(v, nullptr);
+            auto* f = dynamic_cast<CPMMeasurementChildWnd*>(frame().GetDocumentSlot(8)->GetFrame());
+            ASSERT_NE(f, nullptr);
+            for (const bool monitoring : {false, true}) {
+                if (monitoring != v->IsMonitoring()) v->OnMonitor();
+                for (const char* read : {"k:11,50,30,0", "k:15,1,"})
+                    for (const auto& [fault, faultName] :
+                         {std::pair{sim::Fault::RefuseIllegal, "'?'"}, std::pair{sim::Fault::RefuseFunctional, "'#'"},
+                          std::pair{sim::Fault::Short, "cut short"}, std::pair{sim::Fault::Silence, "silent"}})
+                        for (const bool timed : {false, true}) {
+                            SCOPED_TRACE(std::string(format > 1001 ? "long" : "short") + " records" +
+                                         (monitoring ? ", monitoring, " : ", ") + read + " " + faultName +
+                                         (timed ? ", timed pass" : ", Refresh"));
+                            if (timed && !monitoring) continue;
+                            link.node().clearFaults();
+                            v->OnRefresh();
+                            const std::vector<std::string> good = rows(v);
+                            link.node().injectFault(read, fault);
+                            const std::size_t before = ui.messages().size();
+                            if (timed) {
+                                for (int i = 0; i < 10; ++i) manual.tick();
+                                v->OnTimerTick();
+                            } else {
+                                v->OnRefresh();
+                            }
+                            link.node().clearFaults();
+                            std::string said;
+                            for (std::size_t i = before; i < ui.messages().size(); ++i) said += ui.messages()[i].text + "\n";
+                            const std::vector<std::string> now = rows(v);
+                            bool lineOnTop = !now.empty() && now.front().rfind("Not read:", 0) == 0;
+                            // A Refresh the node refused says why (a timed pass says nothing on its own).
+                            const bool refusal = fault == sim::Fault::RefuseIllegal || fault == sim::Fault::RefuseFunctional;
+                            if (lineOnTop && refusal && !timed) {
+                                EXPECT_NE(said.find("(the node answered: "), std::string::npos) << said;
+                            }
+                            for (const std::string& r : now) {
+                                if (r.rfind("Not read:", 0) == 0) continue;
+                                const auto cells = split(r);
+                                ASSERT_EQ(cells.size(), 4u) << r;
+                                // The node has no value of that interval yet: no time either.
+                                if (cells[2] == "No results ready") continue;
+                                if (cells[2] == "Not readable") {
+                                    EXPECT_TRUE(cells[3].empty()) << r;
+                                    EXPECT_TRUE(lineOnTop || said.find(cells[1]) != std::string::npos)
+                                        << r << " with nothing said: " << said;
+                                    continue;
+                                }
+                                EXPECT_FALSE(cells[2].empty()) << r;
+                                EXPECT_NE(cells[3].find("-2023"), std::string::npos) << r << " | " << ::testing::PrintToString(good);
+                                if (lineOnTop) {
+                                    EXPECT_NE(std::find(good.begin(), good.end(), r), good.end()) << r;
+                                }
+                            }
+                        }
+            }
+            if (v->IsMonitoring()) v->OnMonitor();
+            frame().GetDocumentSlot(8)->OnCloseDocument();
+            settle();
+        }
+    }
+    std::vector<std::string> rows(CPMMeasurementView* v) {
+        std::vector<std::string> out;
+        for (QTreeWidgetItem* i : all(v->List()))
+            out.push_back((i->text(0) + "|" + i->text(1) + "|" + i->text(2) + "|" + i->text(3)).toStdString());
+        return out;
+    }
+    static std::vector<std::string> split(const std::string& r) {
+        std::vector<std::string> out;
+        std::size_t at = 0;
+        while (true) {
+            const std::size_t bar = r.find('|', at);
+            out.push_back(r.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+            if (bar == std::string::npos) return out;
+            at = bar + 1;
+        }
+    }
     fmttest::ManualTimers manual;
     std::thread::id uiThread;
 };
@@ -153,6 +249,11 @@ std::size_t count_of(const std::string& text, const std::string& what) {
 class PmWindowsTorm : public PmWindows {
 protected:
     PmWindowsTorm() : PmWindows("pelta_protected_torm") {}
+};
+
+class PmWindowsTresk : public PmWindows {
+protected:
+    PmWindowsTresk() : PmWindows("tresk_single") {}
 };
 
 }  // namespace
@@ -1158,3 +1259,13 @@ TEST_F(PmWindows, AMonitoringPassThatGotNothingLeavesTheReadTime) {
     }
     v->OnMonitor();
 }
+
+// A value of a short record read while the node refused its clock was shown with a time in 1970.
+TEST_F(PmWindows, RefusedRefreshesKeepEachRowsValueAndTime) {
+    RefusedRefreshesKeepEachRowsValueAndTime();
+}
+
+TEST_F(PmWindowsTresk, RefusedRefreshesKeepEachRowsValueAndTime) {
+    RefusedRefreshesKeepEachRowsValueAndTime();
+}
+

@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "node-settings/UnitSheets.h"
 #include "nodesim/src/SimNode.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "tesk/NotReadTable.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/CfgCtrlTables.h"
 
@@ -253,6 +256,141 @@ TEST_F(OspfFlow, UsedInterfaceWithoutAnAreaIdIsRefused) {
         EXPECT_EQ(ui.messages()[0].text, c.message);
     }
 }
+
+// The node's OSPF as none of the program's starting values: two areas (one with a range), each
+// interface in an area, ppp1 not using OSPF.
+void GiveContraryOspf(sim::SimNode& node) {
+    node.setValue("sim:ospf", "A;1;0.0.0.3;1\nA;2;0.0.0.5;0\nR;2;1;10.5.0.0;255.255.0.0;1\n");
+    const char* const ids[4] = {"0.0.0.5", "0.0.0.3", "0.0.0.5", "0.0.0.3"};
+    for (int n = 0; n < 4; ++n) {
+        const std::string sb = std::to_string(10 + n);
+        node.setValue("k:6,2,200,6,2," + sb + ",1,0", ids[n]);
+        node.setValue("k:6,2,200,6,2," + sb + ",2,0", n == 2 ? "2" : "1");
+    }
+}
+
+// A refused read of the area ID box's item (the area list, or the interface's own area ID): the page
+// opens on the contrary node, the user changes the router ID and presses OK. shown: each box's text;
+// listNote: the entries (the rows an earlier read got, and the box's own area) end with the list's
+// not-read line; unread: the box left empty with the
+// not-read text, or -1. The sheet closes with nothing said but the refused read, the node changes
+// in the router ID alone, and no area ID is written.
+struct AreaIdCase {
+    std::vector<std::string> shown;
+    bool listNote;
+    int unread;
+};
+
+void CheckAreaIdBoxesAndOk(sim::SimNode& node, fw::test::ScriptedInteraction& ui,
+                           const std::function<void(const std::function<void(OrvueOSPF&, CCfgPropertySheet&)>&)>& onPage,
+                           const AreaIdCase& c) {
+    const std::string listNote = "Not read: the node refused the read (illegal command)";
+    node.setValue("k:6,2,200,6,1,0", "10.0.0.1");
+    const tesktest::notread::NodeState before = tesktest::notread::Snapshot(node);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    const std::size_t said = ui.messages().size();
+    // Whatever is asked is noted below and answered so that the sheet can end.
+    ui.onMessage([](const fw::MessageRequest& r) {
+        return (r.flags & fw::kButtonMask) == fw::kYesNo ? int(fw::IdYes) : int(fw::IdOk);
+    });
+    bool closed = false;
+    onPage([&](OrvueOSPF& page, CCfgPropertySheet& s) {
+        for (int n = 0; n < 4; ++n) {
+            SCOPED_TRACE(n);
+            auto* box = page.control<QComboBox>(OrvueOSPF::kAreaId[n]);
+            EXPECT_EQ(box->currentText().toStdString(), c.shown[static_cast<std::size_t>(n)]);
+            std::vector<std::string> entries;
+            for (int i = 0; i < box->count(); ++i) entries.push_back(box->itemText(i).toStdString());
+            const bool noted = !entries.empty() && entries.back().rfind(listNote, 0) == 0;
+            EXPECT_EQ(noted, c.listNote) << ::testing::PrintToString(entries);
+            EXPECT_EQ(box->lineEdit()->placeholderText().toStdString(), n == c.unread ? "Not read" : "");
+            if (c.listNote) {
+                // Its own area stays among the entries; the note line cannot be chosen.
+                EXPECT_NE(std::find(entries.begin(), entries.end(), c.shown[static_cast<std::size_t>(n)]), entries.end());
+                // No ASSERT here: the sheet must still be ended below.
+                const auto* model = qobject_cast<const QStandardItemModel*>(box->model());
+                const QStandardItem* last = model && box->count() > 0 ? model->item(box->count() - 1) : nullptr;
+                EXPECT_TRUE(last && !last->isEnabled()) << "the not-read line can be chosen";
+                EXPECT_EQ(box->lineEdit()->toolTip().toStdString().rfind(listNote, 0), 0u);
+            }
+        }
+        page.setItemText(OrvueOSPF::kRouterId, "10.9.9.9");
+        s.pressButton(fw::IdOk);
+        closed = !s.isVisible();
+        if (!closed) s.pressButton(fw::IdCancel);
+    });
+    EXPECT_TRUE(closed) << "OK did not close the sheet";
+    for (std::size_t i = said; i < ui.messages().size(); ++i) ADD_FAILURE() << "said: " << ui.messages()[i].text;
+    EXPECT_EQ(tesktest::notread::Changed(before, tesktest::notread::Snapshot(node)),
+              (std::set<std::string>{"0/0/k:6,2,200,6,1,0"}));
+    // 10.9.9.9 as the node keeps it.
+    EXPECT_EQ(node.value("k:6,2,200,6,1,0").value_or(""), "168364297");
+    for (const std::string& t : node.received())
+        for (int sb = 10; sb <= 13; ++sb)
+            EXPECT_NE(t.rfind("k:6,2,200,6,2," + std::to_string(sb) + ",1,1,", 0), 0u) << "area ID written: " << t;
+}
+
+// The area list refused after a read got it: each box keeps its interface's own area among the
+// earlier read's areas, with the list's not-read line and the reason as its last entry.
+TEST_F(OspfFlow, AreaListRefusedAfterAReadKeepsEachBoxsAreaAndOkChangesOnlyTheUsersEdit) {
+    GiveContraryOspf(link.node());
+    // A first opening reads everything once.
+    onPage([](OrvueOSPF&, CCfgPropertySheet& s) { s.pressButton(fw::IdCancel); });
+    link.node().injectFault("k:6,2,200,6,3,0", sim::Fault::RefuseIllegal);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    CheckAreaIdBoxesAndOk(link.node(), ui, [this](const auto& act) { onPage(act); },
+                          {{"0.0.0.5", "0.0.0.3", "0.0.0.5", "0.0.0.3"}, true, -1});
+    EXPECT_GE(failures.count(), 1) << "the refused read was not said";
+    link.node().clearFaults();
+}
+
+// A read refused from the connect on, so the node never gave it: the area list (each box keeps its
+// interface's area, with the not-read line as its other entry) or eth0's area ID (its box shows the
+// not-read text and offers the areas). OK stores and sends nothing for them.
+struct RefusedFromConnect {
+    const char* name;
+    const char* refused;
+    AreaIdCase boxes;
+};
+
+class OspfFlowRefusedFromConnect : public OspfFlow, public ::testing::WithParamInterface<RefusedFromConnect> {
+protected:
+    void SetUp() override {
+        tesktest::ConnectFlow::SetUp();
+        GiveContraryOspf(link.node());
+        link.node().injectFault(GetParam().refused, sim::Fault::RefuseIllegal);
+        connectNode();
+        if (!tesk::HasFeature(70, 0)) GTEST_SKIP() << "node without OSPF";
+    }
+};
+
+TEST_P(OspfFlowRefusedFromConnect, TheBoxesShowWhatWasNotReadAndOkChangesOnlyTheUsersEdit) {
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    onPage([](OrvueOSPF&, CCfgPropertySheet& s) { s.pressButton(fw::IdCancel); });
+    CheckAreaIdBoxesAndOk(link.node(), ui, [this](const auto& act) { onPage(act); }, GetParam().boxes);
+    EXPECT_GE(failures.count(), 1) << "the refused read was not said";
+    CQelNe* ne = app->GetNodePtr();
+    if (GetParam().boxes.unread >= 0) {
+        CCfgObject* item = ne->SeekCfgObject(0, 1581, static_cast<unsigned>(10 + GetParam().boxes.unread),
+                                             static_cast<unsigned>(-1));
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->HoldsNoNodeValue()) << "an area ID the node never gave was stored";
+    } else {
+        auto* areas = dynamic_cast<CCfgOSPFArea*>(ne->SeekCfgObject(0, 1605, static_cast<unsigned>(-1),
+                                                                    static_cast<unsigned>(-1)));
+        ASSERT_NE(areas, nullptr);
+        EXPECT_FALSE(areas->RowsHeld());
+    }
+    link.node().clearFaults();
+}
+
+const RefusedFromConnect kRefusedFromConnect[] = {
+    {"AreaList", "k:6,2,200,6,3,0", {{"0.0.0.5", "0.0.0.3", "0.0.0.5", "0.0.0.3"}, true, -1}},
+    {"Eth0AreaId", "k:6,2,200,6,2,10,1,0", {{"", "0.0.0.3", "0.0.0.5", "0.0.0.3"}, false, 0}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reads, OspfFlowRefusedFromConnect, ::testing::ValuesIn(kRefusedFromConnect),
+                         [](const ::testing::TestParamInfo<RefusedFromConnect>& i) { return std::string(i.param.name); });
 
 TEST_F(OspfFlow, InterfaceDialogRefusesBadKeysAndCancelMarksNothing) {
     onPage([this](OrvueOSPF& page, CCfgPropertySheet& s) {

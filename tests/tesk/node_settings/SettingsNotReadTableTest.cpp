@@ -423,9 +423,9 @@ const Row kUnitSheets[] = {
     {"UnitTresk", "tresk_single", [](CapwFrameWnd& f) { Settings(f, 1); }},
 };
 const Row kNodeWide[] = {
-    // The contrary node runs OSPF on its interfaces with no area ID: the page refuses every OK until
-    // one is entered.
-    {"NetworkSettings", "demo", [](CapwFrameWnd& f) { f.Execute(32219); }, 0, nullptr, {}, true},
+    // The contrary node runs OSPF on its interfaces in area 0.0.0.0, which its area list does not
+    // hold: the boxes keep that area, so OK sends the edit.
+    {"NetworkSettings", "demo", [](CapwFrameWnd& f) { f.Execute(32219); }},
     {"FaultSettings", "pelta_aux", [](CapwFrameWnd& f) { f.Execute(32210); }},
     {"AuxPppCrossConnections", "pelta_aux", [](CapwFrameWnd& f) { f.Execute(32221); }},
 };

@@ -154,6 +154,14 @@ bool CFMTCore::IsFarEndPresent(int index) const {
     return index >= 0 && index < kFarEnds && m_farEnds[static_cast<std::size_t>(index)].GetPresent();
 }
 
+std::vector<int> CFMTCore::GetFarEndUnits(int index) const {
+    std::vector<int> out;
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (index < 0 || index >= kFarEnds) return out;
+    for (const auto& unit : m_farEnds[static_cast<std::size_t>(index)].GetUnits()) out.push_back(unit.first);
+    return out;
+}
+
 bool CFMTCore::IsFarEndSelected(int index) const {
     std::lock_guard<std::recursive_mutex> g(m_lock);
     return index >= 0 && index < kFarEnds && m_farEnds[static_cast<std::size_t>(index)].GetSelected();

@@ -136,6 +136,8 @@ public:
     // Snapshots for tests and the windows.
     int GetUnitCount() const;
     std::vector<std::uint8_t> GetStatusBytes() const;
+    // The units of the far end at index whose alarms the core reads.
+    std::vector<int> GetFarEndUnits(int index) const;
     std::uint64_t GetHistorySince() const;
     CFMTDravoFenkCommand& Command() { return m_command; }
     CFMTAlarmDB& Database() { return m_db; }

@@ -401,7 +401,8 @@ base::Result CPMCore::ClearSelection(int type) {
 base::Result CPMCore::ReadReferenceTime() {
     std::uint64_t time = m_referenceTime;
     const base::Result r = m_command.ReadNodeTime(time, 0);
-    m_referenceTime = time;
+    // A refused or garbled answer is no clock: the last one read stays.
+    if (!base::failed(r)) m_referenceTime = time;
     return r;
 }
 
@@ -467,7 +468,18 @@ base::Result CPMCore::ReadMeasurementList(std::vector<CPMMeasurement>& slots, Fl
     const int step = stepOf(slots.size());
     const std::vector<CPMMeasurement> before = slots;
     PmSilence silence;
-    silence.note(0, ReadReferenceTime());
+    const base::Result clock = ReadReferenceTime();
+    silence.note(0, clock);
+    // A short record's time counts from the node's clock: without this pass's read of the clock its
+    // time would be made up, so the values of such a unit are not taken (not readable, for why).
+    const auto timeless = [&](int unit) {
+        std::uint32_t longRecords = 1;
+        if (base::failed(clock)) {
+            std::lock_guard<std::recursive_mutex> g(m_lock);
+            m_db.GetRecordFormat(unit, longRecords);
+        }
+        return longRecords == 0;
+    };
     m_historyTimeRule = false;
     std::size_t asked = 0, got = 0;
     base::Result failure = base::kOk;
@@ -475,11 +487,13 @@ base::Result CPMCore::ReadMeasurementList(std::vector<CPMMeasurement>& slots, Fl
         position += step;
         // A value this pass did not get is not readable: never the last good one.
         const bool latest = s.wantLatest || s.wantLatest2;
+        const bool noTime = timeless(s.unit);
         if (latest) {
             ++asked;
             s.latestValid = 0;
-            s.latestResult = base::kOk;
-            if (goOn && !silence.gaveUp(s.unit)) {
+            s.latestResult = noTime ? clock : base::kOk;
+            if (noTime) failure = clock;
+            if (goOn && !silence.gaveUp(s.unit) && !noTime) {
                 FmtBytes records;
                 const base::Result r = m_command.ReadLatest(s.unit, s.sb, s.item.id, s.item.attr[1], records);
                 silence.note(s.unit, r);
@@ -506,8 +520,9 @@ base::Result CPMCore::ReadMeasurementList(std::vector<CPMMeasurement>& slots, Fl
             if (!h.want) continue;
             ++asked;
             h.valid = 0;
-            h.result = base::kOk;
-            if (!goOn || silence.gaveUp(s.unit)) continue;
+            h.result = noTime ? clock : base::kOk;
+            if (noTime) failure = clock;
+            if (!goOn || silence.gaveUp(s.unit) || noTime) continue;
             FmtBytes records;
             const base::Result r = m_command.ReadValues(s.unit, s.sb, s.item.id, s.item.id, h.operation, records);
             silence.note(s.unit, r);

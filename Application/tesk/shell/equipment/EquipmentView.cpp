@@ -749,7 +749,7 @@ bool CEqvView::RefreshEquipment(bool noAsk, long& result) {
     return done;
 }
 
-bool CEqvView::ShowRebuildOutcome(long result) {
+bool CEqvView::ShowRebuildOutcome(long result, bool sayUnchanged) {
     CQelNe* ne = eqvEnvironment().Ne();
     if (result < 0 && ne && ne->LastRebuildTookUnits()) {
         // The model holds the node's new units already: what was done is said, and what was not.
@@ -773,7 +773,12 @@ bool CEqvView::ShowRebuildOutcome(long result) {
         return false;
     }
     if (result == tesk::RESULT_EQ_UNCHANGED) {
-        fw::interaction().message(tesk::EqvString(1558));
+        if (sayUnchanged) {
+            fw::interaction().message(tesk::EqvString(1558));
+        } else {
+            MarkPictureUnsure(false);
+            UpdateView(false);
+        }
         return false;
     }
     MarkPictureUnsure(false);

@@ -84,8 +84,10 @@ public:
     // of the program's model, with or without the window.
     static bool AgreeToLoseUnsent(const std::string& notDone);
     // After a run that rebuilds the model from the node's units: says what was done and what was
-    // not, and shows the picture. True when the model holds the node's new units, read whole.
-    bool ShowRebuildOutcome(long result);
+    // not, makes the cores that hold the old units anew, and shows the picture. True when the model
+    // holds the node's new units, read whole. sayUnchanged: a run that found the units unchanged says
+    // so (a Refresh the user asked for); otherwise it only shows the picture.
+    bool ShowRebuildOutcome(long result, bool sayUnchanged = true);
     // After a rebuild that took the node's units: says which basic items the node refused (they show
     // as not read) and which far ends the rebuild removed from the picture, and why. Of the program's
     // model, with or without the window; a refusal already in toldBefore is not said again (a scan

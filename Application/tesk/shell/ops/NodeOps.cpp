@@ -296,19 +296,9 @@ bool CapwFrameWnd::SendInstallAll(bool quiet, bool force) {
         prgs.SetActor(&refresh);
         r = prgs.Refresh();
     }
-    if (r >= 0) {
-        view->MarkPictureUnsure(false);
-        view->TellRebuildGaps();
-        view->UpdateView(false);
-        if (!quiet) view->ApplyRefreshSettings();
-    } else {
-        if (r == RESULT_CANCELLED)
-            TellReadCancelled("The equipment structure was not refreshed", this);
-        else
-            fw::interaction().message(tesk::OpsStr(137), fw::kIconError);
-        view->MarkPictureUnsure(true);
-        view->UpdateView(false);
-    }
+    // The road every rebuild takes: what was not read is said, and the cores are made anew.
+    view->ShowRebuildOutcome(r, false);
+    if (r >= 0 && !quiet) view->ApplyRefreshSettings();
     return !cancelled && r != RESULT_CANCELLED;
 }
 

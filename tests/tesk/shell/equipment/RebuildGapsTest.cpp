@@ -6,12 +6,17 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "NodeModel/Qel.h"
+#include "alarms-performance/FmtAlarmWindows.h"
+#include "alarms-performance/FmtShellCore.h"
+#include "alarms-performance/PmShellCore.h"
+#include "alarms-performance/core/FmtCore.h"
 #include "commissioning/CwzSheet.h"
 #include "node-settings/SelectObjDlg.h"
 #include "NodeModel/QelNe.h"
@@ -161,6 +166,62 @@ TEST_P(RebuildLosesAFarEnd, NamesTheHopAndWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, RebuildLosesAFarEnd, ::testing::ValuesIn(kRebuildGapRoads),
+                         [](const ::testing::TestParamInfo<GapRoad>& i) { return std::string(i.param.name); });
+
+// The three roads that build the model anew from the node's units, on the built-in node with a far
+// node: the near node and the far node each lost a unit. Afterwards the fault core reads the alarms
+// of the far node's units as they are now, and the performance core lists the units as they are now.
+class RebuildMakesCoresAnew : public RebuildGaps {
+public:
+    RebuildMakesCoresAnew() : RebuildGaps("demo") {}
+    void SetUp() override {
+        RebuildGaps::SetUp();
+        tesk::installAlarmWindows();
+        tesk::installPmCore();
+    }
+};
+
+TEST_P(RebuildMakesCoresAnew, ThePmAndAlarmCoresSeeTheNewUnits) {
+    if (std::string(GetParam().name) == "CommissioningWizard") GTEST_SKIP() << "builds no far end anew";
+    ASSERT_NO_FATAL_FAILURE(ConnectAndChangeUnits());
+    CFMTCore* fault = tesk::FaultCoreOf(app->GetFaultCore());
+    ASSERT_NE(fault, nullptr);
+    const std::vector<int> farBefore = fault->GetFarEndUnits(0);
+    auto farUnits = link.farNode(1).units();
+    ASSERT_GT(farUnits.size(), 1u);
+    // A performance window was opened before: the core's database lists the far unit.
+    CPMCore* pmBefore = tesk::AppPmCore();
+    ASSERT_NE(pmBefore, nullptr);
+    ASSERT_TRUE(tesk::RunPmDatabase(*pmBefore, false, nullptr));
+    std::vector<int> listedBefore;
+    pmBefore->GetUnits(listedBefore);
+    ASSERT_NE(std::find(listedBefore.begin(), listedBefore.end(), 1000 + farUnits.back().feNumber), listedBefore.end())
+        << ::testing::PrintToString(listedBefore);
+
+    const int farGone = farUnits.back().feNumber;
+    ASSERT_NE(std::find(farBefore.begin(), farBefore.end(), farGone), farBefore.end());
+    farUnits.pop_back();
+    link.farNode(1).setUnits(farUnits);
+    GetParam().run(*app->GetMainFrame());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_NE(Records(), records) << "the rebuild did not take the node's units";
+    fault = tesk::FaultCoreOf(app->GetFaultCore());
+    ASSERT_NE(fault, nullptr);
+    const std::vector<int> farNow = fault->GetFarEndUnits(0);
+    EXPECT_EQ(std::find(farNow.begin(), farNow.end(), farGone), farNow.end())
+        << "the fault core still reads the far unit the node no longer has: " << ::testing::PrintToString(farNow);
+    EXPECT_FALSE(farNow.empty());
+    CPMCore* pm = tesk::AppPmCore();
+    ASSERT_NE(pm, nullptr);
+    // As a performance window brings its database up to date before it lists anything.
+    if (!pm->IsDbCreated() || pm->IsEquipmentChanged()) ASSERT_TRUE(tesk::RunPmDatabase(*pm, pm->IsDbCreated(), nullptr));
+    std::vector<int> listed;
+    pm->GetUnits(listed);
+    EXPECT_FALSE(listed.empty());
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), 1000 + farGone), listed.end()) << ::testing::PrintToString(listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, RebuildMakesCoresAnew, ::testing::ValuesIn(kRebuildGapRoads),
                          [](const ::testing::TestParamInfo<GapRoad>& i) { return std::string(i.param.name); });
 
 }  // namespace
