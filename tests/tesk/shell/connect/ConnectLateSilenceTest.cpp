@@ -133,7 +133,9 @@ TEST_P(CleanConnect, ShowsNoResultList) {
 
 INSTANTIATE_TEST_SUITE_P(Profiles, CleanConnect,
                          ::testing::Values(CleanCase{"demo", true}, CleanCase{"far_hops", true},
-                                           CleanCase{"tresk_hops", true}, CleanCase{"pelta_aux", false}),
+                                           CleanCase{"far_types", true}, CleanCase{"tresk_hops", true},
+                                           CleanCase{"polvi_hop", true},
+                                           CleanCase{"pelta_aux", false}),
                          [](const auto& info) { return std::string(info.param.profile); });
 
 }  // namespace
