@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -26,12 +27,17 @@
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
 #include "NodeModel/QelSb.h"
+#include "base/Clock.h"
 #include "nodesim/src/SimNode.h"
 
 namespace tesktest::notread {
 
 // Every value the node and its far nodes store, keyed "hop/fe/read key" (hop 0: the near node).
 using NodeState = std::map<std::string, std::string>;
+
+// How long a control of the contrary state holds from the start of an opening: beyond any opening's
+// run of the fake clock.
+constexpr std::int64_t kControlHeldMs = 24LL * 3600 * 1000;
 
 inline NodeState Snapshot(sim::SimNode& near) {
     NodeState out;
@@ -280,13 +286,18 @@ inline void KeepControls(NodeState& state) {
         if (key.find("/sim:until:") != std::string::npos) value = "999999999999";
 }
 
-// Puts a state taken with Snapshot on a fresh node of the same profile.
+// Puts a state taken with Snapshot on a fresh node of the same profile. A loop or forced control the
+// node held then holds through the opening: its end is a time of the fake clock, which runs on
+// across openings (and faster the slower the machine), so the node would end it on its own midway.
 inline void Apply(sim::SimNode& near, const NodeState& state) {
+    static const std::string kUntil = "sim:until:";
     for (const auto& [key, value] : state) {
         const auto a = key.find('/'), b = key.find('/', a + 1);
         const int hop = std::stoi(key.substr(0, a)), fe = std::stoi(key.substr(a + 1, b - a - 1));
         sim::SimNode* node = hop == 0 ? &near : near.farNode(hop);
-        if (node) node->setValue(key.substr(b + 1), value, fe);
+        const std::string readKey = key.substr(b + 1);
+        const bool timed = readKey.rfind(kUntil, 0) == 0;
+        if (node) node->setValue(readKey, timed ? std::to_string(base::nowMs() + kControlHeldMs) : value, fe);
     }
 }
 

@@ -66,6 +66,17 @@ int CQelProgressActor::GetCountOfFailedItems() const {
     return static_cast<int>(m_failures.size());
 }
 
+void CQelProgressActor::TakeFailures(CQelProgressActor& other) {
+    if (&other == this) return;
+    FailureList taken;
+    {
+        std::lock_guard<std::mutex> g(other.m_mutex);
+        taken.swap(other.m_failures);
+    }
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_failures.splice(m_failures.end(), taken);
+}
+
 void CQelProgressActor::DeleteFailedList() {
     std::lock_guard<std::mutex> g(m_mutex);
     m_failures.clear();

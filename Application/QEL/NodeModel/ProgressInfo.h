@@ -159,9 +159,13 @@ public:
                                      unsigned fault);
     long AddToFailureList(const std::string& name, const std::string& command, long error, unsigned fe,
                           unsigned sb, unsigned fault, const std::string& reason = {});
+    // Moves the failures another actor collected to the end of this one's list, for the user to
+    // see; this actor's result (its last error) stays as it was.
+    void TakeFailures(CQelProgressActor& other);
 
 protected:
     void SetLastError(long error) { m_lastError = error; }
+    void SetLastAction(int action) { m_lastAction = action; }
     void DeleteFailedList();
     long AddCfg(CCfgObject* item, long error, unsigned fe, unsigned sb, unsigned fault, bool write);
     long AddSafe(CCfgObject* item, long error, unsigned fe, unsigned p1, unsigned p2, int sb, int fault,
@@ -174,6 +178,13 @@ private:
     FailureList m_failures;
     long m_lastError = 0;
     int m_lastAction = 0;
+};
+
+// The failures of reads kept apart, for another actor to take (TakeFailures) once it is known
+// whether they are the user's to hear.
+class CQelReadFailures : public CQelProgressActor {
+public:
+    CQelReadFailures() { SetLastAction(1); }
 };
 
 // The sink of one long operation. The worker writes text and position; the dialog reads them,

@@ -668,7 +668,13 @@ long CQelFe::ReadMandatoryCfgItemsFromNode(COvraCore* link, BYTE* buffer, CQelPr
     long r = 0;
     if (CCfgObject* name = GetNameCfgObject()) {
         r = RefreshCfgItem(nullptr, link, buffer, m_feNumber, name->GetGUID(), CFG_NO_PARAM, CFG_NO_PARAM);
-        if (r < 0) return QEL_E_UNIT_COMMAND;
+        if (r < 0) {
+            // A name the node did not give is no name: not read, and the user hears why.
+            if (!name->IsModified() && !name->IsReadAlready()) name->SetValueUnknown(true);
+            if (CQelProgressActor* actor = progress.GetActor())
+                actor->AddToFailureListAsReadError(name, r, m_feNumber, CFG_NO_PARAM, CFG_NO_PARAM);
+            return QEL_E_UNIT_COMMAND;
+        }
     }
     for (CQelFe* c : m_children) {
         r = c->ReadMandatoryCfgItemsFromNode(link, buffer, progress);

@@ -100,9 +100,14 @@ long CQelNe::CreateFromNode(COvraCore* link, CQelProgressInfo& progress, bool re
     if (IsFEMSupported() && readAll) {
         m_farEndActive = true;
         CQelProgressInfo local;
+        CQelReadFailures farFailures;
+        local.AttachActor(&farFailures);
         const long far = m_fem->BuildUpFarNodes(protection, link, buffer, local);
-        // A far end that fails leaves its hop out and the connect stands; a near node that stopped
-        // answering (or a lost link) fails it.
+        // A far end that fails leaves its hop out and the connect stands, listing what it did not
+        // read; a near node that stopped answering (or a lost link) fails it, said once for all the
+        // reads it cut short.
+        if (CQelProgressActor* actor = progress.GetActor(); actor && !QelIsLinkStop(far))
+            actor->TakeFailures(farFailures);
         if (QelIsLinkStop(far) && r >= 0) {
             if (CQelProgressActor* actor = progress.GetActor())
                 actor->AddToFailureList("Connection to the node", std::string(), far, 0, CFG_NO_PARAM, CFG_NO_PARAM,

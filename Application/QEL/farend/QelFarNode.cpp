@@ -253,7 +253,7 @@ long CQelFarNode::ReadEQStructureFromNode(COvraCore* link, BYTE* buffer, CQelPro
     return r;
 }
 
-long CQelFarNode::QueryProtectionEQ(int& code, COvraCore* link, BYTE* buffer, CQelProgressInfo&) {
+long CQelFarNode::QueryProtectionEQ(int& code, COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) {
     std::unique_ptr<CCfgList> item;
     try {
         item = std::make_unique<CCfgList>(m_hop, kDefProtectionEQ, kListProtectionEQ, nullptr, false);
@@ -262,6 +262,12 @@ long CQelFarNode::QueryProtectionEQ(int& code, COvraCore* link, BYTE* buffer, CQ
     }
     long r = item->ReadFromNode(link, QelChars(buffer), kBufferSize, 0, 72);
     if (item->ReturnsAlwaysError()) r = 0;
+    if (r < 0) {
+        // Without its protection the far node is not built: the user hears which read failed.
+        if (CQelProgressActor* actor = progress.GetActor())
+            actor->SafeAddToFailureListAsReadError(item.get(), r, 0, 72, CFG_NO_PARAM);
+        return r;
+    }
     code = item->GetFenkAttr();
     if (code == 1 || code == 2 || code == 3 || code == 9) return r;
     return QEL_E_FAIL;
@@ -411,7 +417,9 @@ long CQelFarNode::CreateCfgItemsOnUnitVersions(COvraCore* link, BYTE* buffer, CQ
             // The unit's own name as the far node keeps it; until then (or when it cannot be read)
             // the name item holds the type text.
             std::string known;
-            m_feCache.QueryFeName(known, units[i]->GetFeNumber(), link);
+            if (const long got = m_feCache.QueryFeName(known, units[i]->GetFeNumber(), link); got < 0)
+                if (CQelProgressActor* actor = progress.GetActor())
+                    actor->AddToFailureListAsReadError(name, got, units[i]->GetFeNumber(), CFG_NO_PARAM, CFG_NO_PARAM);
         }
     }
     return r;

@@ -157,6 +157,9 @@ long CQelFarOrnis::CreateCfgItems() {
 long CQelFarOrnis::ReadMandatoryCfgItemsFromNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) {
     m_txFrequencyRanges.reset();
     m_txPowerRanges.reset();
+    // The transmitter's state is the status scan's to read: until it does, it is not known.
+    if (CCfgList* power = nullptr; GetTxPowerStatusCfgItem(power) >= 0 && !power->IsModified() && !power->IsReadAlready())
+        power->SetValueUnknown(true);
     if (!InList(62)) return 0;
     CQelProgressActor* actor = progress.GetActor();
     const bool stop = progress.CheckOption(1);

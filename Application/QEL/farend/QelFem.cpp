@@ -131,35 +131,81 @@ long CQelFem::BuildFarNodes(int protection, COvraCore* link, BYTE* buffer, CQelP
         }
         buffer = own.data();
     }
+    // What each hop's far end failed to give, kept apart until the hop status says whether there was
+    // a far end to ask: the far end of a hop the near node reports down is left out unsaid, as the
+    // picture shows that hop; any other failure reaches the sink's actor.
+    CQelProgressActor* outer = progress.GetActor();
+    struct HopFailures {
+        CQelReadFailures failures;
+        bool typeUnread = false;
+    };
+    std::map<int, HopFailures> failed;
     for (int hop = 0; hop <= kHops; ++hop) {
         if (!info.items[hop].present) continue;
-        std::string type;
-        if (const long t = FarEndTypeCheckFromNode(hop, link, buffer, type, progress); t < 0) {
-            m_buildFailures[hop] = t;
-            continue;
-        }
-        CQelFarNode* node = nullptr;
-        if (const long b = BirthFarNode(node, type, hop); b < 0 || !node) {
-            m_buildFailures[hop] = b < 0 ? b : QEL_E_FAIL;
-            delete node;
-            continue;
-        }
-        if (const long b = node->CustomBuild(info, link, buffer, progress); b < 0) {
-            m_buildFailures[hop] = b;
-            delete node;
-            continue;
-        }
-        // A far node built anew keeps the scan switch of its hop.
-        if (IsStatusScanEnabled(hop)) node->EnableStatusScan();
+        HopFailures* own = nullptr;
         try {
-            m_farNodes[hop] = node;
+            own = &failed[hop];
         } catch (const std::bad_alloc&) {
-            delete node;
             return QEL_E_OUTOFMEMORY;
+        }
+        progress.AttachActor(&own->failures);
+        CQelFarNode* node = nullptr;
+        const long b = BuildFarNode(node, hop, info, link, buffer, progress, own->typeUnread);
+        progress.AttachActor(outer);
+        if (node) {
+            try {
+                m_farNodes[hop] = node;
+            } catch (const std::bad_alloc&) {
+                delete node;
+                return QEL_E_OUTOFMEMORY;
+            }
+        } else {
+            m_buildFailures[hop] = b;
+            // A failure that named no read of its own still says which far end is missing, and why.
+            if (own->failures.GetCountOfFailedItems() == 0) {
+                std::string reason = QelFailureText(b);
+                if (reason.empty())
+                    reason = b == QEL_E_UNKNOWN_NODE_TYPE ? "unknown node type" : "the far node could not be built";
+                own->failures.AddToFailureList("Far-end node of hop " + std::to_string(hop), std::string(), b,
+                                               CQelFemUtil::GetFeFEM(), CFG_NO_PARAM, CFG_NO_PARAM, reason);
+            }
         }
     }
     m_hopStatus = CreateHopStatusList(link);
+    if (outer) {
+        for (auto& [hop, own] : failed) {
+            bool up = false;
+            for (const near_hop_info& h : m_hopStatus)
+                if (h.hop == hop) up = h.up;
+            if (own.typeUnread && !up) continue;
+            outer->TakeFailures(own.failures);
+        }
+    }
     return NearNodeSilence(link);
+}
+
+long CQelFem::BuildFarNode(CQelFarNode*& built, int hop, hop_info& info, COvraCore* link, BYTE* buffer,
+                           CQelProgressInfo& progress, bool& typeUnread) {
+    built = nullptr;
+    typeUnread = false;
+    std::string type;
+    if (const long t = FarEndTypeCheckFromNode(hop, link, buffer, type, progress); t < 0) {
+        typeUnread = true;
+        return t;
+    }
+    CQelFarNode* node = nullptr;
+    if (const long b = BirthFarNode(node, type, hop); b < 0 || !node) {
+        delete node;
+        return b < 0 ? b : QEL_E_FAIL;
+    }
+    if (const long b = node->CustomBuild(info, link, buffer, progress); b < 0) {
+        delete node;
+        return b;
+    }
+    // A far node built anew keeps the scan switch of its hop.
+    if (IsStatusScanEnabled(hop)) node->EnableStatusScan();
+    built = node;
+    return 0;
 }
 
 long CQelFem::NearNodeSilence(COvraCore* link) {

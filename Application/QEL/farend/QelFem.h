@@ -96,6 +96,10 @@ private:
     std::vector<near_hop_info> CreateHopStatusList(COvraCore* link);
     static bool CompareHopStatusLists(const std::vector<near_hop_info>& a,
                                       const std::vector<near_hop_info>& b);
+    // One hop's far node, its type checked and built (null when it failed); typeUnread when the far
+    // end's type could not be read.
+    long BuildFarNode(CQelFarNode*& built, int hop, hop_info& info, COvraCore* link, BYTE* buffer,
+                      CQelProgressInfo& progress, bool& typeUnread);
     long TypeRead(int hop, unsigned unit, COvraCore* link, BYTE* buffer, std::string& type,
                   CQelProgressInfo& progress);
     // Scan flags by hop id 1..4 (slot 0 unused), carried into far nodes built later.

@@ -187,6 +187,10 @@ long CQelOrnisFe::ReadVersionFromNode(COvraCore* link, BYTE* buffer, std::string
 long CQelOrnisFe::ReadMandatoryCfgItemsFromNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) {
     m_txFrequencyRanges.reset();
     m_txPowerRanges.reset();
+    // The transmitter's state is the status round's to read: until it does, the unit built from the
+    // node holds none.
+    if (CCfgObject* power = FindCfgItem(1104); power && !power->IsModified() && !power->IsReadAlready())
+        power->SetValueUnknown(true);
     CQelProgressActor* actor = progress.GetActor();
     const bool stop = progress.CheckOption(1);
     const bool l54 = InList(this, 54);
@@ -449,6 +453,7 @@ long CQelOrnisFe::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& p
             if (!model->IsModified() && attr >= 0) {
                 model->SetFenkAttr(attr);
                 model->SetStatusBits(CFG_STATUS_READ);
+                model->SetValueUnknown(false);
             }
         }
     }
@@ -530,6 +535,11 @@ long CQelOrnisFe::QScTxPowerStatus(bool& on) {
     if (m_scannedTxPower >= 0) {
         on = m_scannedTxPower != 0;
     } else if (auto* item = dynamic_cast<CCfgList*>(FindCfgItem(1104))) {
+        // Neither a scan nor a read gave it: the transmitter's state is not known.
+        if (item->HoldsNoNodeValue()) {
+            on = m_txPowerOn = false;
+            return QEL_E_HOP_NOT_READ;
+        }
         on = item->GetFenkAttr() != 0;
     } else {
         return 0;

@@ -278,6 +278,24 @@ TEST(FarRadio, AFailedTxPowerReadEndsTheScanWithoutTheLockRead) {
     EXPECT_EQ(level, "N/A");
 }
 
+// The far transmitter's state is the far scan's to read: none is held until it does, nor after a
+// scan the node refused.
+TEST(FarRadio, TheTransmittersStateIsNotReadUntilAScanReadsIt) {
+    HopWorld h;
+    ASSERT_TRUE(h.Ready());
+    CCfgList* power = nullptr;
+    ASSERT_GE(h.farRadio->GetTxPowerStatusCfgItem(power), 0);
+    EXPECT_TRUE(power->HoldsNoNodeValue());
+    h.node().injectFault(h.FarWrite("k:6,5,1,100,2,1,0"), sim::Fault::RefuseFunctional, 1);
+    CQelProgressInfo sink;
+    std::vector<BYTE> buffer(4096);
+    bool changed = false;
+    EXPECT_LT(h.farRadio->ScanStatus(changed, &h.w.link.core(), sink, buffer.data()), 0);
+    EXPECT_TRUE(power->HoldsNoNodeValue());
+    EXPECT_GE(h.farRadio->ScanStatus(changed, &h.w.link.core(), sink, buffer.data()), 0);
+    EXPECT_FALSE(power->HoldsNoNodeValue());
+}
+
 // ---- hop status
 
 TEST(FarHop, WaitBacksOffUntilTheUserCancels) {

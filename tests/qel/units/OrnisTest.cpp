@@ -328,6 +328,29 @@ TEST_F(OrnisNode, ScanKeepsAPendingTxPowerEdit) {
     EXPECT_TRUE(on);
 }
 
+// The transmitter's state is the status scan's to read: a unit built from the node holds none until a
+// scan reads it (a Save As or a send before then has no value to take), and a refused scan gives none.
+TEST_F(OrnisNode, TheTransmittersStateIsNotReadUntilAScanReadsIt) {
+    CCfgList* power = unitstest::List(radio, 1104);
+    ASSERT_NE(power, nullptr);
+    EXPECT_TRUE(power->HoldsNoNodeValue());
+    bool on = true;
+    EXPECT_EQ(radio->QScTxPowerStatus(on), QEL_E_HOP_NOT_READ);
+    EXPECT_FALSE(on);
+    CQelProgressInfo sink;
+    bool changed = false;
+    node().injectFault("k:6,5,1,100,2,1,0", sim::Fault::RefuseFunctional);
+    EXPECT_LT(radio->ScanStatus(changed, &w.link.core(), sink, buffer.data()), 0);
+    EXPECT_TRUE(power->HoldsNoNodeValue());
+    EXPECT_EQ(radio->QScTxPowerStatus(on), QEL_E_HOP_NOT_READ);
+    node().clearFaults();
+    radio->ScanStatus(changed, &w.link.core(), sink, buffer.data());
+    EXPECT_FALSE(power->HoldsNoNodeValue());
+    EXPECT_EQ(power->GetFenkAttr(), 1);
+    EXPECT_EQ(radio->QScTxPowerStatus(on), 0);
+    EXPECT_TRUE(on);
+}
+
 // The poller scans on its thread while the equipment picture reads the status on the UI thread:
 // every read sees a whole value (tools/tsan.sh checks the sharing itself).
 TEST_F(OrnisNode, StatusIsReadWhileTheScanRuns) {

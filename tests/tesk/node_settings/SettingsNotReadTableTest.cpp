@@ -37,6 +37,7 @@
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/radio-hop/ProtectedHopNode.h"
+#include "tesk/NotReadConnect.h"
 #include "tesk/NotReadTable.h"
 #include "ui/PropertySheet.h"
 
@@ -90,70 +91,25 @@ struct Faults {
     int silentAfter = -1;
 };
 
-class SettingsNotRead : public tesktest::ConnectFlow, public ::testing::WithParamInterface<Row> {
+class SettingsNotRead : public nr::ConnectTable, public ::testing::WithParamInterface<Row> {
 protected:
-    SettingsNotRead() : ConnectFlow("pelta_single") {}
     void TearDown() override {
-        if (sim) sim->node().clearFaults();
-        if (app && app->GetCommCore()) app->GetCommCore()->setLogSink(nullptr);
-        app.reset();
-        sim.reset();
         tesk::nodeSettingsSeams() = {};
-        tesk::resetOpsSeams();
-        std::filesystem::remove(path());
-        ConnectFlow::TearDown();
+        ConnectTable::TearDown();
     }
-    std::string path() const {
-        return (std::filesystem::temp_directory_path() /
-                ("notread_" + std::to_string(::getpid()) + "_" + std::string(GetParam().name) + ".nod"))
-            .string();
-    }
-
-    // A fresh node of the row's profile and the program connected to it.
-    bool Connect() {
-        if (app && app->GetCommCore()) app->GetCommCore()->setLogSink(nullptr);
-        app.reset();
-        sim = std::make_unique<testsupport::SimLink>(GetParam().profile);
-        familytest::KnownVersions(sim->node());
-        if (GetParam().prepare) GetParam().prepare(sim->node());
-        nr::Apply(sim->node(), contrary);
-        CApwConnection::SetNodeChooser([this](std::string& a) {
-            a = sim->nodeName();
-            return true;
-        });
-        tesk::resetShellSeams();
-        tesk::installQelModel();
-        tesk::installConnectRoad();
-        tesk::installNodeFileCommands();
-        tesk::installNodeOperations();
+    void Install() override {
         tesk::installFrameTools();
         tesk::installNodeSettings();
         tesk::installRadioHopSettings();
         tesk::installCrossConnections();
         tesk::installAuxChannelPages();
-        EXPECT_TRUE(start());
-        {
-            tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
-            EXPECT_TRUE(connection().Connect());
-        }
-        return app->GetConnectionState() == 2;
     }
 
-    // Turns the row's node contrary (nr::TurnContrary) through a first connect; every opening after
-    // starts from the state it left.
-    void MakeContrary() {
-        contrary.clear();
-        ASSERT_TRUE(Connect());
-        nr::FillTables(sim->node());
-        CQelNe* ne = app->GetNodePtr();
-        ASSERT_NE(ne, nullptr);
-        const int turned = nr::TurnContrary(*ne);
-        // The node's rights for this pass alone: an opening after starts without them.
-        sim->node().setRights(true);
-        CQelProgressInfo progress;
-        ne->SendToNode(app->GetCommCore(), progress, 1, 1);
-        RecordProperty("turned", turned);
-        contrary = nr::Snapshot(sim->node());
+    // A fresh node of the row's profile and the program connected to it.
+    bool Connect() {
+        EXPECT_TRUE(StartOn(GetParam().profile, GetParam().prepare));
+        EXPECT_TRUE(ConnectPastReport());
+        return app->GetConnectionState() == 2;
     }
 
     // A fresh node and program, connected; then the faults, the opening, the edit, OK and Save As.
@@ -170,22 +126,7 @@ protected:
         const nr::NodeState atStart = before;
 
         ui.clear();
-        bool readQuestion = false;
-        ui.onMessage([&](const fw::MessageRequest& r) {
-            const unsigned buttons = r.flags & fw::kButtonMask;
-            if (r.text.find("read information from the network element") != std::string::npos) {
-                readQuestion = true;
-                return int(fw::IdNo);
-            }
-            ++o.told;
-            o.messages.push_back(r.text);
-            if (buttons == fw::kYesNo || buttons == fw::kYesNoCancel) return int(fw::IdYes);
-            return int(fw::IdOk);
-        });
-        tesktest::ModalWatch<CPrgsResultDlg> results([&](CPrgsResultDlg& d) {
-            ++o.told;
-            d.endDialog(fw::IdOk);
-        });
+        nr::Told told(ui);
         // A page may ask for the node's access-rights password (a refusal it takes for missing rights):
         // the user has none to give.
         tesktest::ModalWatch<CSecPrivPasswordOvraDlg> password([](CSecPrivPasswordOvraDlg& d) { d.endDialog(fw::IdCancel); });
@@ -226,20 +167,17 @@ protected:
             for (auto it = o.changed.begin(); it != o.changed.end();)
                 it = atStart.count(*it) ? std::next(it) : o.changed.erase(it);
 
+        o.told = told.count;
+        o.messages = told.messages;
         // Saved as it stands: the question whether to read the node first is answered No.
-        const int toldBefore = o.told;
-        std::filesystem::remove(path());
+        const std::string& path = NodeFile("notread", GetParam().name);
+        std::filesystem::remove(path);
         app->GetRegistryInfo()->m_bVerifyOnRead = true;
-        ui.answerFile(path());
+        ui.answerFile(path);
         app->GetMainFrame()->Execute(32154);
-        EXPECT_TRUE(readQuestion);
-        o.told = toldBefore;
+        EXPECT_TRUE(told.readQuestion);
         sim->node().clearFaults();
-        CQel opened;
-        QelInstallNodeFamilies(opened);
-        CFioFileNode reader(&opened);
-        if (reader.Open(path()) && opened.GetNodePtr()) o.saved = nr::Items(*opened.GetNodePtr());
-        ui.onMessage({});
+        o.saved = SavedItems();
         return o;
     }
 
@@ -281,9 +219,6 @@ protected:
             return;
         }
     }
-
-    std::unique_ptr<testsupport::SimLink> sim;
-    nr::NodeState contrary;
 };
 
 std::string Join(const std::vector<std::string>& v) {
@@ -363,7 +298,7 @@ bool Met(const std::vector<std::string>& refused, const std::vector<std::string>
 
 TEST_P(SettingsNotRead, RefusedAndSilentReads) {
     if (GetParam().left && qgetenv("VM_NOTREAD_ALL").isEmpty()) GTEST_SKIP() << GetParam().left;
-    if (GetParam().contrary) ASSERT_NO_FATAL_FAILURE(MakeContrary());
+    if (GetParam().contrary) ASSERT_NO_FATAL_FAILURE(TurnNodeContrary(GetParam().profile, GetParam().prepare, 1));
     const Outcome base = Run({}, nullptr);
     ASSERT_TRUE(base.opened) << Join(base.messages);
     ASSERT_GT(base.told, -1);

@@ -193,9 +193,15 @@ int CPrgsResultDlg::FillList() {
         failure->GetCommandName(name);
         failure->GetTargetName(target, model);
         failure->GetFenkError(reason);
-        if (failure->IsWrite() && QelIsUnconfirmedWrite(failure->GetErrorCode()))
+        if (failure->IsWrite() && QelIsUnconfirmedWrite(failure->GetErrorCode())) {
             reason = (reason.empty() ? std::string("no answer") : reason) +
                      ": the node did not confirm it and may hold the old or the new value";
+        } else if (reason.empty()) {
+            // A read whose failure kept no text of its own: what its code says, at least that no
+            // answer came.
+            reason = QelFailureText(failure->GetErrorCode());
+            if (reason.empty() && QelIsUnconfirmedWrite(failure->GetErrorCode())) reason = "no answer";
+        }
         m_pList->addTopLevelItem(new QTreeWidgetItem(QStringList{fw::toQ(name), fw::toQ(target), fw::toQ(reason)}));
         ++m_nRows;
     }

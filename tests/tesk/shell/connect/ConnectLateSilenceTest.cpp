@@ -1,6 +1,7 @@
 // A node that falls silent near the end of the connect, while the far ends are read through it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,25 +54,88 @@ TEST_F(LateSilence, ANodeThatAnsweredTheWholeConnectIsConnected) {
     EXPECT_EQ(app->GetConnectionState(), 2);
 }
 
-// A far end that does not answer, or whose hop is down, is left out; the near node answered every
-// command of its own, so the connect stands.
-class FarEndFails : public LateSilence, public ::testing::WithParamInterface<bool> {};
+// A far end that fails is left out, or kept without what it did not give; the near node answered
+// every command of its own, so the connect stands. The user hears what was not read and why, unless
+// the hop is down: its far end was never there to ask, and the picture shows the hop as it is.
+struct FarCase {
+    const char* name;
+    std::function<void(sim::SimNode&)> fault;
+    bool farNodeKept;
+    std::vector<std::string> shown;  // the result list's text, then "item | reason" per row
+};
 
-TEST_P(FarEndFails, TheConnectStandsWithoutIt) {
+void PrintTo(const FarCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FarEndFails : public LateSilence, public ::testing::WithParamInterface<FarCase> {};
+
+TEST_P(FarEndFails, TheConnectStandsAndSaysWhatWasNotRead) {
     ASSERT_TRUE(start());
-    if (GetParam())
-        link.node().setValue("hop.1.down", "1");
-    else
-        link.node().farNode(1)->injectFault("*", sim::Fault::Silence);
+    GetParam().fault(link.node());
+    std::vector<std::string> shown;
+    EXPECT_TRUE(connectNoting(shown));
+    EXPECT_EQ(shown, GetParam().shown);
+    ASSERT_NE(app->GetNodePtr(), nullptr);
+    EXPECT_EQ(app->GetNodePtr()->GetFEM().HasFarNodes(), GetParam().farNodeKept);
+    EXPECT_EQ(app->GetConnectionState(), 2);
+}
+
+constexpr const char* kNotRead = "Vantor Manager encountered a problem reading configuration data from the network element.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Far, FarEndFails,
+    ::testing::Values(FarCase{"HopDown", [](sim::SimNode& n) { n.setValue("hop.1.down", "1"); }, false, {}},
+                      FarCase{"FarNodeSilent",
+                              [](sim::SimNode& n) { n.farNode(1)->injectFault("*", sim::Fault::Silence); },
+                              false,
+                              {kNotRead, "Equipment/unit type | no answer"}},
+                      FarCase{"FarTypeRefused",
+                              [](sim::SimNode& n) { n.injectFault("k:20,1,1,126,m:4,1", sim::Fault::RefuseFunctional); },
+                              false,
+                              {kNotRead, "Equipment/unit type | functional error"}},
+                      FarCase{"FarProtectionRefused",
+                              [](sim::SimNode& n) { n.injectFault("k:20,1,1,0,k:6,5,72,200,2,0", sim::Fault::RefuseIllegal); },
+                              false,
+                              {kNotRead, "Protection equipment | illegal command"}},
+                      // A far unit's name refused: the far node stands without it.
+                      FarCase{"FarUnitNameRefused",
+                              [](sim::SimNode& n) { n.injectFault("k:20,1,1,3,k:4,2,0", sim::Fault::RefuseIllegal); },
+                              true,
+                              {kNotRead, "Equipment/unit name | illegal command"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Every read answered, a hop down included (demo's second hop has no far end): the connect says
+// nothing and keeps the far nodes it could read.
+struct CleanCase {
+    const char* profile;
+    bool farNodes;
+};
+
+class CleanConnect : public tesktest::ConnectFlow, public ::testing::WithParamInterface<CleanCase> {
+protected:
+    CleanConnect() : ConnectFlow(GetParam().profile) {}
+};
+
+TEST_P(CleanConnect, ShowsNoResultList) {
+    ASSERT_TRUE(start());
+    tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
     std::vector<std::string> shown;
     EXPECT_TRUE(connectNoting(shown));
     EXPECT_TRUE(shown.empty()) << shown.front();
     ASSERT_NE(app->GetNodePtr(), nullptr);
-    EXPECT_FALSE(app->GetNodePtr()->GetFEM().HasFarNodes());
-    EXPECT_EQ(app->GetConnectionState(), 2);
+    EXPECT_EQ(app->GetNodePtr()->GetFEM().HasFarNodes(), GetParam().farNodes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Far, FarEndFails, ::testing::Bool(),
-                         [](const auto& info) { return std::string(info.param ? "HopDown" : "FarNodeSilent"); });
+INSTANTIATE_TEST_SUITE_P(Profiles, CleanConnect,
+                         ::testing::Values(CleanCase{"demo", true}, CleanCase{"far_hops", true},
+                                           CleanCase{"far_types", true}, CleanCase{"tresk_hops", true},
+                                           CleanCase{"polvi_hop", true},
+                                           CleanCase{"pelta_aux", false}),
+                         [](const auto& info) { return std::string(info.param.profile); });
 
 }  // namespace

@@ -32,9 +32,15 @@ protected:
 };
 
 TEST_F(FarEndCores, AFarEndThatCameAfterTheConnectIsPolledAfterTheRefresh) {
-    // The far end does not answer while the program connects: the model has no far node.
+    // The far end refuses every read while the program connects: the model has no far node, and the
+    // connect says which far read the node refused.
     link.farNode(1).injectFault("*", sim::Fault::RefuseFunctional);
-    ASSERT_TRUE(connection().Connect());
+    std::vector<std::string> shown;
+    ASSERT_TRUE(connectNoting(shown));
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "Vantor Manager encountered a problem reading configuration data from the network element.",
+                         "Equipment/unit type | functional error"}));
+    ui.onMessage({});
     ASSERT_NE(core(), nullptr);
     ASSERT_FALSE(core()->IsFarEndPresent(0));
     auto* view = dynamic_cast<CEqvView*>(app->GetMainFrame()->GetViewSlot(1));

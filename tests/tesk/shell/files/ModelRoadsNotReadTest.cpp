@@ -37,6 +37,7 @@
 #include "support/sim/SimLink.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/NotReadConnect.h"
 #include "tesk/NotReadTable.h"
 
 namespace model_roads_not_read {
@@ -78,65 +79,51 @@ std::string Join(const std::vector<std::string>& v) {
     return out.str();
 }
 
-class ModelRoadsNotRead : public tesktest::ConnectFlow, public ::testing::WithParamInterface<Row> {
-protected:
-    ModelRoadsNotRead() : ConnectFlow("pelta_single") {}
-    void TearDown() override {
-        if (sim) sim->node().clearFaults();
-        if (app && app->GetCommCore()) app->GetCommCore()->setLogSink(nullptr);
-        app.reset();
-        sim.reset();
-        tesk::resetOpsSeams();
-        std::filesystem::remove(path());
-        ConnectFlow::TearDown();
+// Ends the node's faults once the model a connect read becomes the program's: the connect's reads
+// meet them, the equipment window's status round, which starts as the connect returns, never does.
+class FaultsEndWithTheConnect : public CQelNotificationIF {
+public:
+    void Arm(CQel& model, sim::SimNode& node) {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_model = &model;
+        m_node = &node;
+        m_reads.clear();
+        m_ended = false;
+        model.RegisterNIF(this);
     }
-    std::string path() const {
-        return (std::filesystem::temp_directory_path() /
-                ("roads_" + std::to_string(::getpid()) + "_" + std::string(GetParam().name) + ".nod"))
-            .string();
+    void QelNotifyNodeModelChanged() override {
+        std::lock_guard<std::mutex> g(m_mutex);
+        if (m_ended || !m_model || !m_node || !m_model->GetNodePtr()) return;
+        m_reads = m_node->received();
+        m_node->clearFaults();
+        m_ended = true;
+    }
+    // The connect's commands when its model became the program's; else all the node got.
+    std::vector<std::string> Reads() {
+        std::lock_guard<std::mutex> g(m_mutex);
+        return m_ended ? m_reads : m_node->received();
     }
 
-    // A fresh node of the row's profile with the contrary state, and a fresh program started.
+private:
+    std::mutex m_mutex;
+    CQel* m_model = nullptr;
+    sim::SimNode* m_node = nullptr;
+    std::vector<std::string> m_reads;
+    bool m_ended = false;
+};
+
+class ModelRoadsNotRead : public nr::ConnectTable, public ::testing::WithParamInterface<Row> {
+protected:
+    void Install() override { tesk::installEquipmentWindow(); }
+    // The user holds the node's access rights: a send is no question of a password.
+    static void WithRights(sim::SimNode& node) { node.setRights(true); }
+
+    // A fresh node of the row's profile in the contrary state, and a fresh program started.
     void Fresh() {
-        if (app && app->GetCommCore()) app->GetCommCore()->setLogSink(nullptr);
-        app.reset();
-        sim = std::make_unique<testsupport::SimLink>(GetParam().profile);
-        familytest::KnownVersions(sim->node());
-        if (!state.empty()) nr::Apply(sim->node(), state);
-        // The user holds the node's access rights: a send is no question of a password.
-        sim->node().setRights(true);
-        CApwConnection::SetNodeChooser([this](std::string& a) {
-            a = sim->nodeName();
-            return true;
-        });
-        tesk::resetShellSeams();
-        tesk::resetOpsSeams();
-        tesk::installQelModel();
-        tesk::installConnectRoad();
-        tesk::installNodeFileCommands();
-        tesk::installNodeOperations();
-        tesk::installEquipmentWindow();
-        ASSERT_TRUE(start());
+        ASSERT_TRUE(StartOn(GetParam().profile, WithRights));
         app->GetRegistryInfo()->m_nSerialPort = 250;  // no such port here
     }
-
-    // The node turned contrary through the program's own send on a first connect: its state then
-    // starts every opening of the row.
-    void MakeContrary() {
-        state.clear();
-        Fresh();
-        nr::FillTables(sim->node());
-        {
-            tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
-            ASSERT_TRUE(connection().Connect());
-        }
-        CQelNe* ne = app->GetNodePtr();
-        ASSERT_NE(ne, nullptr);
-        ASSERT_GT(nr::TurnContrary(*ne), 0);
-        CQelProgressInfo sink;
-        ne->SendToNode(app->GetCommCore(), sink, 1, 0);
-        state = nr::Snapshot(sim->node());
-    }
+    const std::string& path() { return NodeFile("roads", GetParam().name); }
 
     // The user's one change, through the model's edit road: the near node's name.
     void Edit() {
@@ -145,14 +132,6 @@ protected:
         ASSERT_NE(name, nullptr);
         ASSERT_TRUE(name->SetValueFromString("Edited"));
         name->SetAsModified();
-    }
-
-    nr::ModelItems SavedFile() {
-        CQel opened;
-        QelInstallNodeFamilies(opened);
-        CFioFileNode reader(&opened);
-        if (reader.Open(path()) && opened.GetNodePtr()) return nr::Items(*opened.GetNodePtr());
-        return {};
     }
 
     bool SaveAs() {
@@ -167,27 +146,7 @@ protected:
         Outcome o;
         Fresh();
         if (::testing::Test::HasFatalFailure()) return o;
-        bool readQuestion = false;
-        ui.onMessage([&](const fw::MessageRequest& r) {
-            const unsigned buttons = r.flags & fw::kButtonMask;
-            // Save As as it stands: the question whether to read the node first is answered No.
-            if (r.text.find("read information from the network element") != std::string::npos) {
-                readQuestion = true;
-                return int(fw::IdNo);
-            }
-            ++o.toldAtConnect;
-            o.messages.push_back(r.text);
-            if (buttons == fw::kYesNo || buttons == fw::kYesNoCancel) return int(fw::IdYes);
-            return int(fw::IdOk);
-        });
-        tesktest::ModalWatch<CPrgsResultDlg> results([&](CPrgsResultDlg& d) {
-            ++o.toldAtConnect;
-            std::string rows = d.itemText(9004);
-            for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
-                rows += " | " + d.List()->topLevelItem(i)->text(0).toStdString();
-            o.messages.push_back(rows);
-            d.endDialog(fw::IdOk);
-        });
+        nr::Told told(ui);
         tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
         tesktest::ModalWatch<CSecPrivPasswordOvraDlg> password([&](CSecPrivPasswordOvraDlg& d) {
             o.messages.push_back("asked for the password");
@@ -205,20 +164,27 @@ protected:
         sim->node().clearReceived();
         for (const auto& c : faults.refused) sim->node().injectFault(c, sim::Fault::RefuseIllegal);
         if (faults.silentAfter >= 0) sim->node().injectFault("*", sim::Fault::Silence, -1, 0, faults.silentAfter);
+        const nr::NodeState atStart = nr::Snapshot(sim->node());
+        faultsEnd.Arm(*app->GetModel(), sim->node());
         o.connected = connection().Connect() && app->GetConnectionState() == 2;
-        o.reads = sim->node().received();
+        o.reads = faultsEnd.Reads();
         sim->node().clearFaults();
-        const int told = o.toldAtConnect;
+        o.toldAtConnect = told.count;
+        o.messages.insert(o.messages.end(), told.messages.begin(), told.messages.end());
         // What the reads themselves leave on the simulated node (a unit's factory values, kept at its
         // first read) is no change: the state is taken once the connect ended.
         const nr::NodeState before = nr::Snapshot(sim->node());
         if (!o.connected) {
-            o.changed = nr::Changed(state, before);
+            o.changed = nr::Changed(atStart, before);
             for (auto it = o.changed.begin(); it != o.changed.end();)
-                it = state.count(*it) ? std::next(it) : o.changed.erase(it);
+                it = atStart.count(*it) ? std::next(it) : o.changed.erase(it);
             return o;
         }
-        o.held = nr::Items(*app->GetNodePtr());
+        {
+            // The equipment window's status round writes the model meanwhile.
+            CQelQueryLock lock(app->GetModel());
+            o.held = nr::Items(*app->GetNodePtr());
+        }
         switch (GetParam().road) {
         case Road::SendAllConnected:
             Edit();
@@ -227,12 +193,12 @@ protected:
         case Road::SaveAs:
             Edit();
             EXPECT_TRUE(SaveAs());
-            EXPECT_TRUE(readQuestion);
-            o.saved = SavedFile();
+            EXPECT_TRUE(told.readQuestion);
+            o.saved = SavedItems();
             break;
         case Road::SendAllOfFile:
             EXPECT_TRUE(SaveAs());
-            o.saved = SavedFile();
+            o.saved = SavedItems();
             app->GetRegistryInfo()->m_bVerifyOnClose = false;
             connection().Disconnect();
             ui.answerFile(path());
@@ -252,8 +218,6 @@ protected:
             const bool same = !before.count(*it) && own != after.end() && node != before.end() && node->second == own->second;
             it = same ? o.changed.erase(it) : std::next(it);
         }
-        o.toldAtConnect = told;
-        ui.onMessage({});
         return o;
     }
 
@@ -283,12 +247,11 @@ protected:
         return it == now.end() ? "<gone>" : it->second;
     }
     std::string Was(const std::string& key) {
-        const auto it = state.find(key);
-        return it == state.end() ? "<none>" : it->second;
+        const auto it = contrary.find(key);
+        return it == contrary.end() ? "<none>" : it->second;
     }
 
-    std::unique_ptr<testsupport::SimLink> sim;
-    nr::NodeState state;  // the contrary node
+    FaultsEndWithTheConnect faultsEnd;
 };
 
 bool Met(const std::vector<std::string>& refused, const std::vector<std::string>& received) {
@@ -305,9 +268,6 @@ std::vector<std::string> Kinds(const std::vector<std::string>& commands) {
     std::set<std::string> seen;
     for (const auto& c : nr::Distinct(commands)) {
         if (c.rfind("datalink:", 0) == 0) continue;
-        // The equipment window's status round starts while the connect returns: whether its reads
-        // meet the refusal is a matter of timing, and the picture, not a message, shows them.
-        if (c.rfind("k:7,200,1", 0) == 0) continue;
         const auto comma = c.rfind(',');
         if (seen.insert(comma == std::string::npos ? c : c.substr(0, comma)).second) out.push_back(c);
     }
@@ -316,8 +276,7 @@ std::vector<std::string> Kinds(const std::vector<std::string>& commands) {
 
 TEST_P(ModelRoadsNotRead, RefusedAndSilentConnect) {
     if (GetParam().left && qgetenv("VM_NOTREAD_ALL").isEmpty()) GTEST_SKIP() << GetParam().left;
-    MakeContrary();
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(TurnNodeContrary(GetParam().profile, WithRights, 0));
     const Outcome base = Run({});
     ASSERT_TRUE(base.connected) << Join(base.messages);
     if (!qgetenv("VM_NOTREAD_TRACE").isEmpty()) std::printf("messages:%s\n", Join(base.messages).c_str());
@@ -357,32 +316,17 @@ TEST_P(ModelRoadsNotRead, RefusedAndSilentConnect) {
     }
 }
 
-// A connect whose node falls silent in its last reads ends as a success without a word.
-constexpr const char* kSilentEnd =
-    "a connect whose node falls silent in its last reads (far node names, the last unit's reads) ends "
-    "without telling the user, and a far radio's TX-Power status unread is held as 0";
 // The file send sets the indoor units' k:6,1,1,<n>,10 from 2 to 1 even when the file holds the node's
 // own values (read with every read answered).
 const std::vector<std::string> kFileSendExtra = {"0/0/k:6,1,1,1,10,0", "0/0/k:6,1,1,2,10,0"};
 
-// A far node's read refused on the connect (its tunneled k:20,... commands): the connect ends without
-// a word, a far radio's TX-Power status unread is held and saved as a value, and Send All then sets
-// the near indoor unit's k:5,2,16..18 from 2 to 1.
-constexpr const char* kStatusRound =
-    "the equipment window's status round starts while the connect returns, so whether a refusal meant "
-    "for the connect meets its reads (TX-power status, hop status) is a matter of timing: the refusals "
-    "must end before the round starts";
-constexpr const char* kFarRefused =
-    "a refused far-node read ends the connect unsaid, holds a far TX-Power status never read, and Send All "
-    "then writes the near unit's k:5,2,16..18";
-
 const Row kRows[] = {
-    {"SendAllConnectedAux", "pelta_aux", Road::SendAllConnected, kStatusRound},
-    {"SendAllConnectedFarHops", "far_hops", Road::SendAllConnected, kFarRefused, kSilentEnd},
-    {"SendAllOfFileAux", "pelta_aux", Road::SendAllOfFile, kStatusRound, kSilentEnd, kFileSendExtra},
-    {"SendAllOfFileFarHops", "far_hops", Road::SendAllOfFile, kFarRefused, kSilentEnd, kFileSendExtra},
-    {"SaveAsAux", "pelta_aux", Road::SaveAs, kStatusRound, kSilentEnd},
-    {"SaveAsFarHops", "far_hops", Road::SaveAs, kFarRefused, kSilentEnd},
+    {"SendAllConnectedAux", "pelta_aux", Road::SendAllConnected},
+    {"SendAllConnectedFarHops", "far_hops", Road::SendAllConnected},
+    {"SendAllOfFileAux", "pelta_aux", Road::SendAllOfFile, nullptr, nullptr, kFileSendExtra},
+    {"SendAllOfFileFarHops", "far_hops", Road::SendAllOfFile, nullptr, nullptr, kFileSendExtra},
+    {"SaveAsAux", "pelta_aux", Road::SaveAs},
+    {"SaveAsFarHops", "far_hops", Road::SaveAs},
 };
 
 INSTANTIATE_TEST_SUITE_P(Roads, ModelRoadsNotRead, ::testing::ValuesIn(kRows),
