@@ -54,8 +54,6 @@ struct Row {
     const char* left = nullptr;
     // The same for the openings whose node falls silent: only those are skipped.
     const char* silentLeft = nullptr;
-    // Node values the road changes beside the edit even with every read answered (a fault left).
-    std::vector<std::string> baseExtra = {};
 };
 
 struct Outcome {
@@ -280,7 +278,7 @@ TEST_P(ModelRoadsNotRead, RefusedAndSilentConnect) {
     const Outcome base = Run({});
     ASSERT_TRUE(base.connected) << Join(base.messages);
     if (!qgetenv("VM_NOTREAD_TRACE").isEmpty()) std::printf("messages:%s\n", Join(base.messages).c_str());
-    std::set<std::string> expected(GetParam().baseExtra.begin(), GetParam().baseExtra.end());
+    std::set<std::string> expected;
     if (GetParam().road != Road::SaveAs) expected.insert("0/0/k:4,2,0");  // the name
     std::vector<std::string> shown;
     for (const auto& k : base.changed) shown.push_back(k + " = \"" + Value(k) + "\" (was \"" + Was(k) + "\")");
@@ -316,15 +314,11 @@ TEST_P(ModelRoadsNotRead, RefusedAndSilentConnect) {
     }
 }
 
-// The file send sets the indoor units' k:6,1,1,<n>,10 from 2 to 1 even when the file holds the node's
-// own values (read with every read answered).
-const std::vector<std::string> kFileSendExtra = {"0/0/k:6,1,1,1,10,0", "0/0/k:6,1,1,2,10,0"};
-
 const Row kRows[] = {
     {"SendAllConnectedAux", "pelta_aux", Road::SendAllConnected},
     {"SendAllConnectedFarHops", "far_hops", Road::SendAllConnected},
-    {"SendAllOfFileAux", "pelta_aux", Road::SendAllOfFile, nullptr, nullptr, kFileSendExtra},
-    {"SendAllOfFileFarHops", "far_hops", Road::SendAllOfFile, nullptr, nullptr, kFileSendExtra},
+    {"SendAllOfFileAux", "pelta_aux", Road::SendAllOfFile},
+    {"SendAllOfFileFarHops", "far_hops", Road::SendAllOfFile},
     {"SaveAsAux", "pelta_aux", Road::SaveAs},
     {"SaveAsFarHops", "far_hops", Road::SaveAs},
 };
