@@ -81,7 +81,8 @@ protected:
     // Save As's question whether to read the node first (No).
     void Answer() {
         ui.onMessage([this](const fw::MessageRequest& r) {
-            if (r.text.find("read information from the network element") != std::string::npos) return int(fw::IdNo);
+            if (r.text.find("read information from the network element") != std::string::npos)
+                return int(readAllBeforeSave ? fw::IdYes : fw::IdNo);
             const unsigned buttons = r.flags & fw::kButtonMask;
             if (buttons == fw::kYesNo || buttons == fw::kYesNoCancel) return int(fw::IdYes);
             told.push_back(r.text);
@@ -156,6 +157,7 @@ protected:
                            .string();
     std::vector<std::string> told;
     nr::NodeState contrary;  // the node's state once turned
+    bool readAllBeforeSave = false;
 };
 
 // --- A node file sent back to the node it was saved from -------------------------------------------
@@ -168,6 +170,10 @@ struct BackCase {
     bool silent = false;
     // The node requires its ports' changes confirmed (what the program starts with).
     bool confirmationsOn = false;
+    // Save As reads the whole node first, so the file holds the ports' confirmations too.
+    bool readAll = false;
+    // A fault the row finds that is not mended yet: the row is skipped, saying which.
+    const char* left = nullptr;
 };
 
 class FileSentBack : public ContraryNode, public ::testing::WithParamInterface<BackCase> {
@@ -179,13 +185,18 @@ constexpr const char* kSent = "The node file was sent to the node.";
 
 TEST_P(FileSentBack, ChangesNothingOnTheNode) {
     const BackCase& c = GetParam();
+    if (c.left && qgetenv("VM_NOTREAD_ALL").isEmpty()) GTEST_SKIP() << c.left;
+    readAllBeforeSave = c.readAll;
     if (c.confirmationsOn)
         for (const char* key : {"k:6,1,1,1,10,0", "k:6,1,1,2,10,0"}) link.node().setValue(key, "1");
     ASSERT_TRUE(Connect()) << Lines(told);
     ASSERT_TRUE(told.empty()) << "the connect read everything:" << Lines(told);
-    const nr::NodeState before = nr::Snapshot(link.node());
+    nr::NodeState before = nr::Snapshot(link.node());
     OpenSavedFile();
     ASSERT_FALSE(HasFatalFailure());
+    // What the reads before the save leave on the simulated node (a unit's factory values, kept at
+    // its first read) is no change.
+    if (c.readAll) before = nr::Snapshot(link.node());
     if (c.refuse) link.node().injectFault(c.refuse, sim::Fault::RefuseIllegal);
     if (c.silent) link.node().injectFault("k:6,", sim::Fault::Silence);
     link.node().clearReceived();
@@ -208,6 +219,15 @@ TEST_P(FileSentBack, ChangesNothingOnTheNode) {
     }
 }
 
+// A file saved after reading every value, sent back: the node's IP addresses are written in the
+// write command's decimal form, which the simulated node keeps as it came instead of in its own
+// dotted form (the same address; the simulator, not the program, is to mend); the OSPF Proxy ARP
+// state's write is refused by a node without OSPF; the protection method and primary TX of the
+// future items and empty AUX and PI connection lists are written where the node held none.
+constexpr const char* kEveryValueLeft =
+    "sent back after reading every value, the file writes IP addresses in decimal (kept so by the "
+    "simulated node), the OSPF Proxy ARP state (refused), the future protection items and empty AUX/PI lists";
+
 const BackCase kBackCases[] = {
     {"Aux", "pelta_aux"},
     {"FarHops", "far_hops"},
@@ -220,6 +240,8 @@ const BackCase kBackCases[] = {
     // The ports' confirmations, which a connect does not read: the node's own stay.
     {"ConfirmationsOn", "pelta_single", nullptr, false, true},
     {"ConfirmationReadRefused", "pelta_single", "k:6,1,1,1,10,0", false, true},
+    {"EveryValueInTheFile", "far_hops", nullptr, false, false, true, kEveryValueLeft},
+    {"EveryValueInTheFileConfirmationsOn", "pelta_single", nullptr, false, true, true, kEveryValueLeft},
 };
 
 INSTANTIATE_TEST_SUITE_P(Profiles, FileSentBack, ::testing::ValuesIn(kBackCases),
