@@ -156,6 +156,27 @@ TEST(ParameterStore, WriteShapesFindTheirReadKey) {
     EXPECT_FALSE(n->value("k:9,9,0"));
 }
 
+// An address the node holds dotted is written as one number: the node keeps and answers it dotted.
+TEST(ParameterStore, AnAddressWrittenAsANumberIsKeptDotted) {
+    auto n = sim::SimNode::fromJsonText(R"({"values": {
+        "k:6,2,200,1,1,1,10,0,1": "10.0.0.1",
+        "k:6,2,200,1,2,0": "3"
+    }})");
+    ASSERT_TRUE(n);
+    const struct {
+        const char *write, *key, *value;
+    } cases[] = {
+        {"k:6,2,200,1,1,1,10,1,167772162", "k:6,2,200,1,1,1,10,0,1", "10.0.0.2"},
+        {"k:6,2,200,1,1,1,10,1,4294967040", "k:6,2,200,1,1,1,10,0,1", "255.255.255.0"},
+        {"k:6,2,200,1,1,1,10,1,4294967296", "k:6,2,200,1,1,1,10,0,1", "4294967296"},  // no address
+        {"k:6,2,200,1,2,1,167772162", "k:6,2,200,1,2,0", "167772162"},                // not held dotted
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(answerText(*n, c.write), "\r") << c.write;
+        EXPECT_EQ(answerText(*n, c.key), c.value) << c.write;
+    }
+}
+
 // A PPP interface may not take a time slot another interface holds, whatever its numbering; the
 // holder may write its own slot again, and the slot is free once the holder gives it up.
 TEST(ParameterStore, APppTimeSlotAnotherInterfaceHoldsIsRefused) {

@@ -69,6 +69,25 @@ std::optional<Match> findWrite(SimNode::State& st, const std::string& text, int 
     return std::nullopt;
 }
 
+// An address the node keeps in its dotted form is written as one unsigned number: the node keeps
+// it dotted, as it answers it.
+std::string inOwnForm(const std::string& held, const std::string& written) {
+    int dots = 0;
+    for (char ch : held) {
+        if (ch == '.') ++dots;
+        else if (ch < '0' || ch > '9') return written;
+    }
+    if (dots != 3 || written.empty() || written.size() > 10) return written;
+    unsigned long long v = 0;
+    for (char ch : written) {
+        if (ch < '0' || ch > '9') return written;
+        v = v * 10 + static_cast<unsigned>(ch - '0');
+    }
+    if (v > 0xFFFFFFFFull) return written;
+    return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 255) + "." + std::to_string((v >> 8) & 255) +
+           "." + std::to_string(v & 255);
+}
+
 }  // namespace
 
 std::optional<Reply> parameterStore(SimNode&, SimNode::State& st, const Command& c) {
@@ -76,10 +95,11 @@ std::optional<Reply> parameterStore(SimNode&, SimNode::State& st, const Command&
     if (auto w = findWrite(st, c.text, c.unit)) {
         if (st.protectionOn() && !st.rights) return refuse('!');
         // A unit that had no value of its own until now gets one: it no longer shares the node's.
+        const std::string value = inOwnForm((*w->map)[w->key], w->value);
         if (c.unit != 0 && w->map == &st.values)
-            st.unitValues[c.unit][w->key] = w->value;
+            st.unitValues[c.unit][w->key] = value;
         else
-            (*w->map)[w->key] = w->value;
+            (*w->map)[w->key] = value;
         return done();
     }
     return refuse('?');

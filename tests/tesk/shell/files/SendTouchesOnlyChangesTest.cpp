@@ -219,14 +219,12 @@ TEST_P(FileSentBack, ChangesNothingOnTheNode) {
     }
 }
 
-// A file saved after reading every value, sent back: the node's IP addresses are written in the
-// write command's decimal form, which the simulated node keeps as it came instead of in its own
-// dotted form (the same address; the simulator, not the program, is to mend); the OSPF Proxy ARP
-// state's write is refused by a node without OSPF; the protection method and primary TX of the
-// future items and empty AUX and PI connection lists are written where the node held none.
+// A file saved after reading every value, sent back: the OSPF Proxy ARP state's write is refused by
+// a node without OSPF, and the protection method and primary TX of the future items and empty AUX
+// and PI connection lists are written where the node held none.
 constexpr const char* kEveryValueLeft =
-    "sent back after reading every value, the file writes IP addresses in decimal (kept so by the "
-    "simulated node), the OSPF Proxy ARP state (refused), the future protection items and empty AUX/PI lists";
+    "sent back after reading every value, the file writes the OSPF Proxy ARP state (refused), the future "
+    "protection items and empty AUX/PI lists";
 
 const BackCase kBackCases[] = {
     {"Aux", "pelta_aux"},
