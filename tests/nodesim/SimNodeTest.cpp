@@ -156,6 +156,32 @@ TEST(ParameterStore, WriteShapesFindTheirReadKey) {
     EXPECT_FALSE(n->value("k:9,9,0"));
 }
 
+// A single node answers "no protection method" (9) at the read keys of the future and current
+// items; a write of the method lands on the future key, not on a key of its own.
+TEST(ParameterStore, AFutureProtectionWriteLandsOnItsReadKey) {
+    auto n = sim::SimNode::fromJsonText(R"({"values": {}})");
+    ASSERT_TRUE(n);
+    EXPECT_EQ(answerText(*n, "k:6,5,72,200,3,99"), "9");
+    EXPECT_EQ(answerText(*n, "k:6,5,72,200,3,1"), "\r");
+    EXPECT_EQ(answerText(*n, "k:6,5,72,200,3,0"), "1");
+    EXPECT_FALSE(n->value("k:6,5,72,200,3,1"));
+    EXPECT_EQ(answerText(*n, "k:6,5,72,200,4,2"), "\r");
+    EXPECT_EQ(answerText(*n, "k:6,5,72,200,4,0"), "2");
+    EXPECT_FALSE(n->value("k:6,5,72,200,4,2"));
+}
+
+// Clearing a connection list the node holds none of leaves the node as it was; one it holds is
+// emptied.
+TEST(ParameterStore, ClearingAnEmptyListLeavesTheNodeAsItWas) {
+    auto n = sim::SimNode::fromJsonText(R"({"values": {}})");
+    ASSERT_TRUE(n);
+    EXPECT_EQ(answerText(*n, "k:6,200,5,3"), "\r");
+    EXPECT_FALSE(n->value("sim:auxpi"));
+    EXPECT_EQ(answerText(*n, "k:6,200,5,1,1,3,2"), "\r");
+    EXPECT_EQ(answerText(*n, "k:6,200,5,3"), "\r");
+    EXPECT_EQ(n->value("sim:auxpi"), std::optional<std::string>(""));
+}
+
 // An address the node holds dotted is written as one number: the node keeps and answers it dotted.
 TEST(ParameterStore, AnAddressWrittenAsANumberIsKeptDotted) {
     auto n = sim::SimNode::fromJsonText(R"({"values": {

@@ -97,6 +97,20 @@ TEST(ProgressTest, RunningTwiceKeepsOnlyTheSecondRunsFailures) {
     EXPECT_EQ(actor.GetLastAction(), 2);
 }
 
+// A list the node gave a value outside its choices cannot be written: the failure says why.
+TEST(ProgressTest, AListWithoutAChoiceSaysWhyItWasNotWritten) {
+    // "OSPF Proxy ARP state", On 1 / Off 2
+    std::unique_ptr<CCfgObject> arp(QelMakeItem(QelDefinitionOfGuid(1597), nullptr));
+    ASSERT_NE(arp, nullptr);
+    arp->SetValueFromString("13");
+    CQelProgressActor actor;
+    actor.AddToFailureListAsSendError(arp.get(), QEL_E_FAIL, 0, -1, -1);
+    ASSERT_EQ(actor.GetCountOfFailedItems(), 1);
+    std::string reason;
+    actor.GetFailureList().front()->GetFenkError(reason);
+    EXPECT_EQ(reason, "the value is not one of the item's choices");
+}
+
 TEST(ProgressTest, FailureTextsNeverShowSecrets) {
     // "Privilege password" m:10,1,%s
     std::unique_ptr<CCfgObject> pw(QelMakeItem(QelDefinitionOfGuid(1260), nullptr));

@@ -1,6 +1,7 @@
 // Failure objects that hold configuration items.
 #include <cstring>
 
+#include "CfgItems/CfgList.h"
 #include "CfgItems/QelResults.h"
 #include "NodeModel/ProgressInfo.h"
 #include "NodeModel/Qel.h"
@@ -36,6 +37,10 @@ CPrgsActFailureCfgObject::CPrgsActFailureCfgObject(CCfgObject* item, long error,
     // The code is this command's answer; the item's record may be older (writes that keep none).
     m_fenkError = QelRefusalText(error);
     if (m_fenkError.empty()) item->GetErrorText(m_fenkError);
+    // A list holding a value outside its choices (the node answered one) has nothing to write.
+    if (m_fenkError.empty() && write)
+        if (const auto* list = dynamic_cast<const CCfgList*>(item); list && list->GetFenkAttr() == -1)
+            m_fenkError = "the value is not one of the item's choices";
     m_farEnd = item->IsFarEndCommand() != 0;
 }
 

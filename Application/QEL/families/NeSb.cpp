@@ -84,8 +84,13 @@ long CQelPeltaNESb::CreateCfgItems() {
     } else if (type >= 9 && type <= 12 && InList(node, 70)) {
         ok = Add(*this, 20528, CfgItemKind::IP) && AddList(*this, 20529, 10154) &&
              AddList(*this, 20530, 20546) && Add(*this, 20531, CfgItemKind::AuthenticationData) &&
-             Add(*this, 20532, CfgItemKind::UInt) && Add(*this, 20533, CfgItemKind::UInt) &&
-             AddList(*this, 20544, 10154);
+             Add(*this, 20532, CfgItemKind::UInt) && Add(*this, 20533, CfgItemKind::UInt);
+        // The Proxy ARP state is the node's one switch, written by the node unit's item: here the
+        // interface's number would fill the value's place and be written as the state.
+        if (CCfgList* proxyArp = ok ? AddList(*this, 20544, 10154) : nullptr)
+            proxyArp->EraseFenkWriteCmd();
+        else
+            ok = false;
     }
     if (!ok) return QEL_E_OUTOFMEMORY;
     return CQelSb::CreateCfgItems();

@@ -55,7 +55,7 @@ Bytes piCommand(const std::string& tail, const Get& get, const Set& set) {
         default:
             return refuse();
     }
-    writeRows(set, "sim:auxpi", rows);
+    writeRows(get, set, "sim:auxpi", rows);
     return done();
 }
 
@@ -85,7 +85,7 @@ Bytes fsCommand(long line, const std::vector<long long>& v, const Get& get, cons
         default:
             return refuse();
     }
-    writeRows(set, key, rows);
+    writeRows(get, set, key, rows);
     return done();
 }
 

@@ -29,7 +29,8 @@ struct Store {
         return tables::readRows([this](const std::string& key) { return get(key); }, k);
     }
     void write(const std::string& k, const Rows& r) {
-        tables::writeRows([this](const std::string& key, const std::string& v) { set(key, v); }, k, r);
+        tables::writeRows([this](const std::string& key) { return get(key); },
+                          [this](const std::string& key, const std::string& v) { set(key, v); }, k, r);
     }
     // A node that was never given banks runs bank 0 "Default".
     void ensure() {

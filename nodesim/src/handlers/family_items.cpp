@@ -48,8 +48,11 @@ const Default kDefaults[] = {
     {"k:5,5,#,200,#,0", "1"},
     {"k:9,5,#,200,0", "0"},
     // A single node: no protection method, no primary OU transmitter (current and future).
-    {"k:6,5,72,200,3,#", "9"},
-    {"k:6,5,72,200,4,#", "9"},
+    // Only the read keys (future ",0", current ",99"): "k:6,5,72,200,3,1" is a write of method 1.
+    {"k:6,5,72,200,3,0", "9"},
+    {"k:6,5,72,200,3,99", "9"},
+    {"k:6,5,72,200,4,0", "9"},
+    {"k:6,5,72,200,4,99", "9"},
     {"k:6,5,#,200,#,0", "1"},
     {"k:6,5,#,200,#,99", "1"},
     {"m:6,5,#,6,0", "1"},

@@ -28,7 +28,10 @@ std::vector<std::vector<std::string>> readRows(const Get& get, const std::string
     return rows;
 }
 
-void writeRows(const Set& set, const std::string& key, const std::vector<std::vector<std::string>>& rows) {
+void writeRows(const Get& get, const Set& set, const std::string& key,
+               const std::vector<std::vector<std::string>>& rows) {
+    // Clearing a list the node holds none of leaves the node as it was.
+    if (rows.empty() && !get(key)) return;
     std::string out;
     for (const auto& r : rows) {
         for (std::size_t i = 0; i < r.size(); ++i) out += (i ? ";" : "") + r[i];
@@ -201,7 +204,7 @@ Bytes addTrap(const Bytes& cmd, std::size_t prefix, const Get& get, const Set& s
     rows.push_back({index, takeText(p + 8, 128), std::to_string(static_cast<std::int32_t>(be32(p + 137))),
                     dottedText(be32(p + 141)), std::to_string((p[145] << 8) | p[146]), takeText(p + 148, 128),
                     std::to_string(static_cast<std::int32_t>(be32(p + 277)))});
-    writeRows(set, "sim:traps", rows);
+    writeRows(get, set, "sim:traps", rows);
     return done();
 }
 
@@ -211,7 +214,7 @@ Bytes removeWhere(const Get& get, const Set& set, const std::string& key, std::s
         std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return num(field(r, column)) == value; });
     if (it == rows.end()) return functionalError();
     rows.erase(it);
-    writeRows(set, key, rows);
+    writeRows(get, set, key, rows);
     return done();
 }
 
@@ -245,7 +248,7 @@ Bytes setNtp(const std::string& tail, const Get& get, const Set& set) {
         else
             *it = row;
     }
-    writeRows(set, "sim:ntp", rows);
+    writeRows(get, set, "sim:ntp", rows);
     return done();
 }
 
@@ -285,7 +288,7 @@ Bytes addVirtualLink(const std::string& tail, const Get& get, const Set& set) {
     const int index = freeIndex(rows, 0, 1);
     rows.push_back({std::to_string(index), dottedText(static_cast<std::uint32_t>((*n)[0])),
                     dottedText(static_cast<std::uint32_t>((*n)[1]))});
-    writeRows(set, "sim:vlinks", rows);
+    writeRows(get, set, "sim:vlinks", rows);
     return done();
 }
 
@@ -383,7 +386,7 @@ Bytes ospfCommand(const std::string& tail, const Get& get, const Set& set) {
         default:
             return refuse();
     }
-    writeRows(set, "sim:ospf", rows);
+    writeRows(get, set, "sim:ospf", rows);
     return done();
 }
 
@@ -413,7 +416,7 @@ Bytes addVlan(const Bytes& cmd, std::size_t prefix, const Get& get, const Set& s
         return functionalError();
     rows.push_back({std::to_string(index), std::to_string(p[2] | (p[3] << 8)), std::to_string(p[4]),
                     std::to_string(p[5]), std::to_string(p[6]), std::to_string(p[7])});
-    writeRows(set, key, rows);
+    writeRows(get, set, key, rows);
     return done();
 }
 
@@ -470,7 +473,7 @@ std::optional<Bytes> handleTableCommand(const Bytes& cmd, int unit, const Get& g
                         dottedText(static_cast<std::uint32_t>((*n)[0])),
                         dottedText(static_cast<std::uint32_t>((*n)[1])),
                         dottedText(static_cast<std::uint32_t>((*n)[2]))});
-        writeRows(set, "sim:routes", rows);
+        writeRows(get, set, "sim:routes", rows);
         return done();
     }
     // The node numbers the routes it adds and keeps each number; a number it does not hold is refused.

@@ -43,7 +43,8 @@ std::optional<Bytes> handleAuxCommand(const Bytes& command, int unit, const Get&
 
 // Row text helpers shared by the two handler files.
 std::vector<std::vector<std::string>> readRows(const Get& get, const std::string& key);
-void writeRows(const Set& set, const std::string& key, const std::vector<std::vector<std::string>>& rows);
+void writeRows(const Get& get, const Set& set, const std::string& key,
+               const std::vector<std::vector<std::string>>& rows);
 std::uint32_t dotted(const std::string& text);
 std::string dottedText(std::uint32_t v);
 long num(const std::string& text);

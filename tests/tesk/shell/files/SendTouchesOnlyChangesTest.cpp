@@ -219,13 +219,6 @@ TEST_P(FileSentBack, ChangesNothingOnTheNode) {
     }
 }
 
-// A file saved after reading every value, sent back: the OSPF Proxy ARP state's write is refused by
-// a node without OSPF, and the protection method and primary TX of the future items and empty AUX
-// and PI connection lists are written where the node held none.
-constexpr const char* kEveryValueLeft =
-    "sent back after reading every value, the file writes the OSPF Proxy ARP state (refused), the future "
-    "protection items and empty AUX/PI lists";
-
 const BackCase kBackCases[] = {
     {"Aux", "pelta_aux"},
     {"FarHops", "far_hops"},
@@ -238,8 +231,10 @@ const BackCase kBackCases[] = {
     // The ports' confirmations, which a connect does not read: the node's own stay.
     {"ConfirmationsOn", "pelta_single", nullptr, false, true},
     {"ConfirmationReadRefused", "pelta_single", "k:6,1,1,1,10,0", false, true},
-    {"EveryValueInTheFile", "far_hops", nullptr, false, false, true, kEveryValueLeft},
-    {"EveryValueInTheFileConfirmationsOn", "pelta_single", nullptr, false, true, true, kEveryValueLeft},
+    // Save As reads every value first: the OSPF interfaces' Proxy ARP items, the future protection
+    // items and the empty AUX and PI connection lists are in the file.
+    {"EveryValueInTheFile", "far_hops", nullptr, false, false, true},
+    {"EveryValueInTheFileConfirmationsOn", "pelta_single", nullptr, false, true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Profiles, FileSentBack, ::testing::ValuesIn(kBackCases),
