@@ -1052,8 +1052,12 @@ TEST_F(PmWindows, ASilentNodeStopsTheDatabaseBuildWithCancelAndASaying) {
         const std::size_t before = ui.messages().size();
         ui.answerMessage(fw::IdOk);
         link.node().clearReceived();
+        // Time stands still for a Cancel: only the Cancel, never the link's give-up, ends the wait,
+        // however slow the machine is to click it.
+        if (c.cancel) clock->clock().setAutoAdvance(false);
         frame().Execute(c.command);
         for (int i = 0; i < 50 && frame().GetDocumentSlot(9); ++i) settle();
+        clock->clock().setAutoAdvance(true);
         // The node left the first read unanswered (tried as often as the link tries): it was asked
         // nothing more.
         if (!c.cancel) {

@@ -323,8 +323,8 @@ void CheckAreaIdBoxesAndOk(sim::SimNode& node, fw::test::ScriptedInteraction& ui
     for (std::size_t i = said; i < ui.messages().size(); ++i) ADD_FAILURE() << "said: " << ui.messages()[i].text;
     EXPECT_EQ(tesktest::notread::Changed(before, tesktest::notread::Snapshot(node)),
               (std::set<std::string>{"0/0/k:6,2,200,6,1,0"}));
-    // 10.9.9.9 as the node keeps it.
-    EXPECT_EQ(node.value("k:6,2,200,6,1,0").value_or(""), "168364297");
+    // Written as one number, kept dotted as the node held it.
+    EXPECT_EQ(node.value("k:6,2,200,6,1,0").value_or(""), "10.9.9.9");
     for (const std::string& t : node.received())
         for (int sb = 10; sb <= 13; ++sb)
             EXPECT_NE(t.rfind("k:6,2,200,6,2," + std::to_string(sb) + ",1,1,", 0), 0u) << "area ID written: " << t;
