@@ -180,8 +180,11 @@ TEST_F(CcoWindow, ACancelledSendSaysItWasCancelled) {
     CCcoView* view = OpenWithAChange();
     ASSERT_NE(view, nullptr);
     link.node().injectFault("*", sim::Fault::Silence);
+    // Time stands still: only the Cancel, never the link's give-up, ends the wait on a loaded machine.
+    clock->clock().setAutoAdvance(false);
     tesktest::ModalWatch<CPrgsDlg> cancel([](CPrgsDlg& d) { d.CancelButton()->click(); });
     ASSERT_TRUE(frame().Execute(32092));
+    clock->clock().setAutoAdvance(true);
     EXPECT_GE(cancel.count(), 1);
     ASSERT_FALSE(asked.empty());
     EXPECT_NE(asked.back().find("network element was cancelled"), std::string::npos) << asked.back();
