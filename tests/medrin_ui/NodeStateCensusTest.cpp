@@ -151,22 +151,9 @@ TEST_P(NodeStateCensusDiagnostic, TheNodeKeepsOnlyWhatTheUserKept) {
     EXPECT_FALSE(guard.fired());
     ASSERT_TRUE(reached);
     EXPECT_TRUE(closed);
-    // A release the node never took leaves the state for the road to meet.
-    if (c.release == Node::Silent || c.release == Node::Refuses) {
-        EXPECT_NE(atRoad, before) << "the release left nothing on the node";
-    }
-    const std::set<std::string> after = heldStates(link.node());
-    std::string all;
-    for (const std::string& t : told) all += t + "\n--\n";
-    const std::string held = "held before:" + listed(before) + "\nwhen the road began:" + listed(atRoad) +
-                             "\nnow:" + listed(after) + "\ntold:\n" + all;
-    // A road on a node that answers puts back what the run left (the user's Yes to its offer); on a
-    // silent one what the node may still hold is named to the user.
-    if (!c.road->linkLost) {
-        EXPECT_EQ(after, before) << held;
-    } else if (after != before) {
-        EXPECT_TRUE(censustest::toldOf(told, c.mode->told)) << c.mode->told << " not told\n" << held;
-    }
+    // A road on a node that answers puts back what the run left (the user's Yes to its offer).
+    censustest::expectRoadEnd(link.node(), before, atRoad, c.release == Node::Silent || c.release == Node::Refuses,
+                              c.road->linkLost, told, c.mode->told);
 }
 
 // Every set and release by the close box; every road with the hardest cases: the set answered and

@@ -128,17 +128,22 @@ public:
         CPrgsDlg::SetEndHoldMs(500);
         CPrgsDlg::SetShowDelayMs(100);
     }
-    // The program started afresh, the one before it gone, with every road a session takes: connect,
-    // node files, node operations and the equipment window.
-    bool restartWholeProgram() {
-        if (app && app->GetCommCore()) app->GetCommCore()->setLogSink(nullptr);
-        app.reset();
+    // The seams made anew with the roads every session takes: the model, connect, node files and node
+    // operations.
+    static void installSessionRoads() {
         tesk::resetShellSeams();
         tesk::resetOpsSeams();
         tesk::installQelModel();
         tesk::installConnectRoad();
         tesk::installNodeFileCommands();
         tesk::installNodeOperations();
+    }
+    // The program started afresh, the one before it gone, with every road a session takes: connect,
+    // node files, node operations and the equipment window.
+    bool restartWholeProgram() {
+        if (app && app->GetCommCore()) app->GetCommCore()->setLogSink(nullptr);
+        app.reset();
+        installSessionRoads();
         tesk::installEquipmentWindow();
         return start();
     }

@@ -101,12 +101,7 @@ protected:
             a = sim->nodeName();
             return true;
         });
-        tesk::resetShellSeams();
-        tesk::resetOpsSeams();
-        tesk::installQelModel();
-        tesk::installConnectRoad();
-        tesk::installNodeFileCommands();
-        tesk::installNodeOperations();
+        installSessionRoads();
         Install();
         return start();
     }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "nodesim/src/SimNode.h"
 
 namespace censustest {
@@ -82,6 +84,25 @@ inline bool toldOf(const std::vector<std::string>& texts, const std::string& par
     for (const std::string& t : texts)
         if (t.find(part) != std::string::npos) return true;
     return false;
+}
+
+// The end of a row. A release the node never took left the state for the road to meet; afterwards a
+// node that answers holds what it held before the set, and what a silent one may still hold is named
+// to the user (told holds part).
+inline void expectRoadEnd(sim::SimNode& near, const std::set<std::string>& before,
+                          const std::set<std::string>& atRoad, bool releaseNotTaken, bool linkLost,
+                          const std::vector<std::string>& told, const std::string& part) {
+    if (releaseNotTaken) EXPECT_NE(atRoad, before) << "the release left nothing on the node";
+    const std::set<std::string> after = heldStates(near);
+    std::string all;
+    for (const std::string& t : told) all += t + "\n--\n";
+    const std::string held = "held before:" + listed(before) + "\nwhen the road began:" + listed(atRoad) +
+                             "\nnow:" + listed(after) + "\ntold:\n" + all;
+    if (!linkLost) {
+        EXPECT_EQ(after, before) << held;
+    } else if (after != before) {
+        EXPECT_TRUE(toldOf(told, part)) << part << " not told\n" << held;
+    }
 }
 
 }  // namespace censustest

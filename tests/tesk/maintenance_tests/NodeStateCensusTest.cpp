@@ -634,21 +634,8 @@ TEST_P(NodeStateCensusWizardSteps, TheNodeKeepsOnlyWhatTheUserKept) {
     EXPECT_TRUE(modal);
     EXPECT_TRUE(closed);
     ASSERT_NE(set, before) << "the step put nothing on the node";
-    // A release the node never took leaves the state for the road to meet.
-    if (c.release == Node::Silent || c.release == Node::Refuses) {
-        EXPECT_NE(atRoad, before) << "the release left nothing on the node";
-    }
-    const std::set<std::string> after = heldStates(link.node());
-    std::string all;
-    for (const std::string& t : told) all += t + "\n--\n";
-    const std::string held = "held before:" + listed(before) + "\nwhen the road began:" + listed(atRoad) +
-                             "\nnow:" + listed(after) + "\ntold on the road:\n" + all;
-    // A node that answers is put back; one that fell silent is named to the user.
-    if (!c.road->linkLost) {
-        EXPECT_EQ(after, before) << held;
-    } else if (after != before) {
-        EXPECT_TRUE(censustest::toldOf(told, name)) << name << " not told\n" << held;
-    }
+    censustest::expectRoadEnd(link.node(), before, atRoad, c.release == Node::Silent || c.release == Node::Refuses,
+                              c.road->linkLost, told, name);
 }
 
 std::vector<WizardStepCase> wizardStepCases() {
