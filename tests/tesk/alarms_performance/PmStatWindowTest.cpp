@@ -305,3 +305,91 @@ TEST_F(PmStatWindow, ASilentNodeIsReportedAndTheLastValuesStayWithTheirReadTime)
     const std::string when = readBefore.toStdString().substr(std::string("Read ").size());
     EXPECT_NE(exported.find("Read " + when + "; the last read got nothing"), std::string::npos) << exported;
 }
+
+// A history record of a unit whose records carry only the low part of the node's clock is timed by
+// the clock read of the same pass. With that read refused, cut short or unanswered, the pass shows
+// no such record as timed now: the window, the export and the printout mark those histories not
+// readable and say why, or keep the last values as the last read's; records with their own time
+// and the current values, which carry none, are read as ever.
+TEST_F(PmStatWindow, APassWithoutTheNodeClockShowsNoShortRecordAsTimedNow) {
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
+    auto node = link.node().alarmStore();
+    link.node().pmStore();
+    node->setNodeTime(node->nodeTime() + 3600 * 1000ull);
+    openWith({0});
+    ASSERT_NE(view(), nullptr);
+    std::vector<int> units;
+    core()->GetUnits(units);
+    statFrame()->close();
+    settle();
+    // The cells of a tab: its rows' names and texts.
+    auto cells = [this](int tab) {
+        view()->TabCtrl()->Tabs()->setCurrentIndex(tab);
+        CFrmGrid* grid = view()->TabCtrl()->Grid();
+        std::vector<std::pair<std::string, std::vector<std::string>>> out;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            out.push_back({grid->SideHeading(r).toStdString(), {}});
+            for (int c = 0; c < grid->columnCount(); ++c) out.back().second.push_back(grid->CellText(r, c).toStdString());
+        }
+        return out;
+    };
+    for (const int format : {1001, 1002}) {
+        const bool shortRecords = format == 1001;
+        for (int unit : units) link.node().pmStore()->setRecordFormat(unit, format);
+        core()->InvalidateDb();
+        openWith({0});
+        ASSERT_NE(view(), nullptr);
+        for (const auto& [fault, faultName] :
+             {std::pair{sim::Fault::RefuseIllegal, "'?'"}, std::pair{sim::Fault::RefuseFunctional, "'#'"},
+              std::pair{sim::Fault::Short, "cut short"}, std::pair{sim::Fault::Silence, "silent"}}) {
+            SCOPED_TRACE(std::string(shortRecords ? "short" : "long") + " records, the clock read " + faultName);
+            link.node().clearFaults();
+            view()->OnRefresh();
+            const auto before = std::vector{cells(0), cells(1), cells(2)};
+            link.node().injectFault("k:11,50,30,0", fault);
+            ui.clear();
+            view()->OnRefresh();
+            link.node().clearFaults();
+            std::string said;
+            for (const auto& m : ui.messages()) said += m.text + "\n";
+            const std::string exported = view()->ExportBytes("txt");
+            if (statFrame()->PaneText().endsWith("; the last read got nothing")) {
+                // Nothing taken: the window keeps the last read's values, and says so.
+                EXPECT_EQ(fault, sim::Fault::Silence);
+                for (int tab = 0; tab < 3; ++tab) EXPECT_EQ(cells(tab), before[static_cast<std::size_t>(tab)]) << tab;
+                EXPECT_NE(exported.find("; the last read got nothing"), std::string::npos);
+                continue;
+            }
+            for (const auto& [name, texts] : cells(0))
+                for (const std::string& t : texts) EXPECT_NE(t, "Not readable") << name;
+            for (int tab : {1, 2}) {
+                const auto now = cells(tab);
+                ASSERT_GT(now.size(), 3u) << tab;
+                for (std::size_t r = 0; r < now.size(); ++r)
+                    for (const std::string& t : now[r].second) {
+                        const bool timeRow = r < 2 || now[r].first == "Status";
+                        if (!shortRecords)
+                            EXPECT_FALSE(t.empty() || t == "Not readable") << tab << " " << now[r].first;
+                        else if (timeRow)
+                            EXPECT_TRUE(t.empty()) << tab << " " << now[r].first << ": " << t;
+                        else
+                            EXPECT_EQ(t, "Not readable") << tab << " " << now[r].first;
+                    }
+            }
+            if (shortRecords) {
+                // Said with the part not read, and the node's reason when it gave one.
+                EXPECT_NE(said.find("(15min History)"), std::string::npos) << said;
+                EXPECT_NE(said.find("(24h History)"), std::string::npos) << said;
+                if (fault == sim::Fault::RefuseFunctional)
+                    EXPECT_NE(said.find("(the node answered: functional error)"), std::string::npos) << said;
+                // The export and the printout hold no record of those histories, only the mark.
+                EXPECT_EQ(exported.find("Start date"), std::string::npos) << exported;
+                EXPECT_NE(exported.find("Not readable"), std::string::npos) << exported;
+            } else {
+                EXPECT_NE(exported.find("End date"), std::string::npos) << exported;
+            }
+        }
+        statFrame()->close();
+        settle();
+    }
+}

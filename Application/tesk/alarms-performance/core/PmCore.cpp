@@ -406,6 +406,16 @@ base::Result CPMCore::ReadReferenceTime() {
     return r;
 }
 
+bool CPMCore::Untimed(int unit, base::Result clock) const {
+    // A short record's time counts from the node's clock: without this pass's read of the clock its
+    // time would be made up, so the values of such a unit are not taken (not readable, for why).
+    if (!base::failed(clock)) return false;
+    std::uint32_t longRecords = 1;
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    m_db.GetRecordFormat(unit, longRecords);
+    return longRecords == 0;
+}
+
 base::Result CPMCore::ReadCounters(std::vector<CPMMeasurement>& slots, Flag& goOn, Position& position) {
     // The node is asked from a copy, so the windows are never held up by an exchange.
     std::vector<CPMMeasurement> work;
@@ -470,16 +480,6 @@ base::Result CPMCore::ReadMeasurementList(std::vector<CPMMeasurement>& slots, Fl
     PmSilence silence;
     const base::Result clock = ReadReferenceTime();
     silence.note(0, clock);
-    // A short record's time counts from the node's clock: without this pass's read of the clock its
-    // time would be made up, so the values of such a unit are not taken (not readable, for why).
-    const auto timeless = [&](int unit) {
-        std::uint32_t longRecords = 1;
-        if (base::failed(clock)) {
-            std::lock_guard<std::recursive_mutex> g(m_lock);
-            m_db.GetRecordFormat(unit, longRecords);
-        }
-        return longRecords == 0;
-    };
     m_historyTimeRule = false;
     std::size_t asked = 0, got = 0;
     base::Result failure = base::kOk;
@@ -487,7 +487,7 @@ base::Result CPMCore::ReadMeasurementList(std::vector<CPMMeasurement>& slots, Fl
         position += step;
         // A value this pass did not get is not readable: never the last good one.
         const bool latest = s.wantLatest || s.wantLatest2;
-        const bool noTime = timeless(s.unit);
+        const bool noTime = Untimed(s.unit, clock);
         if (latest) {
             ++asked;
             s.latestValid = 0;
@@ -581,7 +581,8 @@ base::Result CPMCore::ReadStatistics(std::vector<CPMMeasurement>& slots, Flag& g
     const int step = stepOf(slots.size());
     const std::vector<CPMMeasurement> before = slots;
     PmSilence silence;
-    silence.note(0, ReadReferenceTime());
+    const base::Result clock = ReadReferenceTime();
+    silence.note(0, clock);
     m_historyTimeRule = true;
     struct Group {
         int unit, sb;
@@ -595,10 +596,13 @@ base::Result CPMCore::ReadStatistics(std::vector<CPMMeasurement>& slots, Flag& g
         if (!s.wantLatest) continue;
         if (s.item.attr[1]) {
             s.history15Valid = s.history24Valid = 0;
-            s.history15Result = s.history24Result = base::kOk;
+            // The histories' records are timed; the current value is shown without its time.
+            const bool noTime = Untimed(s.unit, clock);
+            s.history15Result = s.history24Result = noTime ? clock : base::kOk;
+            if (noTime) failure = clock;
             for (int operation : {1, 2}) {
                 ++asked;
-                if (!goOn || silence.gaveUp(s.unit)) continue;
+                if (!goOn || silence.gaveUp(s.unit) || noTime) continue;
                 const base::Result h = ReadValueRange(s.unit, s.sb, s.item.id, s.item.id, operation);
                 silence.note(s.unit, h);
                 (operation == 1 ? s.history15Valid : s.history24Valid) = !base::failed(h);

@@ -125,6 +125,8 @@ private:
     void RemoveUnitFromCatalogs(int unit);
     base::Result ReadRecordFormat(int unit);
     base::Result ReadReferenceTime();
+    // Whether a unit's records of a pass whose clock read gave clock would carry a made-up time.
+    bool Untimed(int unit, base::Result clock) const;
     base::Result ReadMeasurementList(std::vector<CPMMeasurement>& slots, Flag& goOn, Position& position);
     base::Result ReadValueRange(int unit, int sb, std::uint32_t first, std::uint32_t last, int operation);
     // unanswered (when given) gets the units whose read failed: not known to be gone.

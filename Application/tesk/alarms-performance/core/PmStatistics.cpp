@@ -72,6 +72,7 @@ PmStatGrid PmStatBuildGrid(const CPMCore& core, const std::vector<CPMMeasurement
     std::size_t statusCount = 0;
     std::vector<std::uint8_t> status;
     bool columnsSetUp = false;
+    bool timed = false;
     const bool unreadable = core.IsStatisticsUnreadable(shown);
 
     for (const CPMMeasurement& slot : list) {
@@ -98,13 +99,17 @@ PmStatGrid PmStatBuildGrid(const CPMCore& core, const std::vector<CPMMeasurement
                 core.GetRecordFormat(slot.unit, longForm);
                 grid.rows.push_back(longForm ? "End Date" : "Start Date");
                 grid.rows.push_back(longForm ? "End Time" : "Start Time");
-                std::vector<std::string> dates, times;
-                for (const CPMMcData& r : records) {
-                    dates.push_back(base::nodeTimeText(r.time, "%d-%m-%Y"));
-                    times.push_back(base::nodeTimeText(r.time, "%H:%M:%S"));
-                }
-                grid.cells.push_back(std::move(dates));
-                grid.cells.push_back(std::move(times));
+                grid.cells.emplace_back(records.size());
+                grid.cells.emplace_back(records.size());
+            }
+        }
+        // The times are those of the first records the last read got: records it did not get are an
+        // earlier read's, and their times are not shown as this read's.
+        if (kind != 0 && !timed && readableOf(slot, kind)) {
+            timed = true;
+            for (std::size_t i = 0; i < records.size() && i < grid.cells[0].size(); ++i) {
+                grid.cells[0][i] = base::nodeTimeText(records[i].time, "%d-%m-%Y");
+                grid.cells[1][i] = base::nodeTimeText(records[i].time, "%H:%M:%S");
             }
         }
         std::vector<std::string> row;
@@ -120,9 +125,11 @@ PmStatGrid PmStatBuildGrid(const CPMCore& core, const std::vector<CPMMeasurement
             else
                 row.push_back(std::to_string(r.value));
         }
-        if (status.size() < records.size()) status.resize(records.size());
-        for (std::size_t i = 0; i < records.size(); ++i) status[i] = records[i].status;
-        statusCount = std::max(statusCount, records.size());
+        if (readableOf(slot, kind)) {
+            if (status.size() < records.size()) status.resize(records.size());
+            for (std::size_t i = 0; i < records.size(); ++i) status[i] = records[i].status;
+            statusCount = std::max(statusCount, records.size());
+        }
         grid.rows.push_back(slot.item.name);
         grid.cells.push_back(std::move(row));
     }
