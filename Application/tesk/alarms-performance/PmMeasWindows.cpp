@@ -372,11 +372,13 @@ bool CPMMeasurementView::RefreshList() {
     }
     m_bEverRead = true;
     m_bReadFailed = false;
+    const std::vector<std::string> unread =
+        PmUnreadItems(m_slots, [this](const CPMMeasurement& s) { return LabelOf(s); });
+    // A Refresh says what it did not get; a monitoring pass keeps it with the values it shows.
+    m_unread = m_bMonitoring ? unread : std::vector<std::string>{};
     FillList();
     if (m_bLogging && !m_log.Flush(PmMeasLogLines(BuildPrintLines()), tesk::LocalTimeText())) StopLogging();
-    if (!m_bMonitoring)
-        tesk::TellPmRead(r, "The measurements",
-                         PmUnreadItems(m_slots, [this](const CPMMeasurement& s) { return LabelOf(s); }));
+    if (!m_bMonitoring) tesk::TellPmRead(r, "The measurements", unread);
     return true;
 }
 
@@ -398,10 +400,12 @@ void CPMMeasurementView::FillList() {
                       const std::string& d) {
         new QTreeWidgetItem(m_pList, QStringList{fw::toQ(a), fw::toQ(b), fw::toQ(c), fw::toQ(d)});
     };
-    if (const std::string state = FailedReadLine(); !state.empty()) {
-        auto* item = new QTreeWidgetItem(m_pList, QStringList{fw::toQ(state)});
+    std::vector<std::string> notes = PmMeasUnreadLines(m_unread);
+    if (const std::string state = FailedReadLine(); !state.empty()) notes.insert(notes.begin(), state);
+    for (const std::string& note : notes) {
+        auto* item = new QTreeWidgetItem(m_pList, QStringList{fw::toQ(note)});
         item->setFirstColumnSpanned(true);
-        item->setToolTip(0, fw::toQ(state));
+        item->setToolTip(0, fw::toQ(note));
     }
     // Values never read are not shown as values.
     if (!m_bEverRead) return;
@@ -412,9 +416,9 @@ void CPMMeasurementView::FillList() {
             row(label, PmNameText(s), PmMeasCurrentText(s), PmMeasCurrentTime(s));
         for (int kind : {2, 3}) {
             if (!(kind == 2 ? s.want15Min : s.want24h)) continue;
-            row(label, PmNameText(s), "", "");
             std::vector<CPMMcData> records;
             if (core) core->GetRecords(s, kind, records);
+            row(label, PmNameText(s), PmMeasHistoryHeadText(s, kind, !records.empty()), "");
             for (std::size_t k = 0; k < records.size(); ++k)
                 row("", (kind == 2 ? "15min record " : "24h record ") + std::to_string(k + 1),
                     PmMeasHistoryText(s, records[k], kind), PmMeasHistoryTime(s, records[k], kind));
@@ -426,6 +430,7 @@ std::vector<CMcPrintLine> CPMMeasurementView::BuildPrintLines() const {
     CPMCore* core = tesk::AppPmCore();
     std::vector<CMcPrintLine> lines;
     if (const std::string state = FailedReadLine(); !state.empty()) lines.push_back({state, "", "", ""});
+    for (const std::string& note : PmMeasUnreadLines(m_unread)) lines.push_back({note, "", "", ""});
     if (!m_bEverRead) return lines;
     std::vector<CMcPrintLine> rows = PmMeasBuildPrintLines(
         m_slots, [this](const CPMMeasurement& s) { return LabelOf(s); },

@@ -154,6 +154,7 @@ private:
     bool m_bEverRead = false;
     bool m_bReadFailed = false;
     bool m_bReadCancelled = false;
+    std::vector<std::string> m_unread;  // what the last monitoring pass did not get, with why
     CPMMeasurementLog m_log;
     std::vector<CMcPrintLine> m_print;
 };

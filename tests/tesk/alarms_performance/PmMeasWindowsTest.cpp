@@ -178,16 +178,7 @@ protected:
                             v->OnRefresh();
                             const std::vector<std::string> good = rows(v);
                             link.node().injectFault(read, fault);
-                            const std::size_t before = ui.messages().size();
-                            if (timed) {
-                                for (int i = 0; i < 10; ++i) manual.tick();
-                                v->OnTimerTick();
-                            } else {
-                                v->OnRefresh();
-                            }
-                            link.node().clearFaults();
-                            std::string said;
-                            for (std::size_t i = before; i < ui.messages().size(); ++i) said += ui.messages()[i].text + "\n";
+                            const std::string said = readAgain(v, timed);
                             const std::vector<std::string> now = rows(v);
                             bool lineOnTop = !now.empty() && now.front().rfind("Not read:", 0) == 0;
                             // A Refresh the node refused says why (a timed pass says nothing on its own).
@@ -219,6 +210,122 @@ protected:
             frame().GetDocumentSlot(8)->OnCloseDocument();
             settle();
         }
+    }
+    // Each road that reads the measurements (the window's opening, its opening with monitoring on, a
+    // Refresh, a Refresh while monitoring, a timed pass) with each of its reads (the node's clock, the
+    // current value, the 15-minute and the 24-hour history of one measurement) refused, cut short or
+    // unanswered, on a database whose histories were never read before: every row of the measurement
+    // shows a value with its node time, or says it was not read (the row "Not readable" with the
+    // reason said, or the list's not-read line over the last values).
+    void EachReadRoadLeavesNoBlankRow() {
+        ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
+        enum Road { Opening, OpeningMonitoring, Refresh, RefreshMonitoring, TimedPass };
+        struct Read {
+            const char* name;
+            std::string pattern;
+            int times, after;
+        };
+        std::vector<CPMMeasurement> list;
+        core().GetCatalog(CPMCore::kMeasurements, list);
+        const auto chosen = std::find_if(list.begin(), list.end(), [](const CPMMeasurement& s) {
+            return s.unit < 1000 && (s.item.attr[1] & 3) == 3;
+        });
+        ASSERT_NE(chosen, list.end());
+        const CPMMeasurement item = *chosen;
+        const std::string values = "k:15,1," + std::to_string(item.sb) + "," + std::to_string(item.item.id) + "," +
+                                   std::to_string(item.item.id) + ",";
+        // The current value and the 15-minute history share their command: the first is the current's.
+        const Read reads[] = {{"clock", "k:11,50,30,0", -1, 0},
+                              {"current", values + "1,", 1, 0},
+                              {"15 min", values + "1,", 1, 1},
+                              {"24 h", values + "2,", -1, 0}};
+        for (const Road road : {Opening, OpeningMonitoring, Refresh, RefreshMonitoring, TimedPass})
+            for (const Read& read : reads)
+                for (const auto& [fault, faultName] :
+                     {std::pair{sim::Fault::RefuseIllegal, "'?'"}, std::pair{sim::Fault::RefuseFunctional, "'#'"},
+                      std::pair{sim::Fault::Short, "cut short"}, std::pair{sim::Fault::Silence, "silent"}}) {
+                    const char* roadNames[] = {"opening", "opening with monitoring", "Refresh",
+                                               "Refresh while monitoring", "timed pass"};
+                    SCOPED_TRACE(std::string(roadNames[road]) + ", the " + read.name + " read " + faultName);
+                    link.node().clearFaults();
+                    if (CapwDocument* open = frame().GetDocumentSlot(8)) {
+                        open->OnCloseDocument();
+                        settle();
+                    }
+                    core().InvalidateDb();
+                    ASSERT_TRUE(tesk::RunPmDatabase(core(), false, nullptr));
+                    core().GetCatalog(CPMCore::kMeasurements, list);
+                    for (CPMMeasurement& s : list) {
+                        const bool it = s.unit == item.unit && s.sb == item.sb && s.item.id == item.item.id;
+                        s.wantLatest = s.want15Min = s.want24h = it;
+                    }
+                    core().SetCatalog(CPMCore::kMeasurements, list);
+                    app->GetRegistryInfo()->m_bMonitoringOn = road == OpeningMonitoring || road >= RefreshMonitoring;
+                    const bool opening = road == Opening || road == OpeningMonitoring;
+                    if (opening) link.node().injectFault(read.pattern, fault, read.times, 0, read.after);
+                    const std::size_t before = ui.messages().size();
+                    CPMMeasurementView* v = openMeasurements();
+                    ASSERT_NE(v, nullptr);
+                    link.node().clearFaults();
+                    std::string said = saidSince(before);
+                    if (!opening) {
+                        link.node().injectFault(read.pattern, fault, read.times, 0, read.after);
+                        said = readAgain(v, road == TimedPass);
+                    }
+                    ExpectEachRowReadOrMarked(rows(v), said);
+                    if (v->IsMonitoring()) v->OnMonitor();
+                }
+        app->GetRegistryInfo()->m_bMonitoringOn = false;
+    }
+    // Each row of the list holds a value with its node time, no value of an interval not finished,
+    // or "Not readable" named with its reason (said, or in a not-read line of the list), or under the
+    // list's line that the last read failed; a history's own row has its records under it.
+    static void ExpectEachRowReadOrMarked(const std::vector<std::string>& now, std::string said) {
+        bool lineOnTop = false;
+        for (const std::string& r : now)
+            if (r.rfind("Not read:", 0) == 0) {
+                said += r + "\n";
+                lineOnTop = lineOnTop || r.rfind("Not read: the last refresh", 0) == 0;
+            }
+        std::string measurement;
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            const std::string& r = now[i];
+            if (r.rfind("Not read:", 0) == 0) continue;
+            const auto cells = split(r);
+            ASSERT_EQ(cells.size(), 4u) << r;
+            if (!cells[1].empty() && cells[0].size() > 0) measurement = cells[1];
+            if (!cells[0].empty() && cells[2].empty() && cells[3].empty()) {
+                const bool records = i + 1 < now.size() && split(now[i + 1]).front().empty();
+                EXPECT_TRUE(records) << r << ": a measurement with no value, no time and nothing under it";
+                continue;
+            }
+            if (cells[2] == "No results ready") continue;
+            if (cells[2] == "Not readable") {
+                EXPECT_TRUE(cells[3].empty()) << r;
+                EXPECT_TRUE(lineOnTop || said.find(measurement) != std::string::npos)
+                    << r << " with nothing said: " << said;
+                continue;
+            }
+            EXPECT_FALSE(cells[2].empty()) << r;
+            EXPECT_NE(cells[3].find("-2023"), std::string::npos) << r;
+        }
+    }
+    std::string saidSince(std::size_t before) {
+        std::string said;
+        for (std::size_t i = before; i < ui.messages().size(); ++i) said += ui.messages()[i].text + "\n";
+        return said;
+    }
+    // A timed monitoring pass or a Refresh, the node's faults then ended; what the program said.
+    std::string readAgain(CPMMeasurementView* v, bool timed) {
+        const std::size_t before = ui.messages().size();
+        if (timed) {
+            for (int i = 0; i < 10; ++i) manual.tick();
+            v->OnTimerTick();
+        } else {
+            v->OnRefresh();
+        }
+        link.node().clearFaults();
+        return saidSince(before);
     }
     std::vector<std::string> rows(CPMMeasurementView* v) {
         std::vector<std::string> out;
@@ -1273,3 +1380,9 @@ TEST_F(PmWindowsTresk, RefusedRefreshesKeepEachRowsValueAndTime) {
     RefusedRefreshesKeepEachRowsValueAndTime();
 }
 
+
+// A history the node never gave, its read refused while the current value was read, left its row
+// with no value and no time, and nothing under it.
+TEST_F(PmWindows, EachReadRoadLeavesNoBlankRow) {
+    EachReadRoadLeavesNoBlankRow();
+}

@@ -50,6 +50,17 @@ std::string PmMeasHistoryTime(const CPMMeasurement& slot, const CPMMcData& recor
     return PmTimeText(record.time);
 }
 
+std::string PmMeasHistoryHeadText(const CPMMeasurement& slot, int kind, bool anyRecords) {
+    const bool readable = (kind == 2 ? slot.history15Valid : slot.history24Valid) != 0;
+    return readable || anyRecords ? std::string() : PmValueText(slot, 0, 0, false);
+}
+
+std::vector<std::string> PmMeasUnreadLines(const std::vector<std::string>& unreadItems) {
+    std::vector<std::string> lines;
+    for (const std::string& item : unreadItems) lines.push_back("Not read: " + item);
+    return lines;
+}
+
 bool PmMeasIsSelected(const CPMMeasurement& slot) {
     return slot.wantLatest || slot.wantLatest2 || slot.want15Min || slot.want24h;
 }
@@ -67,9 +78,9 @@ void PmMeasAddPrintLines(const CPMMeasurement& slot, int kind, const std::string
         return;
     }
     const int recordKind = kind == 1 ? 2 : 3;
-    addLine(lines, label, PmNameText(slot), "", "");
     std::vector<CPMMcData> history;
     if (records) records(slot, recordKind, history);
+    addLine(lines, label, PmNameText(slot), PmMeasHistoryHeadText(slot, recordKind, !history.empty()), "");
     const char* prefix = kind == 1 ? "15min record" : "24h record";
     for (std::size_t k = 0; k < history.size(); ++k)
         lines.push_back({"", std::string(prefix) + " " + std::to_string(k + 1),

@@ -30,6 +30,9 @@ std::string PmMeasHistoryText(const CPMMeasurement& slot, const CPMMcData& recor
 // stands beside "Not readable" or "No results ready".
 std::string PmMeasCurrentTime(const CPMMeasurement& slot);
 std::string PmMeasHistoryTime(const CPMMeasurement& slot, const CPMMcData& record, int kind);
+// The value text of a history's own row, above its records: "Not readable" for a history with no
+// records to show because the node never gave them, so the row is never left without a word.
+std::string PmMeasHistoryHeadText(const CPMMeasurement& slot, int kind, bool anyRecords);
 
 // Kind 0 current value, 1 15-minute history, 2 24-hour history.
 void PmMeasAddPrintLines(const CPMMeasurement& slot, int kind, const std::string& label,
@@ -40,6 +43,9 @@ bool PmMeasIsSelected(const CPMMeasurement& slot);
 // The line a window, its printout, export and log carry after a read that got nothing: empty when the
 // last read did not fail. Without an earlier read nothing is listed; with one, the values are its.
 std::string PmMeasFailedReadLine(bool failed, bool cancelled, bool everRead);
+// The lines naming what a monitoring pass did not get, with the node's reasons: a pass says nothing on
+// its own, so the list, its printout, export and log carry them above the values.
+std::vector<std::string> PmMeasUnreadLines(const std::vector<std::string>& unreadItems);
 
 // Pages of a printout: 25 lines each, at least one.
 int PmMeasPageCount(std::size_t lines);
