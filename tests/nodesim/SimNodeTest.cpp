@@ -233,6 +233,35 @@ TEST(ParameterStore, APppTimeSlotAnotherInterfaceHoldsIsRefused) {
     }
 }
 
+// An item whose value is one of a list (Proxy ARP, an OSPF interface's status and authentication)
+// takes only its choices: any other value is refused as out of range and the node keeps its own.
+TEST(FamilyItems, AValueNoneOfAnItemsChoicesIsRefused) {
+    auto n = sim::SimNode::fromProfile("pelta_single");
+    ASSERT_TRUE(n);
+    n->setRights(true);
+    struct Case {
+        const char* write;
+        const char* read;
+        const char* answer;
+        const char* held;
+    } cases[] = {
+        {"k:6,2,200,7,1,1,1", "k:6,2,200,7,1,0", "\r", "1"},
+        {"k:6,2,200,7,1,1,3", "k:6,2,200,7,1,0", "#", "1"},
+        {"k:6,2,200,7,1,1,0", "k:6,2,200,7,1,0", "#", "1"},
+        {"k:6,2,200,7,1,1,", "k:6,2,200,7,1,0", "#", "1"},
+        {"k:6,2,200,7,1,1,2", "k:6,2,200,7,1,0", "\r", "2"},
+        {"k:6,2,200,6,2,1,2,1", "k:6,2,200,6,2,1,2,0", "\r", "1"},
+        {"k:6,2,200,6,2,1,2,3", "k:6,2,200,6,2,1,2,0", "#", "1"},
+        {"k:6,2,200,6,2,11,2,9", "k:6,2,200,6,2,11,2,0", "#", "2"},
+        {"k:6,2,200,6,2,1,3,1,1,2", "k:6,2,200,6,2,1,3,1,0", "\r", "2"},
+        {"k:6,2,200,6,2,1,3,1,1,3", "k:6,2,200,6,2,1,3,1,0", "#", "2"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(answerText(*n, c.write), c.answer) << c.write;
+        EXPECT_EQ(answerText(*n, c.read), c.held) << c.write;
+    }
+}
+
 TEST(ParameterStore, UnitValuesComeBeforeTheNodes) {
     auto n = sim::SimNode::fromProfile("pelta_single");
     ASSERT_TRUE(n);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -111,6 +112,29 @@ const Default kDefaults[] = {
     {"k:11,4", "2"},  // the port the program talks through: Ethernet
 };
 
+// Items whose value is one of a list: a write of anything else is refused as out of range, as the
+// node refuses any value outside an item's range. The value is the write's last field.
+struct Choices {
+    const char* head;  // the write up to its value, '#' for a number
+    std::vector<const char*> values;
+};
+
+const Choices kChoices[] = {
+    {"k:6,2,200,7,1,1,", {"1", "2"}},         // OSPF Proxy ARP: On, Off
+    {"k:6,2,200,6,2,#,2,", {"1", "2"}},       // OSPF interface status: On, Off
+    {"k:6,2,200,6,2,#,3,1,1,", {"0", "1", "2"}},  // OSPF interface authentication: none, password, MD5
+};
+
+bool outOfChoices(const std::string& text) {
+    const std::size_t comma = text.rfind(',');
+    if (comma == std::string::npos) return false;
+    const std::string head = text.substr(0, comma + 1), value = text.substr(comma + 1);
+    for (const Choices& c : kChoices)
+        if (matches(c.head, head))
+            return std::none_of(c.values.begin(), c.values.end(), [&](const char* v) { return value == v; });
+    return false;
+}
+
 // The software banks of a unit: 140-byte records, bank id first; a third word of 0 marks the
 // active bank (bank 0 here).
 Reply bankInformation() {
@@ -188,6 +212,7 @@ std::optional<Reply> familyItems(SimNode&, SimNode::State& st, const Command& c)
         keep(c.text, value);
         return answerText(value);
     }
+    if (outOfChoices(c.text)) return refuse('#');
     // Control and internal-test writes keep their value under the read key (the attribute for
     // a test): a write may come before any read, and its value may be "1".
     const std::string readKey = controlReadKey(c.text);

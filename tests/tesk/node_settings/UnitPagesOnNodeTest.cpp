@@ -419,6 +419,26 @@ TEST_P(ProxyArp, CheckBoxFollowsTheSoftwareAndOkWritesOnlyWhenChanged) {
     }
 }
 
+// A node holding a Proxy ARP state outside On and Off: OK with nothing changed writes nothing, so the
+// node keeps its own; a tick writes On, never a value the node would refuse.
+TEST_P(ProxyArp, AStateOutsideTheChoicesIsNeverWrittenBack) {
+    link.node().setValue("k:6,2,200,7,1,0", "3");
+    for (const bool tick : {false, true}) {
+        SCOPED_TRACE(tick ? "ticked" : "unchanged");
+        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
+            auto* page = find<OrvueProxyARP>(s);
+            ASSERT_NE(page, nullptr);
+            if (tick && GetParam().editable) page->checkButton(OrvueProxyARP::kEnable, 1);
+            s.pressButton(fw::IdOk);
+        });
+        tesk::OpenNetworkSettingsSheet();
+        EXPECT_EQ(watch.count(), 1);
+        for (const std::string& write : sent("k:6,2,200,7,1,1,")) EXPECT_EQ(write, "k:6,2,200,7,1,1,1");
+        EXPECT_EQ(sent("k:6,2,200,7,1,1,").size(), tick && GetParam().editable ? 1u : 0u);
+        EXPECT_EQ(node("k:6,2,200,7,1,0"), tick && GetParam().editable ? "1" : "3");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Software, ProxyArp,
                          ::testing::Values(ProxyArpCase{"OVU190003 C0", false},
                                            ProxyArpCase{"OVU190003 C2", true}));
