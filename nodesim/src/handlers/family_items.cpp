@@ -120,8 +120,8 @@ struct Choices {
 };
 
 const Choices kChoices[] = {
-    {"k:6,2,200,7,1,1,", {"1", "2"}},         // OSPF Proxy ARP: On, Off
-    {"k:6,2,200,6,2,#,2,", {"1", "2"}},       // OSPF interface status: On, Off
+    {"k:6,2,200,7,1,1,", {"1", "2"}},             // OSPF Proxy ARP: On, Off
+    {"k:6,2,200,6,2,#,2,", {"1", "2"}},           // OSPF interface status: On, Off
     {"k:6,2,200,6,2,#,3,1,1,", {"0", "1", "2"}},  // OSPF interface authentication: none, password, MD5
 };
 

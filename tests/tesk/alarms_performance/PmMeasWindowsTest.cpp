@@ -214,7 +214,8 @@ protected:
     // Each road that reads the measurements (the window's opening, its opening with monitoring on, a
     // Refresh, a Refresh while monitoring, a timed pass) with each of its reads (the node's clock, the
     // current value, the 15-minute and the 24-hour history of one measurement) refused, cut short or
-    // unanswered, on a database whose histories were never read before: every row of the measurement
+    // unanswered, on a unit with long and with short records (timed by the node's clock), on a
+    // database whose histories were never read before: every row of the measurement
     // shows a value with its node time, or says it was not read (the row "Not readable" with the
     // reason said, or the list's not-read line over the last values).
     void EachReadRoadLeavesNoBlankRow() {
@@ -232,49 +233,55 @@ protected:
         });
         ASSERT_NE(chosen, list.end());
         const CPMMeasurement item = *chosen;
-        const std::string values = "k:15,1," + std::to_string(item.sb) + "," + std::to_string(item.item.id) + "," +
-                                   std::to_string(item.item.id) + ",";
+        const std::string values = "k:15,1," + std::to_string(item.sb) + "," + std::to_string(item.item.id) +
+                                   "," + std::to_string(item.item.id) + ",";
         // The current value and the 15-minute history share their command: the first is the current's.
         const Read reads[] = {{"clock", "k:11,50,30,0", -1, 0},
                               {"current", values + "1,", 1, 0},
                               {"15 min", values + "1,", 1, 1},
                               {"24 h", values + "2,", -1, 0}};
-        for (const Road road : {Opening, OpeningMonitoring, Refresh, RefreshMonitoring, TimedPass})
-            for (const Read& read : reads)
-                for (const auto& [fault, faultName] :
-                     {std::pair{sim::Fault::RefuseIllegal, "'?'"}, std::pair{sim::Fault::RefuseFunctional, "'#'"},
-                      std::pair{sim::Fault::Short, "cut short"}, std::pair{sim::Fault::Silence, "silent"}}) {
-                    const char* roadNames[] = {"opening", "opening with monitoring", "Refresh",
-                                               "Refresh while monitoring", "timed pass"};
-                    SCOPED_TRACE(std::string(roadNames[road]) + ", the " + read.name + " read " + faultName);
-                    link.node().clearFaults();
-                    if (CapwDocument* open = frame().GetDocumentSlot(8)) {
-                        open->OnCloseDocument();
-                        settle();
+        for (const int format : {1002, 1001})
+            for (const Road road : {Opening, OpeningMonitoring, Refresh, RefreshMonitoring, TimedPass})
+                for (const Read& read : reads)
+                    for (const auto& [fault, faultName] : {std::pair{sim::Fault::RefuseIllegal, "'?'"},
+                                                           std::pair{sim::Fault::RefuseFunctional, "'#'"},
+                                                           std::pair{sim::Fault::Short, "cut short"},
+                                                           std::pair{sim::Fault::Silence, "silent"}}) {
+                        const char* roadNames[] = {"opening", "opening with monitoring", "Refresh",
+                                                   "Refresh while monitoring", "timed pass"};
+                        SCOPED_TRACE(std::string(format > 1001 ? "long" : "short") + " records, " +
+                                     roadNames[road] + ", the " + read.name + " read " + faultName);
+                        link.node().clearFaults();
+                        link.node().pmStore()->setRecordFormat(item.unit, format);
+                        if (CapwDocument* open = frame().GetDocumentSlot(8)) {
+                            open->OnCloseDocument();
+                            settle();
+                        }
+                        core().InvalidateDb();
+                        ASSERT_TRUE(tesk::RunPmDatabase(core(), false, nullptr));
+                        core().GetCatalog(CPMCore::kMeasurements, list);
+                        for (CPMMeasurement& s : list) {
+                            const bool it =
+                                s.unit == item.unit && s.sb == item.sb && s.item.id == item.item.id;
+                            s.wantLatest = s.want15Min = s.want24h = it;
+                        }
+                        core().SetCatalog(CPMCore::kMeasurements, list);
+                        app->GetRegistryInfo()->m_bMonitoringOn =
+                            road == OpeningMonitoring || road >= RefreshMonitoring;
+                        const bool opening = road == Opening || road == OpeningMonitoring;
+                        if (opening) link.node().injectFault(read.pattern, fault, read.times, 0, read.after);
+                        const std::size_t before = ui.messages().size();
+                        CPMMeasurementView* v = openMeasurements();
+                        ASSERT_NE(v, nullptr);
+                        link.node().clearFaults();
+                        std::string said = saidSince(before);
+                        if (!opening) {
+                            link.node().injectFault(read.pattern, fault, read.times, 0, read.after);
+                            said = readAgain(v, road == TimedPass);
+                        }
+                        ExpectEachRowReadOrMarked(rows(v), said);
+                        if (v->IsMonitoring()) v->OnMonitor();
                     }
-                    core().InvalidateDb();
-                    ASSERT_TRUE(tesk::RunPmDatabase(core(), false, nullptr));
-                    core().GetCatalog(CPMCore::kMeasurements, list);
-                    for (CPMMeasurement& s : list) {
-                        const bool it = s.unit == item.unit && s.sb == item.sb && s.item.id == item.item.id;
-                        s.wantLatest = s.want15Min = s.want24h = it;
-                    }
-                    core().SetCatalog(CPMCore::kMeasurements, list);
-                    app->GetRegistryInfo()->m_bMonitoringOn = road == OpeningMonitoring || road >= RefreshMonitoring;
-                    const bool opening = road == Opening || road == OpeningMonitoring;
-                    if (opening) link.node().injectFault(read.pattern, fault, read.times, 0, read.after);
-                    const std::size_t before = ui.messages().size();
-                    CPMMeasurementView* v = openMeasurements();
-                    ASSERT_NE(v, nullptr);
-                    link.node().clearFaults();
-                    std::string said = saidSince(before);
-                    if (!opening) {
-                        link.node().injectFault(read.pattern, fault, read.times, 0, read.after);
-                        said = readAgain(v, road == TimedPass);
-                    }
-                    ExpectEachRowReadOrMarked(rows(v), said);
-                    if (v->IsMonitoring()) v->OnMonitor();
-                }
         app->GetRegistryInfo()->m_bMonitoringOn = false;
     }
     // Each row of the list holds a value with its node time, no value of an interval not finished,
@@ -1380,9 +1387,12 @@ TEST_F(PmWindowsTresk, RefusedRefreshesKeepEachRowsValueAndTime) {
     RefusedRefreshesKeepEachRowsValueAndTime();
 }
 
-
 // A history the node never gave, its read refused while the current value was read, left its row
 // with no value and no time, and nothing under it.
 TEST_F(PmWindows, EachReadRoadLeavesNoBlankRow) {
+    EachReadRoadLeavesNoBlankRow();
+}
+
+TEST_F(PmWindowsTresk, EachReadRoadLeavesNoBlankRow) {
     EachReadRoadLeavesNoBlankRow();
 }

@@ -329,7 +329,8 @@ TEST_F(PmStatWindow, APassWithoutTheNodeClockShowsNoShortRecordAsTimedNow) {
         std::vector<std::pair<std::string, std::vector<std::string>>> out;
         for (int r = 0; r < grid->rowCount(); ++r) {
             out.push_back({grid->SideHeading(r).toStdString(), {}});
-            for (int c = 0; c < grid->columnCount(); ++c) out.back().second.push_back(grid->CellText(r, c).toStdString());
+            for (int c = 0; c < grid->columnCount(); ++c)
+                out.back().second.push_back(grid->CellText(r, c).toStdString());
         }
         return out;
     };
@@ -342,7 +343,8 @@ TEST_F(PmStatWindow, APassWithoutTheNodeClockShowsNoShortRecordAsTimedNow) {
         for (const auto& [fault, faultName] :
              {std::pair{sim::Fault::RefuseIllegal, "'?'"}, std::pair{sim::Fault::RefuseFunctional, "'#'"},
               std::pair{sim::Fault::Short, "cut short"}, std::pair{sim::Fault::Silence, "silent"}}) {
-            SCOPED_TRACE(std::string(shortRecords ? "short" : "long") + " records, the clock read " + faultName);
+            SCOPED_TRACE(std::string(shortRecords ? "short" : "long") + " records, the clock read " +
+                         faultName);
             link.node().clearFaults();
             view()->OnRefresh();
             const auto before = std::vector{cells(0), cells(1), cells(2)};
@@ -356,7 +358,8 @@ TEST_F(PmStatWindow, APassWithoutTheNodeClockShowsNoShortRecordAsTimedNow) {
             if (statFrame()->PaneText().endsWith("; the last read got nothing")) {
                 // Nothing taken: the window keeps the last read's values, and says so.
                 EXPECT_EQ(fault, sim::Fault::Silence);
-                for (int tab = 0; tab < 3; ++tab) EXPECT_EQ(cells(tab), before[static_cast<std::size_t>(tab)]) << tab;
+                for (int tab = 0; tab < 3; ++tab)
+                    EXPECT_EQ(cells(tab), before[static_cast<std::size_t>(tab)]) << tab;
                 EXPECT_NE(exported.find("; the last read got nothing"), std::string::npos);
                 continue;
             }
