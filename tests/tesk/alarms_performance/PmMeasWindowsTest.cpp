@@ -280,6 +280,12 @@ protected:
                             said = readAgain(v, road == TimedPass);
                         }
                         ExpectEachRowReadOrMarked(rows(v), said);
+                        // The export says what the list says was not read.
+                        const std::string exported = v->ExportBytes("txt");
+                        for (const std::string& r : rows(v)) {
+                            if (r.rfind("Not read:", 0) != 0) continue;
+                            EXPECT_NE(exported.find(r.substr(0, r.find('|'))), std::string::npos) << r;
+                        }
                         if (v->IsMonitoring()) v->OnMonitor();
                     }
         app->GetRegistryInfo()->m_bMonitoringOn = false;
