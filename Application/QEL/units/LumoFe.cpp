@@ -223,11 +223,11 @@ long CQelLumoFe::ScanRadioState(COvraCore* link, unsigned& state, CQelProgressIn
     if (!CreateCommissioningVariables()) return QEL_E_LUMO_VARIABLES;
     int attribute = -1;
     const long r = ReadTransmitterMode(link, buffer.get(), attribute, progress);
-    m_radioStateNotRead = r < 0 || attribute < 0 || attribute > 3;
+    if (r < 0 || attribute < 0 || attribute > 3) m_radioStateNotRead = true;
     if (r < 0) return r;
     state = static_cast<unsigned>(attribute);
     if (attribute < 0 || attribute > 3) return QEL_E_LUMO_RADIO_STATE;
-    m_radioState = state;
+    KnowRadioState(state);
     return r;
 }
 
@@ -244,19 +244,15 @@ long CQelLumoFe::ChangeRadioMode(COvraCore* link, unsigned newMode, unsigned cur
                                  CQelProgressInfo* progress) {
     if (currentMode > 3) return QEL_E_LUMO_RADIO_STATE;
     if (!CreateCommissioningVariables()) return QEL_E_LUMO_VARIABLES;
-    m_radioState = currentMode;
+    // The current mode was just read from the node.
+    KnowRadioState(currentMode);
     if (currentMode == newMode) return 0;
     if (currentMode == 3) {
-        const long r = WriteVar(link, m_abortCommissioning.get(), progress);
-        if (r < 0) return r;
-        m_radioState = 1;
-        if (newMode == 1) return 0;
+        const long r = ConfirmedWrite(link, m_abortCommissioning.get(), 1, progress);
+        if (r < 0 || newMode == 1) return r;
     }
     m_transmitterMode->SetFenkAttr(static_cast<int>(newMode));
-    const long r = WriteVar(link, m_transmitterMode, progress);
-    if (r < 0) return r;
-    m_radioState = newMode;
-    return r;
+    return ConfirmedWrite(link, m_transmitterMode, newMode, progress);
 }
 
 long CQelLumoFe::PrepareRadioCommissioning(COvraCore* link, unsigned& state, CQelProgressInfo* progress) {
@@ -267,10 +263,9 @@ long CQelLumoFe::PrepareRadioCommissioning(COvraCore* link, unsigned& state, CQe
         r = ChangeRadioMode(link, 1, current, progress);
         if (r < 0) return QEL_E_LUMO_NODE;
     } else if (current == 3) {
-        r = WriteVar(link, m_abortCommissioning.get(), progress);
+        r = ConfirmedWrite(link, m_abortCommissioning.get(), 1, progress);
         if (r < 0) return r;
     }
-    m_radioState = 1;
     state = 1;
     return r;
 }
@@ -284,9 +279,7 @@ long CQelLumoFe::StartCommissioning(COvraCore* link, CCfgVoid* start, CQelProgre
         m_commissioningFlag->SetFenkAttr(1);
         if ((r = WriteVar(link, m_commissioningFlag.get(), progress)) < 0) return r;
     }
-    if ((r = WriteVar(link, start, progress)) < 0) return r;
-    m_radioState = 3;
-    return r;
+    return ConfirmedWrite(link, start, 3, progress);
 }
 
 long CQelLumoFe::GotoAutoSearchCommissioning(COvraCore* link, CQelProgressInfo* progress) {
@@ -301,8 +294,22 @@ long CQelLumoFe::GotoManualCommissioning(COvraCore* link, CQelProgressInfo* prog
 
 long CQelLumoFe::AbortCommissioning(COvraCore* link, CQelProgressInfo* progress) {
     if (!CreateCommissioningVariables()) return QEL_E_LUMO_VARIABLES;
-    const long r = WriteVar(link, m_abortCommissioning.get(), progress);
-    if (r >= 0) m_radioState = 1;
+    return ConfirmedWrite(link, m_abortCommissioning.get(), 1, progress);
+}
+
+void CQelLumoFe::KnowRadioState(unsigned state) {
+    m_radioState = state;
+    m_radioStateNotRead = false;
+}
+
+long CQelLumoFe::ConfirmedWrite(COvraCore* link, CCfgObject* item, unsigned state, CQelProgressInfo* progress) {
+    const long r = WriteVar(link, item, progress);
+    // Taken by the node, the write gives the radio's state; one refused or unanswered may or may not
+    // have been taken, so the state is not known until the next read.
+    if (r >= 0)
+        KnowRadioState(state);
+    else
+        m_radioStateNotRead = true;
     return r;
 }
 

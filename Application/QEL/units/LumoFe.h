@@ -134,6 +134,10 @@ public:
 
 protected:
     long ChangeRadioMode(COvraCore* link, unsigned newMode, unsigned currentMode, CQelProgressInfo* progress);
+    // The radio's state as the node gave it (a read, or a write it confirmed).
+    void KnowRadioState(unsigned state);
+    // Writes a mode change; the node's confirmation makes state the radio's known state.
+    long ConfirmedWrite(COvraCore* link, CCfgObject* item, unsigned state, CQelProgressInfo* progress);
     bool CreateCommissioningVariables();
     void DeleteChannels();
 

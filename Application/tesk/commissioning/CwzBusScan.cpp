@@ -235,8 +235,9 @@ bool CCwzPage015::ReadNode() {
             fw::kOk | fw::kIconError, 0, this);
         return false;
     }
-    // The rebuild took the node's units: what it did not get of them is said, as after a Refresh.
-    CEqvView::TellRebuildGaps(this, &m_toldGaps);
+    // The rebuild took the node's units: what it did not get of them is said, and the cores follow
+    // them, as after a Refresh.
+    CEqvView::TakeRebuild(this, &m_toldGaps);
     CTeskApp* app = AfxGetTeskApp();
     // A Cancel there ends the Next: the install was said and asked about, and the page stays for
     // another Next.

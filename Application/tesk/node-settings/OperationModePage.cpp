@@ -220,6 +220,9 @@ void CNESPage1::onOK() {
 }
 
 int CNESPage1::onWizardNext() {
+    if (tesk::protection::RefuseUnreadEquipment(BoundItem(kEquipmentItem), m_bEditable, this)) return fw::kStay;
+    // Not read, the item holds no choice: the pages are made for the one the box shows the user.
+    if (ItemIndex() < 0) OnSelchangeProtectionEquipment();
     if (m_sink.chosen) m_sink.chosen(ItemIndex(), MethodListIndex(), false);
     return 0;
 }

@@ -133,6 +133,15 @@ HopState HopStateOf(unsigned parent, const std::string& slot) {
     return r >= 0 && up ? HopState::Up : HopState::Down;
 }
 
+bool RefuseUnreadEquipment(const CCfgObject* equipment, bool editable, QWidget* parent) {
+    if (editable || !equipment || !CfgItemNotRead(equipment)) return false;
+    fw::interaction().message("The protection equipment of the node could not be read, so the pages that "
+                              "follow cannot be made for it. Tick the box to modify the settings and choose "
+                              "the protection equipment, or press Cancel.",
+                              fw::kOk | fw::kIconExclamation, 0, parent);
+    return true;
+}
+
 bool HopMayBeUp(unsigned parent, const std::string& slot) {
     return HopStateOf(parent, slot) != HopState::Down;
 }
@@ -495,13 +504,7 @@ bool CNESPage1Prot::onApply() {
 
 int CNESPage1Prot::onWizardNext() {
     // The pages that follow are made for the node's protection: one never read is none of them.
-    if (m_bWizard && !m_bEditable && m_pCurrent[0] && CfgItemNotRead(m_pCurrent[0])) {
-        fw::interaction().message("The protection equipment of the node could not be read, so the pages that "
-                                  "follow cannot be made for it. Tick the box to modify the settings and choose "
-                                  "the protection equipment, or press Cancel.",
-                                  fw::kOk | fw::kIconExclamation, 0, this);
-        return fw::kStay;
-    }
+    if (m_bWizard && tesk::protection::RefuseUnreadEquipment(m_pCurrent[0], m_bEditable, this)) return fw::kStay;
     onApply();
     if (m_sink.chosen) {
         int equipment = FutureAttr(kEquipmentItem), method = FutureAttr(kMethodItem);

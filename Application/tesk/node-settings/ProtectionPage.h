@@ -67,6 +67,9 @@ bool SettingsChanged(const int current[3], const int future[3]);
 }  // namespace tesk::protection
 
 namespace tesk::protection {
+// The wizard's protection page on Next: an equipment the node did not give, with the settings left
+// as they are, makes no pages; says so and gives true (the page stays) until the user chooses one.
+bool RefuseUnreadEquipment(const CCfgObject* equipment, bool editable, QWidget* parent);
 }  // namespace tesk::protection
 
 class CNESPage1Prot : public CBinderPage {

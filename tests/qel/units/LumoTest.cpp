@@ -4,6 +4,7 @@
 #include <thread>
 #include <atomic>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,45 @@ TEST_F(LumoNode, Commissioning) {
     EXPECT_GE(radio->AbortCommissioning(&w.link.core(), nullptr), 0);
     radio->QScRadioState(state);
     EXPECT_EQ(state, 1u);
+}
+
+// After a failed read of the radio's state, a mode change the node confirmed gives the state again;
+// one the node refused leaves it unknown.
+TEST_F(LumoNode, AConfirmedModeWriteMakesTheStateKnownAfterAFailedRead) {
+    const struct {
+        const char* name;
+        const char* nodeMode;
+        std::function<long(CQelLumoFe&, COvraCore*)> write;
+        unsigned state;
+    } cases[] = {
+        {"operating_to_rx", "0", [](CQelLumoFe& r, COvraCore* l) { return r.ChangeRadioMode(l, 1, nullptr); }, 1},
+        {"commissioning_to_forced_tx", "3",
+         [](CQelLumoFe& r, COvraCore* l) { return r.ChangeRadioMode(l, 2, nullptr); }, 2},
+        {"manual_commissioning", "1",
+         [](CQelLumoFe& r, COvraCore* l) { return r.GotoManualCommissioning(l, nullptr); }, 3},
+        {"abort", "3", [](CQelLumoFe& r, COvraCore* l) { return r.AbortCommissioning(l, nullptr); }, 1},
+    };
+    node().setValue("k:11,200,4,2", "1", static_cast<int>(kLumoFe));
+    for (const auto& c : cases) {
+        NodeMode(c.nodeMode);
+        node().injectFault("k:5,200,3,0", sim::Fault::RefuseRights, 1);
+        unsigned scanned = 9;
+        ASSERT_LT(radio->ScanRadioState(&w.link.core(), scanned, nullptr), 0) << c.name;
+        int state = 9;
+        ASSERT_EQ(radio->QScRadioState(state), QEL_E_HOP_NOT_READ) << c.name;
+        EXPECT_GE(c.write(*radio, &w.link.core()), 0) << c.name;
+        EXPECT_EQ(radio->QScRadioState(state), 0) << c.name;
+        EXPECT_EQ(state, static_cast<int>(c.state)) << c.name;
+    }
+    // A known state and a switch the node refuses: whether it was taken is not known.
+    NodeMode("0");
+    unsigned scanned = 9;
+    ASSERT_EQ(radio->ScanRadioState(&w.link.core(), scanned, nullptr), 0);
+    node().injectFault("k:5,200,3,1", sim::Fault::RefuseFunctional);
+    EXPECT_LT(radio->ChangeRadioMode(&w.link.core(), 1, nullptr), 0);
+    int state = 9;
+    EXPECT_EQ(radio->QScRadioState(state), QEL_E_HOP_NOT_READ);
+    node().clearFaults();
 }
 
 TEST_F(LumoNode, ChannelsAndNoiseLimit) {

@@ -20,6 +20,7 @@
 #include "commissioning/CwzBranching.h"
 #include "commissioning/CwzSheet.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/OperationModePage.h"
 #include "node-settings/ProtectionPage.h"
 #include "nodesim/src/SimNode.h"
 #include "shell/frame/ApwFrameWnd.h"
@@ -70,6 +71,43 @@ protected:
         passBusScan(s);
         ASSERT_EQ(s.activePage(), s.Identification());
         nextTo(s, 517);
+    }
+    // The node refuses the protection equipment's read (key); the wizard walks to the protection page
+    // (dialog), where Next is pressed, then Modify is ticked and Next pressed again; chosen sees the
+    // page after that. Whether the first Next stayed, whether the second moved on, what was said.
+    struct UnreadEquipmentWalk {
+        bool stayed = false, movedOn = false;
+        std::vector<std::string> said;
+    };
+    UnreadEquipmentWalk nextWithUnreadEquipment(const char* key, int dialog, int modifyId,
+                                                const std::function<void(fw::PropertyPage&)>& chosen = {}) {
+        link.node().injectFault(key, sim::Fault::RefuseFunctional);
+        UnreadEquipmentWalk walk;
+        ui.onMessage([&walk](const fw::MessageRequest& r) {
+            walk.said.push_back(r.text);
+            return fw::IdOk;
+        });
+        ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        commission([&](CCwzPropertySheet& s) {
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            passBusScan(s);
+            nextTo(s, dialog);
+            fw::PropertyPage* protection = s.activePage();
+            auto* modify = protection->control<QCheckBox>(modifyId);
+            ASSERT_NE(modify, nullptr);
+            EXPECT_TRUE(modify->isVisible()) << "the node's hop is not taken as possibly operating";
+            walk.said.clear();
+            s.pressButton(fw::IdWizNext);
+            walk.stayed = s.activePage() == protection;
+            if (walk.stayed) {
+                modify->click();
+                walk.movedOn = s.pressButton(fw::IdWizNext) && s.activePage() != protection;
+                if (chosen) chosen(*protection);
+            }
+            s.pressButton(fw::IdCancel);
+        });
+        ui.onMessage({});
+        return walk;
     }
     static void pressYes(CCwzConfirmDlg& d) { d.findChild<QPushButton*>("yes")->click(); }
     static void pressNo(CCwzConfirmDlg& d) { d.findChild<QPushButton*>("no")->click(); }
@@ -140,30 +178,33 @@ TEST_F(CwzFlow, NamesAndPortSettingsTheNodeDidNotGiveAreSaidAndNotSent) {
 // A protection equipment the node did not give makes no pages: the protection page says why and
 // stays until the user chooses one.
 TEST_F(CwzFlow, AProtectionEquipmentTheNodeDidNotGiveIsChosenBeforeThePagesAreMade) {
-    link.node().injectFault("k:6,5,72,200,2,99", sim::Fault::RefuseFunctional);
-    std::vector<std::string> said;
-    ui.onMessage([&said](const fw::MessageRequest& r) {
-        said.push_back(r.text);
-        return fw::IdOk;
-    });
-    ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
-    commission([&](CCwzPropertySheet& s) {
-        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
-        passBusScan(s);
-        nextTo(s, 548);
-        const fw::PropertyPage* protection = s.activePage();
-        said.clear();
-        s.pressButton(fw::IdWizNext);
-        EXPECT_EQ(s.activePage(), protection);
-        auto* modify = protection->control<QCheckBox>(CNESPage1Prot::kModify);
-        ASSERT_NE(modify, nullptr);
-        modify->click();
-        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
-        EXPECT_NE(s.activePage(), protection);
-        s.pressButton(fw::IdCancel);
-    });
-    ASSERT_FALSE(said.empty());
-    EXPECT_EQ(said[0].rfind("The protection equipment of the node could not be read", 0), 0u) << said[0];
+    const UnreadEquipmentWalk walk = nextWithUnreadEquipment("k:6,5,72,200,2,99", 548, CNESPage1Prot::kModify);
+    EXPECT_TRUE(walk.stayed);
+    EXPECT_TRUE(walk.movedOn);
+    ASSERT_FALSE(walk.said.empty());
+    EXPECT_EQ(walk.said[0].rfind("The protection equipment of the node could not be read", 0), 0u) << walk.said[0];
+}
+
+// Indoor-unit software older than the deferred protection items: the wizard shows the older
+// protection page. An equipment the node did not give stops Next there as on the newer page, and
+// the page says which read failed.
+class CwzOlderProtection : public CwzFlow {
+public:
+    CwzOlderProtection() { indoorVersion = "OVU190002 B1"; }
+};
+
+TEST_F(CwzOlderProtection, AProtectionEquipmentTheNodeDidNotGiveIsChosenBeforeThePagesAreMade) {
+    int chosen = -1;
+    const UnreadEquipmentWalk walk =
+        nextWithUnreadEquipment("k:6,5,72,200,2,0", 509, CNESPage1::kModify, [&chosen](fw::PropertyPage& page) {
+            if (auto* older = dynamic_cast<CNESPage1*>(&page)) chosen = older->EquipmentIndex();
+        });
+    EXPECT_TRUE(walk.stayed);
+    EXPECT_TRUE(walk.movedOn);
+    // The pages follow the equipment the box showed: "Single", the one this hardware allows.
+    EXPECT_EQ(chosen, 1);
+    ASSERT_FALSE(walk.said.empty());
+    EXPECT_EQ(walk.said[0].rfind("The protection equipment of the node could not be read", 0), 0u) << walk.said[0];
 }
 
 TEST_F(CwzFlow, UntickingResetAndAnsweringNoClearsTheReasonsAndStays) {

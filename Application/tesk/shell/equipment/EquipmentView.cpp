@@ -782,12 +782,16 @@ bool CEqvView::ShowRebuildOutcome(long result, bool sayUnchanged) {
         return false;
     }
     MarkPictureUnsure(false);
-    TellRebuildGaps();
-    // The rebuild built the far ends already (a silent far node is waited for once): only the cores
-    // that hold them are made anew.
-    if (ne && ne->IsFarEndActive()) eqvEnvironment().RecreateCores();
+    TakeRebuild();
     UpdateView(true);
     return true;
+}
+
+void CEqvView::TakeRebuild(QWidget* parent, std::vector<std::string>* toldBefore) {
+    TellRebuildGaps(parent, toldBefore);
+    // The rebuild built the far ends already (a silent far node is waited for once): only the cores
+    // that hold them are made anew.
+    if (CQelNe* ne = eqvEnvironment().Ne(); ne && ne->IsFarEndActive()) eqvEnvironment().RecreateCores();
 }
 
 void CEqvView::TellRebuildGaps(QWidget* parent, std::vector<std::string>* toldBefore) {

@@ -93,6 +93,9 @@ public:
     // model, with or without the window; a refusal already in toldBefore is not said again (a scan
     // that rebuilds again and again), and what is said is added to it.
     static void TellRebuildGaps(QWidget* parent = nullptr, std::vector<std::string>* toldBefore = nullptr);
+    // After a rebuild that took the node's units: TellRebuildGaps, then the fault and performance
+    // cores made anew for the far ends the rebuild built.
+    static void TakeRebuild(QWidget* parent = nullptr, std::vector<std::string>* toldBefore = nullptr);
     // The main window's status bar says the picture may no longer match the node (a road that changed
     // the node's units was not followed by a read), or, once the structure was read, no longer says so.
     void MarkPictureUnsure(bool unsure);

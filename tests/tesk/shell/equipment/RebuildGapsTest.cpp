@@ -168,7 +168,7 @@ TEST_P(RebuildLosesAFarEnd, NamesTheHopAndWhy) {
 INSTANTIATE_TEST_SUITE_P(Roads, RebuildLosesAFarEnd, ::testing::ValuesIn(kRebuildGapRoads),
                          [](const ::testing::TestParamInfo<GapRoad>& i) { return std::string(i.param.name); });
 
-// The three roads that build the model anew from the node's units, on the built-in node with a far
+// The roads that build the model anew from the node's units, on the built-in node with a far
 // node: the near node and the far node each lost a unit. Afterwards the fault core reads the alarms
 // of the far node's units as they are now, and the performance core lists the units as they are now.
 class RebuildMakesCoresAnew : public RebuildGaps {
@@ -182,7 +182,6 @@ public:
 };
 
 TEST_P(RebuildMakesCoresAnew, ThePmAndAlarmCoresSeeTheNewUnits) {
-    if (std::string(GetParam().name) == "CommissioningWizard") GTEST_SKIP() << "builds no far end anew";
     ASSERT_NO_FATAL_FAILURE(ConnectAndChangeUnits());
     CFMTCore* fault = tesk::FaultCoreOf(app->GetFaultCore());
     ASSERT_NE(fault, nullptr);
