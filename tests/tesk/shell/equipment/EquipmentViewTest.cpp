@@ -93,9 +93,9 @@ public:
     bool holdFault = false;
     bool inFault = false;
     bool FarEndNeedsRefresh() override { return farNeeds; }
-    long RefreshFarEnd() override {
+    long RefreshFarEnd(CQelProgressActor* notRead) override {
         ++farRefreshes;
-        return realFar ? EqvEnvironment::RefreshFarEnd() : 0;
+        return realFar ? EqvEnvironment::RefreshFarEnd(notRead) : 0;
     }
     bool realFar = false;  // the far-end model is rebuilt from the node
     void RecreateCores() override { ++recreated; }
