@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -157,18 +158,22 @@ public:
     // Connects; what the user was shown on the way: each message, the result window's text and its
     // rows ("name | reason").
     bool connectNoting(std::vector<std::string>& shown) {
-        ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
-            shown.push_back(d.itemText(9004));
-            for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
-                shown.push_back(d.List()->topLevelItem(i)->text(0).toStdString() + " | " +
-                                d.List()->topLevelItem(i)->text(2).toStdString());
-            d.endDialog(fw::IdOk);
-        });
+        ModalWatch<CPrgsResultDlg> result(noteResultList(shown));
         ui.onMessage([&](const fw::MessageRequest& r) {
             shown.push_back(r.text);
             return int(fw::IdOk);
         });
         return connection().Connect();
+    }
+    // Closes a result list shown, noting its text and its rows ("name | reason") in shown.
+    static std::function<void(CPrgsResultDlg&)> noteResultList(std::vector<std::string>& shown) {
+        return [&shown](CPrgsResultDlg& d) {
+            shown.push_back(d.itemText(9004));
+            for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+                shown.push_back(d.List()->topLevelItem(i)->text(0).toStdString() + " | " +
+                                d.List()->topLevelItem(i)->text(2).toStdString());
+            d.endDialog(fw::IdOk);
+        };
     }
     void expectNothingOpen() {
         EXPECT_EQ(app->GetConnectionState(), 0);

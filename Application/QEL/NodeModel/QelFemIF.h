@@ -7,6 +7,7 @@
 class COvraCore;
 class CQelFe;
 class CQelNe;
+class CQelProgressActor;
 class CQelProgressInfo;
 
 // The base holds no far nodes; the far-end model derives the real manager.
@@ -31,6 +32,10 @@ public:
     virtual void IsDirty(bool& dirty) {}
     // The hops that have a far node now.
     virtual std::vector<int> FarEndHops() { return {}; }
+    // BuildUpFarNodes through a sink of its own. What a far end failed to give is added to notRead
+    // (when given) for the user to hear; not when the near node stopped answering, which the caller
+    // says once for every read it cut short. The build's result.
+    long BuildFarEndsListing(int protection, COvraCore* link, std::uint8_t* buffer, CQelProgressActor* notRead);
 };
 
 // The far-end manager a new network element gets; the far-end model makes it.

@@ -8,6 +8,7 @@
 
 #include "NodeModel/FePosition.h"
 #include "NodeModel/NodeFileIF.h"
+#include "NodeModel/ProgressInfo.h"
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelFemIF.h"
 #include "NodeModel/ReleaseInfo.h"
@@ -175,13 +176,15 @@ public:
     bool LastRebuildTookUnits() const { return m_rebuildTookUnits; }
     // What the last SetupNewEQStructure did not get: the basic items the node refused (one line each,
     // the item and the node's reason; they show as not read), the hops that had a far node before it,
-    // and the result of its far-end build.
+    // the result of its far-end build and what the far ends failed to give, as the connect lists it.
     const std::vector<std::string>& LastRebuildNotRead() const { return m_rebuildNotRead; }
     const std::vector<int>& FarEndsBeforeLastRebuild() const { return m_rebuildFarEndsBefore; }
     long LastRebuildFarEndResult() const { return m_rebuildFarEndResult; }
+    CQelProgressActor& LastRebuildFarNotRead() { return *m_rebuildFarNotRead; }
     void ForgetLastRebuild() {
         m_rebuildTookUnits = false;
         m_rebuildNotRead.clear();
+        m_rebuildFarNotRead = std::make_unique<CQelReadFailures>();
         m_rebuildFarEndsBefore.clear();
         m_rebuildFarEndResult = 0;
     }
@@ -322,6 +325,7 @@ protected:
     std::vector<std::string> m_rebuildNotRead;
     std::vector<int> m_rebuildFarEndsBefore;
     long m_rebuildFarEndResult = 0;
+    std::unique_ptr<CQelReadFailures> m_rebuildFarNotRead = std::make_unique<CQelReadFailures>();
     bool m_readAll = false;
     Records m_nodeRecords;  // the node's structure while a file model is sent
 };

@@ -99,15 +99,10 @@ long CQelNe::CreateFromNode(COvraCore* link, CQelProgressInfo& progress, bool re
     m_readAll = readAll;
     if (IsFEMSupported() && readAll) {
         m_farEndActive = true;
-        CQelProgressInfo local;
-        CQelReadFailures farFailures;
-        local.AttachActor(&farFailures);
-        const long far = m_fem->BuildUpFarNodes(protection, link, buffer, local);
         // A far end that fails leaves its hop out and the connect stands, listing what it did not
         // read; a near node that stopped answering (or a lost link) fails it, said once for all the
         // reads it cut short.
-        if (CQelProgressActor* actor = progress.GetActor(); actor && !QelIsLinkStop(far))
-            actor->TakeFailures(farFailures);
+        const long far = m_fem->BuildFarEndsListing(protection, link, buffer, progress.GetActor());
         if (QelIsLinkStop(far) && r >= 0) {
             if (CQelProgressActor* actor = progress.GetActor())
                 actor->AddToFailureList("Connection to the node", std::string(), far, 0, CFG_NO_PARAM, CFG_NO_PARAM,
@@ -120,6 +115,16 @@ long CQelNe::CreateFromNode(COvraCore* link, CQelProgressInfo& progress, bool re
         m_farEndActive = false;
     }
     return r;
+}
+
+long CQelFemIF::BuildFarEndsListing(int protection, COvraCore* link, std::uint8_t* buffer,
+                                    CQelProgressActor* notRead) {
+    CQelProgressInfo local;
+    CQelReadFailures failures;
+    local.AttachActor(&failures);
+    const long far = BuildUpFarNodes(protection, link, buffer, local);
+    if (notRead && !QelIsLinkStop(far)) notRead->TakeFailures(failures);
+    return far;
 }
 
 long CQelNe::ReadEQStructureFromNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) {
@@ -312,8 +317,7 @@ long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present,
             // The far ends the picture had, so the caller can say which of them the build lost.
             m_rebuildFarEndsBefore = m_fem->FarEndHops();
             m_farEndActive = true;
-            CQelProgressInfo far;
-            m_rebuildFarEndResult = m_fem->BuildUpFarNodes(protection, link, buffer, far);
+            m_rebuildFarEndResult = m_fem->BuildFarEndsListing(protection, link, buffer, m_rebuildFarNotRead.get());
         } else {
             m_farEndActive = false;
         }

@@ -536,8 +536,7 @@ long CQelFamilyNe::InstallEQStructure(COvraCore* link, BYTE* buffer, Records pre
         // What the node refused and the far ends the build lost are kept for the caller to say.
         ReadBasicItemsOfRebuild(link, buffer);
         m_rebuildFarEndsBefore = GetFEM().FarEndHops();
-        CQelProgressInfo far;
-        m_rebuildFarEndResult = GetFEM().BuildUpFarNodes(code, link, buffer, far);
+        m_rebuildFarEndResult = GetFEM().BuildFarEndsListing(code, link, buffer, m_rebuildFarNotRead.get());
     }
     if (m_root) m_root->UnLockNE(lock);
     for (CQelFe* c : oldChildren) delete c;

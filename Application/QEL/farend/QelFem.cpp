@@ -296,9 +296,8 @@ long CQelFem::BirthFarNode(CQelFarNode*& node, const std::string& type, int hop)
     return 0;
 }
 
-long CQelFem::RefreshFEMmodel(COvraCore* link) {
+long CQelFem::RefreshFEMmodel(COvraCore* link, CQelProgressActor* notRead) {
     CQelQueryLock lock(m_near ? m_near->GetRoot() : nullptr);
-    CQelProgressInfo progress;
     std::vector<BYTE> buffer;
     try {
         buffer.resize(kBufferSize);
@@ -308,7 +307,7 @@ long CQelFem::RefreshFEMmodel(COvraCore* link) {
     DeleteFarNodes();
     int protection = -1;
     if (m_near) m_near->QueryProtectionEQ(protection);
-    const long r = BuildFarNodes(protection, link, buffer.data(), progress);
+    const long r = BuildFarEndsListing(protection, link, buffer.data(), notRead);
     m_hopStatus = CreateHopStatusList(link);
     return r;
 }

@@ -55,8 +55,9 @@ public:
     // QEL_E_CONNECTION_LOST, QEL_E_NODE_SILENT when the near node left this thread's last command
     // unanswered (a far node's silence is not the near node's), else 0.
     static long NearNodeSilence(COvraCore* link);
-    // Rebuilds with a sink and buffer of its own, under the model lock; BuildFarNodes' result.
-    long RefreshFEMmodel(COvraCore* link);
+    // Rebuilds with a sink and buffer of its own, under the model lock; what the far ends failed to
+    // give goes to notRead (BuildFarEndsListing). The build's result.
+    long RefreshFEMmodel(COvraCore* link, CQelProgressActor* notRead = nullptr);
     // The hops of the last build whose far node was not built, each with why (the read's result).
     const std::map<int, long>& GetBuildFailures() const { return m_buildFailures; }
     bool NeedRefreshment(COvraCore* link);

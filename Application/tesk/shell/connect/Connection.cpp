@@ -302,11 +302,7 @@ long CApwConnection::ReadNodeIntoModel(const std::string& address, int value1, i
     }
     if (r >= 0) {
         // Connected without some of the node's values: the user hears which were not read.
-        if (actor.GetCountOfFailedItems() > 0) {
-            CPrgsResultDlg dlg(&actor, &m_frame);
-            dlg.m_nMessageId = 9017;
-            dlg.Show(32513, r);
-        }
+        CPrgsResultDlg::ListNotRead(actor, r, &m_frame);
         return r;
     }
     const bool cancelled = r == RESULT_CANCELLED || r == QEL_E_STOPPED || r == QEL_E_CANCELLED;

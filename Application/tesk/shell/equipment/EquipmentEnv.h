@@ -45,8 +45,9 @@ public:
     virtual long RunRefresh(CQelProgressActor& actor, unsigned captionId);
     // The far-end manager's view of the far ends changed (the far-end model answers it).
     virtual bool FarEndNeedsRefresh();
-    // Rebuilds the far-end model; runs on the progress worker.
-    virtual long RefreshFarEnd();
+    // Rebuilds the far-end model, what the far ends failed to give going to notRead; runs on the
+    // progress worker.
+    virtual long RefreshFarEnd(CQelProgressActor* notRead);
     // After the far-end model was rebuilt, while connected: performance and fault cores anew, so a far
     // end that came since the connect is polled.
     virtual void RecreateCores();

@@ -29,6 +29,7 @@
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/frame/ScrollToFit.h"
 #include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
 #include "ui/Timers.h"
@@ -112,10 +113,10 @@ bool EqvEnvironment::FarEndNeedsRefresh() {
     auto* fem = ne ? dynamic_cast<CQelFem*>(&ne->GetFEM()) : nullptr;
     return fem && Link() && fem->NeedRefreshment(Link());
 }
-long EqvEnvironment::RefreshFarEnd() {
+long EqvEnvironment::RefreshFarEnd(CQelProgressActor* notRead) {
     CQelNe* ne = Ne();
     auto* fem = ne ? dynamic_cast<CQelFem*>(&ne->GetFEM()) : nullptr;
-    return fem && Link() ? fem->RefreshFEMmodel(Link()) : 0;
+    return fem && Link() ? fem->RefreshFEMmodel(Link(), notRead) : 0;
 }
 bool EqvEnvironment::StatusKnown() {
     CTeskApp* app = AfxGetTeskApp();
@@ -809,6 +810,22 @@ void CEqvView::TellRebuildGaps(QWidget* parent, std::vector<std::string>* toldBe
         fw::interaction().message("The node refused to give these settings. They show as not read:" + refused +
                                       "\n\nRefresh reads them again.",
                                   fw::kIconExclamation, 0, parent);
+    // The far ends' reads that failed, listed as the connect lists them; a road that rebuilds again and
+    // again (the wizard's scans) lists them again only when one is new.
+    CQelProgressActor& farNotRead = ne->LastRebuildFarNotRead();
+    bool farNew = !toldBefore;
+    for (const auto& failure : farNotRead.GetFailureList()) {
+        if (!toldBefore) break;
+        std::string name, command, reason;
+        failure->GetCommandName(name);
+        failure->GetCommand(command);
+        failure->GetFenkError(reason);
+        const std::string line = "far end: " + name + " " + command + " " + reason;
+        if (std::find(toldBefore->begin(), toldBefore->end(), line) != toldBefore->end()) continue;
+        toldBefore->push_back(line);
+        farNew = true;
+    }
+    if (farNew) CPrgsResultDlg::ListNotRead(farNotRead, ne->LastRebuildFarEndResult(), parent);
     TellFarEndsLost(ne->LastRebuildFarEndResult(), ne->FarEndsBeforeLastRebuild(), parent);
 }
 
@@ -883,12 +900,14 @@ bool CEqvView::RefreshFarEndModel(bool force, bool editsAgreed) {
     for (int hop = 0; fem && hop <= CQelFem::kHops; ++hop)
         if (fem->GetFarNode(hop)) hadFarEnd.push_back(hop);
     long built = 0;
-    EqvWorkActor work(1553, [&env, &built](CQelProgressInfo&) {
-        built = env.RefreshFarEnd();
+    CQelReadFailures notRead;
+    EqvWorkActor work(1553, [&env, &built, &notRead](CQelProgressInfo&) {
+        built = env.RefreshFarEnd(&notRead);
         return 0L;
     });
     const long run = env.RunRefresh(work, 1553);
     env.RecreateCores();
+    if (run != RESULT_CANCELLED) CPrgsResultDlg::ListNotRead(notRead, built, nullptr);
     TellFarEndsLost(run == RESULT_CANCELLED ? run : built, hadFarEnd);
     return true;
 }

@@ -89,7 +89,8 @@ public:
     // so (a Refresh the user asked for); otherwise it only shows the picture.
     bool ShowRebuildOutcome(long result, bool sayUnchanged = true);
     // After a rebuild that took the node's units: says which basic items the node refused (they show
-    // as not read) and which far ends the rebuild removed from the picture, and why. Of the program's
+    // as not read), lists what the far ends failed to give, and which far ends the rebuild removed from
+    // the picture, and why. Of the program's
     // model, with or without the window; a refusal already in toldBefore is not said again (a scan
     // that rebuilds again and again), and what is said is added to it.
     static void TellRebuildGaps(QWidget* parent = nullptr, std::vector<std::string>* toldBefore = nullptr);

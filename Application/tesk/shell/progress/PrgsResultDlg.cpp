@@ -110,6 +110,13 @@ int CPrgsResultDlg::Show(int icon, long code) {
     return 0;
 }
 
+void CPrgsResultDlg::ListNotRead(CQelProgressActor& actor, long code, QWidget* parent) {
+    if (actor.GetCountOfFailedItems() == 0) return;
+    CPrgsResultDlg dlg(&actor, parent);
+    dlg.m_nMessageId = 9017;
+    dlg.Show(kIconErrorId, code);
+}
+
 bool CPrgsResultDlg::onInitDialog() {
     fw::Dialog::onInitDialog();
     const bool sent = m_pActor && m_pActor->GetLastAction() == 2;

@@ -23,6 +23,9 @@ public:
     // icon: 32513 error, 32515 exclamation, 32516 information; code 0 takes the actor's last error.
     // The dialog's result, 0 after a message box, -1 when nothing was shown.
     int Show(int icon, long code = 0);
+    // After a read of the node that stands (the connect, a rebuild of the units or the far ends): the
+    // reads that failed on the way, each with the node's reason, when any did.
+    static void ListNotRead(CQelProgressActor& actor, long code, QWidget* parent);
 
     int m_nMessageId = -1;
     int GetIconId() const { return m_nIconId; }

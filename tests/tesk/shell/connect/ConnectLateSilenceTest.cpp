@@ -1,13 +1,13 @@
 // A node that falls silent near the end of the connect, while the far ends are read through it.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "NodeModel/QelNe.h"
 #include "nodesim/src/SimNode.h"
 #include "tesk/ConnectFixture.h"
+#include "tesk/FarEndFailCases.h"
 
 namespace {
 
@@ -57,53 +57,21 @@ TEST_F(LateSilence, ANodeThatAnsweredTheWholeConnectIsConnected) {
 // A far end that fails is left out, or kept without what it did not give; the near node answered
 // every command of its own, so the connect stands. The user hears what was not read and why, unless
 // the hop is down: its far end was never there to ask, and the picture shows the hop as it is.
-struct FarCase {
-    const char* name;
-    std::function<void(sim::SimNode&)> fault;
-    bool farNodeKept;
-    std::vector<std::string> shown;  // the result list's text, then "item | reason" per row
-};
-
-void PrintTo(const FarCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class FarEndFails : public LateSilence, public ::testing::WithParamInterface<FarCase> {};
+class FarEndFails : public LateSilence, public ::testing::WithParamInterface<tesktest::FarCase> {};
 
 TEST_P(FarEndFails, TheConnectStandsAndSaysWhatWasNotRead) {
     ASSERT_TRUE(start());
     GetParam().fault(link.node());
     std::vector<std::string> shown;
     EXPECT_TRUE(connectNoting(shown));
-    EXPECT_EQ(shown, GetParam().shown);
+    EXPECT_EQ(shown, tesktest::ResultListOf(GetParam()));
     ASSERT_NE(app->GetNodePtr(), nullptr);
     EXPECT_EQ(app->GetNodePtr()->GetFEM().HasFarNodes(), GetParam().farNodeKept);
     EXPECT_EQ(app->GetConnectionState(), 2);
 }
 
-constexpr const char* kNotRead = "Vantor Manager encountered a problem reading configuration data from the network element.";
-
-INSTANTIATE_TEST_SUITE_P(
-    Far, FarEndFails,
-    ::testing::Values(FarCase{"HopDown", [](sim::SimNode& n) { n.setValue("hop.1.down", "1"); }, false, {}},
-                      FarCase{"FarNodeSilent",
-                              [](sim::SimNode& n) { n.farNode(1)->injectFault("*", sim::Fault::Silence); },
-                              false,
-                              {kNotRead, "Equipment/unit type | no answer"}},
-                      FarCase{"FarTypeRefused",
-                              [](sim::SimNode& n) { n.injectFault("k:20,1,1,126,m:4,1", sim::Fault::RefuseFunctional); },
-                              false,
-                              {kNotRead, "Equipment/unit type | functional error"}},
-                      FarCase{"FarProtectionRefused",
-                              [](sim::SimNode& n) { n.injectFault("k:20,1,1,0,k:6,5,72,200,2,0", sim::Fault::RefuseIllegal); },
-                              false,
-                              {kNotRead, "Protection equipment | illegal command"}},
-                      // A far unit's name refused: the far node stands without it.
-                      FarCase{"FarUnitNameRefused",
-                              [](sim::SimNode& n) { n.injectFault("k:20,1,1,3,k:4,2,0", sim::Fault::RefuseIllegal); },
-                              true,
-                              {kNotRead, "Equipment/unit name | illegal command"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Far, FarEndFails, ::testing::ValuesIn(tesktest::FarEndFailCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
@@ -134,7 +102,7 @@ TEST_P(CleanConnect, ShowsNoResultList) {
 INSTANTIATE_TEST_SUITE_P(Profiles, CleanConnect,
                          ::testing::Values(CleanCase{"demo", true}, CleanCase{"far_hops", true},
                                            CleanCase{"far_types", true}, CleanCase{"tresk_hops", true},
-                                           CleanCase{"polvi_hop", true},
+                                           CleanCase{"polvi_hop", true}, CleanCase{"pelta_protected_hop", true},
                                            CleanCase{"pelta_aux", false}),
                          [](const auto& info) { return std::string(info.param.profile); });
 

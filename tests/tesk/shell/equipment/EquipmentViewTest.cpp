@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "farend/QelFem.h"
 #include "qel/families/FamilyWorld.h"
@@ -23,9 +24,12 @@
 #include "shell/equipment/EquipmentView.h"
 #include "shell/equipment/UnitPicture.h"
 #include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "shell/progress/PrgsStrings.h"
 #include "support/core/ScopedFakeClock.h"
 #include "support/qt/ScriptedInteraction.h"
+#include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
 
 namespace {
 
@@ -93,9 +97,9 @@ public:
     bool holdFault = false;
     bool inFault = false;
     bool FarEndNeedsRefresh() override { return farNeeds; }
-    long RefreshFarEnd() override {
+    long RefreshFarEnd(CQelProgressActor* notRead) override {
         ++farRefreshes;
-        return realFar ? EqvEnvironment::RefreshFarEnd() : 0;
+        return realFar ? EqvEnvironment::RefreshFarEnd(notRead) : 0;
     }
     bool realFar = false;  // the far-end model is rebuilt from the node
     void RecreateCores() override { ++recreated; }
@@ -968,7 +972,17 @@ TEST_F(EquipmentViewTest, AFarEndRebuildTheNodeDoesNotAnswerSaysWhichFarEndsWent
         else
             world->link.farNode(1).injectFault("*", sim::Fault::Silence);
         ask.answerMessage(fw::IdOk);
-        EXPECT_TRUE(view->RefreshFarEndModel(true));
+        std::vector<std::string> lists;
+        {
+            tesktest::ModalWatch<CPrgsResultDlg> listed(tesktest::ConnectFlow::noteResultList(lists));
+            EXPECT_TRUE(view->RefreshFarEndModel(true));
+        }
+        // The far node's read that failed is listed as the connect lists it; a near node that stopped
+        // answering is said once, in the message.
+        const std::vector<std::string> farList{
+            "Vantor Manager encountered a problem reading configuration data from the network element.",
+            "Equipment/unit type | no answer"};
+        EXPECT_EQ(lists, c.nearSilent ? std::vector<std::string>{} : farList);
         ASSERT_EQ(ask.messages().size(), 1u);
         const std::string said = ask.messages()[0].text;
         EXPECT_EQ(said.rfind(c.lead, 0), 0u) << said;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "NodeModel/Qel.h"
@@ -26,7 +27,9 @@
 #include "shell/equipment/EquipmentView.h"
 #include "shell/files/NodeFile.h"
 #include "shell/ops/NodeOps.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
+#include "tesk/FarEndFailCases.h"
 #include "tesk/ModalWatch.h"
 
 namespace {
@@ -55,9 +58,10 @@ void PrintTo(const GapRoad& r, std::ostream* os) {
     *os << r.name;
 }
 
-class RebuildGaps : public tesktest::ConnectFlow, public ::testing::WithParamInterface<GapRoad> {
+// Connected with the equipment window open, the roads' windows and commands installed.
+class RebuildFlow : public tesktest::ConnectFlow {
 public:
-    explicit RebuildGaps(const char* profile = "pelta_single") : ConnectFlow(profile) {}
+    explicit RebuildFlow(const char* profile) : ConnectFlow(profile) {}
     void SetUp() override {
         ConnectFlow::SetUp();
         tesk::installNodeOperations();
@@ -68,15 +72,17 @@ public:
     }
     // Connected with the equipment window open and the node's units changed since; every question is
     // answered Yes (OK), and what was said is noted.
-    void ConnectAndChangeUnits() {
-        ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
+    void ConnectAndChangeUnits(bool changeUnits = true) {
+        ASSERT_TRUE(start());
+        app->GetRegistryInfo()->m_bFem = farEndManagement;
+        ASSERT_TRUE(connection().Connect() && app->GetNodePtr());
         app->GetRegistryInfo()->m_bVerifyOnRead = false;
         app->GetRegistryInfo()->m_bVerifyOnSend = false;
         app->GetMainFrame()->OpenEquipmentView();
         ASSERT_NE(view(), nullptr);
         auto units = link.node().units();
         ASSERT_GT(units.size(), 1u);
-        units.pop_back();
+        if (changeUnits) units.pop_back();
         link.node().setUnits(units);
         records = Records();
         ui.onMessage([this](const fw::MessageRequest& r) {
@@ -104,6 +110,14 @@ public:
     }
     std::vector<std::string> said;
     std::size_t records = 0;
+    bool farEndManagement = true;  // the user's setting the connect reads with
+    std::vector<std::string> lists;  // each result list shown: its text, then its rows
+    tesktest::ModalWatch<CPrgsResultDlg> listWatch{noteResultList(lists)};
+};
+
+class RebuildGaps : public RebuildFlow, public ::testing::WithParamInterface<GapRoad> {
+public:
+    explicit RebuildGaps(const char* profile = "pelta_single") : RebuildFlow(profile) {}
 };
 
 // A site name the node refuses: the rebuild takes the units, names the item with the node's reason,
@@ -162,6 +176,9 @@ TEST_P(RebuildLosesAFarEnd, NamesTheHopAndWhy) {
     EXPECT_EQ(told.rfind("These far ends were removed from the picture because the far node did not answer:", 0), 0u)
         << told;
     EXPECT_NE(told.find("\nHop 1: "), std::string::npos) << told;
+    // The read that failed is listed too, as the connect lists it.
+    EXPECT_NE(std::find(lists.begin(), lists.end(), "Equipment/unit type | no answer"), lists.end())
+        << ::testing::PrintToString(lists);
     link.farNode(1).clearFaults();
 }
 
@@ -222,5 +239,99 @@ TEST_P(RebuildMakesCoresAnew, ThePmAndAlarmCoresSeeTheNewUnits) {
 
 INSTANTIATE_TEST_SUITE_P(Roads, RebuildMakesCoresAnew, ::testing::ValuesIn(kRebuildGapRoads),
                          [](const ::testing::TestParamInfo<GapRoad>& i) { return std::string(i.param.name); });
+
+// Far-end management off: Refresh after the near node lost a unit remakes no core, and the alarm and
+// performance cores still see the node's units as they are now.
+class NearOnlyRebuild : public RebuildFlow {
+public:
+    NearOnlyRebuild() : RebuildFlow("demo") { farEndManagement = false; }
+    void SetUp() override {
+        RebuildFlow::SetUp();
+        tesk::installAlarmWindows();
+        tesk::installPmCore();
+    }
+};
+
+TEST_F(NearOnlyRebuild, ThePmAndAlarmCoresSeeTheNewUnits) {
+    ASSERT_NO_FATAL_FAILURE(ConnectAndChangeUnits(false));
+    ASSERT_FALSE(app->GetNodePtr()->IsFarEndActive());
+    // A performance window was opened before: the core's database lists the unit about to go.
+    CPMCore* pmBefore = tesk::AppPmCore();
+    ASSERT_NE(pmBefore, nullptr);
+    ASSERT_TRUE(tesk::RunPmDatabase(*pmBefore, false, nullptr));
+    auto units = link.node().units();
+    const int gone = units.back().feNumber;
+    std::vector<int> listed;
+    pmBefore->GetUnits(listed);
+    ASSERT_NE(std::find(listed.begin(), listed.end(), gone), listed.end()) << ::testing::PrintToString(listed);
+    CFMTCore* fault = tesk::FaultCoreOf(app->GetFaultCore());
+    ASSERT_NE(fault, nullptr);
+    ASSERT_FALSE(base::failed(fault->ReadFaultStatus()));
+    ASSERT_GT(fault->GetUnitCount(), gone);
+
+    units.pop_back();
+    link.node().setUnits(units);
+    app->GetMainFrame()->Execute(32091);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_NE(Records(), records) << "the rebuild did not take the node's units";
+    fault = tesk::FaultCoreOf(app->GetFaultCore());
+    ASSERT_NE(fault, nullptr);
+    ASSERT_FALSE(base::failed(fault->ReadFaultStatus()));
+    EXPECT_EQ(fault->GetUnitCount(), gone) << "the fault core reads a unit the node no longer has";
+    CPMCore* pm = tesk::AppPmCore();
+    ASSERT_NE(pm, nullptr);
+    // As a performance window brings its database up to date before it lists anything.
+    if (!pm->IsDbCreated() || pm->IsEquipmentChanged()) ASSERT_TRUE(tesk::RunPmDatabase(*pm, pm->IsDbCreated(), nullptr));
+    listed.clear();
+    pm->GetUnits(listed);
+    EXPECT_FALSE(listed.empty());
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), gone), listed.end()) << ::testing::PrintToString(listed);
+}
+
+// A far end that fails while the model is built anew lists what it did not give as the connect
+// lists it, with the node's reason: Refresh after the near node's units changed, and the far ends'
+// own rebuild. A hop the near node reports down is no failure.
+struct FarRoad {
+    const char* name;
+    bool unitsChange;
+    std::function<void(CapwFrameWnd&, CEqvView&)> run;
+};
+
+const FarRoad kFarRoads[] = {
+    {"Refresh", true, [](CapwFrameWnd& f, CEqvView&) { f.Execute(32091); }},
+    {"FarEndRebuild", false, [](CapwFrameWnd&, CEqvView& v) { v.RefreshFarEndModel(true, true); }},
+};
+
+void PrintTo(const FarRoad& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class RebuildListsFarFailures : public RebuildFlow,
+                                public ::testing::WithParamInterface<std::tuple<FarRoad, tesktest::FarCase>> {
+public:
+    RebuildListsFarFailures() : RebuildFlow("demo") {}
+};
+
+TEST_P(RebuildListsFarFailures, AsTheConnectDoes) {
+    const auto& [road, fail] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndChangeUnits(road.unitsChange));
+    ASSERT_TRUE(app->GetNodePtr()->GetFEM().HasFarNodes());
+    lists.clear();
+    fail.fault(link.node());
+    road.run(*app->GetMainFrame(), *view());
+    QCoreApplication::sendPostedEvents();
+    if (road.unitsChange) EXPECT_NE(Records(), records) << "the rebuild did not take the node's units";
+    EXPECT_EQ(lists, tesktest::ResultListOf(fail));
+    EXPECT_EQ(app->GetNodePtr()->GetFEM().HasFarNodes(), fail.farNodeKept);
+    link.node().clearFaults();
+    link.farNode(1).clearFaults();
+}
+
+INSTANTIATE_TEST_SUITE_P(Far, RebuildListsFarFailures,
+                         ::testing::Combine(::testing::ValuesIn(kFarRoads),
+                                            ::testing::ValuesIn(tesktest::FarEndFailCases())),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
 
 }  // namespace
