@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <set>
 #include <string>
@@ -28,6 +29,7 @@
 #include "NodeModel/QelNe.h"
 #include "NodeModel/QelSb.h"
 #include "base/Clock.h"
+#include "base/DateTimeText.h"
 #include "nodesim/src/SimNode.h"
 
 namespace tesktest::notread {
@@ -97,6 +99,17 @@ inline std::vector<std::vector<std::string>> Groups(const std::vector<std::strin
 inline bool SaysNotRead(const QString& text) {
     return text.contains(QStringLiteral("not read"), Qt::CaseInsensitive) ||
            text.contains(QStringLiteral("unknown"), Qt::CaseInsensitive);
+}
+
+// The mark of a value kept from an earlier read made between the process-clock moments fromMs and toMs:
+// "Last read <time>" for each second they span, and one either side as the wall clock turns meanwhile.
+inline std::set<std::string> ReadTimeNotes(std::int64_t fromMs, std::int64_t toMs) {
+    std::set<std::string> notes;
+    const std::time_t now = std::time(nullptr);
+    const std::int64_t at = base::nowMs();
+    for (std::time_t t = now - (at - fromMs) / 1000 - 1; t <= now - (at - toMs) / 1000 + 1; ++t)
+        notes.insert("Last read " + base::localDateTimeText(t));
+    return notes;
 }
 
 // What one control shows, and whether it shows that its value was not read.
