@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CfgItems/tables/OSPFArea.h"
@@ -433,6 +434,40 @@ TEST_F(OspfFlow, ARefusedReReadShowsTheRouterIdWithTheTimeOfTheReadItIsFrom) {
         EXPECT_FALSE(box->font().italic());
         s.pressButton(fw::IdCancel);
     });
+}
+
+// The page opened again on a node that has fallen silent: each value the first opening read stays,
+// marked with the time of that read and the missing answer, also where the read stopped before it.
+TEST_F(OspfFlow, ASilentReOpeningMarksEachValueWithTheTimeOfTheReadItIsFrom) {
+    GiveContraryOspf(link.node());
+    link.node().setValue("k:6,2,200,6,1,0", "10.0.0.7");
+    const std::int64_t opened = base::nowMs();
+    onPage([](OrvueOSPF&, CCfgPropertySheet& s) { s.pressButton(fw::IdCancel); });
+    const std::int64_t closed = base::nowMs();
+    clock->clock().advance(base::Millis(120000));
+    link.node().injectFault("*", sim::Fault::Silence);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
+    onPage([&](OrvueOSPF& page, CCfgPropertySheet& s) {
+        std::vector<std::pair<std::string, QWidget*>> controls{{"router ID", page.control<QWidget>(OrvueOSPF::kRouterId)}};
+        for (int n = 0; n < 4; ++n) {
+            controls.emplace_back("use " + std::to_string(n), page.control<QWidget>(OrvueOSPF::kUse[n]));
+            controls.emplace_back("area ID " + std::to_string(n), page.control<QWidget>(OrvueOSPF::kAreaId[n]));
+        }
+        const std::set<std::string> first = tesktest::notread::ReadTimeNotes(opened, closed);
+        for (const auto& [name, control] : controls) {
+            SCOPED_TRACE(name);
+            ASSERT_NE(control, nullptr);
+            const std::string shown = CfgCtrlStaleNote(control);
+            EXPECT_TRUE(first.count(shown)) << shown << " / " << *first.begin();
+            EXPECT_NE(control->toolTip().toStdString().find("the node gave no answer to the latest read"),
+                      std::string::npos)
+                << control->toolTip().toStdString();
+        }
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_GE(failures.count() + static_cast<int>(ui.messages().size()), 1) << "the silence was not said";
+    link.node().clearFaults();
 }
 
 TEST_F(OspfFlow, InterfaceDialogRefusesBadKeysAndCancelMarksNothing) {
