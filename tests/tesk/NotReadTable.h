@@ -101,13 +101,19 @@ inline bool SaysNotRead(const QString& text) {
            text.contains(QStringLiteral("unknown"), Qt::CaseInsensitive);
 }
 
-// The mark of a value kept from an earlier read made between the process-clock moments fromMs and toMs:
-// "Last read <time>" for each second they span, and one either side as the wall clock turns meanwhile.
-inline std::set<std::string> ReadTimeNotes(std::int64_t fromMs, std::int64_t toMs) {
+// A moment on the wall clock and on the process clock, which a fake clock runs ahead of the wall clock.
+struct Moment {
+    std::time_t wall = std::time(nullptr);
+    std::int64_t ms = base::nowMs();
+};
+
+// The marks a window filled after since may show for a value kept from a read made between the
+// process-clock moments fromMs and toMs: "Last read <time>" for each second it can be, as the window
+// dates the read from the clocks as they stood when it filled.
+inline std::set<std::string> ReadTimeNotes(std::int64_t fromMs, std::int64_t toMs, const Moment& since) {
     std::set<std::string> notes;
-    const std::time_t now = std::time(nullptr);
-    const std::int64_t at = base::nowMs();
-    for (std::time_t t = now - (at - fromMs) / 1000 - 1; t <= now - (at - toMs) / 1000 + 1; ++t)
+    const std::time_t last = std::time(nullptr) - (since.ms - toMs) / 1000 + 1;
+    for (std::time_t t = since.wall - (base::nowMs() - fromMs) / 1000 - 1; t <= last; ++t)
         notes.insert("Last read " + base::localDateTimeText(t));
     return notes;
 }

@@ -148,6 +148,13 @@ std::string CfgItemStaleWhy(const CCfgObject* item) {
                : "the node gave no answer to the latest read; the value shown is the one it gave then.";
 }
 
+std::string CfgItemRowText(CCfgObject& item) {
+    std::string value;
+    item.ShownValue(value);
+    const std::string note = CfgItemStaleNote(&item);
+    return note.empty() ? value : value + " (" + note + ")";
+}
+
 bool CCfgCtrl::ValueNotRead() const {
     return CfgItemNotRead(m_pCfgObject);
 }

@@ -141,3 +141,6 @@ bool CfgItemNotRead(const CCfgObject* item);
 std::string CfgItemStaleNote(const CCfgObject* item);
 // Why the value is from that read: the node refused the latest one, or gave no answer.
 std::string CfgItemStaleWhy(const CCfgObject* item);
+// What a list row shows of item: its CCfgObject::ShownValue, and after a value kept from an earlier read
+// the note of that read in brackets.
+std::string CfgItemRowText(CCfgObject& item);

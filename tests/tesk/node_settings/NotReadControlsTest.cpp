@@ -232,11 +232,12 @@ protected:
         ASSERT_GE(item->ReadFromNode(&link.core(), buffer, sizeof buffer, 0, 0, 0), 0);
         const std::int64_t readAt = base::nowMs();
         // The re-read comes well after the read.
-        clock.clock().advance(base::Millis(90000));
+        clock.clock().advance(base::Millis(600000));
+        const tesktest::notread::Moment opened;
         ASSERT_TRUE(open(c.fault));
         QWidget* box = page->box();
         const std::string shown = CfgCtrlStaleNote(box);
-        const std::set<std::string> read = tesktest::notread::ReadTimeNotes(readAt, readAt);
+        const std::set<std::string> read = tesktest::notread::ReadTimeNotes(readAt, readAt, opened);
         EXPECT_EQ(kind().shown(box), kShownOnNode[GetParam()]);
         EXPECT_TRUE(read.count(shown)) << shown << " / " << *read.begin();
         EXPECT_NE(fw::fromQ(box->toolTip()).find(shown + ": " + c.why), std::string::npos)

@@ -404,14 +404,15 @@ TEST_F(OspfFlow, ARefusedReReadShowsTheRouterIdWithTheTimeOfTheReadItIsFrom) {
     const std::int64_t opened = base::nowMs();
     onPage([](OrvueOSPF&, CCfgPropertySheet& s) { s.pressButton(fw::IdCancel); });
     const std::int64_t closed = base::nowMs();
-    clock->clock().advance(base::Millis(120000));
+    clock->clock().advance(base::Millis(600000));
+    const tesktest::notread::Moment reopened;
     link.node().injectFault(routerId, sim::Fault::RefuseFunctional);
     tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
     const tesktest::notread::NodeState before = tesktest::notread::Snapshot(link.node());
     onPage([&](OrvueOSPF& page, CCfgPropertySheet& s) {
         auto* box = page.control<QLineEdit>(OrvueOSPF::kRouterId);
         const std::string shown = CfgCtrlStaleNote(box);
-        const std::set<std::string> first = tesktest::notread::ReadTimeNotes(opened, closed);
+        const std::set<std::string> first = tesktest::notread::ReadTimeNotes(opened, closed, reopened);
         EXPECT_EQ(box->text().toStdString(), "10.0.0.7");
         EXPECT_TRUE(first.count(shown)) << shown << " / " << *first.begin();
         EXPECT_NE(box->toolTip().toStdString().find(shown + ": the node refused the latest read"), std::string::npos)
@@ -444,7 +445,8 @@ TEST_F(OspfFlow, ASilentReOpeningMarksEachValueWithTheTimeOfTheReadItIsFrom) {
     const std::int64_t opened = base::nowMs();
     onPage([](OrvueOSPF&, CCfgPropertySheet& s) { s.pressButton(fw::IdCancel); });
     const std::int64_t closed = base::nowMs();
-    clock->clock().advance(base::Millis(120000));
+    clock->clock().advance(base::Millis(600000));
+    const tesktest::notread::Moment reopened;
     link.node().injectFault("*", sim::Fault::Silence);
     tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
     ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
@@ -454,7 +456,7 @@ TEST_F(OspfFlow, ASilentReOpeningMarksEachValueWithTheTimeOfTheReadItIsFrom) {
             controls.emplace_back("use " + std::to_string(n), page.control<QWidget>(OrvueOSPF::kUse[n]));
             controls.emplace_back("area ID " + std::to_string(n), page.control<QWidget>(OrvueOSPF::kAreaId[n]));
         }
-        const std::set<std::string> first = tesktest::notread::ReadTimeNotes(opened, closed);
+        const std::set<std::string> first = tesktest::notread::ReadTimeNotes(opened, closed, reopened);
         for (const auto& [name, control] : controls) {
             SCOPED_TRACE(name);
             ASSERT_NE(control, nullptr);
