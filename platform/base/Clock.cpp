@@ -25,4 +25,8 @@ Clock& clock() { return *g_clock.load(std::memory_order_acquire); }
 
 void setClock(Clock* c) { g_clock.store(c ? c : &g_system, std::memory_order_release); }
 
+std::time_t wallTimeOfMs(std::int64_t clockMs) {
+    return std::time(nullptr) - static_cast<std::time_t>((nowMs() - clockMs) / 1000);
+}
+
 }  // namespace base

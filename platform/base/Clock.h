@@ -2,6 +2,8 @@
 #pragma once
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <ctime>
 #include <functional>
 #include <mutex>
 
@@ -46,5 +48,7 @@ public:
 
 inline void sleepMs(long ms) { clock().sleepFor(Millis(ms)); }
 inline std::int64_t nowMs() { return clock().now().time_since_epoch().count(); }
+// The computer's wall-clock time of an earlier nowMs: the process clock keeps no calendar.
+std::time_t wallTimeOfMs(std::int64_t clockMs);
 
 }  // namespace base

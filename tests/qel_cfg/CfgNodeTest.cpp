@@ -1,7 +1,10 @@
 // Items reading and writing themselves on the simulated node.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "CfgItems/CfgFloatLike.h"
@@ -12,6 +15,8 @@
 #include "CfgItems/CfgString.h"
 #include "CfgItems/CfgVoid.h"
 #include "CfgTestDefs.h"
+#include "base/Clock.h"
+#include "support/core/ScopedFakeClock.h"
 #include "support/sim/SimLink.h"
 
 using namespace cfgtest;
@@ -195,6 +200,77 @@ TEST_F(CfgNodeTest, TextTakesAFunctionalErrorAnswer) {
     EXPECT_EQ(read(refused), QEL_E_CFG_FUNCTIONAL_ERROR);
     EXPECT_EQ(refused.GetValue(), "before");
     EXPECT_EQ(refused.GetStatusBits(), 0u);
+}
+
+// Every item kind keeps the process-clock time of its last read that got its value; a later read the
+// node refuses or leaves unanswered leaves that value and time, marked stale, until a read or a send
+// gets the node's value again. An edit is the user's value, not a stale one.
+TEST_F(CfgNodeTest, AReadThatGetsNothingLeavesTheEarlierValueStaleWithItsTime) {
+    testsupport::ScopedFakeClock clock;
+    link.node().setValue("k:6,2,200,1,2,0", "10.0.0.1");
+    link.node().setValue("k:9,0", "125");
+    link.node().setValue("k:20,2,1,71,a,2", std::string("\x00\x01\x00\x03"
+                                                        "abc",
+                                                        7));
+    struct Kind {
+        const char* name;
+        std::function<std::unique_ptr<CCfgObject>()> make;
+        const char* command;  // what the read asks, as the fault matches it
+        unsigned unit, p1;
+    };
+    const Kind kinds[] = {
+        {"Int", [] { return std::make_unique<CCfgInt>(10019, nullptr); }, "k:6,1,1,1,2,", 0, CFG_NO_PARAM},
+        {"Text", [] { return std::make_unique<CCfgString>(10006, nullptr); }, "k:4,6,0", 0, CFG_NO_PARAM},
+        {"List", [] { return std::make_unique<CCfgList>(10022, 10154, nullptr, true); }, "k:6,1,1,1,10,0", 0,
+         CFG_NO_PARAM},
+        {"Address", [] { return std::make_unique<CCfgIP>(20416, nullptr); }, "k:6,2,200,1,2,0", 0, CFG_NO_PARAM},
+        {"Fixed", [] { return std::make_unique<CCfgFloatLike>(kFixed10, 10, nullptr); }, "k:9,0", 0, CFG_NO_PARAM},
+        {"FarName", [] { return std::make_unique<CCfgProtocolString>(1, 10049, nullptr); }, "k:20,2,1,71", 10, 2},
+    };
+    const struct {
+        sim::Fault fault;
+        CfgReadEnd end;
+    } failures[] = {{sim::Fault::RefuseFunctional, CfgReadEnd::Refused}, {sim::Fault::Silence, CfgReadEnd::Unanswered}};
+    for (const Kind& k : kinds) {
+        for (const auto& f : failures) {
+            SCOPED_TRACE(std::string(k.name) + (f.end == CfgReadEnd::Refused ? " refused" : " silent"));
+            const std::unique_ptr<CCfgObject> item = k.make();
+            EXPECT_FALSE(item->LastReadMs());
+            ASSERT_EQ(read(*item, k.unit, k.p1), 0);
+            const std::int64_t readAt = base::nowMs();
+            EXPECT_EQ(item->LastReadMs(), std::optional<std::int64_t>(readAt));
+            std::string value, kept;
+            item->GetValueAsString(value);
+            clock.clock().advance(base::Millis(60000));
+            link.node().injectFault(k.command, f.fault);
+            EXPECT_LT(read(*item, k.unit, k.p1), 0);
+            link.node().clearFaults();
+            EXPECT_EQ(item->GetValueAsString(kept), value);
+            EXPECT_EQ(item->LatestReadEnd(), f.end);
+            EXPECT_TRUE(item->HoldsStaleNodeValue());
+            EXPECT_EQ(item->LastReadMs(), std::optional<std::int64_t>(readAt));
+            // The user's edit is no stale value; taken back, the value is stale again.
+            item->SetAsModified();
+            EXPECT_FALSE(item->HoldsStaleNodeValue());
+            item->ForgetEdit();
+            EXPECT_TRUE(item->HoldsStaleNodeValue());
+            ASSERT_EQ(read(*item, k.unit, k.p1), 0);
+            EXPECT_FALSE(item->HoldsStaleNodeValue());
+            EXPECT_EQ(item->LatestReadEnd(), CfgReadEnd::Answered);
+            EXPECT_EQ(item->LastReadMs(), std::optional<std::int64_t>(base::nowMs()));
+        }
+    }
+    // A send the node confirms puts its value there: no earlier read's failure stands for it.
+    CCfgInt addr(10019, nullptr);
+    ASSERT_EQ(read(addr), 0);
+    link.node().injectFault("k:6,1,1,1,2,", sim::Fault::RefuseIllegal);
+    EXPECT_LT(read(addr), 0);
+    link.node().clearFaults();
+    ASSERT_TRUE(addr.HoldsStaleNodeValue());
+    addr = 42L;
+    EXPECT_EQ(write(addr), 0);
+    EXPECT_FALSE(addr.HoldsStaleNodeValue());
+    EXPECT_EQ(addr.LatestReadEnd(), CfgReadEnd::Answered);
 }
 
 TEST_F(CfgNodeTest, FailedTextWriteLeavesItsOwnErrorRecord) {

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <set>
 #include <string>
@@ -28,6 +29,7 @@
 #include "NodeModel/QelNe.h"
 #include "NodeModel/QelSb.h"
 #include "base/Clock.h"
+#include "base/DateTimeText.h"
 #include "nodesim/src/SimNode.h"
 
 namespace tesktest::notread {
@@ -97,6 +99,23 @@ inline std::vector<std::vector<std::string>> Groups(const std::vector<std::strin
 inline bool SaysNotRead(const QString& text) {
     return text.contains(QStringLiteral("not read"), Qt::CaseInsensitive) ||
            text.contains(QStringLiteral("unknown"), Qt::CaseInsensitive);
+}
+
+// A moment on the wall clock and on the process clock, which a fake clock runs ahead of the wall clock.
+struct Moment {
+    std::time_t wall = std::time(nullptr);
+    std::int64_t ms = base::nowMs();
+};
+
+// The marks a window filled after since may show for a value kept from a read made between the
+// process-clock moments fromMs and toMs: "Last read <time>" for each second it can be, as the window
+// dates the read from the clocks as they stood when it filled.
+inline std::set<std::string> ReadTimeNotes(std::int64_t fromMs, std::int64_t toMs, const Moment& since) {
+    std::set<std::string> notes;
+    const std::time_t last = std::time(nullptr) - (since.ms - toMs) / 1000 + 1;
+    for (std::time_t t = since.wall - (base::nowMs() - fromMs) / 1000 - 1; t <= last; ++t)
+        notes.insert("Last read " + base::localDateTimeText(t));
+    return notes;
 }
 
 // What one control shows, and whether it shows that its value was not read.

@@ -306,11 +306,14 @@ long CCfgFloatLike::TakeReadAnswer(long result, const char* buffer, int answerLe
     long r = result;
     if (CFG_FENKCOMMAND_FAILED(r)) {
         m_error = error;
+        NoteReadEnd(r);
         return r;
     }
     m_error.ClearError();
-    if (SetValueFromKCommand(std::string(buffer, strnlen(buffer, static_cast<std::size_t>(answerLength)))))
-        m_dwStatus = CFG_STATUS_READ;
+    // An answer that is no number gave no value: the item keeps the one it had, as from an earlier read.
+    const bool set = SetValueFromKCommand(std::string(buffer, strnlen(buffer, static_cast<std::size_t>(answerLength))));
+    if (set) m_dwStatus = CFG_STATUS_READ;
+    NoteReadEnd(set ? 0 : QEL_E_CFG_COMMAND_FAILED);
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "CfgItems/CfgList.h"
 #include "CfgItems/CfgParse.h"
 #include "CfgItems/QelFemUtil.h"
+#include "base/Clock.h"
 
 namespace {
 
@@ -204,8 +205,32 @@ void CCfgObject::SetEdited() {
     BumpEditGeneration();
 }
 
+std::optional<std::int64_t> CCfgObject::LastReadMs() const {
+    const std::int64_t at = m_lastReadMs.load();
+    if (at == kNeverRead) return std::nullopt;
+    return at;
+}
+
+bool CCfgObject::HoldsStaleNodeValue() const {
+    return m_latestRead.load() != CfgReadEnd::Answered && LastReadMs() && !m_bValueUnknown && !IsModified();
+}
+
+void CCfgObject::NoteReadEnd(long mappedResult) {
+    if (mappedResult >= 0) {
+        m_lastReadMs = base::nowMs();
+        m_latestRead = CfgReadEnd::Answered;
+        return;
+    }
+    // The link's own failures got no answer from the node; the rest are its refusals.
+    const bool unanswered = mappedResult == QEL_E_CFG_COMMAND_FAILED_LINK ||
+                            mappedResult == QEL_E_CFG_COMMAND_NOT_SENT || mappedResult == QEL_E_CFG_COMMAND_FAILED;
+    m_latestRead = unanswered ? CfgReadEnd::Unanswered : CfgReadEnd::Refused;
+}
+
 void CCfgObject::MarkSent() {
     const auto hold = LockValue();
+    // The node holds the value it confirmed: no older read's failure stands for it.
+    m_latestRead = CfgReadEnd::Answered;
     // An edit that came while the write was out is not what the node got: it stays to send.
     const bool editedSince = t_sending.item == this && t_sending.generation != m_editGeneration.load();
     m_dwStatus = editedSince ? (CFG_STATUS_READ | CFG_STATUS_MODIFIED) : CFG_STATUS_READ;
@@ -444,6 +469,7 @@ long CCfgObject::TakeReadAnswer(long result, const char* buffer, int answerLengt
     long r = result;
     if (CFG_FENKCOMMAND_FAILED(r)) {
         m_error = error;
+        NoteReadEnd(r);
         if (!(r == QEL_E_CFG_FUNCTIONAL_ERROR && HoldsMoreThanItsStatus(buffer, answerLength) &&
               IsExceptionHandlingEnabled()))
             return r;
@@ -452,7 +478,10 @@ long CCfgObject::TakeReadAnswer(long result, const char* buffer, int answerLengt
     }
     SetValueFromString(std::string(buffer, strnlen(buffer, static_cast<std::size_t>(answerLength))));
     m_dwStatus = CFG_STATUS_READ;
-    if (r >= 0) m_bValueUnknown = false;
+    if (r >= 0) {
+        m_bValueUnknown = false;
+        NoteReadEnd(r);
+    }
     return r;
 }
 
@@ -528,6 +557,7 @@ long CCfgObject::WriteIntoNode(COvraCore* link, char* buffer, int size, unsigned
     if (r >= 0) {
         const auto hold = LockValue();
         if (t_sending.generation != m_editGeneration.load()) m_dwStatus |= CFG_STATUS_MODIFIED;
+        m_latestRead = CfgReadEnd::Answered;
         ++m_sendsConfirmed;
     }
     t_sending = outer;

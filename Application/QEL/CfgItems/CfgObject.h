@@ -2,6 +2,7 @@
 // the node by one text command each.
 #pragma once
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -37,6 +38,9 @@ enum : std::uint32_t {
     CFG_PROP_ETHERNET_ADDRESS = 0x80000,
     CFG_PROP_RECONNECT = 0x100000,
 };
+
+// How an item's latest read ended: with a value, refused by the node, or with no answer.
+enum class CfgReadEnd : std::uint8_t { Answered, Refused, Unanswered };
 
 // Status bits.
 enum : std::uint32_t {
@@ -226,6 +230,16 @@ public:
         if (set) m_bValueUnknown = false;
         return set;
     }
+    // The process clock (base::nowMs) when the node last answered a read of the item with its value;
+    // none before.
+    std::optional<std::int64_t> LastReadMs() const;
+    // How the item's latest read ended (Answered before any; a confirmed send also counts).
+    CfgReadEnd LatestReadEnd() const { return m_latestRead.load(); }
+    // The value is the node's from an earlier read, but the latest read was refused or got no answer:
+    // shown with that read's time or as not read, never as a fresh value. An edit is the user's instead.
+    bool HoldsStaleNodeValue() const;
+    // A read the window asked for that never reached the node (its walk stopped at a silent node).
+    void NoteReadUnanswered() { m_latestRead = CfgReadEnd::Unanswered; }
     // What a write leaves as the node has it for want of a secret, one line each.
     virtual void ListKeptSecrets(std::vector<std::string>& out) const;
 
@@ -321,6 +335,10 @@ protected:
     bool m_bValueUnknown = false;
     bool m_bSavedValueUnknown = false;
 
+    // The end of a read: an answer with the value (result 0 or more, stores the read time) or a
+    // failure, told apart from the mapped result code (CFG_FENKCOMMAND_FAILED).
+    void NoteReadEnd(long mappedResult);
+
 private:
     bool AnswerMayLand(const ReadToken& token) const {
         return !EditedSince(token) && token.sends == m_sendsConfirmed.load();
@@ -343,6 +361,9 @@ private:
     mutable std::recursive_mutex m_valueLock;
     std::atomic<std::uint64_t> m_editGeneration{0};
     std::atomic<std::uint64_t> m_sendsConfirmed{0};
+    static constexpr std::int64_t kNeverRead = INT64_MIN;
+    std::atomic<std::int64_t> m_lastReadMs{kNeverRead};
+    std::atomic<CfgReadEnd> m_latestRead{CfgReadEnd::Answered};
 };
 
 // A window's store of a user's value into item in more than one step (a value and then SetEdited)

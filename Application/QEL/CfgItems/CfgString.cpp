@@ -312,6 +312,7 @@ long CCfgProtocolString::ReadOnceFromNode(COvraCore* link, char* buffer, int siz
         if (answerLength < 0) answerLength = 0;
         if (answerLength >= size) answerLength = size - 1;
         if (CFG_FENKCOMMAND_FAILED(r)) {
+            NoteReadEnd(r);
             if (!(r == QEL_E_CFG_FUNCTIONAL_ERROR && answerLength != 0)) return r;
         } else {
             m_error.ClearError();
@@ -325,13 +326,17 @@ long CCfgProtocolString::ReadOnceFromNode(COvraCore* link, char* buffer, int siz
             const auto* a = reinterpret_cast<const unsigned char*>(buffer);
             const int n = answerLength > 4 ? (a[2] << 8) | a[3] : -1;
             // A short answer or a count beyond what came is no name.
-            if (n < 0 || n >= size || 4 + n > answerLength) return r < 0 ? r : QEL_E_CFG_COMMAND_FAILED;
+            if (n < 0 || n >= size || 4 + n > answerLength) {
+                NoteReadEnd(r < 0 ? r : QEL_E_CFG_COMMAND_FAILED);
+                return r < 0 ? r : QEL_E_CFG_COMMAND_FAILED;
+            }
             text = textOf(buffer + 4, n);
         }
         // A name the user typed while the node answered stays, marked for the send.
         StoreIfUnedited(token, [&] {
             SetValueFromString(text);
             m_dwStatus = CFG_STATUS_READ;
+            if (r >= 0) NoteReadEnd(r);
         });
         return r;
     } catch (const std::bad_alloc&) {
@@ -411,17 +416,22 @@ long CCfgReleaseName::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int
         const ReadToken token = BeginRead();
         int bankId = -1;
         long r = GetBankID(link, unit, bankId);
-        if (r != 0) return r;
-        std::string name;
-        r = GetReleaseName(link, unit, bankId, name);
-        if (r != 0) return r;
-        m_error.ClearError();
-        // Read only when both steps answered, and over no edit made meanwhile.
-        StoreIfUnedited(token, [&] {
-            m_strValue = name;
-            m_dwStatus = CFG_STATUS_READ;
-        });
-        return 0;
+        if (r == 0) {
+            std::string name;
+            r = GetReleaseName(link, unit, bankId, name);
+            if (r == 0) {
+                m_error.ClearError();
+                // Read only when both steps answered, and over no edit made meanwhile.
+                StoreIfUnedited(token, [&] {
+                    m_strValue = name;
+                    m_dwStatus = CFG_STATUS_READ;
+                    NoteReadEnd(0);
+                });
+                return 0;
+            }
+        }
+        if (r < 0) NoteReadEnd(r);
+        return r;
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }

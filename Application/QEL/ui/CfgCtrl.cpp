@@ -12,6 +12,8 @@
 #include <new>
 
 #include "NodeModel/Qel.h"
+#include "base/Clock.h"
+#include "base/DateTimeText.h"
 #include "ui/Interaction.h"
 #include "ui/Text.h"
 #include "ui/UnsentMark.h"
@@ -134,6 +136,25 @@ bool CfgItemNotRead(const CCfgObject* item) {
     return item && item->HoldsNoNodeValue();
 }
 
+std::string CfgItemStaleNote(const CCfgObject* item) {
+    const std::optional<std::int64_t> at = item && item->HoldsStaleNodeValue() ? item->LastReadMs() : std::nullopt;
+    return at ? "Last read " + base::localDateTimeText(base::wallTimeOfMs(*at)) : std::string();
+}
+
+std::string CfgItemStaleWhy(const CCfgObject* item) {
+    if (!item || !item->HoldsStaleNodeValue()) return {};
+    return item->LatestReadEnd() == CfgReadEnd::Refused
+               ? "the node refused the latest read; the value shown is the one it gave then."
+               : "the node gave no answer to the latest read; the value shown is the one it gave then.";
+}
+
+std::string CfgItemRowText(CCfgObject& item) {
+    std::string value;
+    item.ShownValue(value);
+    const std::string note = CfgItemStaleNote(&item);
+    return note.empty() ? value : value + " (" + note + ")";
+}
+
 bool CCfgCtrl::ValueNotRead() const {
     return CfgItemNotRead(m_pCfgObject);
 }
@@ -151,7 +172,11 @@ bool CCfgCtrl::IsUnsent() {
 void CCfgCtrl::ShowUnsentMark() {
     if (!m_marked) return;
     try {
-        CfgCtrlShowUnsent(m_marked, IsUnsent());
+        const bool unsent = IsUnsent();
+        const bool stale = !unsent && !ShowsNotRead();
+        CfgCtrlShowStale(m_marked, stale ? CfgItemStaleNote(m_pCfgObject) : std::string(),
+                         stale ? CfgItemStaleWhy(m_pCfgObject) : std::string());
+        CfgCtrlShowUnsent(m_marked, unsent);
     } catch (const std::exception&) {
         // Out of memory while the texts were compared: the mark stays as it was.
     }

@@ -64,7 +64,8 @@ public:
     // not got (stored by a page, refused or unanswered by the node, made in a node file), or the user
     // changed the control against its item.
     bool IsUnsent();
-    // Marks the control (bold, with a line in its tip) while IsUnsent. The binder does it whenever its
+    // Marks the control (bold, with a line in its tip) while IsUnsent, or with the time of the read its
+    // value is from (CfgItemStaleNote) while its latest read got none. The binder does it whenever its
     // control changes; after a read, a send or an undo the page asks it again (CfgCtrlShowUnsentMarks).
     void ShowUnsentMark();
     // The item holds no value from the node (its read failed, or a read that stopped at a silent
@@ -134,3 +135,12 @@ extern const char* const kCfgCtrlNotReadText;
 // The item holds no value from the node and no edit: a list or a table that shows it shows
 // kCfgCtrlNotReadText, never the value the item holds by default.
 bool CfgItemNotRead(const CCfgObject* item);
+
+// "Last read <time>" while the item shows the node's value from an earlier read because its latest read
+// got none (CCfgObject::HoldsStaleNodeValue); empty otherwise.
+std::string CfgItemStaleNote(const CCfgObject* item);
+// Why the value is from that read: the node refused the latest one, or gave no answer.
+std::string CfgItemStaleWhy(const CCfgObject* item);
+// What a list row shows of item: its CCfgObject::ShownValue, and after a value kept from an earlier read
+// the note of that read in brackets.
+std::string CfgItemRowText(CCfgObject& item);

@@ -430,9 +430,9 @@ const char* IdentLabel(const std::string& name) {
 constexpr char kNotRead[] = "Not read";
 constexpr char kChangedNotSent[] = "Changed, not sent: ";
 
-// What the report prints as a value: only what the node gave.
+// What the report prints as a value: only what the node gave, at its latest read.
 bool HasNodeValue(const CCfgObject* item) {
-    return item && item->IsReadAlready() && !item->IsValueUnknown();
+    return item && item->IsReadAlready() && !item->IsValueUnknown() && !item->HoldsStaleNodeValue();
 }
 
 std::string SbPrefix(CQelNe* ne, const CCrptObject& o) {

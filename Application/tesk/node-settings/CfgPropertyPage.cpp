@@ -129,9 +129,15 @@ void CCfgPropertyPage::ForgetRead(CCfgObject& item, bool listed) {
 
 void CCfgPropertyPage::MarkNotRead(const std::vector<CCfgObject*>& asked) {
     // What the node never gave is no value of the node's: its controls show it not read, and it is
-    // never sent as if the user had set it. A value read before stays, as the node last had it.
-    for (CCfgObject* item : asked)
-        if (!item->IsReadAlready() && !item->IsModified() && !m_readBefore.count(item)) item->SetValueUnknown(true);
+    // never sent as if the user had set it. A value read before stays, as the node last had it, shown
+    // with that read's time: also where the read stopped before it.
+    for (CCfgObject* item : asked) {
+        if (item->IsReadAlready() || item->IsModified()) continue;
+        if (!m_readBefore.count(item))
+            item->SetValueUnknown(true);
+        else if (item->LatestReadEnd() == CfgReadEnd::Answered)
+            item->NoteReadUnanswered();
+    }
 }
 
 void CCfgPropertyPage::ShowFailures(CPrgsCfgActor& actor) {

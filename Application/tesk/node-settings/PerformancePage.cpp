@@ -18,6 +18,7 @@
 #include "node-settings/ChangeNameDlg.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "ui/CfgCtrl.h"
 #include "ui/Interaction.h"
 #include "ui/Text.h"
 
@@ -170,10 +171,9 @@ int COrvuSettingPage2::FillThresholdList() {
     m_pEdit->setEnabled(false);
     m_nRows = 0;
     for (CCfgObject* item : Thresholds(SelectedBlock())) {
-        std::string name, value;
+        std::string name;
         item->GetNameString(name);
-        item->ShownValue(value);
-        auto* row = new QTreeWidgetItem(m_pList, {fw::toQ(name), fw::toQ(value)});
+        auto* row = new QTreeWidgetItem(m_pList, {fw::toQ(name), fw::toQ(CfgItemRowText(*item))});
         row->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(item)));
         ++m_nRows;
     }
@@ -207,6 +207,5 @@ void COrvuSettingPage2::OnEdit() {
     if (!item) return;
     const int kind = DialogKind(item);
     if (kind == 0 || !RunThresholdDialog(kind, item, this)) return;
-    std::string value;
-    row->setText(1, fw::toQ(item->ShownValue(value)));
+    row->setText(1, fw::toQ(CfgItemRowText(*item)));
 }

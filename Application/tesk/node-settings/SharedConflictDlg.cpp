@@ -10,6 +10,7 @@
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/QelVg.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "ui/CfgCtrl.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "ui/Interaction.h"
 #include "ui/Text.h"
@@ -70,10 +71,8 @@ bool CCfgSharedConflictDialog::onInitDialog() {
                 row = new QTreeWidgetItem(m_pTable);
                 row->setText(0, fw::toQ(item->GetName()));
             }
-            std::string value;
-            item->ShownValue(value);
             const int column = ColumnOf(Location(item));
-            if (column > 0) row->setText(column, fw::toQ(value));
+            if (column > 0) row->setText(column, fw::toQ(CfgItemRowText(*item)));
         }
     }
     return true;

@@ -27,8 +27,8 @@ long CRPVCoreItem::GetValue(std::string& out) {
     CQelNeQuery::QueryVICfgObjectPtr(item, m_handle);
     // The item's own starting value (a default, zeros, today's date that the model holds as an edit
     // to send) is not the node's. A node file's items hold the file's values; a value left unknown
-    // is not read in either.
-    const bool unknown = item && item->HoldsNoNodeValue();
+    // is not read in either, nor is one kept from an earlier read when the latest got none.
+    const bool unknown = item && (item->HoldsNoNodeValue() || item->HoldsStaleNodeValue());
     if (unknown || (item && m_bNodeValues && !(item->GetStatusBits() & CFG_STATUS_READ))) {
         out = kRpvNotRead;
         return 0;

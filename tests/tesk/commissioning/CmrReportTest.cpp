@@ -226,6 +226,23 @@ TEST_F(CmrReport, TheUserNotesAreTheNodesOrNotRead) {
     EXPECT_EQ(text.find("FACTORY SETTING"), std::string::npos) << text;
 }
 
+// A value the node gave at an earlier read, whose latest read it refused (a re-read of the model's, as a
+// rebuild makes), is not printed as read.
+TEST_F(CmrReport, AValueWhoseLatestReadWasRefusedIsNotPrintedAsRead) {
+    w.link.node().setValue("k:4,22,0", "Mast 7, north face");
+    Fill();
+    ASSERT_EQ(ReadAll(), 0);
+    ASSERT_GE(data.general.size(), 5u);
+    CCfgObject* notes = data.general[4];
+    ASSERT_NE(notes, nullptr);
+    w.link.node().injectFault("k:4,22,0", sim::Fault::RefuseFunctional);
+    char buffer[512] = {};
+    EXPECT_LT(notes->ReadFromNode(&w.link.core(), buffer, sizeof buffer, 0), 0);
+    const std::string text = Text();
+    // The general information's line: the units' own user notes were not read again.
+    EXPECT_EQ(text.find("User Notes: "), text.find("User Notes: Not read\r\n")) << text;
+}
+
 // An item changed in a window and not sent is no value of the node's: its line says so.
 TEST_F(CmrReport, AChangeNotSentIsNotPrintedAsTheNodesValue) {
     Fill();

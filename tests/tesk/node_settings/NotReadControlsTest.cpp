@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "CfgItems/CfgDefinitions.h"
@@ -29,11 +30,13 @@
 #include "support/qt/ScriptedInteraction.h"
 #include "support/sim/SimLink.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/NotReadTable.h"
 #include "ui/CfgCtrlChoice.h"
 #include "ui/CfgCtrlEdit.h"
 #include "ui/CfgCtrlIP.h"
 #include "ui/Text.h"
 #include "ui/UnsentMark.h"
+#include "base/Clock.h"
 
 namespace {
 
@@ -175,6 +178,20 @@ private:
     std::unique_ptr<CCfgCtrl> m_binder;
 };
 
+// A value read before whose re-read the node refuses or leaves unanswered stays as the node gave it,
+// marked with the time of that read and why; an edit shows as unsent instead, and a read that gets the
+// value takes the mark away.
+struct ReRead {
+    const char* name;
+    sim::Fault fault;
+    const char* why;
+};
+
+const ReRead kReReads[] = {
+    {"Refused", sim::Fault::RefuseFunctional, "the node refused the latest read"},
+    {"Silent", sim::Fault::Silence, "the node gave no answer to the latest read"},
+};
+
 class NotReadControls : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
@@ -195,8 +212,10 @@ protected:
     }
     const Kind& kind() const { return kKinds[GetParam()]; }
     // Opens the page on a node that answers nothing; true when the read failures were shown.
-    bool openSilent() {
-        link.node().injectFault("*", sim::Fault::Silence);
+    bool openSilent() { return open(sim::Fault::Silence); }
+    // Opens the page on a node that meets every read with fault.
+    bool open(sim::Fault fault) {
+        link.node().injectFault("*", fault);
         bool told = false;
         tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
             told = true;
@@ -207,6 +226,38 @@ protected:
         sheet.addPage(page.get());
         sheet.showModeless();
         return told;
+    }
+    void checkReRead(const ReRead& c) {
+        char buffer[512] = {};
+        ASSERT_GE(item->ReadFromNode(&link.core(), buffer, sizeof buffer, 0, 0, 0), 0);
+        const std::int64_t readAt = base::nowMs();
+        // The re-read comes well after the read.
+        clock.clock().advance(base::Millis(600000));
+        const tesktest::notread::Moment opened;
+        ASSERT_TRUE(open(c.fault));
+        QWidget* box = page->box();
+        const std::string shown = CfgCtrlStaleNote(box);
+        const std::set<std::string> read = tesktest::notread::ReadTimeNotes(readAt, readAt, opened);
+        EXPECT_EQ(kind().shown(box), kShownOnNode[GetParam()]);
+        EXPECT_TRUE(read.count(shown)) << shown << " / " << *read.begin();
+        EXPECT_NE(fw::fromQ(box->toolTip()).find(shown + ": " + c.why), std::string::npos)
+            << fw::fromQ(box->toolTip());
+        EXPECT_TRUE(box->font().italic());
+        EXPECT_FALSE(CfgCtrlIsShownUnsent(box));
+        EXPECT_FALSE(item->IsValueUnknown());
+        // The user's value is the user's: the unsent mark, not the read's.
+        kind().typeDefault(box);
+        EXPECT_TRUE(CfgCtrlIsShownUnsent(box));
+        EXPECT_EQ(CfgCtrlStaleNote(box), "");
+        EXPECT_FALSE(box->font().italic());
+        sheet.pressButton(fw::IdCancel);
+        EXPECT_FALSE(item->IsModified());
+        EXPECT_FALSE(wroteToNode());
+        // A read that gets the value ends the mark.
+        link.node().clearFaults();
+        ASSERT_GE(item->ReadFromNode(&link.core(), buffer, sizeof buffer, 0, 0, 0), 0);
+        EXPECT_FALSE(item->HoldsStaleNodeValue());
+        EXPECT_EQ(CfgItemStaleNote(item.get()), "");
     }
     bool wroteToNode() {
         const std::string write = std::string(kind().readKey).substr(0, 6) + "1,";
@@ -252,6 +303,14 @@ TEST_P(NotReadControls, AnItemReadBeforeKeepsTheNodesValue) {
     ASSERT_TRUE(sheet.pressButton(fw::IdOk));
     EXPECT_FALSE(item->IsModified());
     EXPECT_FALSE(wroteToNode());
+}
+
+TEST_P(NotReadControls, ARefusedReReadMarksTheValueWithTheTimeOfTheReadItIsFrom) {
+    checkReRead(kReReads[0]);
+}
+
+TEST_P(NotReadControls, AnUnansweredReReadMarksTheValueWithTheTimeOfTheReadItIsFrom) {
+    checkReRead(kReReads[1]);
 }
 
 // The value the item holds by default, set by the user on a control shown not read, is the user's.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CfgItems/tables/OSPFArea.h"
@@ -25,6 +26,8 @@
 #include "tesk/NotReadTable.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/CfgCtrlTables.h"
+#include "ui/UnsentMark.h"
+#include "base/Clock.h"
 
 namespace {
 
@@ -391,6 +394,83 @@ const RefusedFromConnect kRefusedFromConnect[] = {
 
 INSTANTIATE_TEST_SUITE_P(Reads, OspfFlowRefusedFromConnect, ::testing::ValuesIn(kRefusedFromConnect),
                          [](const ::testing::TestParamInfo<RefusedFromConnect>& i) { return std::string(i.param.name); });
+
+// The page opened again on a node that refuses the router ID's re-read: the box keeps the ID the first
+// opening read, marked with the time of that read and the refusal, and OK sends none of it; an opening
+// whose read gets the ID shows it unmarked.
+TEST_F(OspfFlow, ARefusedReReadShowsTheRouterIdWithTheTimeOfTheReadItIsFrom) {
+    const char* const routerId = "k:6,2,200,6,1,0";
+    link.node().setValue(routerId, "10.0.0.7");
+    const std::int64_t opened = base::nowMs();
+    onPage([](OrvueOSPF&, CCfgPropertySheet& s) { s.pressButton(fw::IdCancel); });
+    const std::int64_t closed = base::nowMs();
+    clock->clock().advance(base::Millis(600000));
+    const tesktest::notread::Moment reopened;
+    link.node().injectFault(routerId, sim::Fault::RefuseFunctional);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    const tesktest::notread::NodeState before = tesktest::notread::Snapshot(link.node());
+    onPage([&](OrvueOSPF& page, CCfgPropertySheet& s) {
+        auto* box = page.control<QLineEdit>(OrvueOSPF::kRouterId);
+        const std::string shown = CfgCtrlStaleNote(box);
+        const std::set<std::string> first = tesktest::notread::ReadTimeNotes(opened, closed, reopened);
+        EXPECT_EQ(box->text().toStdString(), "10.0.0.7");
+        EXPECT_TRUE(first.count(shown)) << shown << " / " << *first.begin();
+        EXPECT_NE(box->toolTip().toStdString().find(shown + ": the node refused the latest read"), std::string::npos)
+            << box->toolTip().toStdString();
+        EXPECT_FALSE(CfgCtrlIsShownUnsent(box));
+        s.pressButton(fw::IdOk);
+        if (s.isVisible()) {
+            ADD_FAILURE() << "OK did not close the sheet";
+            s.pressButton(fw::IdCancel);
+        }
+    });
+    EXPECT_GE(failures.count(), 1) << "the refused read was not said";
+    EXPECT_EQ(tesktest::notread::Changed(before, tesktest::notread::Snapshot(link.node())), std::set<std::string>{});
+    EXPECT_TRUE(sent("k:6,2,200,6,1,1").empty());
+    link.node().clearFaults();
+    onPage([](OrvueOSPF& page, CCfgPropertySheet& s) {
+        auto* box = page.control<QLineEdit>(OrvueOSPF::kRouterId);
+        EXPECT_EQ(box->text().toStdString(), "10.0.0.7");
+        EXPECT_EQ(CfgCtrlStaleNote(box), "");
+        EXPECT_FALSE(box->font().italic());
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+// The page opened again on a node that has fallen silent: each value the first opening read stays,
+// marked with the time of that read and the missing answer, also where the read stopped before it.
+TEST_F(OspfFlow, ASilentReOpeningMarksEachValueWithTheTimeOfTheReadItIsFrom) {
+    GiveContraryOspf(link.node());
+    link.node().setValue("k:6,2,200,6,1,0", "10.0.0.7");
+    const std::int64_t opened = base::nowMs();
+    onPage([](OrvueOSPF&, CCfgPropertySheet& s) { s.pressButton(fw::IdCancel); });
+    const std::int64_t closed = base::nowMs();
+    clock->clock().advance(base::Millis(600000));
+    const tesktest::notread::Moment reopened;
+    link.node().injectFault("*", sim::Fault::Silence);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
+    onPage([&](OrvueOSPF& page, CCfgPropertySheet& s) {
+        std::vector<std::pair<std::string, QWidget*>> controls{{"router ID", page.control<QWidget>(OrvueOSPF::kRouterId)}};
+        for (int n = 0; n < 4; ++n) {
+            controls.emplace_back("use " + std::to_string(n), page.control<QWidget>(OrvueOSPF::kUse[n]));
+            controls.emplace_back("area ID " + std::to_string(n), page.control<QWidget>(OrvueOSPF::kAreaId[n]));
+        }
+        const std::set<std::string> first = tesktest::notread::ReadTimeNotes(opened, closed, reopened);
+        for (const auto& [name, control] : controls) {
+            SCOPED_TRACE(name);
+            ASSERT_NE(control, nullptr);
+            const std::string shown = CfgCtrlStaleNote(control);
+            EXPECT_TRUE(first.count(shown)) << shown << " / " << *first.begin();
+            EXPECT_NE(control->toolTip().toStdString().find("the node gave no answer to the latest read"),
+                      std::string::npos)
+                << control->toolTip().toStdString();
+        }
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_GE(failures.count() + static_cast<int>(ui.messages().size()), 1) << "the silence was not said";
+    link.node().clearFaults();
+}
 
 TEST_F(OspfFlow, InterfaceDialogRefusesBadKeysAndCancelMarksNothing) {
     onPage([this](OrvueOSPF& page, CCfgPropertySheet& s) {

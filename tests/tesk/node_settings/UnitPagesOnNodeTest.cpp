@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "tesk/NotReadTable.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/Text.h"
 #include "tesk/Shots.h"
@@ -445,7 +447,20 @@ INSTANTIATE_TEST_SUITE_P(Software, ProxyArp,
 
 // ---- performance thresholds
 
-class PerformanceOnNode : public PagesOnNode {};
+class PerformanceOnNode : public PagesOnNode {
+protected:
+    // The thresholds page of a new opening: its own sheet actor and runner, so it reads the node again.
+    struct Opening {
+        explicit Opening(CTeskApp& app) {
+            actor.m_pModel = app.GetModel();
+            actor.m_pLink = app.GetCommCore();
+            runner.SetActor(&actor);
+        }
+        CPrgsCfgActor actor;
+        CPrgs runner;
+        COrvuSettingPage2 page{kIndoorA, "ORVU 19", &runner, &actor};
+    };
+};
 
 TEST_F(PerformanceOnNode, ThresholdChangedInItsDialogIsSentAndReadBack) {
     COrvuSettingPage2 page(kIndoorA, "ORVU 19", &runner, &actor);
@@ -493,16 +508,48 @@ TEST_F(PerformanceOnNode, ThresholdChangedInItsDialogIsSentAndReadBack) {
     const auto writes = link.node().received();
     EXPECT_EQ(writes.size(), 1u) << ::testing::PrintToString(writes);
     // A fresh page reads the node again and shows the new value.
-    CPrgsCfgActor freshActor;
-    freshActor.m_pModel = app->GetModel();
-    freshActor.m_pLink = app->GetCommCore();
-    CPrgs freshRunner;
-    freshRunner.SetActor(&freshActor);
-    COrvuSettingPage2 fresh(kIndoorA, "ORVU 19", &freshRunner, &freshActor);
+    Opening opening(*app);
+    COrvuSettingPage2& fresh = opening.page;
     show(fresh, [&](CCfgPropertySheet& s) {
         EXPECT_EQ(fw::fromQ(fresh.List()->topLevelItem(0)->text(1)), after);
         s.pressButton(fw::IdCancel);
     });
+}
+
+// Thresholds whose re-read the node refuses keep the values an earlier opening read, each with the time
+// of that read beside it.
+TEST_F(PerformanceOnNode, ARefusedReReadShowsEachThresholdWithTheTimeOfTheReadItIsFrom) {
+    std::vector<std::string> before;
+    const std::int64_t opened = base::nowMs();
+    {
+        COrvuSettingPage2 page(kIndoorA, "ORVU 19", &runner, &actor);
+        show(page, [&](CCfgPropertySheet& s) {
+            for (int i = 0; i < page.List()->topLevelItemCount(); ++i)
+                before.push_back(fw::fromQ(page.List()->topLevelItem(i)->text(1)));
+            s.pressButton(fw::IdCancel);
+        });
+    }
+    const std::int64_t closed = base::nowMs();
+    ASSERT_FALSE(before.empty());
+    clock->clock().advance(base::Millis(600000));
+    link.node().injectFault("*", sim::Fault::RefuseFunctional);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    const tesktest::notread::Moment reopened;
+    Opening opening(*app);
+    COrvuSettingPage2& again = opening.page;
+    show(again, [&](CCfgPropertySheet& s) {
+        const std::set<std::string> notes = tesktest::notread::ReadTimeNotes(opened, closed, reopened);
+        ASSERT_EQ(static_cast<std::size_t>(again.List()->topLevelItemCount()), before.size());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            const std::string shown = fw::fromQ(again.List()->topLevelItem(static_cast<int>(i))->text(1));
+            bool dated = false;
+            for (const std::string& note : notes) dated = dated || shown == before[i] + " (" + note + ")";
+            EXPECT_TRUE(dated) << shown << " / " << before[i] << " (" << *notes.begin() << ")";
+        }
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_GE(failures.count(), 1) << "the refused reads were not said";
+    link.node().clearFaults();
 }
 
 }  // namespace

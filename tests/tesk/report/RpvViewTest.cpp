@@ -43,6 +43,24 @@ int CollectTitles(int kind, int, long object, unsigned, unsigned, unsigned, long
     return 1;
 }
 
+// The model's item of a title, and its unit, as the enumerator reports them.
+struct Named {
+    std::string title;
+    CCfgObject* item = nullptr;
+    unsigned fe = 0;
+};
+
+int FindNamed(int kind, int, long object, unsigned fe, unsigned, unsigned, long user) {
+    auto* named = reinterpret_cast<Named*>(static_cast<std::intptr_t>(user));
+    if (kind == 0 || named->item) return 1;
+    std::string title;
+    CQelNeQuery::QueryVITitle(title, object);
+    if (title != named->title) return 1;
+    CQelNeQuery::QueryVICfgObjectPtr(named->item, object);
+    named->fe = fe;
+    return 1;
+}
+
 class ReportWindow : public tesktest::ConnectFlow {
 protected:
     explicit ReportWindow(const char* profile = "pelta_single") : ConnectFlow(profile) {}
@@ -69,6 +87,31 @@ protected:
         auto* view = dynamic_cast<CRpvView*>(frame().GetViewSlot(5));
         if (view) view->OnInitialUpdate();
         return view;
+    }
+    Named Find(const std::string& title, int level) {
+        Named named{title};
+        CQelNeQuery* q = nullptr;
+        app->GetModel()->CreateNeEnum(q);
+        int count = 0;
+        q->QueryValues(count, FindNamed, static_cast<long>(reinterpret_cast<std::intptr_t>(&named)), level);
+        app->GetModel()->DestroyNeEnum(q);
+        return named;
+    }
+    // The value the report's row of that title shows.
+    static std::string ValueOf(CRpvView& view, const std::string& wanted) {
+        CRPVCoreContainer* c = view.Report().GetContainer();
+        CRPVCoreIBase* e = nullptr;
+        RpvPosition pos = 0;
+        for (long r = c->GetFirst(e, pos); r >= 0; r = c->GetNext(e, pos)) {
+            std::string title, value;
+            e->GetTitle(title);
+            int heading = 0;
+            e->IsHeading(heading);
+            if (heading || title != wanted) continue;
+            static_cast<CRPVCoreItem*>(e)->GetValue(value);
+            return value;
+        }
+        return "(no row)";
     }
     std::vector<std::string> Walk(int level) {
         CQelNeQuery* q = nullptr;
@@ -192,21 +235,7 @@ TEST_F(ReportWindow, AnItemTheNodeRefusedShowsNotReadInRowsPrintAndExport) {
     CRpvView* view = Open(true, false);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(failures, 1);
-    auto timeoutValue = [&] {
-        CRPVCoreContainer* c = view->Report().GetContainer();
-        CRPVCoreIBase* e = nullptr;
-        RpvPosition pos = 0;
-        for (long r = c->GetFirst(e, pos); r >= 0; r = c->GetNext(e, pos)) {
-            std::string title, value;
-            e->GetTitle(title);
-            int heading = 0;
-            e->IsHeading(heading);
-            if (heading || title != "Control timeout") continue;
-            static_cast<CRPVCoreItem*>(e)->GetValue(value);
-            return value;
-        }
-        return std::string("(no row)");
-    };
+    auto timeoutValue = [&] { return ValueOf(*view, "Control timeout"); };
     EXPECT_EQ(timeoutValue(), "Not read");
     EXPECT_NE(view->Report().Export("csv").find(",\"Control timeout\",Not read\r\n"), std::string::npos);
     const auto lines = view->Report().BuildPrintText([](const std::string& s) { return s.size(); });
@@ -215,6 +244,27 @@ TEST_F(ReportWindow, AnItemTheNodeRefusedShowsNotReadInRowsPrintAndExport) {
     view->Rebuild();
     EXPECT_EQ(timeoutValue(), "900 s");
     EXPECT_EQ(failures, 1);
+}
+
+// A value read before whose latest read the node refused (a re-read of the model's, as a rebuild makes)
+// is not the node's as read: its row, export and print say "Not read", as for a value never read.
+TEST_F(ReportWindow, AValueWhoseLatestReadWasRefusedShowsNotRead) {
+    ASSERT_TRUE(start());
+    link.node().setValue("k:6,1,2,1,0", "900");
+    ASSERT_TRUE(connection().Connect());
+    CRpvView* view = Open(true, false);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(ValueOf(*view, "Control timeout"), "900 s");
+    const Named timeout = Find("Control timeout", view->GetLevel());
+    ASSERT_NE(timeout.item, nullptr);
+    link.node().injectFault("k:6,1,2,1,0", sim::Fault::RefuseFunctional);
+    char buffer[512] = {};
+    EXPECT_LT(timeout.item->ReadFromNode(&link.core(), buffer, sizeof buffer, timeout.fe), 0);
+    EXPECT_EQ(ValueOf(*view, "Control timeout"), "Not read");
+    EXPECT_NE(view->Report().Export("csv").find(",\"Control timeout\",Not read\r\n"), std::string::npos);
+    const auto lines = view->Report().BuildPrintText([](const std::string& s) { return s.size(); });
+    EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(8, ' ') + "Control timeout\tNot read"), lines.end());
+    link.node().clearFaults();
 }
 
 // The read cancelled on a silent node: the message says what the items it did not read show, and they
