@@ -50,16 +50,17 @@ CVantorHDLCTestCase::CVantorHDLCTestCase(CHardwareModel* model, int hop, int own
     UpdateName(m_testingTime);
 }
 
-void CVantorHDLCTestCase::Monitoring(int fe, int hop, bool on) {
-    SetMonitoring(*m_model, fe, hop, on, m_second ? 0 : 2000);
+bool CVantorHDLCTestCase::Monitoring(int fe, int hop, bool on) {
+    return SetMonitoring(*m_model, fe, hop, on, m_second ? 0 : 2000);
 }
 
 void CVantorHDLCTestCase::MonitoringOff(int fe, int hop) {
     try {
         Monitoring(fe, hop, false);
-    } catch (const CTaskException&) {
+    } catch (const CTaskException& e) {
+        if (e.GetStatus() == CTaskException::kRefusedIllegal && m_noAccess.count({fe, hop})) return;
         NoteLeftOnNode(FillInt("monitoring access to unit %d", fe) +
-                       (hop > 0 ? FillInt(" at the far end of hop %d", hop) : std::string()));
+                       (hop > 0 ? FillInt(" at the far end of hop %d", hop) : std::string()) + LeftReason(e));
     }
 }
 
@@ -103,11 +104,12 @@ void CVantorHDLCTestCase::Step(const ProgressSink* sink, const std::string& text
 void CVantorHDLCTestCase::Prepare(const ProgressSink* sink) {
     Step(sink, "Preparing for the test");
     std::vector<std::pair<int, int>> opened;
+    m_noAccess.clear();
     try {
         for (const auto& bus : m_buses) {
             for (const auto& [fe, hop] : bus->GetMonitoredUnits()) {
                 opened.emplace_back(fe, hop);
-                Monitoring(fe, hop, true);
+                if (!Monitoring(fe, hop, true)) m_noAccess.emplace(fe, hop);
             }
         }
     } catch (const CTaskException&) {
@@ -298,8 +300,8 @@ void CVantorHDLCTestCase::CleanUp(const ProgressSink* sink) {
     for (const auto& bus : m_buses) {
         try {
             bus->SetSignalQualityMeasurement(false);
-        } catch (const CTaskException&) {
-            NoteLeftOnNode("the signal quality measurement of " + bus->GetName());
+        } catch (const CTaskException& e) {
+            NoteLeftOnNode("the signal quality measurement of " + bus->GetName() + LeftReason(e));
         }
         for (const auto& [fe, hop] : bus->GetMonitoredUnits()) MonitoringOff(fe, hop);
     }

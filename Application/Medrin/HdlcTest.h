@@ -2,6 +2,8 @@
 // every 5 seconds, their signal quality and the node's alarms once a minute, for the testing time.
 #pragma once
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "FaultHistoryReader.h"
@@ -39,8 +41,9 @@ private:
     bool CheckTarvexes(std::string& body, const ProgressSink* sink, bool full);
     bool CheckAlarms(std::string& body, const ProgressSink* sink);
     void ResetMarkedUnits();
-    void Monitoring(int fe, int hop, bool on);
-    // Switches monitoring access off; one that fails is named as left on the node.
+    // False: the unit has no monitoring access (it refused the on with '?').
+    bool Monitoring(int fe, int hop, bool on);
+    // Switches monitoring access off; one that fails is named as left on the node, with the reason.
     void MonitoringOff(int fe, int hop);
 
     // Why the run could give no verdict on the cable: what its last look could not read.
@@ -57,6 +60,8 @@ private:
     // Why the alarm history could not be read at some alarm check of the run; empty: read.
     std::string m_alarmFailure;
     CFaultHistoryReader m_reader;
+    // Units (FE, hop) without monitoring access: their '?' to the off is no refusal of it.
+    std::set<std::pair<int, int>> m_noAccess;
     bool m_second = false;
 };
 

@@ -18,15 +18,19 @@ std::string code(const char* name, std::uint32_t fallback) {
 
 }  // namespace
 
-void SetMonitoring(CHardwareModel& model, int fe, int hop, bool on, int pauseMs) {
-    const std::string first = on ? code("Monitoring access on", 847260) : code("Monitoring access off", 205738);
+bool SetMonitoring(CHardwareModel& model, int fe, int hop, bool on, int pauseMs) {
+    if (!on) {
+        model.SendCommandAsString(fe, hop, code("Monitoring access off", 205738), 1, pauseMs);
+        return true;
+    }
     try {
-        model.SendCommandAsString(fe, hop, first, 1, pauseMs);
+        model.SendCommandAsString(fe, hop, code("Monitoring access on", 847260), 1, pauseMs);
     } catch (const CTaskException& e) {
-        if (e.GetStatus() == CTaskException::kRefusedIllegal) return;
+        if (e.GetStatus() == CTaskException::kRefusedIllegal) return false;
         throw;
     }
-    if (on) model.SendCommandAsString(fe, hop, code("Monitoring access confirm", 372816), 1, pauseMs);
+    model.SendCommandAsString(fe, hop, code("Monitoring access confirm", 372816), 1, pauseMs);
+    return true;
 }
 
 MonitoringScope::MonitoringScope(CHardwareModel& model, int fe, int hop, int pauseMs)

@@ -7,9 +7,10 @@ namespace medrin {
 class CHardwareModel;
 
 // On sends the two opening codes, off the closing one; answers are not looked at. A unit that refuses
-// the first command with '?' has no monitoring access to switch: nothing more is sent. pauseMs is the
+// the first code of on with '?' has no monitoring access to switch: nothing more is sent, and false
+// comes back. A refused off is thrown like any failure: the access may still be on. pauseMs is the
 // pause before the one retry of each command.
-void SetMonitoring(CHardwareModel& model, int fe, int hop, bool on, int pauseMs = 2000);
+bool SetMonitoring(CHardwareModel& model, int fe, int hop, bool on, int pauseMs = 2000);
 
 // Switches monitoring off again when the scope ends, also when an exception leaves it.
 class MonitoringScope {

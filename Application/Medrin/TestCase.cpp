@@ -184,6 +184,12 @@ void CTestCase::NoteLeftOnNode(const std::string& setting) {
         m_leftOnNode.push_back(setting);
 }
 
+std::string CTestCase::LeftReason(const CTaskException& e) {
+    std::string why = e.what();
+    while (!why.empty() && why.back() == '.') why.pop_back();
+    return why.empty() ? std::string() : " (" + why + ")";
+}
+
 bool CTestCase::Interrupted() const {
     return m_cancelRequested || NodeSilentNow();
 }

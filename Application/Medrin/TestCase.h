@@ -9,6 +9,7 @@
 namespace medrin {
 
 class CHardwareModel;
+class CTaskException;
 
 // Made by the page that runs tests; an absent sink (null) hears nothing.
 struct ProgressSink {
@@ -119,6 +120,8 @@ protected:
     bool Interrupted() const;
     static bool NodeSilentNow();
     void NoteLeftOnNode(const std::string& setting);
+    // The failure a left setting is named with, so the user sees why it stayed: " (<reason>)".
+    static std::string LeftReason(const CTaskException& e);
 
     std::string m_result;
     std::string m_errorMessages;

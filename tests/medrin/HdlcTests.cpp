@@ -555,6 +555,34 @@ TEST_F(Bus, AFailedSetUpStillSwitchesMeasurementAndMonitoringOff) {
     EXPECT_NE(std::find(fake.node.sent.begin(), fake.node.sent.end(), "m:11,50,200,205738"), fake.node.sent.end());
 }
 
+// A switch-off of monitoring access that the node refuses with '?' leaves the access on: the test
+// names it with the node's reason. A unit without monitoring access (it refused the switch-on with
+// '?' as well) had none to switch off, and nothing is named.
+TEST_F(Bus, AMonitoringSwitchOffRefusedAsIllegalIsNamedUnlessTheUnitHasNoAccess) {
+    struct Row {
+        const char* what;
+        bool onRefused;
+        bool named;
+    };
+    for (const Row& r : {Row{"access switched on", false, true}, Row{"no access", true, false}}) {
+        SCOPED_TRACE(r.what);
+        fake.node.illegal = {"m:11,50,200,205738"};
+        if (r.onRefused) fake.node.illegal.insert("m:11,50,200,847260");
+        CVantorHDLCTestCase t(&model, 1);
+        t.Execute(nullptr);
+        std::string left;
+        for (const std::string& l : t.GetLeftOnNode()) left += l + "\n";
+        if (r.named) {
+            EXPECT_NE(left.find("monitoring access to unit 3 (Command m:11,50,200,205738 was refused by the network "
+                                "element)"),
+                      std::string::npos)
+                << left;
+        } else {
+            EXPECT_EQ(left.find("monitoring access"), std::string::npos) << left;
+        }
+    }
+}
+
 // The demo node through the real link: detection gives one HDLC test per operating hop, and a
 // five-minute run on the fake clock passes; a counter the node is told to raise fails it.
 TEST(HdlcOnTheNode, TheDemoHopPassesAndFailsWhenItsCounterRises) {

@@ -21,6 +21,7 @@ namespace medrintest {
 struct FakeNode {
     std::map<std::string, std::string> answers;
     std::set<std::string> failing;
+    std::set<std::string> illegal;  // refused with '?'
     std::set<std::string> silent;
     std::vector<std::string> sent;
     std::vector<int> waitLimits;
@@ -55,6 +56,9 @@ public:
                 medrin::CTaskException::kNoAnswer);
         }
         if (m_node.failing.count(command)) throw medrin::CTaskException("no answer to " + command);
+        if (m_node.illegal.count(command))
+            throw medrin::CTaskException("Command " + command + " was refused by the network element.",
+                                         medrin::CTaskException::kRefusedIllegal);
         auto it = m_node.answers.find(command);
         if (it == m_node.answers.end()) throw medrin::CTaskException("unknown " + command);
         return it->second;

@@ -8,12 +8,14 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "NodeStrategies.h"
 #include "medrin_ui/WizardDriver.h"
+#include "support/core/ScopedFakeClock.h"
 #include "support/qt/ModalGuard.h"
 #include "support/qt/ScriptedInteraction.h"
 #include "support/sim/NodeStateCensus.h"
@@ -75,6 +77,19 @@ const Road kLinkLossAndReturn{"LinkLossAndReturn", true, [](CWizardSheet& s, sim
                                   return closedBy(s);
                               }};
 
+// The dialog ended by its owner without its Cancel, as Disconnect or closing the equipment window
+// end the windows of a node; the same while the node is silent, which then answers again.
+const Road kEndedFromOutside{"EndedFromOutside", false, [](CWizardSheet& s, sim::SimNode&) {
+                                 s.done(0);
+                                 return !s.isVisible();
+                             }};
+const Road kLinkLostEndedFromOutside{"LinkLostEndedFromOutside", true, [](CWizardSheet& s, sim::SimNode& node) {
+                                         node.injectFault("*", sim::Fault::Silence);
+                                         s.done(0);
+                                         node.clearFaults();
+                                         return !s.isVisible();
+                                     }};
+
 // Back to the first page and Next again: the node is read anew and its tests made again; then Cancel.
 const Road kStartAgain{"BackToTheStartAndNext", false, [](CWizardSheet& s, sim::SimNode&) {
                            for (int i = 0; i < 4 && s.activePage() != &s.Welcome(); ++i)
@@ -101,6 +116,9 @@ bool holds(sim::SimNode& node, const char* key) {
 
 class NodeStateCensusDiagnostic : public ::testing::TestWithParam<Case> {
 protected:
+    // The link's waits for a silent node, the retry pauses and the tests' own pauses take no time;
+    // a run that must meet a release or a road holds still (see hold) until the row's move.
+    testsupport::ScopedFakeClock clock;
     testsupport::SimLink link{GetParam().mode->profile};
     fw::test::ScriptedInteraction ui;
     void SetUp() override { RegisterNodeFamilies(); }
@@ -108,8 +126,11 @@ protected:
         for (const char* t : {"Vantor 19", "Vantor NUBO", "Dravo PolviHub", "Hurn VAMO", "FarnelBTSHub"})
             RegisterNodeStrategy(t, nullptr);
     }
-    // A short wait for an answer: a lost or missing one costs little.
     std::string waypoint() const { return link.nodeName() + ",TIME=1500,RETRY=0"; }
+    // Time stands still for a run whose set the node answered: its pauses do not end, so it stays
+    // running with the mode on the node until the row's move (the test's Stop or the road) lets
+    // time move again; the move stops the run before the run sees time move.
+    void hold(bool on) { clock.clock().setAutoAdvance(!on); }
 };
 
 TEST_P(NodeStateCensusDiagnostic, TheNodeKeepsOnlyWhatTheUserKept) {
@@ -123,6 +144,7 @@ TEST_P(NodeStateCensusDiagnostic, TheNodeKeepsOnlyWhatTheUserKept) {
     fw::test::ModalGuard guard;
     bool reached = false, closed = false;
     std::set<std::string> atRoad;
+    std::size_t toldBeforeRoad = 0;
     OnceTheWizardShows([&](CWizardSheet& sheet) {
         // A lost set fails the test's set-up: its clean-up then meets the release at once.
         StartTest(
@@ -132,39 +154,54 @@ TEST_P(NodeStateCensusDiagnostic, TheNodeKeepsOnlyWhatTheUserKept) {
                 censustest::behave(link.node(), c.set, c.mode->setCommand);
                 if (c.set != Node::Answers)
                     censustest::behave(link.node(), c.release, c.mode->releaseCommand, c.mode->releasesBeforeSet);
+                hold(c.set == Node::Answers);
             });
         reached = true;
         if (c.set == Node::Answers && c.release != Node::NotAsked) {
             censustest::behave(link.node(), c.release, c.mode->releaseCommand);
             sheet.Progress().OnStop();
+            hold(false);
         }
         // The run has ended once the page gives its buttons back.
         if (c.set != Node::Answers || c.release != Node::NotAsked) {
             EXPECT_TRUE(PumpUntil([&] { return !sheet.Progress().IsRunning() && NextOffered(sheet); }));
         }
         link.node().clearFaults();
+        if (c.set == Node::Answers && c.release == Node::NotAsked)
+            EXPECT_TRUE(sheet.Progress().IsRunning()) << "the road does not meet the running test";
         atRoad = heldStates(link.node());
+        toldBeforeRoad = told.size();
+        // Every road stops a run before it lets an event through: this one lets time move again.
+        QTimer letTimeMove;
+        letTimeMove.setSingleShot(true);
+        QObject::connect(&letTimeMove, &QTimer::timeout, [this] { hold(false); });
+        letTimeMove.start(0);
         closed = c.road->run(sheet, link.node());
+        hold(false);
         if (sheet.isRunning()) sheet.done(0);
     });
     TestWizard(0, waypoint().c_str(), "NE", 0);
     EXPECT_FALSE(guard.fired());
     ASSERT_TRUE(reached);
     EXPECT_TRUE(closed);
-    // A road on a node that answers puts back what the run left (the user's Yes to its offer).
-    censustest::expectRoadEnd(link.node(), before, atRoad, c.release == Node::Silent || c.release == Node::Refuses,
-                              c.road->linkLost, told, c.mode->told);
+    // A road on a node that answers puts back what the run left (the user's Yes to its offer); on a
+    // silent one the road itself names it, whatever the run said before.
+    const std::vector<std::string> toldOnTheRoad(told.begin() + static_cast<long>(toldBeforeRoad), told.end());
+    censustest::expectRoadEnd(link.node(), before, atRoad, censustest::releaseNotTaken(c.release), c.road->linkLost,
+                              toldOnTheRoad, c.mode->told);
 }
 
 // Every set and release by the close box; every road with the hardest cases: the set answered and
-// its release unanswered, the set's answer lost, and the road meeting the running test; a new start
-// from the first page after an ended run.
+// its release unanswered or refused as an illegal command, the set's answer lost, and the road
+// meeting the running test; a new start from the first page after an ended run.
 std::vector<Case> cases(const TestMode* m) {
     std::vector<Case> out;
-    const Road* roads[] = {&kCancel, &kCloseBox, &kExit, &kLinkLossAndReturn};
+    const Road* roads[] = {&kCancel, &kCloseBox, &kExit, &kLinkLossAndReturn, &kEndedFromOutside,
+                           &kLinkLostEndedFromOutside};
     for (Node set : censustest::censusSets())
         for (Node release : censustest::censusReleases()) out.push_back({m, set, release, &kCloseBox});
     for (const Road* r : roads) {
+        out.push_back({m, Node::Answers, Node::RefusesAsIllegal, r});
         if (r == &kCloseBox) continue;
         out.push_back({m, Node::Answers, Node::NotAsked, r});
         out.push_back({m, Node::Answers, Node::Silent, r});
@@ -181,7 +218,7 @@ std::string caseName(const ::testing::TestParamInfo<Case>& i) {
            censustest::nodeName(i.param.release) + "_" + i.param.road->name;
 }
 
-// A suite a mode: the rows run on the real clock, so the three run side by side.
+// A suite a mode, so that the three run side by side.
 INSTANTIATE_TEST_SUITE_P(DiagnosticPrbs, NodeStateCensusDiagnostic, ::testing::ValuesIn(cases(&kPrbs)), caseName);
 INSTANTIATE_TEST_SUITE_P(DiagnosticMonitoring, NodeStateCensusDiagnostic, ::testing::ValuesIn(cases(&kMonitoring)),
                          caseName);

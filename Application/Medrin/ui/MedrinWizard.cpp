@@ -619,7 +619,19 @@ bool CWizardProgress::onQueryCancel() {
 void CWizardProgress::onCancel() {
     const bool said = m_stoppedForClose;
     m_stoppedForClose = false;
+    m_closeHandled = true;
     if (!said) OfferCleanUpAgain();
+}
+
+void CWizardProgress::BeforeClose() {
+    const bool handled = m_closeHandled;
+    m_closeHandled = false;
+    if (handled || m_cleanupWindow) return;
+    if (m_run.IsRunning()) {
+        StopForClose();
+        return;
+    }
+    OfferCleanUpAgain();
 }
 
 void CWizardProgress::OfferCleanUpAgain() {
@@ -844,6 +856,15 @@ std::string CWizardSheet::ShownHelpPage() const {
         return shared ? shared->currentPage().toStdString() : std::string();
     }
     return m_help ? m_help->currentPage().toStdString() : std::string();
+}
+
+void CWizardSheet::done(int result) {
+    if (!m_ending) {
+        m_ending = true;
+        m_progress->BeforeClose();
+        m_ending = false;
+    }
+    fw::PropertySheet::done(result);
 }
 
 void CWizardSheet::reject() {

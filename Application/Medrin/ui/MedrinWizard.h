@@ -112,6 +112,10 @@ public:
     bool onQueryCancel() override;
     // Every road that cancels the wizard: what an ended run left on the node is offered again.
     void onCancel() override;
+    // The wizard ends by any road (also from outside, without its Cancel): a run under way stops and
+    // puts the node back under the clean-up's window, and what an ended run left is offered again,
+    // unless this road's Cancel already did so.
+    void BeforeClose();
     // Offers to put back, by name, what the ended runs left on the node; Yes runs their clean-up
     // again under the clean-up's window.
     void OfferCleanUpAgain();
@@ -150,6 +154,7 @@ private:
     bool m_closing = false;
     std::string m_leftText;  // what the run said of settings left on the node, while closing
     bool m_stoppedForClose = false;  // this cancel stopped a run: what it left was said
+    bool m_closeHandled = false;     // this road's Cancel stopped the run or offered what it left
     std::vector<CTestCase*> m_left;  // tests whose last run or clean-up left settings on the node
 };
 
@@ -187,6 +192,8 @@ public:
 
     // The close box and Esc are refused while tests run.
     void reject() override;
+    // Every end of the dialog, also one from outside without Cancel, leaves the node as the Cancel does.
+    void done(int result) override;
 
 private:
     CWizardCore m_core;
@@ -196,6 +203,7 @@ private:
     std::unique_ptr<CWizardProgress> m_progress;
     std::unique_ptr<CWizardReport> m_report;
     std::vector<fw::PropertyPage*> m_stack;
+    bool m_ending = false;  // done() is under way
     std::string m_helpPage = "Help_on_help.htm";
     std::unique_ptr<fw::HelpSystem> m_help;
     QString m_sharedHelpPage;  // the page last shown in the program's help window

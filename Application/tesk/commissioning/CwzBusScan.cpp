@@ -377,9 +377,7 @@ void CCwzPage015::PowerOff(const std::function<bool(int)>& which, QWidget* paren
         std::string reason;
         const long r = SetBusPower(i, false, reason, parent);
         if (reason.empty()) continue;
-        const bool refusal = r == ovra::kIllegalCommand || r == ovra::kMissingRights ||
-                             r == ovra::kFunctionalError || r == ovra::kNodeBusy;
-        (refusal ? refused : unknown) += "\n" + m_buses[i].label + ": " + reason;
+        (tesk::cwz::IsNodeRefusal(r) ? refused : unknown) += "\n" + m_buses[i].label + ": " + reason;
         // One Cancel ends the switching: the buses still to switch stay as they are, and are named.
         if (r == RESULT_CANCELLED) {
             for (int j = i + 1; j < m_buses.Count(); ++j)
@@ -485,13 +483,15 @@ void CCwzPage015::OnStart() {
         m_searched[i] = m_ticked[i] && m_buses[i].listed && !m_buses[i].present;
         m_powerRefused[i] = false;
     }
-    // A bus the node would not power is not searched: its unit could not answer.
-    std::string refused;
+    // A bus the node would not power, or whose power-on got no answer, is not searched: its unit
+    // could not answer. One without answer may be powered all the same: leaving the page switches it off.
+    std::string refused, unknown;
     bool any = false;
     for (int i = 0; i < m_buses.Count(); ++i) {
         if (!m_searched[i]) continue;
         std::string reason;
-        if (SetBusPower(i, true, reason) == RESULT_CANCELLED) {
+        const long r = SetBusPower(i, true, reason);
+        if (r == RESULT_CANCELLED) {
             // The Cancel ends the start: nothing is searched; the buses powered go off with Next,
             // Back or the wizard's end.
             for (int j = 0; j < m_buses.Count(); ++j) m_searched[j] = false;
@@ -507,12 +507,19 @@ void CCwzPage015::OnStart() {
         }
         m_searched[i] = false;
         m_powerRefused[i] = true;
-        ShowBusStatus(i, 4);
-        refused += "\n" + m_buses[i].label + ": " + reason;
+        const bool refusal = tesk::cwz::IsNodeRefusal(r);
+        ShowBusStatus(i, refusal ? 4 : 5);
+        (refusal ? refused : unknown) += "\n" + m_buses[i].label + ": " + reason;
     }
     if (!refused.empty())
         fw::interaction().message("The node refused to switch on the power of these Tarvexes, so their outdoor "
                                   "units cannot be searched for:" + refused,
+                                  fw::kOk | fw::kIconError, 0, this);
+    if (!unknown.empty())
+        fw::interaction().message("The node did not answer when the power of these Tarvexes was switched on, so "
+                                  "their outdoor units are not searched for:" + unknown +
+                                      "\n\nWhether their power is on is not known: it is switched off when you "
+                                      "leave this page.",
                                   fw::kOk | fw::kIconError, 0, this);
     if (!any) return;
     if (auto* a = control<QWidget>(kAnimation)) a->show();

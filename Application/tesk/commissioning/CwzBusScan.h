@@ -111,6 +111,7 @@ private:
     tesk::cwz::CwzBusTable m_buses;
     bool m_ticked[4] = {false, false, false, false};
     bool m_searched[4] = {false, false, false, false};
+    // Its power-on was refused or got no answer: not searched, never "Unit not found".
     bool m_powerRefused[4] = {false, false, false, false};
     // Power-on sent by this page (also one whose answer was lost), not yet switched off.
     bool m_poweredOn[4] = {false, false, false, false};

@@ -108,10 +108,13 @@ PagePlan PlanPages(const std::vector<UnitVisit>& walk, int protectionEquipment, 
     return p;
 }
 
+bool IsNodeRefusal(long result) {
+    return result == ovra::kIllegalCommand || result == ovra::kMissingRights || result == ovra::kFunctionalError ||
+           result == ovra::kNodeBusy;
+}
+
 std::string RefusalReason(long result, const std::string& errorText) {
-    const bool refused = result == ovra::kIllegalCommand || result == ovra::kMissingRights ||
-                         result == ovra::kFunctionalError || result == ovra::kNodeBusy;
-    if (!refused && result >= 0) return {};
+    if (!IsNodeRefusal(result) && result >= 0) return {};
     if (!errorText.empty()) return errorText;
     const std::string refusal = QelRefusalText(result);
     return refusal.empty() ? "the node did not answer" : refusal;

@@ -77,6 +77,8 @@ PagePlan PlanPages(const std::vector<UnitVisit>& walk, int protectionEquipment, 
 // Why the node did not take a command, from the link's result and its error record's text; empty
 // when it took it.
 std::string RefusalReason(long result, const std::string& errorText);
+// The node answered the command with a refusal (as against no answer or a failed link).
+bool IsNodeRefusal(long result);
 
 // The confirmation question: kind 0 file, 1 save and send, else send.
 std::string ConfirmText(int kind);

@@ -35,16 +35,16 @@ endif()
 # The longest suites, with their seconds in the sanitizer build on two cores: each runs alone, and on
 # a machine with no timings of an earlier run (a clean CI clone) they start first instead of ending
 # the run alone. Whole window walks and tables, the silent node's cancels, the TFTP peer's own
-# retransmits and the diagnostic wizard's census rows (its tests on the real clock, waiting for the node).
+# retransmits and the diagnostic wizard's census rows.
 foreach(entry
     "test_tesk:Rows/ReadWindows=99" "test_tesk:Binders/NotReadControls=45"
     "test_tesk:TestWindowRows/ReadWindows=35" "test_tesk:WizardRows/ReadWindows=34"
     "test_tesk:FamilyRows/ReadWindows=99" "test_tesk:FamilyReportTreskRow/ReadWindows=30"
     "test_tesk:FamilyReportFarHopsRow/ReadWindows=30" "test_tesk:ConfigurationReportRow/ReadWindows=99"
     "test_tesk:CommissioningReportRow/ReadWindows=99"
-    "test_medrin_ui:DiagnosticPrbs/NodeStateCensusDiagnostic=70"
-    "test_medrin_ui:DiagnosticMonitoring/NodeStateCensusDiagnostic=70"
-    "test_medrin_ui:DiagnosticSquelch/NodeStateCensusDiagnostic=70"
+    "test_medrin_ui:DiagnosticPrbs/NodeStateCensusDiagnostic=45"
+    "test_medrin_ui:DiagnosticMonitoring/NodeStateCensusDiagnostic=29"
+    "test_medrin_ui:DiagnosticSquelch/NodeStateCensusDiagnostic=26"
     "test_tesk:RadioHop/SettingsNotRead=34" "test_tftp:TftpInterop=32" "test_tesk:Windows/TestWindowEdits=30"
     "test_tesk:Configuration/SilentNodeCancel=28" "test_tesk:Menus/WindowPlacement=23"
     "test_tesk:UnitSheets/SettingsNotRead=23" "test_tesk:RoadsByWindows/CloseRoads=21"

@@ -46,8 +46,9 @@ inline std::string listed(const std::set<std::string>& s) {
 }
 
 // What the node does with a set or a release: answers it, takes it and loses the answer, never
-// sees it (the link down a moment), refuses it, or is not asked.
-enum class Node { Answers, LosesTheAnswer, Silent, Refuses, NotAsked };
+// sees it (the link down a moment), refuses it ('#', or '?' as a command it does not take), or is
+// not asked.
+enum class Node { Answers, LosesTheAnswer, Silent, Refuses, RefusesAsIllegal, NotAsked };
 
 inline const char* nodeName(Node n) {
     switch (n) {
@@ -55,6 +56,7 @@ inline const char* nodeName(Node n) {
         case Node::LosesTheAnswer: return "AnswerLost";
         case Node::Silent: return "Unanswered";
         case Node::Refuses: return "Refused";
+        case Node::RefusesAsIllegal: return "RefusedAsIllegal";
         case Node::NotAsked: return "None";
     }
     return "";
@@ -66,6 +68,12 @@ inline void behave(sim::SimNode& node, Node n, const std::string& pattern = "*",
     if (n == Node::LosesTheAnswer) node.injectFault(pattern, sim::Fault::AnswerLost, -1, 0, after);
     if (n == Node::Silent) node.injectFault(pattern, sim::Fault::Silence, -1, 0, after);
     if (n == Node::Refuses) node.injectFault(pattern, sim::Fault::RefuseFunctional, -1, 0, after);
+    if (n == Node::RefusesAsIllegal) node.injectFault(pattern, sim::Fault::RefuseIllegal, -1, 0, after);
+}
+
+// The release did not reach the node's state: the state stays for the road to meet.
+inline bool releaseNotTaken(Node release) {
+    return release == Node::Silent || release == Node::Refuses || release == Node::RefusesAsIllegal;
 }
 
 // The sets and releases every state is crossed with.

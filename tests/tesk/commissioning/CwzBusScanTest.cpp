@@ -65,6 +65,12 @@ TEST(CwzBusTable, MoreThanFourBusesAreCutInWalkOrder) {
     EXPECT_EQ(tresk[1].ouSlot, "OU2");
 }
 
+void tickAndStart(CCwzPage015& p, std::initializer_list<int> buses) {
+    for (int i : buses) p.control<QCheckBox>(CCwzPage015::kBoxes[i])->click();
+    p.startTimer = [](unsigned id, int) { return id; };
+    p.control<QPushButton>(CCwzPage015::kStart)->click();
+}
+
 // The demo node: IU A with both radios and the bus plug-in unit in slot 3A.
 class CwzBusScanFlow : public tesktest::NodeSettingsFlow {
 protected:
@@ -292,6 +298,42 @@ TEST_F(CwzBusScanFlow, WhenEveryTickedBusIsRefusedNoSearchStarts) {
     });
 }
 
+// A power-on that got no answer (the node silent, or its answer lost) is said as such, never as the
+// node's refusal: the bus may be powered, and it goes off when the page is left.
+TEST_F(CwzBusScanFlow, AnUnansweredPowerOnIsSaidAsNoAnswer) {
+    for (sim::Fault fault : {sim::Fault::Silence, sim::Fault::AnswerLost}) {
+        SCOPED_TRACE(fault == sim::Fault::Silence ? "silent" : "answer lost");
+        link.node().clearFaults();
+        link.node().injectFault("m:6,5,2,200,2,1", fault);
+        ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+        commission([&](CCwzPropertySheet& s) {
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            CCwzPage015* p = s.BusScan();
+            ASSERT_EQ(s.activePage(), p);
+            ui.clear();
+            tickAndStart(*p, {1});
+            link.node().clearFaults();
+            // A failure here still leaves by the Cancel below.
+            EXPECT_EQ(ui.messages().size(), 1u);
+            const std::string said = ui.messages().empty() ? std::string() : ui.messages()[0].text;
+            EXPECT_EQ(said.find("refused"), std::string::npos) << said;
+            EXPECT_NE(said.find("did not answer when the power of these Tarvexes was switched on"),
+                      std::string::npos)
+                << said;
+            EXPECT_NE(said.find("IUA - Tarvex 2"), std::string::npos) << said;
+            EXPECT_NE(said.find("switched off when you leave this page"), std::string::npos) << said;
+            EXPECT_EQ(status(p, 1), "No answer from the node");
+            EXPECT_FALSE(p->Scanning());
+            link.node().clearReceived();
+            s.pressButton(fw::IdCancel);
+        });
+        EXPECT_EQ(sent("m:6,5,2,200,2,2").size(), 1u) << ::testing::PrintToString(link.node().received());
+        if (fault == sim::Fault::AnswerLost) {
+            EXPECT_EQ(link.node().value("k:6,5,2,200,2", 1).value_or(""), "2");
+        }
+    }
+}
+
 // Next powers the empty buses off; a refusal says which bus stays powered and why.
 TEST_F(CwzBusScanFlow, ARefusedPowerOffAtNextIsSaid) {
     link.node().injectFault("m:6,5,2,200,2,2", sim::Fault::RefuseIllegal);
@@ -384,12 +426,6 @@ struct BusScanWait {
 };
 
 void PrintTo(const BusScanWait& w, std::ostream* os) { *os << w.name; }
-
-void tickAndStart(CCwzPage015& p, std::initializer_list<int> buses) {
-    for (int i : buses) p.control<QCheckBox>(CCwzPage015::kBoxes[i])->click();
-    p.startTimer = [](unsigned id, int) { return id; };
-    p.control<QPushButton>(CCwzPage015::kStart)->click();
-}
 
 const BusScanWait kBusScanWaits[] = {
     {"ReadDuringTheScan",

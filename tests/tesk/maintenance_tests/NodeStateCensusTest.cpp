@@ -634,7 +634,7 @@ TEST_P(NodeStateCensusWizardSteps, TheNodeKeepsOnlyWhatTheUserKept) {
     EXPECT_TRUE(modal);
     EXPECT_TRUE(closed);
     ASSERT_NE(set, before) << "the step put nothing on the node";
-    censustest::expectRoadEnd(link.node(), before, atRoad, c.release == Node::Silent || c.release == Node::Refuses,
+    censustest::expectRoadEnd(link.node(), before, atRoad, censustest::releaseNotTaken(c.release),
                               c.road->linkLost, told, name);
 }
 
