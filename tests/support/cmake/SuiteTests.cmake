@@ -39,6 +39,7 @@ endif()
 foreach(entry
     "test_tesk:Rows/ReadWindows=99" "test_tesk:Binders/NotReadControls=45"
     "test_tesk:TestWindowRows/ReadWindows=35" "test_tesk:WizardRows/ReadWindows=34"
+    "test_tesk:CommissioningWizardRow/ReadWindows=30"
     "test_tesk:FamilyRows/ReadWindows=99" "test_tesk:FamilyReportTreskRow/ReadWindows=30"
     "test_tesk:FamilyReportFarHopsRow/ReadWindows=30" "test_tesk:ConfigurationReportRow/ReadWindows=99"
     "test_tesk:CommissioningReportRow/ReadWindows=99"
