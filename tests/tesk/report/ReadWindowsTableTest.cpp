@@ -1191,11 +1191,11 @@ std::size_t rwSanitizerSample(const ReadRow& row) {
 #endif
 }
 
-// Under the sanitizers the commissioning wizard, whose opening reads the same items of many units,
-// refuses one read of each kind (and those it also names); the optimised build refuses every read.
+// Under the sanitizers the wizards, whose openings read the same items of many units and hops,
+// refuse one read of each kind (and those they also name); the optimised build refuses every read.
 std::size_t rwLikeItems(const ReadRow& row) {
 #if defined(VM_TABLE_ASAN) || defined(VM_TABLE_TSAN)
-    if (&row == &kRwCommissioningWizard) return 1;
+    if (&row == &kRwCommissioningWizard || &row == &kRwDiagnosticHdlc) return 1;
 #endif
     return row.likeItems;
 }
