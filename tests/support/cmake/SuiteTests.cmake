@@ -36,9 +36,13 @@ endif()
 # a machine with no timings of an earlier run (a clean CI clone) they start first instead of ending
 # the run alone. Whole window walks and tables, the silent node's cancels, the TFTP peer's own
 # retransmits and the diagnostic wizard's census rows.
+# The test windows' census and the model-wide roads' table ran in groups of ten, which they made the
+# longest tests of the sanitizer run (175 and 136 s), ending it alone.
 foreach(entry
     "test_tesk:Rows/ReadWindows=99" "test_tesk:Binders/NotReadControls=45"
     "test_tesk:TestWindowRows/ReadWindows=35" "test_tesk:WizardRows/ReadWindows=34"
+    "test_tesk:CommissioningWizardRow/ReadWindows=30" "test_tesk:TestWindows/NodeStateCensus=70"
+    "test_tesk:Roads/ModelRoadsNotRead=40"
     "test_tesk:FamilyRows/ReadWindows=99" "test_tesk:FamilyReportTreskRow/ReadWindows=30"
     "test_tesk:FamilyReportFarHopsRow/ReadWindows=30" "test_tesk:ConfigurationReportRow/ReadWindows=99"
     "test_tesk:CommissioningReportRow/ReadWindows=99"

@@ -1147,7 +1147,7 @@ const ReadRow* const kRwRows[] = {&kRwCurrentAlarms, &kRwAlarmHistory, &kRwMeasu
 const ReadRow* const kRwReportRows[] = {&kRwConfigurationReport, &kRwCommissioningReport};
 const ReadRow* const kRwTestWindowRows[] = {&kRwForcedControls, &kRwInternalTests, &kRwMeasurementInterface,
                                             &kRwLoopbacks, &kRwLoopbacksRadioPage};
-const ReadRow* const kRwWizardRows[] = {&kRwDiagnosticHdlc, &kRwCommissioningWizard};
+const ReadRow* const kRwWizardRows[] = {&kRwDiagnosticHdlc};
 
 // A row on another family's node or one with far hops: other items, units and far nodes to read.
 ReadRow rwOn(const ReadRow& row, const char* name, const char* profile) {
@@ -1191,6 +1191,15 @@ std::size_t rwSanitizerSample(const ReadRow& row) {
 #endif
 }
 
+// Under the sanitizers the wizards, whose openings read the same items of many units and hops,
+// refuse one read of each kind (and those they also name); the optimised build refuses every read.
+std::size_t rwLikeItems(const ReadRow& row) {
+#if defined(VM_TABLE_ASAN) || defined(VM_TABLE_TSAN)
+    if (&row == &kRwCommissioningWizard || &row == &kRwDiagnosticHdlc) return 1;
+#endif
+    return row.likeItems;
+}
+
 bool rwTooSlowHere(const ReadRow& row) {
 #if defined(VM_TABLE_ASAN) || defined(VM_TABLE_TSAN)
     return std::any_of(std::begin(kRwFamilyReportRows), std::end(kRwFamilyReportRows),
@@ -1216,7 +1225,7 @@ TEST_P(ReadWindows, EachRefusedReadIsMarkedNotReadAndSaid) {
     ASSERT_FALSE(distinct.empty());
     std::cerr << row.name << ": " << sent.size() << " commands, " << distinct.size() << " distinct, "
               << rwOneOfEachKind(distinct).size() << " kinds\n";
-    if (row.likeItems && distinct.size() > row.likeItems) {
+    if (const std::size_t like = rwLikeItems(row); like && distinct.size() > like) {
         std::vector<std::string> spread = rwOneOfEachKind(distinct);
         for (const std::string& c : distinct)
             for (const std::string& also : row.alsoRefused)
@@ -1293,6 +1302,7 @@ std::string RwRowName(const ::testing::TestParamInfo<const ReadRow*>& i) {
 INSTANTIATE_TEST_SUITE_P(Rows, ReadWindows, ::testing::ValuesIn(kRwRows), RwRowName);
 INSTANTIATE_TEST_SUITE_P(TestWindowRows, ReadWindows, ::testing::ValuesIn(kRwTestWindowRows), RwRowName);
 INSTANTIATE_TEST_SUITE_P(WizardRows, ReadWindows, ::testing::ValuesIn(kRwWizardRows), RwRowName);
+INSTANTIATE_TEST_SUITE_P(CommissioningWizardRow, ReadWindows, ::testing::Values(&kRwCommissioningWizard), RwRowName);
 INSTANTIATE_TEST_SUITE_P(FamilyRows, ReadWindows, ::testing::ValuesIn(kRwFamilyRows), RwRowName);
 // A report row is minutes long: each is a suite of its own, so the rows run side by side.
 INSTANTIATE_TEST_SUITE_P(ConfigurationReportRow, ReadWindows, ::testing::Values(kRwReportRows[0]), RwRowName);
