@@ -125,16 +125,12 @@ void CQel::AcquireLock() {
     const auto start = std::chrono::steady_clock::now();
     const auto bound = start + std::chrono::milliseconds(kUiWaitBoundMs);
     const auto watch = CurrentHolderWatch();
-    std::string longHolder;
-    bool noted = false;
+    std::string holder;  // the last holder seen while waiting
     for (;;) {
         lk.unlock();
         AskHolderToYield();
         lk.lock();
-        if (watch && !noted && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(watch->limitMs)) {
-            noted = true;
-            longHolder = m_holderSite;
-        }
+        if (watch && m_locked) holder = m_holderSite;
         if (m_lockFree.wait_for(lk, std::chrono::milliseconds(20), [this] { return TakeIfFree(true); })) break;
         if (std::chrono::steady_clock::now() >= bound && base::RefusableScope::active()) {
             --m_uiWaiting;
@@ -146,10 +142,10 @@ void CQel::AcquireLock() {
     }
     --m_uiWaiting;
     --m_waiters;
-    if (noted && watch->longWait) {
+    const double waitedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (watch && watch->longWait && waitedMs >= watch->limitMs) {
         lk.unlock();
-        watch->longWait(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
-                        longHolder);
+        watch->longWait(waitedMs, holder);
     }
 }
 

@@ -85,9 +85,22 @@ struct UiLockWaits {
         longestWallNs = std::max(longestWallNs, wall);
         return lock;
     }
+    // Runs the store of an edit under the lock (the item's own lock taken inside), measured the same way.
+    void Store(const std::function<void()>& store) {
+        const testsupport::ThreadTimes before = testsupport::ThreadTimes::Now();
+        const auto start = std::chrono::steady_clock::now();
+        store();
+        const long long wall =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+        const testsupport::ThreadTimes after = testsupport::ThreadTimes::Now();
+        longestStoreNs = std::max(longestStoreNs, testsupport::ThreadTimes::BlockedNs(wall, before, after));
+        longestStoreWallNs = std::max(longestStoreWallNs, wall);
+    }
     double LongestMs() const { return static_cast<double>(longestNs) / 1e6; }
+    double LongestStoreMs() const { return static_cast<double>(longestStoreNs) / 1e6; }
+    double LongestStoreWallMs() const { return static_cast<double>(longestStoreWallNs) / 1e6; }
     double LongestWallMs() const { return static_cast<double>(longestWallNs) / 1e6; }
-    long long longestNs = 0, longestWallNs = 0;
+    long long longestNs = 0, longestWallNs = 0, longestStoreNs = 0, longestStoreWallNs = 0;
     int waited = 0;
 };
 

@@ -156,7 +156,7 @@ TEST(StatusPollerLock, TheUiThreadStoresItsEditsWithinItsBoundWhileASheetsSendMe
         CSingleLock* lock = ui.Lock(model);
         ASSERT_NE(lock, nullptr);
         const std::size_t which = random() % items.size();
-        cfgtest::typeInto(*items[which], values[which][random() % 2]);
+        ui.Store([&] { cfgtest::typeInto(*items[which], values[which][random() % 2]); });
         model.UnLockNE(lock);
         // The UI thread's turn of its event loop: a prompt asked meanwhile shows now.
         QCoreApplication::processEvents();
@@ -177,6 +177,10 @@ TEST(StatusPollerLock, TheUiThreadStoresItsEditsWithinItsBoundWhileASheetsSendMe
     EXPECT_LT(ui.LongestMs(), static_cast<double>(CQel::kUiWaitBoundMs))
         << "wall " << ui.LongestWallMs() << " ms; " << sends << " sends, " << prompts << " prompts for rights, "
         << cancelledRuns << " sends cancelled after 3 s; " << ::testing::PrintToString(holders.Waits());
+    // The edit's store under the lock (the item's own lock) never waits for the node either.
+    EXPECT_LT(ui.LongestStoreMs(), static_cast<double>(CQel::kUiWaitBoundMs)) << "wall " << ui.LongestStoreWallMs() << " ms";
+    std::cout << "[ measured  ] lock wait " << ui.LongestMs() << " ms blocked (" << ui.LongestWallMs()
+              << " ms wall), store " << ui.LongestStoreMs() << " ms blocked (" << ui.LongestStoreWallMs() << " ms wall)\n";
     // What held the lock long on this machine, for the record.
     for (const std::string& w : holders.Waits()) std::cout << "[ long wait ] " << w << "\n";
 }
