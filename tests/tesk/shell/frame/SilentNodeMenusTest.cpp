@@ -103,11 +103,14 @@ public:
         m_lastTimes = testsupport::ThreadTimes::Now(m_ledger);
         m_last = m_clock.nsecsElapsed();
         m_longestMs = 0;
+        m_longestLockMs = 0;
     }
     double LongestBlockedMs() {
         Tick();
         return m_longestMs;
     }
+    // Of the longest block, the time the UI thread waited on a lock, join or condition.
+    double LongestInALockMs() const { return m_longestLockMs; }
 
 private:
     void Tick() {
@@ -117,7 +120,10 @@ private:
         const testsupport::ThreadTimes times = testsupport::ThreadTimes::Now(m_ledger);
         const double blocked =
             static_cast<double>(testsupport::ThreadTimes::BlockedNs(start - m_last, m_lastTimes, times)) / 1e6;
-        m_longestMs = std::max(m_longestMs, blocked);
+        if (blocked > m_longestMs) {
+            m_longestMs = blocked;
+            m_longestLockMs = static_cast<double>(times.lockNs - m_lastTimes.lockNs) / 1e6;
+        }
         m_last = m_clock.nsecsElapsed();
         m_lastTimes = times;
     }
@@ -128,6 +134,7 @@ private:
     qint64 m_last = 0;
     testsupport::ThreadTimes m_lastTimes;
     double m_longestMs = 0;
+    double m_longestLockMs = 0;
 };
 
 // Answers every modal window as soon as it shows: a progress window by its Cancel button (its
@@ -830,6 +837,7 @@ protected:
     // the node there would last until the link gives up (1.5 s a try), or until a Cancel no one could
     // press.
     double blockedMs = 0;
+    double blockedInALockMs = 0;  // of it, waiting on a lock, join or condition
     std::unique_ptr<CancelWatch> watch;  // from the moment the node falls silent
     std::string nodeFilePath;
     std::optional<ovratest::ScopedConfigDir> ports;
@@ -920,6 +928,7 @@ void SilentNodeCancel::RunRow(const SncRow& row, bool press) {
         }
     }
     blockedMs = meter.LongestBlockedMs();
+    blockedInALockMs = meter.LongestInALockMs();
     ASSERT_FALSE(watch->runs.empty()) << row.name << " showed no progress window; said: " << [&] {
         std::string all;
         for (const auto& t : watch->said) all += t + " | ";
@@ -969,7 +978,8 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
         for (const auto& e : entries) all += e.text;
         return all;
     }();
-    EXPECT_LT(blockedMs, kWaitedMs) << row.name << ": the UI thread waited " << blockedMs << " ms";
+    EXPECT_LT(blockedMs, kWaitedMs) << row.name << ": the UI thread waited " << blockedMs << " ms, "
+                                    << blockedInALockMs << " ms of it on a lock, join or condition";
     const std::vector<std::string> told = Told();
     EXPECT_TRUE(std::any_of(told.begin(), told.end(), SncNamesFailure))
         << row.name << " said nothing of the failure: " << ::testing::PrintToString(told);
