@@ -68,6 +68,7 @@
 #include "shell/progress/PrgsResultDlg.h"
 #include "node-settings/CfgPropertySheet.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/shell/equipment/LockStress.h"
 #include "ui/Messages.h"
 #include "ui/PropertySheet.h"
 #include "ui/RecentFiles.h"
@@ -822,6 +823,7 @@ protected:
     }
     void TearDown() override {
         watch.reset();
+        holders.reset();
         SilentNodeMenus::TearDown();
         if (!nodeFilePath.empty()) std::filesystem::remove(nodeFilePath);
     }
@@ -838,6 +840,8 @@ protected:
     // press.
     double blockedMs = 0;
     double blockedInALockMs = 0;  // of it, waiting on a lock, join or condition
+    // The UI thread's long waits for the model lock, each with its holder.
+    std::optional<lockstress::LongWaitHolders> holders;
     std::unique_ptr<CancelWatch> watch;  // from the moment the node falls silent
     std::string nodeFilePath;
     std::optional<ovratest::ScopedConfigDir> ports;
@@ -914,6 +918,7 @@ void SilentNodeCancel::RunRow(const SncRow& row, bool press) {
     watch->choose = row.choose;
     askedBefore = asked.size();
     log.clear();
+    holders.emplace(static_cast<int>(kWaitedMs / 2));
     meter.Reset();
     frame().Execute(row.command);
     // A window the command opens may start its read from the event loop.
@@ -979,7 +984,8 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
         return all;
     }();
     EXPECT_LT(blockedMs, kWaitedMs) << row.name << ": the UI thread waited " << blockedMs << " ms, "
-                                    << blockedInALockMs << " ms of it on a lock, join or condition";
+                                    << blockedInALockMs << " ms of it on a lock, join or condition; "
+                                    << ::testing::PrintToString(holders->Waits());
     const std::vector<std::string> told = Told();
     EXPECT_TRUE(std::any_of(told.begin(), told.end(), SncNamesFailure))
         << row.name << " said nothing of the failure: " << ::testing::PrintToString(told);
