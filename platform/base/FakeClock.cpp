@@ -27,8 +27,10 @@ void FakeClock::sleepFor(Millis d) {
         return;
     }
     std::unique_lock<std::mutex> lk(m_mutex);
+    if (m_sleepsPass) return;
     const Millis until = m_now + d;
-    m_timeMoved.wait(lk, [&] { return m_now >= until || m_auto; });
+    m_timeMoved.wait(lk, [&] { return m_now >= until || m_auto || m_sleepsPass; });
+    if (m_sleepsPass && !m_auto) return;
     if (m_now < until) {
         const Millis rest = until - m_now;
         lk.unlock();
@@ -40,6 +42,16 @@ void FakeClock::setAutoAdvance(bool on) {
     {
         std::lock_guard<std::mutex> g(m_mutex);
         m_auto = on;
+        m_sleepsPass = false;
+    }
+    m_timeMoved.notify_all();
+}
+
+void FakeClock::holdStill() {
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_auto = false;
+        m_sleepsPass = true;
     }
     m_timeMoved.notify_all();
 }

@@ -22,6 +22,10 @@ public:
     void advance(Millis d);
     // Switches auto-advance; a wait or sleep in progress follows the new rule.
     void setAutoAdvance(bool on);
+    // Time stands still: a wait lasts until it is ended or time is moved, while a sleep (a pause
+    // between a run's steps) returns at once and moves nothing, so a run reaches its next wait.
+    // setAutoAdvance ends it.
+    void holdStill();
     std::int64_t elapsedMs();
     // Total time that sleeps asked for; lets tests check back-off rules.
     std::int64_t sleptMs();
@@ -35,6 +39,7 @@ private:
     Millis m_now{0};
     Millis m_slept{0};
     std::atomic<bool> m_auto;
+    std::atomic<bool> m_sleepsPass{false};
 };
 
 }  // namespace base

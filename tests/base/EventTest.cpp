@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "base/Event.h"
@@ -86,4 +87,29 @@ TEST(FakeClock, SleepAdvancesInstantly) {
     base::sleepMs(45'000);
     EXPECT_EQ(fc.clock().elapsedMs(), 45'000);
     EXPECT_EQ(fc.clock().sleptMs(), 45'000);
+}
+
+// Held still, a run's pauses pass at once while its wait lasts until it is ended: a wait for a
+// silent node outlasts any load, and the steps before it still reach it.
+TEST(Event, HeldStillSleepsPassAndWaitsLastUntilEnded) {
+    ScopedFakeClock fc;
+    fc.clock().holdStill();
+    base::Event e(false, false);
+    std::atomic<bool> slept{false};
+    std::thread t([&] {
+        base::clock().sleepFor(base::Millis(500));
+        slept = true;
+        EXPECT_TRUE(e.wait(1000));
+    });
+    while (!fc.clock().anyWaiting()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(slept);
+    // However long the test thread is kept from running, the wait's second never passes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(fc.clock().anyWaiting());
+    EXPECT_EQ(fc.clock().elapsedMs(), 0);
+    e.set();
+    t.join();
+    fc.clock().setAutoAdvance(true);
+    base::clock().sleepFor(base::Millis(10));
+    EXPECT_EQ(fc.clock().elapsedMs(), 10);
 }

@@ -2,7 +2,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "NodeModel/Qel.h"
 #include "base/NoWait.h"
@@ -324,6 +328,44 @@ TEST_F(TreeTest, TheUiThreadsWaitInsideACommandEndsAtItsBound) {
     root().UnLockNE(lock);
     releaser.join();
     holder.join();
+}
+
+// A test's watch on the holders: a wait of the UI thread that outlasts the watch's limit (none here,
+// so any wait) is told with what the holder said as it took the lock; a take without a wait is not.
+TEST_F(TreeTest, TheHolderWatchNamesTheHolderTheUiThreadWaitedFor) {
+    static thread_local std::string site = "the UI thread";
+    std::vector<std::pair<double, std::string>> told;
+    auto watch = std::make_shared<CQel::HolderWatch>();
+    watch->limitMs = 0;
+    watch->describe = [] { return site; };
+    watch->longWait = [&](double ms, const std::string& holder) { told.emplace_back(ms, holder); };
+    CQel::SetHolderWatch(watch);
+    CSingleLock* lock = nullptr;
+    root().LockNE(lock);
+    root().UnLockNE(lock);
+    EXPECT_TRUE(told.empty());
+    std::atomic<bool> held{false}, release{false};
+    std::thread holder([&] {
+        site = "the scanner's read";
+        CSingleLock* own = nullptr;
+        root().LockNE(own);
+        held = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        root().UnLockNE(own);
+    });
+    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread releaser([&] {
+        while (root().LockWaiters() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        release = true;
+    });
+    root().LockNE(lock);
+    root().UnLockNE(lock);
+    releaser.join();
+    holder.join();
+    CQel::SetHolderWatch(nullptr);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].second, "the scanner's read");
+    EXPECT_GE(told[0].first, 0.0);
 }
 
 // While the UI thread waits for the model lock, a thread that queues behind it (a poller due in

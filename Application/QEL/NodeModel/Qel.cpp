@@ -60,10 +60,29 @@ void CQel::SetYieldFlag(std::atomic<bool>* goOn) {
     m_yield = goOn;
 }
 
+namespace {
+std::mutex g_holderWatchMutex;
+std::shared_ptr<CQel::HolderWatch> g_holderWatch;  // under g_holderWatchMutex
+std::atomic<bool> g_holderWatched{false};
+
+std::shared_ptr<CQel::HolderWatch> CurrentHolderWatch() {
+    if (!g_holderWatched) return nullptr;
+    std::lock_guard<std::mutex> g(g_holderWatchMutex);
+    return g_holderWatch;
+}
+}  // namespace
+
+void CQel::SetHolderWatch(std::shared_ptr<HolderWatch> watch) {
+    std::lock_guard<std::mutex> g(g_holderWatchMutex);
+    g_holderWatch = std::move(watch);
+    g_holderWatched = g_holderWatch != nullptr;
+}
+
 bool CQel::TakeIfFree(bool ui) {
     if (m_locked || (!ui && m_uiWaiting > 0)) return false;
     m_locked = true;
     m_owner = std::this_thread::get_id();
+    if (const auto watch = CurrentHolderWatch(); watch && watch->describe) m_holderSite = watch->describe();
     return true;
 }
 
@@ -103,11 +122,15 @@ void CQel::AcquireLock() {
     // the node up within the link's cancel slice; asking again at every slice also reaches one
     // that named its flag after the first request. Real time: a fake clock must not stall it.
     ++m_uiWaiting;
-    const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(kUiWaitBoundMs);
+    const auto start = std::chrono::steady_clock::now();
+    const auto bound = start + std::chrono::milliseconds(kUiWaitBoundMs);
+    const auto watch = CurrentHolderWatch();
+    std::string holder;  // the last holder seen while waiting
     for (;;) {
         lk.unlock();
         AskHolderToYield();
         lk.lock();
+        if (watch && m_locked) holder = m_holderSite;
         if (m_lockFree.wait_for(lk, std::chrono::milliseconds(20), [this] { return TakeIfFree(true); })) break;
         if (std::chrono::steady_clock::now() >= bound && base::RefusableScope::active()) {
             --m_uiWaiting;
@@ -119,6 +142,11 @@ void CQel::AcquireLock() {
     }
     --m_uiWaiting;
     --m_waiters;
+    const double waitedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (watch && watch->longWait && waitedMs >= watch->limitMs) {
+        lk.unlock();
+        watch->longWait(waitedMs, holder);
+    }
 }
 
 void CQel::AddYieldFlag(std::atomic<bool>* goOn) {

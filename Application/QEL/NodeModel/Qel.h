@@ -116,6 +116,15 @@ public:
     bool WaitUntilFree(const std::atomic<bool>& goOn, const std::function<void()>& waiting);
     // How many threads wait for the model lock now (a test's view of the queue).
     int LockWaiters() const;
+    // A test's watch on the lock's holders (none in the program): describe() is asked, as a thread
+    // takes the lock, where it takes it (a test notes its stack); longWait() is told of each wait of
+    // the UI thread longer than limitMs, with what the holder at that moment said as it took the lock.
+    struct HolderWatch {
+        int limitMs = 100;
+        std::function<std::string()> describe;
+        std::function<void(double waitedMs, const std::string& holder)> longWait;
+    };
+    static void SetHolderWatch(std::shared_ptr<HolderWatch> watch);
 
     int RegisterNIF(CQelNotificationIF* listener) {
         m_notifier.Register(listener);
@@ -227,6 +236,7 @@ private:
     std::atomic<int> m_yieldsAsked{0};
     std::vector<std::atomic<bool>*> m_yieldFlags;  // under m_yieldMutex
     int m_uiWaiting = 0;  // under m_lockMutex
+    std::string m_holderSite;  // under m_lockMutex, while a holder watch is set
     const std::thread::id m_uiThread = std::this_thread::get_id();
     CQelNotifier m_notifier;
     int m_swdlPacketSize = -1;

@@ -19,6 +19,7 @@
 #include "qel/families/FamilyWorld.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/progress/PrgsDlg.h"
+#include "tesk/CancelWhenOffered.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
@@ -197,20 +198,19 @@ TEST_F(CmrSignature, AClockWriteTheNodeRefusesIsSaid) {
 // is said.
 TEST_F(CmrSignature, AClockWriteOnASilentNodeEndsOnItsCancelAndIsSaid) {
     link.node().injectFault("k:11,50,30,1", sim::Fault::Silence);
-    std::vector<bool> cancellable;
-    tesktest::ModalWatch<CPrgsDlg> cancel([&](CPrgsDlg& d) {
-        cancellable.push_back(d.CancelButton()->isEnabled());
-        if (cancellable.back()) d.CancelButton()->click();
-    });
+    link.node().clearReceived();
     const int delay = CPrgsDlg::ShowDelayMs();
     CPrgsDlg::SetShowDelayMs(0);
-    EXPECT_TRUE(sheet.pressButton(fw::IdWizFinish));
+    {
+        // Time stands still until the Cancel, pressed once the node has the clock write (Finish's quick
+        // sends before it may show windows of their own): only the Cancel ends its wait.
+        tesktest::CancelWhenOffered cancel(clock->clock(), [this] { return !sent("k:11,50,30,1").empty(); });
+        EXPECT_TRUE(sheet.pressButton(fw::IdWizFinish));
+        EXPECT_EQ(cancel.pressed, 1);
+        EXPECT_FALSE(cancel.gaveUp) << "the clock write's Cancel is greyed";
+    }
     CPrgsDlg::SetShowDelayMs(delay);
     link.node().clearFaults();
-    // Finish's quick sends before it may show their own windows on a busy machine; the clock write's
-    // wait is the one that lasts, and its Cancel ended it.
-    ASSERT_FALSE(cancellable.empty());
-    EXPECT_NE(std::find(cancellable.begin(), cancellable.end(), true), cancellable.end());
     ASSERT_GE(asked.size(), 2u);
     EXPECT_EQ(asked[1], "Cannot set the network element clock.");
 }

@@ -17,7 +17,7 @@
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
-#include "tesk/commissioning/CwzCancel.h"
+#include "tesk/CancelWhenOffered.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
 namespace {
@@ -453,7 +453,7 @@ TEST_P(CwzBusScanCancel, OneCancelEndsTheWaitAndTheScan) {
         link.node().injectFault("*", sim::Fault::Silence);
         link.node().clearReceived();
         {
-            cwztest::CancelWhenOffered cancel(clock->clock(), [&] { return !link.node().received().empty(); });
+            tesktest::CancelWhenOffered cancel(clock->clock(), [&] { return !link.node().received().empty(); });
             w.wait(*p);
             pressed = cancel.pressed;
             gaveUp = cancel.gaveUp;

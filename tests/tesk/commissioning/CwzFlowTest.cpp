@@ -28,7 +28,7 @@
 #include "shell/progress/PrgsResultDlg.h"
 #include "support/core/ScopedFakeClock.h"
 #include "tesk/Shots.h"
-#include "tesk/commissioning/CwzCancel.h"
+#include "tesk/CancelWhenOffered.h"
 #include "tesk/commissioning/CwzFinish.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/Help.h"
@@ -331,7 +331,7 @@ TEST_F(CwzFlow, ACancelledUnitResetSaysItsOutcomeIsUnknownAndResetsNoMore) {
         s.AddCommandItem(1);
         link.node().clearReceived();
         {
-            cwztest::CancelWhenOffered cancel(clock->clock(), [&] { return !sent("m:11,2").empty(); });
+            tesktest::CancelWhenOffered cancel(clock->clock(), [&] { return !sent("m:11,2").empty(); });
             failed = s.ResetListedUnits();
             pressed = cancel.pressed;
             gaveUp = cancel.gaveUp;

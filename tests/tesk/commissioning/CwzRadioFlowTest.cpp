@@ -38,7 +38,7 @@
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "support/core/ScopedFakeClock.h"
-#include "tesk/commissioning/CwzCancel.h"
+#include "tesk/CancelWhenOffered.h"
 #include "tesk/Shots.h"
 #include "tesk/commissioning/CwzFinish.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
@@ -533,7 +533,7 @@ TEST_P(CwzCapacityCancel, CancelEndsTheWaitAndSaysWhatTheNodeHas) {
         if (c.silent) link.node().injectFault(c.silent, sim::Fault::Silence);
         link.node().clearReceived();
         {
-            cwztest::CancelWhenOffered cancel(clock->clock(), [&] { return !sent(c.pressAt).empty(); });
+            tesktest::CancelWhenOffered cancel(clock->clock(), [&] { return !sent(c.pressAt).empty(); });
             r = s.SendRadioCapacityChanges();
             pressed = cancel.pressed;
             gaveUp = cancel.gaveUp;
@@ -778,7 +778,7 @@ TEST_P(CwzSummarySendEnd, NothingThatDependsOnTheSendFollows) {
         link.node().injectFault("k:6,200,4,1", e.fault);
         ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
         if (e.cancel) {
-            cwztest::CancelWhenOffered cancel(clock->clock(), [&] { return !sent("k:6,200,4,1").empty(); });
+            tesktest::CancelWhenOffered cancel(clock->clock(), [&] { return !sent("k:6,200,4,1").empty(); });
             s.pressButton(fw::IdWizNext);
             pressed = cancel.pressed;
         } else {
@@ -1268,7 +1268,7 @@ TEST_P(CwzSilentRadioWait, OffersCancelAndTheRadioTransmitsAgain) {
             pressYes(d);
         });
         {
-            cwztest::CancelWhenOffered cancel(clock->clock(), [&] { return !sent(w.silent).empty(); });
+            tesktest::CancelWhenOffered cancel(clock->clock(), [&] { return !sent(w.silent).empty(); });
             s.pressButton(fw::IdWizNext);
             pressed = cancel.pressed;
             gaveUp = cancel.gaveUp;

@@ -31,6 +31,7 @@
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/Shots.h"
+#include "tesk/CancelWhenOffered.h"
 #include "tesk/ConnectFixture.h"
 #include "support/sim/LinkHolder.h"
 #include "tesk/ModalWatch.h"
@@ -1153,11 +1154,19 @@ TEST_F(LoopbackWindow, ALoopSetBeforeACancelledSendIsReleasedOnClose) {
     second->click();
     link.node().injectFault(secondKey + "2", sim::Fault::Silence);
     {
-        tesktest::ModalWatch<CPrgsDlg> cancel([](CPrgsDlg& d) { d.CancelButton()->click(); });
+        // Time stands still until the Cancel, pressed once the node has the set: only the Cancel, never
+        // the link's give-up, ends the wait on a loaded machine.
+        link.node().clearReceived();
+        tesktest::CancelWhenOffered cancel(clock->clock(), [&] {
+            for (const std::string& r : link.node().received())
+                if (r.rfind(secondKey + "2", 0) == 0) return true;
+            return false;
+        });
         tesktest::ModalWatch<CPrgsResultDlg> listed([](CPrgsResultDlg& d) { d.reject(); });
         view->OnSend();
         QCoreApplication::sendPostedEvents();
-        EXPECT_GE(cancel.count(), 1);
+        EXPECT_EQ(cancel.pressed, 1);
+        EXPECT_FALSE(cancel.gaveUp) << "no Cancel was offered";
     }
     link.node().clearFaults();
     // Not sent again, but both released.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "tesk/CancelWhenOffered.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 
@@ -37,8 +39,7 @@ struct SilentOpenCase {
 
 class TestWindowOpening : public tesktest::ConnectFlow, public ::testing::WithParamInterface<SilentOpenCase> {
 protected:
-    // A cancel must end a wait the link would hold for seconds: the real clock then.
-    TestWindowOpening() : ConnectFlow("pelta_single", !GetParam().cancel) {}
+    TestWindowOpening() : ConnectFlow("pelta_single") {}
     void SetUp() override {
         ConnectFlow::SetUp();
         tesk::installMaintenanceTests();
@@ -68,11 +69,20 @@ TEST_P(TestWindowOpening, TheControlTimeoutReadHasAWorkingCancelAndAFailedReadSh
 
     int progress = 0;
     bool cancelEnabled = false;
-    tesktest::ModalWatch<CPrgsDlg> cancel([&](CPrgsDlg& d) {
+    tesktest::ModalWatch<CPrgsDlg> shown([&](CPrgsDlg& d) {
         ++progress;
         cancelEnabled = d.CancelButton() && d.CancelButton()->isEnabled();
-        if (c.cancel && cancelEnabled) d.CancelButton()->click();
     });
+    // Time stands still until the Cancel, pressed once the node has the read: only the Cancel, never
+    // the link's give-up, ends the wait on a loaded machine.
+    link.node().clearReceived();
+    std::optional<tesktest::CancelWhenOffered> cancel;
+    if (c.cancel)
+        cancel.emplace(clock->clock(), [this] {
+            for (const std::string& r : link.node().received())
+                if (r.rfind("k:6,1,2,1,", 0) == 0) return true;
+            return false;
+        });
     int results = 0;
     std::string reason;
     tesktest::ModalWatch<CPrgsResultDlg> listed([&](CPrgsResultDlg& d) {
@@ -92,6 +102,8 @@ TEST_P(TestWindowOpening, TheControlTimeoutReadHasAWorkingCancelAndAFailedReadSh
     if (c.cancel) {
         EXPECT_GE(progress, 1);
         EXPECT_TRUE(cancelEnabled);
+        EXPECT_EQ(cancel->pressed, 1);
+        EXPECT_FALSE(cancel->gaveUp) << "no Cancel was offered";
         // Ended by the Cancel, not by the link giving the command up.
         EXPECT_EQ(app->GetCommCore()->GetConsecutiveTimeouts(), 0);
         EXPECT_EQ(results, 0);

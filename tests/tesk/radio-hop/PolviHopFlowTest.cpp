@@ -21,6 +21,7 @@
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "support/core/ScopedFakeClock.h"
+#include "tesk/CancelWhenOffered.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/PropertySheet.h"
@@ -150,11 +151,10 @@ TEST_F(PolviHopFlow, ACancelledHopRunWithoutFailuresLeavesTheSheetUnsent) {
     EXPECT_NE(interleave, nullptr);
 }
 
-// On the real clock, each command of the node given up after 10 s: a Cancel pressed while a read waits
-// ends it long before.
+// Each command of the node given up after 10 s: a Cancel pressed while a read waits ends it long before.
 class PolviHopCancel : public tesktest::NodeSettingsFlow {
 public:
-    PolviHopCancel() : NodeSettingsFlow("polvi_hop") { clock.reset(); }
+    PolviHopCancel() : NodeSettingsFlow("polvi_hop") {}
 
 protected:
     void SetUp() override {
@@ -178,28 +178,12 @@ TEST_F(PolviHopCancel, TheFrequencyReadAsThePageOpensEndsOnItsCancel) {
     link.node().injectFault("k:6,200,3,", sim::Fault::Silence);
     link.node().clearReceived();
     log.clear();
-    int waits = 0, enabled = 0;
-    // The window's own worker sent the read (an earlier run's window may still show as it starts).
-    auto sentTheRead = [this](std::thread::id worker) {
-        for (const auto& e : log.entries())
-            if (e.thread == worker && e.text.rfind("> ", 0) == 0 && e.text.find("k:6,200,3,") != std::string::npos)
-                return true;
+    // Time stands still until the Cancel, pressed once the node has the read: only the Cancel, never
+    // the link's give-up, ends the wait.
+    tesktest::CancelWhenOffered cancel(clock->clock(), [this] {
+        for (const std::string& r : link.node().received())
+            if (r.rfind("k:6,200,3,", 0) == 0) return true;
         return false;
-    };
-    tesktest::ModalWatch<CPrgsDlg> watch([&](CPrgsDlg& d) {
-        QPointer<CPrgsDlg> w(&d);
-        auto* timer = new QTimer(&d);
-        timer->setInterval(2);
-        QObject::connect(timer, &QTimer::timeout, &d, [&, w, timer] {
-            if (!w || !sentTheRead(w->WorkerThread())) return;
-            timer->stop();
-            ++waits;
-            if (w->CancelButton() && w->CancelButton()->isEnabled()) {
-                ++enabled;
-                w->CancelButton()->click();
-            }
-        });
-        timer->start();
     });
     tesktest::ModalWatch<fw::PropertySheet> sheet([&](fw::PropertySheet& s) {
         EXPECT_NE(s.pageCount() ? dynamic_cast<CHopPagePolviSingleSetting*>(s.page(0)) : nullptr, nullptr);
@@ -207,8 +191,8 @@ TEST_F(PolviHopCancel, TheFrequencyReadAsThePageOpensEndsOnItsCancel) {
     });
     OpenUnitSheet(kHop2, 0);
     EXPECT_EQ(sheet.count(), 1);
-    EXPECT_EQ(waits, 1);
-    EXPECT_EQ(enabled, 1) << "the frequency read's Cancel is greyed";
+    EXPECT_EQ(cancel.pressed, 1);
+    EXPECT_FALSE(cancel.gaveUp) << "the frequency read's Cancel is greyed";
     EXPECT_EQ(log.all().find("no answer in time"), std::string::npos) << log.all();
 }
 

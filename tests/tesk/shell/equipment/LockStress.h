@@ -1,13 +1,22 @@
 // The threads of the model-lock stress tests, at random moments: the status poller's loop, the
 // window scanners, and the UI thread's measured wait for the lock (its own blocked time, not the wall
-// time of a loaded machine).
+// time of a loaded machine), and the holders that kept it long.
 #pragma once
+#include <execinfo.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <random>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "NodeModel/Qel.h"
 #include "maintenance-tests/core/TstModel.h"
@@ -76,10 +85,76 @@ struct UiLockWaits {
         longestWallNs = std::max(longestWallNs, wall);
         return lock;
     }
+    // Runs the store of an edit under the lock (the item's own lock taken inside), measured the same way.
+    void Store(const std::function<void()>& store) {
+        const testsupport::ThreadTimes before = testsupport::ThreadTimes::Now();
+        const auto start = std::chrono::steady_clock::now();
+        store();
+        const long long wall =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+        const testsupport::ThreadTimes after = testsupport::ThreadTimes::Now();
+        longestStoreNs = std::max(longestStoreNs, testsupport::ThreadTimes::BlockedNs(wall, before, after));
+        longestStoreWallNs = std::max(longestStoreWallNs, wall);
+    }
     double LongestMs() const { return static_cast<double>(longestNs) / 1e6; }
+    double LongestStoreMs() const { return static_cast<double>(longestStoreNs) / 1e6; }
+    double LongestStoreWallMs() const { return static_cast<double>(longestStoreWallNs) / 1e6; }
     double LongestWallMs() const { return static_cast<double>(longestWallNs) / 1e6; }
-    long long longestNs = 0, longestWallNs = 0;
+    long long longestNs = 0, longestWallNs = 0, longestStoreNs = 0, longestStoreWallNs = 0;
     int waited = 0;
+};
+
+// The UI thread's waits for the model lock longer than limitMs, each with the holder that kept it: its
+// thread and the stack where it took the lock.
+class LongWaitHolders {
+public:
+    explicit LongWaitHolders(int limitMs = 100) {
+        auto watch = std::make_shared<CQel::HolderWatch>();
+        watch->limitMs = limitMs;
+        watch->describe = [] { return Here(); };
+        watch->longWait = [this](double ms, const std::string& holder) {
+            std::lock_guard<std::mutex> g(m_mutex);
+            m_waits.push_back("waited " + std::to_string(static_cast<long>(ms)) + " ms for " + holder);
+        };
+        CQel::SetHolderWatch(std::move(watch));
+    }
+    ~LongWaitHolders() { CQel::SetHolderWatch(nullptr); }
+    LongWaitHolders(const LongWaitHolders&) = delete;
+    LongWaitHolders& operator=(const LongWaitHolders&) = delete;
+    // Names a thread in what is reported.
+    void Name(std::thread::id id, const std::string& name) {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_names[Id(id)] = name;
+    }
+    std::vector<std::string> Waits() const {
+        std::lock_guard<std::mutex> g(m_mutex);
+        std::vector<std::string> out;
+        for (std::string w : m_waits) {
+            for (const auto& [id, name] : m_names)
+                for (std::size_t at; (at = w.find(id)) != std::string::npos;) w.replace(at, id.size(), name);
+            out.push_back(w);
+        }
+        return out;
+    }
+
+private:
+    static std::string Id(std::thread::id id) {
+        std::ostringstream os;
+        os << "thread " << id;
+        return os.str();
+    }
+    static std::string Here() {
+        void* frames[24];
+        const int n = ::backtrace(frames, 24);
+        std::string out = Id(std::this_thread::get_id()) + ", taken at:";
+        char** names = ::backtrace_symbols(frames, n);
+        for (int i = 2; i < n; ++i) out += "\n    " + std::string(names ? names[i] : "?");
+        std::free(names);
+        return out;
+    }
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_waits;
+    std::map<std::string, std::string> m_names;
 };
 
 }  // namespace lockstress

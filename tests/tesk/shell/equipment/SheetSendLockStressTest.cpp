@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iostream>
 #include <chrono>
 #include <mutex>
 #include <random>
@@ -83,6 +84,7 @@ TEST(StatusPollerLock, TheUiThreadStoresItsEditsWithinItsBoundWhileASheetsSendMe
         ++prompts;
         d.endDialog(fw::IdCancel);
     });
+    lockstress::LongWaitHolders holders;
     std::atomic<bool> stop{false};
     LinkHost host(world);
     CEqvStatusPoller poller(&host, 10, true, false);
@@ -112,6 +114,8 @@ TEST(StatusPollerLock, TheUiThreadStoresItsEditsWithinItsBoundWhileASheetsSendMe
     std::thread sheet([&] {
         std::mt19937 random(5);
         while (!stop) {
+            // On any command next: the sheet's writes or reads, the poller's reads and keep-alive, a
+            // scanner's read.
             if (random() % 3 == 0) world.link.node().injectFault("*", refusals[random() % 3], 2);
             // A new run may ask for rights again.
             world.link.core().ResetPrivilegeFaultHandler();
@@ -126,7 +130,11 @@ TEST(StatusPollerLock, TheUiThreadStoresItsEditsWithinItsBoundWhileASheetsSendMe
             {
                 const ovra::CancelScope cancel(&goOn);
                 actor.DeleteFailedList();
-                actor.ActSend(sink);
+                // The sheet reads the node too (its Refresh), now and then.
+                if (random() % 4 == 0)
+                    actor.ActRefresh(sink);
+                else
+                    actor.ActSend(sink);
             }
             {
                 std::lock_guard<std::mutex> g(runMutex);
@@ -137,6 +145,10 @@ TEST(StatusPollerLock, TheUiThreadStoresItsEditsWithinItsBoundWhileASheetsSendMe
         }
         ++ended;
     });
+    holders.Name(pollerThread.get_id(), "the poller");
+    holders.Name(scanner1.get_id(), "a scanner");
+    holders.Name(scanner2.get_id(), "the other scanner");
+    holders.Name(sheet.get_id(), "the sheet's run");
     std::mt19937 random(4);
     lockstress::UiLockWaits ui;
     for (int round = 0; round < 1500; ++round) {
@@ -144,7 +156,7 @@ TEST(StatusPollerLock, TheUiThreadStoresItsEditsWithinItsBoundWhileASheetsSendMe
         CSingleLock* lock = ui.Lock(model);
         ASSERT_NE(lock, nullptr);
         const std::size_t which = random() % items.size();
-        cfgtest::typeInto(*items[which], values[which][random() % 2]);
+        ui.Store([&] { cfgtest::typeInto(*items[which], values[which][random() % 2]); });
         model.UnLockNE(lock);
         // The UI thread's turn of its event loop: a prompt asked meanwhile shows now.
         QCoreApplication::processEvents();
@@ -164,7 +176,13 @@ TEST(StatusPollerLock, TheUiThreadStoresItsEditsWithinItsBoundWhileASheetsSendMe
     EXPECT_GT(sends, 0);
     EXPECT_LT(ui.LongestMs(), static_cast<double>(CQel::kUiWaitBoundMs))
         << "wall " << ui.LongestWallMs() << " ms; " << sends << " sends, " << prompts << " prompts for rights, "
-        << cancelledRuns << " sends cancelled after 3 s";
+        << cancelledRuns << " sends cancelled after 3 s; " << ::testing::PrintToString(holders.Waits());
+    // The edit's store under the lock (the item's own lock) never waits for the node either.
+    EXPECT_LT(ui.LongestStoreMs(), static_cast<double>(CQel::kUiWaitBoundMs)) << "wall " << ui.LongestStoreWallMs() << " ms";
+    std::cout << "[ measured  ] lock wait " << ui.LongestMs() << " ms blocked (" << ui.LongestWallMs()
+              << " ms wall), store " << ui.LongestStoreMs() << " ms blocked (" << ui.LongestStoreWallMs() << " ms wall)\n";
+    // What held the lock long on this machine, for the record.
+    for (const std::string& w : holders.Waits()) std::cout << "[ long wait ] " << w << "\n";
 }
 
 }  // namespace

@@ -68,6 +68,7 @@
 #include "shell/progress/PrgsResultDlg.h"
 #include "node-settings/CfgPropertySheet.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/shell/equipment/LockStress.h"
 #include "ui/Messages.h"
 #include "ui/PropertySheet.h"
 #include "ui/RecentFiles.h"
@@ -103,11 +104,14 @@ public:
         m_lastTimes = testsupport::ThreadTimes::Now(m_ledger);
         m_last = m_clock.nsecsElapsed();
         m_longestMs = 0;
+        m_longestLockMs = 0;
     }
     double LongestBlockedMs() {
         Tick();
         return m_longestMs;
     }
+    // Of the longest block, the time the UI thread waited on a lock, join or condition.
+    double LongestInALockMs() const { return m_longestLockMs; }
 
 private:
     void Tick() {
@@ -117,7 +121,10 @@ private:
         const testsupport::ThreadTimes times = testsupport::ThreadTimes::Now(m_ledger);
         const double blocked =
             static_cast<double>(testsupport::ThreadTimes::BlockedNs(start - m_last, m_lastTimes, times)) / 1e6;
-        m_longestMs = std::max(m_longestMs, blocked);
+        if (blocked > m_longestMs) {
+            m_longestMs = blocked;
+            m_longestLockMs = static_cast<double>(times.lockNs - m_lastTimes.lockNs) / 1e6;
+        }
         m_last = m_clock.nsecsElapsed();
         m_lastTimes = times;
     }
@@ -128,6 +135,7 @@ private:
     qint64 m_last = 0;
     testsupport::ThreadTimes m_lastTimes;
     double m_longestMs = 0;
+    double m_longestLockMs = 0;
 };
 
 // Answers every modal window as soon as it shows: a progress window by its Cancel button (its
@@ -815,6 +823,7 @@ protected:
     }
     void TearDown() override {
         watch.reset();
+        holders.reset();
         SilentNodeMenus::TearDown();
         if (!nodeFilePath.empty()) std::filesystem::remove(nodeFilePath);
     }
@@ -830,6 +839,9 @@ protected:
     // the node there would last until the link gives up (1.5 s a try), or until a Cancel no one could
     // press.
     double blockedMs = 0;
+    double blockedInALockMs = 0;  // of it, waiting on a lock, join or condition
+    // The UI thread's long waits for the model lock, each with its holder.
+    std::optional<lockstress::LongWaitHolders> holders;
     std::unique_ptr<CancelWatch> watch;  // from the moment the node falls silent
     std::string nodeFilePath;
     std::optional<ovratest::ScopedConfigDir> ports;
@@ -906,6 +918,7 @@ void SilentNodeCancel::RunRow(const SncRow& row, bool press) {
     watch->choose = row.choose;
     askedBefore = asked.size();
     log.clear();
+    holders.emplace(static_cast<int>(kWaitedMs / 2));
     meter.Reset();
     frame().Execute(row.command);
     // A window the command opens may start its read from the event loop.
@@ -920,6 +933,7 @@ void SilentNodeCancel::RunRow(const SncRow& row, bool press) {
         }
     }
     blockedMs = meter.LongestBlockedMs();
+    blockedInALockMs = meter.LongestInALockMs();
     ASSERT_FALSE(watch->runs.empty()) << row.name << " showed no progress window; said: " << [&] {
         std::string all;
         for (const auto& t : watch->said) all += t + " | ";
@@ -969,7 +983,9 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
         for (const auto& e : entries) all += e.text;
         return all;
     }();
-    EXPECT_LT(blockedMs, kWaitedMs) << row.name << ": the UI thread waited " << blockedMs << " ms";
+    EXPECT_LT(blockedMs, kWaitedMs) << row.name << ": the UI thread waited " << blockedMs << " ms, "
+                                    << blockedInALockMs << " ms of it on a lock, join or condition; "
+                                    << ::testing::PrintToString(holders->Waits());
     const std::vector<std::string> told = Told();
     EXPECT_TRUE(std::any_of(told.begin(), told.end(), SncNamesFailure))
         << row.name << " said nothing of the failure: " << ::testing::PrintToString(told);
