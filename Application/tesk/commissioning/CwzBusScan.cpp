@@ -432,6 +432,7 @@ CCwzPage015::ScanStep CCwzPage015::CheckScan() {
                 fw::kOk | fw::kIconError, 0, this);
         return ScanStep::Stopped;
     }
+    m_scanRebuilt = true;
     CEqvView::TellRebuildGaps(this, &m_toldGaps);
     // Found is judged by the position of each searched bus in the structure just read, so a unit
     // on one indoor unit never marks the same bus of the other.
@@ -578,6 +579,7 @@ int CCwzPage015::onWizardNext() {
         }
         m_wizard.RenewPagesAfter(this);
     }
+    FollowScanRebuilds();
     m_foundDuringScan = m_unitFound = false;
     return 0;
 }
@@ -585,5 +587,12 @@ int CCwzPage015::onWizardNext() {
 int CCwzPage015::onWizardBack() {
     if (m_scanning) return fw::kStay;
     PowerOffEmptyBuses(this);
+    FollowScanRebuilds();
     return 0;
+}
+
+void CCwzPage015::FollowScanRebuilds() {
+    if (!m_scanRebuilt) return;
+    m_scanRebuilt = false;
+    CEqvView::RenewCoresAfterRebuild();
 }

@@ -79,6 +79,9 @@ public:
     // The buses this page powered on whose search found no unit are switched off again (Back, and
     // a wizard left without Next); a refusal is said.
     void PowerOffEmptyBuses(QWidget* parent);
+    // Each read of a scan builds the far ends anew: once the page is left (Next, Back, the wizard's
+    // end) the fault and performance cores follow what the last read built.
+    void FollowScanRebuilds();
 
     bool Scanning() const { return m_scanning; }
     const tesk::cwz::CwzBusTable& Buses() const { return m_buses; }
@@ -118,6 +121,7 @@ private:
     bool m_scanning = false;
     int m_countdown = 0;
     bool m_foundDuringScan = false;
+    bool m_scanRebuilt = false;  // a scan read built the units since the cores were last made
     bool m_nodeRead = false;
     // The user agreed to lose what the model held unsent before its first rebuild.
     bool m_unsentAgreed = false;

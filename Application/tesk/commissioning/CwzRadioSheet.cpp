@@ -213,7 +213,10 @@ std::string CCwzPropertySheet::LeftReceivingText(const std::vector<std::string>&
 
 void CCwzPropertySheet::UndoNodeStates() {
     QWidget* parent = parentWidget() ? parentWidget() : this;
-    if (m_busScan) m_busScan->PowerOffEmptyBuses(parent);
+    if (m_busScan) {
+        m_busScan->PowerOffEmptyBuses(parent);
+        m_busScan->FollowScanRebuilds();
+    }
     RestoreRadioModes(0, parent);
 }
 

@@ -11,6 +11,7 @@
 #include "NodeModel/QelNe.h"
 #include "node-settings/NeSheet.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "ui/CfgCtrl.h"
 #include "ui/CfgCtrlChoice.h"
 
 using tesk::cfgPageEnvironment;
@@ -56,7 +57,11 @@ CNESPage1::CNESPage1(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActo
     addControl(kModify, modify);
     layout->addWidget(modify);
     layout->addStretch();
-    connect(m_pBox, qOverload<int>(&QComboBox::activated), this, [this] { OnSelchangeProtectionEquipment(); });
+    connect(m_pBox, qOverload<int>(&QComboBox::activated), this, [this] {
+        m_equipmentChosen = true;
+        tesk::protection::ShowEquipmentNotRead(m_pBox, false);
+        OnSelchangeProtectionEquipment();
+    });
     connect(modify, &QCheckBox::toggled, this, [this] { OnProtectionModify(); });
 
     if (wizard) {
@@ -179,11 +184,17 @@ void CNESPage1::SelectFromItem() {
         const int entry = ItemIndex() - 1;
         m_pBox->setCurrentIndex(entry >= 0 && entry < m_pBox->count() ? entry : 0);
     }
+    tesk::protection::ShowEquipmentNotRead(m_pBox, AwaitsEquipmentChoice());
     ApplyEquipmentIndex(ItemIndex());
+}
+
+bool CNESPage1::AwaitsEquipmentChoice() const {
+    return m_bWizard && m_bOpenAtStart && !m_equipmentChosen && CfgItemNotRead(BoundItem(kEquipmentItem));
 }
 
 bool CNESPage1::onInitDialog() {
     if (m_bWizard) BindItems();
+    m_bOpenAtStart = m_bEditable;
     CBinderPage::onInitDialog();
     SelectFromItem();
     if (auto* modify = control<QCheckBox>(kModify)) {
@@ -220,7 +231,9 @@ void CNESPage1::onOK() {
 }
 
 int CNESPage1::onWizardNext() {
-    if (tesk::protection::RefuseUnreadEquipment(BoundItem(kEquipmentItem), m_bEditable, this)) return fw::kStay;
+    if (tesk::protection::RefuseUnreadEquipment(BoundItem(kEquipmentItem), m_bEditable, !AwaitsEquipmentChoice(),
+                                                this))
+        return fw::kStay;
     // Not read, the item holds no choice: the pages are made for the one the box shows the user.
     if (ItemIndex() < 0) OnSelchangeProtectionEquipment();
     if (m_sink.chosen) m_sink.chosen(ItemIndex(), MethodListIndex(), false);

@@ -16,6 +16,7 @@
 #include "node-settings/NeSheet.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "shell/app/TeskApp.h"
+#include "ui/CfgCtrl.h"
 #include "ui/CfgCtrlChoice.h"
 #include "ui/Interaction.h"
 #include "units/PeltaFe.h"
@@ -133,13 +134,20 @@ HopState HopStateOf(unsigned parent, const std::string& slot) {
     return r >= 0 && up ? HopState::Up : HopState::Down;
 }
 
-bool RefuseUnreadEquipment(const CCfgObject* equipment, bool editable, QWidget* parent) {
-    if (editable || !equipment || !CfgItemNotRead(equipment)) return false;
+bool RefuseUnreadEquipment(const CCfgObject* equipment, bool editable, bool chosen, QWidget* parent) {
+    if ((editable && chosen) || !equipment || !CfgItemNotRead(equipment)) return false;
+    const std::string how = editable ? "Choose the protection equipment"
+                                     : "Tick the box to modify the settings and choose the protection equipment";
     fw::interaction().message("The protection equipment of the node could not be read, so the pages that "
-                              "follow cannot be made for it. Tick the box to modify the settings and choose "
-                              "the protection equipment, or press Cancel.",
+                              "follow cannot be made for it. " + how + ", or press Cancel.",
                               fw::kOk | fw::kIconExclamation, 0, parent);
     return true;
+}
+
+void ShowEquipmentNotRead(QComboBox* box, bool notRead) {
+    if (!box) return;
+    if (notRead) box->setCurrentIndex(-1);
+    box->setPlaceholderText(notRead ? QString::fromLatin1(kCfgCtrlNotReadText) : QString());
 }
 
 bool HopMayBeUp(unsigned parent, const std::string& slot) {
@@ -186,7 +194,11 @@ CNESPage1Prot::CNESPage1Prot(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* s
     layout->addWidget(new QLabel(
         QStringLiteral("The indoor unit must be reset before changes to\nprotection settings take effect."), this));
     layout->addStretch();
-    connect(Box(kEquipmentBox), qOverload<int>(&QComboBox::activated), this, [this] { OnSelchangeProtectionEquipment(); });
+    connect(Box(kEquipmentBox), qOverload<int>(&QComboBox::activated), this, [this] {
+        m_equipmentChosen = true;
+        tesk::protection::ShowEquipmentNotRead(Box(kEquipmentBox), false);
+        OnSelchangeProtectionEquipment();
+    });
     connect(Box(kMethodBox), qOverload<int>(&QComboBox::activated), this, [this] { OnSelchangeProtectionMethod(); });
     connect(Box(kPrimaryBox), qOverload<int>(&QComboBox::activated), this, [this] { OnSelchangePrimaryOu(); });
     connect(modify, &QCheckBox::clicked, this, [this] { OnProtectionModify(); });
@@ -286,6 +298,7 @@ bool CNESPage1Prot::onInitDialog() {
         modify->setChecked(m_bEditable);
         modify->setVisible(!m_bEditable);
     }
+    m_bOpenAtStart = m_bEditable;
     OnProtectionModify();
     return true;
 }
@@ -314,6 +327,11 @@ void CNESPage1Prot::FillEquipmentBox() {
     const int wanted = hidden && hidden->currentIndex() >= 0 ? FutureAttr(kEquipmentItem) : last;
     const int at = box->findData(wanted);
     box->setCurrentIndex(at >= 0 ? at : 0);
+    tesk::protection::ShowEquipmentNotRead(box, AwaitsEquipmentChoice());
+}
+
+bool CNESPage1Prot::AwaitsEquipmentChoice() const {
+    return m_bWizard && m_bOpenAtStart && !m_equipmentChosen && m_pCurrent[0] && CfgItemNotRead(m_pCurrent[0]);
 }
 
 void CNESPage1Prot::OnSelchangeProtectionEquipment() {
@@ -416,6 +434,8 @@ bool CNESPage1Prot::onSetActive() {
         OnSelchangeProtectionEquipment();
         ShowCurrentSettings();
     }
+    // A read the node refused fills nothing, yet the user may choose the equipment here.
+    if (!IsFilled() && Box(kEquipmentBox)->count() == 0 && AwaitsEquipmentChoice()) FillEquipmentBox();
     if (m_bWizard) OnSelchangeProtectionEquipment();
     return r;
 }
@@ -504,7 +524,9 @@ bool CNESPage1Prot::onApply() {
 
 int CNESPage1Prot::onWizardNext() {
     // The pages that follow are made for the node's protection: one never read is none of them.
-    if (m_bWizard && tesk::protection::RefuseUnreadEquipment(m_pCurrent[0], m_bEditable, this)) return fw::kStay;
+    if (m_bWizard &&
+        tesk::protection::RefuseUnreadEquipment(m_pCurrent[0], m_bEditable, !AwaitsEquipmentChoice(), this))
+        return fw::kStay;
     onApply();
     if (m_sink.chosen) {
         int equipment = FutureAttr(kEquipmentItem), method = FutureAttr(kMethodItem);

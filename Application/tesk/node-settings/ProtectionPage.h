@@ -67,9 +67,12 @@ bool SettingsChanged(const int current[3], const int future[3]);
 }  // namespace tesk::protection
 
 namespace tesk::protection {
-// The wizard's protection page on Next: an equipment the node did not give, with the settings left
-// as they are, makes no pages; says so and gives true (the page stays) until the user chooses one.
-bool RefuseUnreadEquipment(const CCfgObject* equipment, bool editable, QWidget* parent);
+// The wizard's protection page on Next: an equipment the node did not give makes no pages until the
+// user chooses one (editable and chosen); says so and gives true (the page stays).
+bool RefuseUnreadEquipment(const CCfgObject* equipment, bool editable, bool chosen, QWidget* parent);
+// The equipment box with nothing chosen and the not-read text, as a bound box whose item was not read;
+// false takes the text away again.
+void ShowEquipmentNotRead(QComboBox* box, bool notRead);
 }  // namespace tesk::protection
 
 class CNESPage1Prot : public CBinderPage {
@@ -118,6 +121,8 @@ private:
     void SelectItemByAttr(int itemControl, int attr);
     void ApplySingleRule();
     void KeepNodeValuesUnderSingle();
+    // Open for change from the start, the node gave no equipment and the user chose none yet.
+    bool AwaitsEquipmentChoice() const;
     QComboBox* Box(int id) const;
 
     unsigned m_nUnit;
@@ -127,6 +132,8 @@ private:
     bool m_bOwnChecker = false;
     bool m_bEditable = true;
     bool m_bWarned = false;
+    bool m_bOpenAtStart = false;  // no Modify box was needed
+    bool m_equipmentChosen = false;
     int m_nIUConfig = 1;
     int m_nOUCount = 0;
     tesk::protection::Capabilities m_caps;

@@ -75,13 +75,22 @@ protected:
     // The node refuses the protection equipment's read (key); the wizard walks to the protection page
     // (dialog), where Next is pressed, then Modify is ticked and Next pressed again; chosen sees the
     // page after that. Whether the first Next stayed, whether the second moved on, what was said.
+    // With no hop in the way (hopDown) the Modify box never shows: the user chooses in the equipment
+    // box instead, and shown is what that box showed before.
     struct UnreadEquipmentWalk {
         bool stayed = false, movedOn = false;
         std::vector<std::string> said;
+        std::string shown;
     };
     UnreadEquipmentWalk nextWithUnreadEquipment(const char* key, int dialog, int modifyId,
-                                                const std::function<void(fw::PropertyPage&)>& chosen = {}) {
+                                                const std::function<void(fw::PropertyPage&)>& chosen = {},
+                                                bool hopDown = false) {
         link.node().injectFault(key, sim::Fault::RefuseFunctional);
+        // No receiver locked on either bus: no hop operates.
+        if (hopDown)
+            for (const sim::Unit& u : link.node().units())
+                for (const char* lock : {"k:7,200,1,1", "k:7,200,1,2", "m:8,200,200,1,2"})
+                    link.node().setValue(lock, lock[0] == 'm' ? "Off" : "1,1,0,0,1,0", u.feNumber);
         UnreadEquipmentWalk walk;
         ui.onMessage([&walk](const fw::MessageRequest& r) {
             walk.said.push_back(r.text);
@@ -95,12 +104,23 @@ protected:
             fw::PropertyPage* protection = s.activePage();
             auto* modify = protection->control<QCheckBox>(modifyId);
             ASSERT_NE(modify, nullptr);
-            EXPECT_TRUE(modify->isVisible()) << "the node's hop is not taken as possibly operating";
+            EXPECT_EQ(modify->isVisible(), !hopDown) << "whether the node's hop is taken as possibly operating";
+            auto* box = protection->control<QComboBox>(CNESPage1::kEquipmentBox);
+            ASSERT_NE(box, nullptr);
+            walk.shown = box->currentIndex() < 0 ? "(none) " + box->placeholderText().toStdString()
+                                                 : box->currentText().toStdString();
             walk.said.clear();
             s.pressButton(fw::IdWizNext);
             walk.stayed = s.activePage() == protection;
             if (walk.stayed) {
-                modify->click();
+                if (hopDown) {
+                    const int single = box->findText(QStringLiteral("Single"));
+                    EXPECT_GE(single, 0);
+                    box->setCurrentIndex(single);
+                    emit box->activated(single);
+                } else {
+                    modify->click();
+                }
                 walk.movedOn = s.pressButton(fw::IdWizNext) && s.activePage() != protection;
                 if (chosen) chosen(*protection);
             }
@@ -206,6 +226,42 @@ TEST_F(CwzOlderProtection, AProtectionEquipmentTheNodeDidNotGiveIsChosenBeforeTh
     ASSERT_FALSE(walk.said.empty());
     EXPECT_EQ(walk.said[0].rfind("The protection equipment of the node could not be read", 0), 0u) << walk.said[0];
 }
+
+// With no operating hop the equipment box is open from the start: an equipment the node did not
+// give shows not read there, not a choice of the program's, and Next waits until the user chooses.
+struct UnreadEquipmentPage {
+    const char* name;
+    const char* indoorVersion;  // empty: the newer page
+    const char* key;
+    int dialog, modifyId;
+};
+
+void PrintTo(const UnreadEquipmentPage& p, std::ostream* os) {
+    *os << p.name;
+}
+
+class CwzUnreadEquipmentNoHop : public CwzFlow, public ::testing::WithParamInterface<UnreadEquipmentPage> {
+public:
+    CwzUnreadEquipmentNoHop() { indoorVersion = GetParam().indoorVersion; }
+};
+
+TEST_P(CwzUnreadEquipmentNoHop, TheBoxShowsNotReadUntilTheUserChooses) {
+    const UnreadEquipmentPage& p = GetParam();
+    const UnreadEquipmentWalk walk = nextWithUnreadEquipment(p.key, p.dialog, p.modifyId, {}, true);
+    EXPECT_EQ(walk.shown, "(none) Not read");
+    EXPECT_TRUE(walk.stayed);
+    EXPECT_TRUE(walk.movedOn);
+    ASSERT_FALSE(walk.said.empty());
+    EXPECT_EQ(walk.said[0].rfind("The protection equipment of the node could not be read", 0), 0u) << walk.said[0];
+    EXPECT_EQ(walk.said[0].find("Tick the box"), std::string::npos) << "no box to tick is shown: " << walk.said[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, CwzUnreadEquipmentNoHop,
+                         ::testing::Values(UnreadEquipmentPage{"Newer", "", "k:6,5,72,200,2,99", 548,
+                                                               CNESPage1Prot::kModify},
+                                           UnreadEquipmentPage{"Older", "OVU190002 B1", "k:6,5,72,200,2,0", 509,
+                                                               CNESPage1::kModify}),
+                         [](const ::testing::TestParamInfo<UnreadEquipmentPage>& i) { return std::string(i.param.name); });
 
 TEST_F(CwzFlow, UntickingResetAndAnsweringNoClearsTheReasonsAndStays) {
     commission([&](CCwzPropertySheet& s) {

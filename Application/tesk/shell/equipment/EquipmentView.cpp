@@ -790,6 +790,10 @@ bool CEqvView::ShowRebuildOutcome(long result, bool sayUnchanged) {
 
 void CEqvView::TakeRebuild(QWidget* parent, std::vector<std::string>* toldBefore) {
     TellRebuildGaps(parent, toldBefore);
+    RenewCoresAfterRebuild();
+}
+
+void CEqvView::RenewCoresAfterRebuild() {
     // The rebuild built the far ends already (a silent far node is waited for once): only the cores
     // that hold them are made anew.
     if (CQelNe* ne = eqvEnvironment().Ne(); ne && ne->IsFarEndActive()) eqvEnvironment().RecreateCores();

@@ -97,6 +97,8 @@ public:
     // After a rebuild that took the node's units: TellRebuildGaps, then the fault and performance
     // cores made anew for the far ends the rebuild built.
     static void TakeRebuild(QWidget* parent = nullptr, std::vector<std::string>* toldBefore = nullptr);
+    // Only the cores of TakeRebuild: for rebuilds whose gaps were said one by one.
+    static void RenewCoresAfterRebuild();
     // The main window's status bar says the picture may no longer match the node (a road that changed
     // the node's units was not followed by a read), or, once the structure was read, no longer says so.
     void MarkPictureUnsure(bool unsure);

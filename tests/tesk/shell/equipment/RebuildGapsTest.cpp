@@ -4,8 +4,10 @@
 // named with why.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <algorithm>
 #include <functional>
 #include <ostream>
@@ -18,6 +20,7 @@
 #include "alarms-performance/FmtShellCore.h"
 #include "alarms-performance/PmShellCore.h"
 #include "alarms-performance/core/FmtCore.h"
+#include "commissioning/CwzBusScan.h"
 #include "commissioning/CwzSheet.h"
 #include "node-settings/SelectObjDlg.h"
 #include "NodeModel/QelNe.h"
@@ -196,45 +199,89 @@ public:
         tesk::installAlarmWindows();
         tesk::installPmCore();
     }
+    // The cores list the far node's last unit (a performance window was opened before); the far node
+    // then loses it. Its number.
+    void FarNodeLosesAUnit(int& farGone) {
+        CFMTCore* fault = tesk::FaultCoreOf(app->GetFaultCore());
+        ASSERT_NE(fault, nullptr);
+        const std::vector<int> farBefore = fault->GetFarEndUnits(0);
+        auto farUnits = link.farNode(1).units();
+        ASSERT_GT(farUnits.size(), 1u);
+        CPMCore* pmBefore = tesk::AppPmCore();
+        ASSERT_NE(pmBefore, nullptr);
+        ASSERT_TRUE(tesk::RunPmDatabase(*pmBefore, false, nullptr));
+        std::vector<int> listedBefore;
+        pmBefore->GetUnits(listedBefore);
+        ASSERT_NE(std::find(listedBefore.begin(), listedBefore.end(), 1000 + farUnits.back().feNumber),
+                  listedBefore.end())
+            << ::testing::PrintToString(listedBefore);
+        farGone = farUnits.back().feNumber;
+        ASSERT_NE(std::find(farBefore.begin(), farBefore.end(), farGone), farBefore.end());
+        farUnits.pop_back();
+        link.farNode(1).setUnits(farUnits);
+    }
+    // The fault core reads the alarms of the far node's units as they are now, and the performance
+    // core lists them as they are now.
+    void ExpectCoresWithout(int farGone) {
+        CFMTCore* fault = tesk::FaultCoreOf(app->GetFaultCore());
+        ASSERT_NE(fault, nullptr);
+        const std::vector<int> farNow = fault->GetFarEndUnits(0);
+        EXPECT_EQ(std::find(farNow.begin(), farNow.end(), farGone), farNow.end())
+            << "the fault core still reads the far unit the node no longer has: " << ::testing::PrintToString(farNow);
+        EXPECT_FALSE(farNow.empty());
+        CPMCore* pm = tesk::AppPmCore();
+        ASSERT_NE(pm, nullptr);
+        // As a performance window brings its database up to date before it lists anything.
+        if (!pm->IsDbCreated() || pm->IsEquipmentChanged())
+            ASSERT_TRUE(tesk::RunPmDatabase(*pm, pm->IsDbCreated(), nullptr));
+        std::vector<int> listed;
+        pm->GetUnits(listed);
+        EXPECT_FALSE(listed.empty());
+        EXPECT_EQ(std::find(listed.begin(), listed.end(), 1000 + farGone), listed.end())
+            << ::testing::PrintToString(listed);
+    }
 };
 
 TEST_P(RebuildMakesCoresAnew, ThePmAndAlarmCoresSeeTheNewUnits) {
     ASSERT_NO_FATAL_FAILURE(ConnectAndChangeUnits());
-    CFMTCore* fault = tesk::FaultCoreOf(app->GetFaultCore());
-    ASSERT_NE(fault, nullptr);
-    const std::vector<int> farBefore = fault->GetFarEndUnits(0);
-    auto farUnits = link.farNode(1).units();
-    ASSERT_GT(farUnits.size(), 1u);
-    // A performance window was opened before: the core's database lists the far unit.
-    CPMCore* pmBefore = tesk::AppPmCore();
-    ASSERT_NE(pmBefore, nullptr);
-    ASSERT_TRUE(tesk::RunPmDatabase(*pmBefore, false, nullptr));
-    std::vector<int> listedBefore;
-    pmBefore->GetUnits(listedBefore);
-    ASSERT_NE(std::find(listedBefore.begin(), listedBefore.end(), 1000 + farUnits.back().feNumber), listedBefore.end())
-        << ::testing::PrintToString(listedBefore);
-
-    const int farGone = farUnits.back().feNumber;
-    ASSERT_NE(std::find(farBefore.begin(), farBefore.end(), farGone), farBefore.end());
-    farUnits.pop_back();
-    link.farNode(1).setUnits(farUnits);
+    int farGone = 0;
+    ASSERT_NO_FATAL_FAILURE(FarNodeLosesAUnit(farGone));
     GetParam().run(*app->GetMainFrame());
     QCoreApplication::sendPostedEvents();
     EXPECT_NE(Records(), records) << "the rebuild did not take the node's units";
-    fault = tesk::FaultCoreOf(app->GetFaultCore());
-    ASSERT_NE(fault, nullptr);
-    const std::vector<int> farNow = fault->GetFarEndUnits(0);
-    EXPECT_EQ(std::find(farNow.begin(), farNow.end(), farGone), farNow.end())
-        << "the fault core still reads the far unit the node no longer has: " << ::testing::PrintToString(farNow);
-    EXPECT_FALSE(farNow.empty());
-    CPMCore* pm = tesk::AppPmCore();
-    ASSERT_NE(pm, nullptr);
-    // As a performance window brings its database up to date before it lists anything.
-    if (!pm->IsDbCreated() || pm->IsEquipmentChanged()) ASSERT_TRUE(tesk::RunPmDatabase(*pm, pm->IsDbCreated(), nullptr));
-    std::vector<int> listed;
-    pm->GetUnits(listed);
-    EXPECT_FALSE(listed.empty());
-    EXPECT_EQ(std::find(listed.begin(), listed.end(), 1000 + farGone), listed.end()) << ::testing::PrintToString(listed);
+    ExpectCoresWithout(farGone);
+}
+
+// The commissioning wizard's bus scan reads the node's units at each tick: a far unit gone during a
+// scan that found nothing is gone from the cores after Next too.
+TEST_F(RebuildMakesCoresAnew, ABusScanThatFoundNothingStillMakesTheCoresAnewOnNext) {
+    ASSERT_NO_FATAL_FAILURE(ConnectAndChangeUnits());
+    int farGone = 0;
+    bool scanned = false;
+    tesktest::ModalWatch<CCwzPropertySheet> wizard([&](CCwzPropertySheet& s) {
+        s.pressButton(fw::IdWizNext);  // the node is read: the cores follow it
+        CCwzPage015* scan = s.BusScan();
+        ASSERT_EQ(s.activePage(), scan);
+        int empty = -1;
+        for (int i = 0; i < scan->Buses().Count() && empty < 0; ++i)
+            if (scan->Buses()[i].listed && !scan->Buses()[i].present) empty = i;
+        ASSERT_GE(empty, 0);
+        ASSERT_NO_FATAL_FAILURE(FarNodeLosesAUnit(farGone));
+        scan->control<QCheckBox>(CCwzPage015::kBoxes[empty])->click();
+        scan->startTimer = [](unsigned id, int) { return id; };
+        scan->control<QPushButton>(CCwzPage015::kStart)->click();
+        ASSERT_TRUE(scan->Scanning());
+        scan->control<QPushButton>(CCwzPage015::kStart)->click();  // Cancel: nothing found
+        ASSERT_FALSE(scan->Scanning());
+        ASSERT_FALSE(scan->Buses()[empty].present);
+        scanned = s.pressButton(fw::IdWizNext) && s.activePage() != scan;
+        s.pressButton(fw::IdCancel);
+    });
+    app->GetMainFrame()->runCommand(32089);
+    ASSERT_EQ(wizard.count(), 1);
+    ASSERT_TRUE(scanned);
+    QCoreApplication::sendPostedEvents();
+    ExpectCoresWithout(farGone);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, RebuildMakesCoresAnew, ::testing::ValuesIn(kRebuildGapRoads),
