@@ -24,6 +24,7 @@
 #include "nodesim/src/SimNode.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/NotReadTable.h"
+#include "tesk/Shots.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/CfgCtrlTables.h"
 #include "ui/UnsentMark.h"
@@ -466,6 +467,7 @@ TEST_F(OspfFlow, ASilentReOpeningMarksEachValueWithTheTimeOfTheReadItIsFrom) {
                       std::string::npos)
                 << control->toolTip().toStdString();
         }
+        tesktest::shoot(s, "ospf-last-read.png");
         s.pressButton(fw::IdCancel);
     });
     EXPECT_GE(failures.count() + static_cast<int>(ui.messages().size()), 1) << "the silence was not said";
