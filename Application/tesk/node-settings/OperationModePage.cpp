@@ -149,7 +149,7 @@ void CNESPage1::ApplyEquipmentIndex(int index) {
     const bool single = index == kSingle;
     for (int id : {kMethod, kPrimaryOu}) {
         if (auto* box = control<QComboBox>(id)) {
-            box->setEnabled(!single && (id == kPrimaryOu || m_bEditable));
+            box->setEnabled(!single && (id == kPrimaryOu || MethodOpen()));
             if (single) {
                 if (auto* binder = dynamic_cast<CCfgCtrlCombo*>(Binder(id)))
                     binder->SetCurSel(0);
@@ -169,7 +169,14 @@ void CNESPage1::OnSelchangeProtectionEquipment() {
 void CNESPage1::OnProtectionModify() {
     if (auto* modify = control<QCheckBox>(kModify)) m_bEditable = modify->isChecked();
     m_pBox->setEnabled(m_bEditable);
-    if (auto* method = control<QComboBox>(kMethod)) method->setEnabled(m_bEditable && m_nEquipIndex != kSingle);
+    // Modify ticked on an equipment the node did not give: the box holds no equipment of the program's.
+    if (AwaitsEquipmentChoice()) tesk::protection::ShowEquipmentNotRead(m_pBox, true);
+    if (auto* method = control<QComboBox>(kMethod)) method->setEnabled(MethodOpen() && m_nEquipIndex != kSingle);
+}
+
+// A method belongs to an equipment: none is offered before the user chose one.
+bool CNESPage1::MethodOpen() const {
+    return m_bEditable && !AwaitsEquipmentChoice();
 }
 
 // "None" is shown and stored as "Single"; the box offers the one choice the hardware allows.
@@ -189,12 +196,11 @@ void CNESPage1::SelectFromItem() {
 }
 
 bool CNESPage1::AwaitsEquipmentChoice() const {
-    return m_bWizard && m_bOpenAtStart && !m_equipmentChosen && CfgItemNotRead(BoundItem(kEquipmentItem));
+    return m_bWizard && m_bEditable && !m_equipmentChosen && CfgItemNotRead(BoundItem(kEquipmentItem));
 }
 
 bool CNESPage1::onInitDialog() {
     if (m_bWizard) BindItems();
-    m_bOpenAtStart = m_bEditable;
     CBinderPage::onInitDialog();
     SelectFromItem();
     if (auto* modify = control<QCheckBox>(kModify)) {

@@ -53,8 +53,9 @@ private:
     int ItemIndex() const;
     // The list index of the method shown (0, "None", when none is).
     int MethodListIndex() const;
-    // Open for change from the start, the node gave no equipment and the user chose none yet.
+    // Open for change, the node gave no equipment and the user chose none yet.
     bool AwaitsEquipmentChoice() const;
+    bool MethodOpen() const;
 
     unsigned m_nUnit;  // the unit the sheet was opened for
     bool m_bWizard = false;
@@ -65,7 +66,6 @@ private:
     int m_nEquipIndex = 0;
     bool m_bTresk = false;
     bool m_bEditable = true;
-    bool m_bOpenAtStart = false;  // no Modify box was needed
     bool m_equipmentChosen = false;
     QComboBox* m_pBox;
 };

@@ -298,7 +298,6 @@ bool CNESPage1Prot::onInitDialog() {
         modify->setChecked(m_bEditable);
         modify->setVisible(!m_bEditable);
     }
-    m_bOpenAtStart = m_bEditable;
     OnProtectionModify();
     return true;
 }
@@ -313,6 +312,13 @@ void CNESPage1Prot::OnProtectionModify() {
     }
     for (int id : {kEquipmentBox, kCurrentEquipment, kMethodBox, kCurrentMethod, kPrimaryBox, kCurrentPrimary})
         enableItem(id, m_bEditable);
+    // Modify ticked on an equipment the node did not give: the box holds no equipment of the program's,
+    // and the boxes that follow it wait for the user's choice.
+    if (AwaitsEquipmentChoice()) {
+        FillEquipmentBox();
+        FillMethodBox();
+        FillPrimaryOuBox();
+    }
 }
 
 void CNESPage1Prot::FillEquipmentBox() {
@@ -331,7 +337,7 @@ void CNESPage1Prot::FillEquipmentBox() {
 }
 
 bool CNESPage1Prot::AwaitsEquipmentChoice() const {
-    return m_bWizard && m_bOpenAtStart && !m_equipmentChosen && m_pCurrent[0] && CfgItemNotRead(m_pCurrent[0]);
+    return m_bWizard && m_bEditable && !m_equipmentChosen && m_pCurrent[0] && CfgItemNotRead(m_pCurrent[0]);
 }
 
 void CNESPage1Prot::OnSelchangeProtectionEquipment() {

@@ -121,7 +121,7 @@ private:
     void SelectItemByAttr(int itemControl, int attr);
     void ApplySingleRule();
     void KeepNodeValuesUnderSingle();
-    // Open for change from the start, the node gave no equipment and the user chose none yet.
+    // Open for change, the node gave no equipment and the user chose none yet.
     bool AwaitsEquipmentChoice() const;
     QComboBox* Box(int id) const;
 
@@ -132,7 +132,6 @@ private:
     bool m_bOwnChecker = false;
     bool m_bEditable = true;
     bool m_bWarned = false;
-    bool m_bOpenAtStart = false;  // no Modify box was needed
     bool m_equipmentChosen = false;
     int m_nIUConfig = 1;
     int m_nOUCount = 0;

@@ -76,13 +76,22 @@ protected:
     // (dialog), where Next is pressed, then Modify is ticked and Next pressed again; chosen sees the
     // page after that. Whether the first Next stayed, whether the second moved on, what was said.
     // With no hop in the way (hopDown) the Modify box never shows: the user chooses in the equipment
-    // box instead, and shown is what that box showed before.
+    // box instead, and shown is what that box showed before. With a hop, once Modify is ticked, the
+    // box shows shownOnModify, the method box (methodId) is open or not, and Next stays or not
+    // (saying saidOnModify) before the user picks "Single".
     struct UnreadEquipmentWalk {
         bool stayed = false, movedOn = false;
         std::vector<std::string> said;
         std::string shown;
+        std::string shownOnModify;
+        bool methodOpen = true, stayedOnModify = false;
+        std::vector<std::string> saidOnModify;
     };
-    UnreadEquipmentWalk nextWithUnreadEquipment(const char* key, int dialog, int modifyId,
+    static std::string shownIn(const QComboBox& box) {
+        return box.currentIndex() < 0 ? "(none) " + box.placeholderText().toStdString()
+                                      : box.currentText().toStdString();
+    }
+    UnreadEquipmentWalk nextWithUnreadEquipment(const char* key, int dialog, int modifyId, int methodId,
                                                 const std::function<void(fw::PropertyPage&)>& chosen = {},
                                                 bool hopDown = false) {
         link.node().injectFault(key, sim::Fault::RefuseFunctional);
@@ -107,20 +116,30 @@ protected:
             EXPECT_EQ(modify->isVisible(), !hopDown) << "whether the node's hop is taken as possibly operating";
             auto* box = protection->control<QComboBox>(CNESPage1::kEquipmentBox);
             ASSERT_NE(box, nullptr);
-            walk.shown = box->currentIndex() < 0 ? "(none) " + box->placeholderText().toStdString()
-                                                 : box->currentText().toStdString();
+            auto* method = protection->control<QComboBox>(methodId);
+            ASSERT_NE(method, nullptr);
+            walk.shown = shownIn(*box);
             walk.said.clear();
             s.pressButton(fw::IdWizNext);
             walk.stayed = s.activePage() == protection;
             if (walk.stayed) {
-                if (hopDown) {
-                    const int single = box->findText(QStringLiteral("Single"));
-                    EXPECT_GE(single, 0);
-                    box->setCurrentIndex(single);
-                    emit box->activated(single);
-                } else {
+                if (!hopDown) {
                     modify->click();
+                    walk.shownOnModify = shownIn(*box);
+                    const std::size_t before = walk.said.size();
+                    s.pressButton(fw::IdWizNext);
+                    walk.stayedOnModify = s.activePage() == protection;
+                    walk.saidOnModify.assign(walk.said.begin() + static_cast<std::ptrdiff_t>(before), walk.said.end());
+                    if (!walk.stayedOnModify) {
+                        s.pressButton(fw::IdCancel);
+                        return;
+                    }
                 }
+                walk.methodOpen = method->isEnabled();
+                const int single = box->findText(QStringLiteral("Single"));
+                EXPECT_GE(single, 0);
+                box->setCurrentIndex(single);
+                emit box->activated(single);
                 walk.movedOn = s.pressButton(fw::IdWizNext) && s.activePage() != protection;
                 if (chosen) chosen(*protection);
             }
@@ -128,6 +147,17 @@ protected:
         });
         ui.onMessage({});
         return walk;
+    }
+    // Modify ticked, the box holds no equipment of the program's: it shows not read, the method waits
+    // for an equipment, and Next asks the user to choose one.
+    static void expectChoiceAskedOnModify(const UnreadEquipmentWalk& walk) {
+        EXPECT_EQ(walk.shownOnModify, "(none) Not read");
+        EXPECT_FALSE(walk.methodOpen) << "the protection method is open before an equipment is chosen";
+        EXPECT_TRUE(walk.stayedOnModify) << "Next made the pages for an equipment the user did not choose";
+        ASSERT_EQ(walk.saidOnModify.size(), 1u);
+        EXPECT_NE(walk.saidOnModify[0].find("Choose the protection equipment, or press Cancel."), std::string::npos)
+            << walk.saidOnModify[0];
+        EXPECT_EQ(walk.saidOnModify[0].find("Tick the box"), std::string::npos) << walk.saidOnModify[0];
     }
     static void pressYes(CCwzConfirmDlg& d) { d.findChild<QPushButton*>("yes")->click(); }
     static void pressNo(CCwzConfirmDlg& d) { d.findChild<QPushButton*>("no")->click(); }
@@ -198,8 +228,10 @@ TEST_F(CwzFlow, NamesAndPortSettingsTheNodeDidNotGiveAreSaidAndNotSent) {
 // A protection equipment the node did not give makes no pages: the protection page says why and
 // stays until the user chooses one.
 TEST_F(CwzFlow, AProtectionEquipmentTheNodeDidNotGiveIsChosenBeforeThePagesAreMade) {
-    const UnreadEquipmentWalk walk = nextWithUnreadEquipment("k:6,5,72,200,2,99", 548, CNESPage1Prot::kModify);
+    const UnreadEquipmentWalk walk =
+        nextWithUnreadEquipment("k:6,5,72,200,2,99", 548, CNESPage1Prot::kModify, CNESPage1Prot::kMethodBox);
     EXPECT_TRUE(walk.stayed);
+    expectChoiceAskedOnModify(walk);
     EXPECT_TRUE(walk.movedOn);
     ASSERT_FALSE(walk.said.empty());
     EXPECT_EQ(walk.said[0].rfind("The protection equipment of the node could not be read", 0), 0u) << walk.said[0];
@@ -216,12 +248,15 @@ public:
 TEST_F(CwzOlderProtection, AProtectionEquipmentTheNodeDidNotGiveIsChosenBeforeThePagesAreMade) {
     int chosen = -1;
     const UnreadEquipmentWalk walk =
-        nextWithUnreadEquipment("k:6,5,72,200,2,0", 509, CNESPage1::kModify, [&chosen](fw::PropertyPage& page) {
-            if (auto* older = dynamic_cast<CNESPage1*>(&page)) chosen = older->EquipmentIndex();
-        });
+        nextWithUnreadEquipment("k:6,5,72,200,2,0", 509, CNESPage1::kModify, CNESPage1::kMethod,
+                                [&chosen](fw::PropertyPage& page) {
+                                    if (auto* older = dynamic_cast<CNESPage1*>(&page))
+                                        chosen = older->EquipmentIndex();
+                                });
     EXPECT_TRUE(walk.stayed);
+    expectChoiceAskedOnModify(walk);
     EXPECT_TRUE(walk.movedOn);
-    // The pages follow the equipment the box showed: "Single", the one this hardware allows.
+    // The pages follow the equipment the user picked: "Single".
     EXPECT_EQ(chosen, 1);
     ASSERT_FALSE(walk.said.empty());
     EXPECT_EQ(walk.said[0].rfind("The protection equipment of the node could not be read", 0), 0u) << walk.said[0];
@@ -233,7 +268,7 @@ struct UnreadEquipmentPage {
     const char* name;
     const char* indoorVersion;  // empty: the newer page
     const char* key;
-    int dialog, modifyId;
+    int dialog, modifyId, methodId;
 };
 
 void PrintTo(const UnreadEquipmentPage& p, std::ostream* os) {
@@ -247,8 +282,9 @@ public:
 
 TEST_P(CwzUnreadEquipmentNoHop, TheBoxShowsNotReadUntilTheUserChooses) {
     const UnreadEquipmentPage& p = GetParam();
-    const UnreadEquipmentWalk walk = nextWithUnreadEquipment(p.key, p.dialog, p.modifyId, {}, true);
+    const UnreadEquipmentWalk walk = nextWithUnreadEquipment(p.key, p.dialog, p.modifyId, p.methodId, {}, true);
     EXPECT_EQ(walk.shown, "(none) Not read");
+    EXPECT_FALSE(walk.methodOpen) << "the protection method is open before an equipment is chosen";
     EXPECT_TRUE(walk.stayed);
     EXPECT_TRUE(walk.movedOn);
     ASSERT_FALSE(walk.said.empty());
@@ -258,9 +294,9 @@ TEST_P(CwzUnreadEquipmentNoHop, TheBoxShowsNotReadUntilTheUserChooses) {
 
 INSTANTIATE_TEST_SUITE_P(Pages, CwzUnreadEquipmentNoHop,
                          ::testing::Values(UnreadEquipmentPage{"Newer", "", "k:6,5,72,200,2,99", 548,
-                                                               CNESPage1Prot::kModify},
+                                                               CNESPage1Prot::kModify, CNESPage1Prot::kMethodBox},
                                            UnreadEquipmentPage{"Older", "OVU190002 B1", "k:6,5,72,200,2,0", 509,
-                                                               CNESPage1::kModify}),
+                                                               CNESPage1::kModify, CNESPage1::kMethod}),
                          [](const ::testing::TestParamInfo<UnreadEquipmentPage>& i) { return std::string(i.param.name); });
 
 TEST_F(CwzFlow, UntickingResetAndAnsweringNoClearsTheReasonsAndStays) {
