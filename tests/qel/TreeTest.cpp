@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -333,11 +335,16 @@ TEST_F(TreeTest, TheUiThreadsWaitInsideACommandEndsAtItsBound) {
 // A test's watch on the holders: a wait of the UI thread that outlasts the watch's limit (none here,
 // so any wait) is told with what the holder said as it took the lock; a take without a wait is not.
 TEST_F(TreeTest, TheHolderWatchNamesTheHolderTheUiThreadWaitedFor) {
-    static thread_local std::string site = "the UI thread";
+    // Each thread names itself; a thread-local string would outlive the test's threads' checks.
+    std::mutex sitesMutex;
+    std::map<std::thread::id, std::string> sites{{std::this_thread::get_id(), "the UI thread"}};
     std::vector<std::pair<double, std::string>> told;
     auto watch = std::make_shared<CQel::HolderWatch>();
     watch->limitMs = 0;
-    watch->describe = [] { return site; };
+    watch->describe = [&] {
+        std::lock_guard<std::mutex> g(sitesMutex);
+        return sites[std::this_thread::get_id()];
+    };
     watch->longWait = [&](double ms, const std::string& holder) { told.emplace_back(ms, holder); };
     CQel::SetHolderWatch(watch);
     CSingleLock* lock = nullptr;
@@ -346,7 +353,10 @@ TEST_F(TreeTest, TheHolderWatchNamesTheHolderTheUiThreadWaitedFor) {
     EXPECT_TRUE(told.empty());
     std::atomic<bool> held{false}, release{false};
     std::thread holder([&] {
-        site = "the scanner's read";
+        {
+            std::lock_guard<std::mutex> g(sitesMutex);
+            sites[std::this_thread::get_id()] = "the scanner's read";
+        }
         CSingleLock* own = nullptr;
         root().LockNE(own);
         held = true;

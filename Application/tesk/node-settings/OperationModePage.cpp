@@ -169,8 +169,8 @@ void CNESPage1::OnSelchangeProtectionEquipment() {
 void CNESPage1::OnProtectionModify() {
     if (auto* modify = control<QCheckBox>(kModify)) m_bEditable = modify->isChecked();
     m_pBox->setEnabled(m_bEditable);
-    // Modify ticked on an equipment the node did not give: the box holds no equipment of the program's.
-    if (AwaitsEquipmentChoice()) tesk::protection::ShowEquipmentNotRead(m_pBox, true);
+    // An equipment the node did not give: the box holds no equipment of the program's, ticked or not.
+    tesk::protection::ShowEquipmentNotRead(m_pBox, EquipmentNotGiven());
     if (auto* method = control<QComboBox>(kMethod)) method->setEnabled(MethodOpen() && m_nEquipIndex != kSingle);
 }
 
@@ -191,12 +191,16 @@ void CNESPage1::SelectFromItem() {
         const int entry = ItemIndex() - 1;
         m_pBox->setCurrentIndex(entry >= 0 && entry < m_pBox->count() ? entry : 0);
     }
-    tesk::protection::ShowEquipmentNotRead(m_pBox, AwaitsEquipmentChoice());
+    tesk::protection::ShowEquipmentNotRead(m_pBox, EquipmentNotGiven());
     ApplyEquipmentIndex(ItemIndex());
 }
 
+bool CNESPage1::EquipmentNotGiven() const {
+    return m_bWizard && !m_equipmentChosen && CfgItemNotRead(BoundItem(kEquipmentItem));
+}
+
 bool CNESPage1::AwaitsEquipmentChoice() const {
-    return m_bWizard && m_bEditable && !m_equipmentChosen && CfgItemNotRead(BoundItem(kEquipmentItem));
+    return m_bEditable && EquipmentNotGiven();
 }
 
 bool CNESPage1::onInitDialog() {

@@ -54,6 +54,7 @@ private:
     // The list index of the method shown (0, "None", when none is).
     int MethodListIndex() const;
     // Open for change, the node gave no equipment and the user chose none yet.
+    bool EquipmentNotGiven() const;
     bool AwaitsEquipmentChoice() const;
     bool MethodOpen() const;
 

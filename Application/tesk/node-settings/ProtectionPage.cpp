@@ -319,6 +319,8 @@ void CNESPage1Prot::OnProtectionModify() {
         FillMethodBox();
         FillPrimaryOuBox();
     }
+    // Not ticked, the box still holds no equipment of the node's.
+    tesk::protection::ShowEquipmentNotRead(Box(kEquipmentBox), EquipmentNotGiven());
 }
 
 void CNESPage1Prot::FillEquipmentBox() {
@@ -333,11 +335,15 @@ void CNESPage1Prot::FillEquipmentBox() {
     const int wanted = hidden && hidden->currentIndex() >= 0 ? FutureAttr(kEquipmentItem) : last;
     const int at = box->findData(wanted);
     box->setCurrentIndex(at >= 0 ? at : 0);
-    tesk::protection::ShowEquipmentNotRead(box, AwaitsEquipmentChoice());
+    tesk::protection::ShowEquipmentNotRead(box, EquipmentNotGiven());
+}
+
+bool CNESPage1Prot::EquipmentNotGiven() const {
+    return m_bWizard && !m_equipmentChosen && m_pCurrent[0] && CfgItemNotRead(m_pCurrent[0]);
 }
 
 bool CNESPage1Prot::AwaitsEquipmentChoice() const {
-    return m_bWizard && m_bEditable && !m_equipmentChosen && m_pCurrent[0] && CfgItemNotRead(m_pCurrent[0]);
+    return m_bEditable && EquipmentNotGiven();
 }
 
 void CNESPage1Prot::OnSelchangeProtectionEquipment() {

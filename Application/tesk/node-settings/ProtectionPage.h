@@ -122,6 +122,7 @@ private:
     void ApplySingleRule();
     void KeepNodeValuesUnderSingle();
     // Open for change, the node gave no equipment and the user chose none yet.
+    bool EquipmentNotGiven() const;
     bool AwaitsEquipmentChoice() const;
     QComboBox* Box(int id) const;
 

@@ -151,6 +151,7 @@ protected:
     // Modify ticked, the box holds no equipment of the program's: it shows not read, the method waits
     // for an equipment, and Next asks the user to choose one.
     static void expectChoiceAskedOnModify(const UnreadEquipmentWalk& walk) {
+        EXPECT_EQ(walk.shown, "(none) Not read") << "before Modify is ticked";
         EXPECT_EQ(walk.shownOnModify, "(none) Not read");
         EXPECT_FALSE(walk.methodOpen) << "the protection method is open before an equipment is chosen";
         EXPECT_TRUE(walk.stayedOnModify) << "Next made the pages for an equipment the user did not choose";
