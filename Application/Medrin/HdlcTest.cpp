@@ -55,13 +55,9 @@ bool CVantorHDLCTestCase::Monitoring(int fe, int hop, bool on) {
 }
 
 void CVantorHDLCTestCase::MonitoringOff(int fe, int hop) {
-    try {
-        Monitoring(fe, hop, false);
-    } catch (const CTaskException& e) {
-        if (e.GetStatus() == CTaskException::kRefusedIllegal && m_noAccess.count({fe, hop})) return;
-        NoteLeftOnNode(FillInt("monitoring access to unit %d", fe) +
-                       (hop > 0 ? FillInt(" at the far end of hop %d", hop) : std::string()) + LeftReason(e));
-    }
+    const std::string left =
+        SwitchMonitoringOff(*m_model, fe, hop, !m_noAccess.count({fe, hop}), m_second ? 0 : 2000);
+    if (!left.empty()) NoteLeftOnNode(left);
 }
 
 void CVantorHDLCTestCase::UpdateName(int seconds) {

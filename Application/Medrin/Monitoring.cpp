@@ -1,10 +1,13 @@
 #include "Monitoring.h"
 
 #include <string>
+#include <utility>
 
 #include "HardwareModel.h"
+#include "MedrinStrings.h"
 #include "NodeClient.h"
 #include "TaskException.h"
+#include "TestCase.h"
 #include "base/SettingsStore.h"
 
 namespace medrin {
@@ -33,28 +36,38 @@ bool SetMonitoring(CHardwareModel& model, int fe, int hop, bool on, int pauseMs)
     return true;
 }
 
-MonitoringScope::MonitoringScope(CHardwareModel& model, int fe, int hop, int pauseMs)
-    : m_model(model), m_fe(fe), m_hop(hop), m_pause(pauseMs) {
+std::string SwitchMonitoringOff(CHardwareModel& model, int fe, int hop, bool hadAccess, int pauseMs) {
     try {
-        SetMonitoring(m_model, m_fe, m_hop, true, m_pause);
+        SetMonitoring(model, fe, hop, false, pauseMs);
+    } catch (const CTaskException& e) {
+        if (e.GetStatus() == CTaskException::kRefusedIllegal && !hadAccess) return {};
+        return FillInt("monitoring access to unit %d", fe) +
+               (hop > 0 ? FillInt(" at the far end of hop %d", hop) : std::string()) +
+               CTestCase::LeftReason(e);
+    }
+    return {};
+}
+
+MonitoringScope::MonitoringScope(CHardwareModel& model, int fe, int hop, LeftOnNode left, int pauseMs)
+    : m_model(model), m_fe(fe), m_hop(hop), m_pause(pauseMs), m_left(std::move(left)) {
+    try {
+        m_hadAccess = SetMonitoring(m_model, m_fe, m_hop, true, m_pause);
     } catch (const CTaskException&) {
         // The first code may have been taken: close what was opened.
         CleanupScope restore;
-        try {
-            SetMonitoring(m_model, m_fe, m_hop, false, m_pause);
-        } catch (const CTaskException&) {
-        }
+        Off();
         throw;
     }
 }
 
 MonitoringScope::~MonitoringScope() {
     CleanupScope restore;
-    try {
-        SetMonitoring(m_model, m_fe, m_hop, false, m_pause);
-    } catch (const CTaskException&) {
-        // Nothing more can be done from here; the node keeps access until its own time-out.
-    }
+    Off();
+}
+
+void MonitoringScope::Off() {
+    const std::string left = SwitchMonitoringOff(m_model, m_fe, m_hop, m_hadAccess, m_pause);
+    if (!left.empty() && m_left) m_left(left);
 }
 
 }  // namespace medrin

@@ -94,6 +94,8 @@ public:
     void MarkFailed(const std::string& reason);
     // What the last run changed on the node and could not put back ("the outdoor unit loop of OU1A").
     const std::vector<std::string>& GetLeftOnNode() const { return m_leftOnNode; }
+    // The failure a left setting is named with, so the user sees why it stayed: " (<reason>)".
+    static std::string LeftReason(const CTaskException& e);
 
     // Report writers. Labels and values are escaped; a message keeps its markup, so the callers escape
     // what they put into it from the node or an exception.
@@ -120,8 +122,6 @@ protected:
     bool Interrupted() const;
     static bool NodeSilentNow();
     void NoteLeftOnNode(const std::string& setting);
-    // The failure a left setting is named with, so the user sees why it stayed: " (<reason>)".
-    static std::string LeftReason(const CTaskException& e);
 
     std::string m_result;
     std::string m_errorMessages;

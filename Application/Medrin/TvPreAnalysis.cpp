@@ -245,7 +245,10 @@ bool CVantorTvPreAnalysis::CheckOuSignalQuality() {
     int value = 0;
     {
         // Monitoring goes off again whatever the reading does.
-        MonitoringScope monitoring(*m_model, m_ouFe, 0);
+        MonitoringScope monitoring(*m_model, m_ouFe, 0, [this](const std::string& left) {
+            NoteLeftOnNode(left);
+            m_monitoringLeft = true;
+        });
         ReportProgress(m_sink, m_progressPosition + 1, m_progressTotal, m_caption + "\nReading eye closure status");
         value = m_model->SendCommandAsInt(m_ouFe, 0, "m:7,200,200,24,0", 1, 0);
         ReportProgress(m_sink, m_progressPosition + 2, m_progressTotal, m_caption);
@@ -350,6 +353,20 @@ std::string CVantorTvPreAnalysis::RunChecks(const ProgressSink* sink) {
 
 std::string CVantorTvPreAnalysis::Run(const ProgressSink* sink) {
     return RunChecks(sink);
+}
+
+void CVantorTvPreAnalysis::Prepare(const ProgressSink*) {
+    m_monitoringLeft = false;
+}
+
+void CVantorTvPreAnalysis::CleanUp(const ProgressSink*) {
+    // The run has just tried the switch-off itself; only a later clean-up tries it once more.
+    if (m_running || !m_monitoringLeft) return;
+    m_monitoringLeft = false;
+    const std::string left = SwitchMonitoringOff(*m_model, m_ouFe, 0, true);
+    if (left.empty()) return;
+    NoteLeftOnNode(left);
+    m_monitoringLeft = true;
 }
 
 std::string CVamoTvPreAnalysis::Run(const ProgressSink* sink) {

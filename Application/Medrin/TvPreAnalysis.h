@@ -13,6 +13,9 @@ public:
 
 protected:
     std::string Run(const ProgressSink* sink) override;
+    void Prepare(const ProgressSink* sink) override;
+    // Switches monitoring access off again when a run left it on.
+    void CleanUp(const ProgressSink* sink) override;
     // The checks and the run shared by both families.
     std::string RunChecks(const ProgressSink* sink);
 
@@ -46,6 +49,8 @@ protected:
     const ProgressSink* m_sink = nullptr;
     int m_lockState = 0;
     int m_lockIndication = 0;
+    // The switch-off of monitoring access failed: it may still be on.
+    bool m_monitoringLeft = false;
 };
 
 // The second family: a radio interface module carries the bus; older module software is skipped.

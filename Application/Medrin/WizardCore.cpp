@@ -54,6 +54,8 @@ CWizardCore::WelcomeOutcome CWizardCore::WelcomeNext(const ProgressSink* sink) {
         return out;
     }
     RunPreparation(sink, goToPreReport);
+    for (CTestCase* c : m_session->GetContainers())
+        if (!c->GetLeftOnNode().empty()) out.left.push_back(c);
     for (const std::string& line : m_session->GetUnread()) out.unread += line + "\n";
     bool runnable = false;
     for (CTestCase* t : m_session->GetTests(-1, -1)) {

@@ -36,7 +36,8 @@ public:
     struct WelcomeOutcome {
         bool failed = false;
         std::string error;
-        std::string unread;  // what the preparation could not read, one line each
+        std::string unread;            // what the preparation could not read, one line each
+        std::vector<CTestCase*> left;  // preparation items that left settings on the node
         WizardPage next = WizardPage::Selection;
     };
     WelcomeOutcome WelcomeNext(const ProgressSink* sink);

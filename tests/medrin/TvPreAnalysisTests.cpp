@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "HardwareModel.h"
 #include "MedrinFakes.h"
@@ -49,6 +50,14 @@ struct PreAnalysis : ::testing::Test {
                              {"m:11,50,200,205738", "OK"},       {"k:6,5,1,200,2,0", "1"}};
     }
     std::string body(CTestCase& t) { return t.GetResult(); }
+    // OU2A: a unit whose analysis reads its signal quality under monitoring access.
+    void addLockedZentriOu() {
+        add(6, "ZentriVantor", "OU2A");
+        fake.node.answers["m:6,5,2,6,0"] = "Yes";
+        fake.node.answers["k:7,200,1,2"] = statusFrame(1, 1);
+        fake.node.answers["k:7,2,401"] = voltFrame(53000);
+        fake.node.answers["m:9,200,1,2,6"] = "OK";
+    }
 };
 
 TEST_F(PreAnalysis, TheHealthyBusPassesAsIuaTv1WithNoBody) {
@@ -111,11 +120,7 @@ TEST_F(PreAnalysis, InUseMustBeExactlyYes) {
 
 TEST_F(PreAnalysis, SignalQualityOfAZentriVantorAbove26Fails) {
     model.FindFe(3)->SetPresent(true);
-    add(6, "ZentriVantor", "OU2A");
-    fake.node.answers["m:6,5,2,6,0"] = "Yes";
-    fake.node.answers["k:7,200,1,2"] = statusFrame(1, 1);
-    fake.node.answers["k:7,2,401"] = voltFrame(53000);
-    fake.node.answers["m:9,200,1,2,6"] = "OK";
+    addLockedZentriOu();
     for (const auto& [value, passes] : {std::pair<const char*, bool>{"26", true}, {"27", false}}) {
         fake.node.answers["m:7,200,200,24,0"] = value;
         CVantorTvPreAnalysis a(&model, "OU2A");
@@ -128,11 +133,7 @@ TEST_F(PreAnalysis, SignalQualityOfAZentriVantorAbove26Fails) {
 }
 
 TEST_F(PreAnalysis, MonitoringIsSwitchedOffAfterAFailedReading) {
-    add(6, "ZentriVantor", "OU2A");
-    fake.node.answers["m:6,5,2,6,0"] = "Yes";
-    fake.node.answers["k:7,200,1,2"] = statusFrame(1, 1);
-    fake.node.answers["k:7,2,401"] = voltFrame(53000);
-    fake.node.answers["m:9,200,1,2,6"] = "OK";
+    addLockedZentriOu();
     fake.node.failing = {"m:7,200,200,24,0"};
     CVantorTvPreAnalysis a(&model, "OU2A");
     fake.node.sent.clear();
@@ -228,6 +229,55 @@ TEST(VamoPreAnalysis, AModuleAtVersionDIsAnalysedWithItsOwnCommands) {
     EXPECT_NE(c.GetResult().find("Unable to read the software of SLOT1. no answer to m:4,20,5."), std::string::npos)
         << c.GetResult();
     EXPECT_EQ(c.GetResult().find("Skipped"), std::string::npos) << c.GetResult();
+}
+
+}  // namespace
+
+namespace {
+
+// A switch-off of monitoring access that fails ('#', '?' after an accepted switch-on, or no answer)
+// leaves the access on: the analysis names it with the node's reason, and its clean-up once more
+// switches it off. A unit that refused the switch-on with '?' too had no access, and nothing is named.
+TEST_F(PreAnalysis, AFailedMonitoringSwitchOffIsNamedAndTriedAgain) {
+    addLockedZentriOu();
+    const std::string off = "m:11,50,200,205738";
+    struct Row {
+        const char* what;
+        std::set<std::string> FakeNode::*list;
+        bool onRefused;
+        const char* reason;  // empty: nothing named
+    };
+    const Row rows[] = {
+        {"refused", &FakeNode::failing, false, "(no answer to m:11,50,200,205738)"},
+        {"refused as illegal", &FakeNode::illegal, false,
+         "(Command m:11,50,200,205738 was refused by the network element)"},
+        {"no answer", &FakeNode::silent, false, "got no answer"},
+        {"no access", &FakeNode::illegal, true, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        fake.node.failing.clear();
+        fake.node.illegal.clear();
+        fake.node.silent.clear();
+        (fake.node.*r.list).insert(off);
+        if (r.onRefused) fake.node.illegal.insert("m:11,50,200,847260");
+        CVantorTvPreAnalysis a(&model, "OU2A");
+        a.Execute(nullptr);
+        std::string left;
+        for (const std::string& l : a.GetLeftOnNode()) left += l + "\n";
+        if (!*r.reason) {
+            EXPECT_EQ(left, "");
+            continue;
+        }
+        EXPECT_EQ(left.rfind("monitoring access to unit 6 ", 0), 0u) << left;
+        EXPECT_NE(left.find(r.reason), std::string::npos) << left;
+        // The node answers again: the clean-up once more switches the access off.
+        (fake.node.*r.list).clear();
+        fake.node.sent.clear();
+        a.CleanUpAgain(nullptr);
+        EXPECT_NE(std::find(fake.node.sent.begin(), fake.node.sent.end(), off), fake.node.sent.end());
+        EXPECT_TRUE(a.GetLeftOnNode().empty());
+    }
 }
 
 }  // namespace

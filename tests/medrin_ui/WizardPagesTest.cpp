@@ -22,6 +22,7 @@
 #include "SiteInfo.h"
 #include "TvLoopbackTest.h"
 #include "medrin/MedrinFakes.h"
+#include "support/core/ScopedFakeClock.h"
 #include "support/qt/ModalGuard.h"
 #include "support/qt/ScriptedInteraction.h"
 #include "support/sim/SimLink.h"
@@ -822,6 +823,62 @@ TEST(WelcomeOnASilentNode, ClosingFromOutsideEndsTheWaitAndClosesTheWizardAtOnce
     EXPECT_FALSE(leftOpen);
     EXPECT_TRUE(ui.messages().empty());
     EXPECT_TRUE(CloseOpenWizard());  // none is open
+}
+
+}  // namespace
+
+namespace {
+
+bool MonitoringHeld(sim::SimNode& node) {
+    for (const auto& [key, value] : node.allValues())
+        if (key.second == "sim:monitoring" && !value.empty() && value != "off") return true;
+    return false;
+}
+
+// The welcome page's bus analysis switches monitoring access on and off again. A switch-off the node
+// refuses ('#' or '?') or leaves unanswered keeps the access on: the user is told at once with the
+// reason, and closing the wizard offers it again; the user's Yes takes it off the node.
+TEST(WelcomeMonitoringCheck, AFailedSwitchOffIsSaidAndOfferedAgainOnClosing) {
+    struct Row {
+        const char* what;
+        sim::Fault fault;
+        const char* reason;
+    };
+    const Row rows[] = {{"refused", sim::Fault::RefuseFunctional, "was refused"},
+                        {"refused as illegal", sim::Fault::RefuseIllegal, "was refused"},
+                        {"no answer", sim::Fault::Silence, "answer"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        testsupport::ScopedFakeClock clock;
+        testsupport::SimLink link("demo");
+        fw::test::ScriptedInteraction ui;
+        RegisterNodeFamilies();
+        std::vector<std::string> told;
+        ui.onMessage([&](const fw::MessageRequest& m) {
+            told.push_back(m.text);
+            return (m.flags & fw::kButtonMask) == fw::kYesNo ? int(fw::IdYes) : int(fw::IdOk);
+        });
+        {
+            CWizardSheet sheet(link.nodeName() + ",TIME=1500,RETRY=0", "NE", "Diagnostic Wizard");
+            sheet.showModeless();
+            ASSERT_TRUE(PumpUntil([&] { return NextOffered(sheet); }));
+            link.node().injectFault("m:11,50,200,205738", r.fault);
+            sheet.pressButton(fw::IdWizNext);
+            ASSERT_NE(sheet.activePage(), &sheet.Welcome());
+            EXPECT_TRUE(MonitoringHeld(link.node()));
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_NE(told[0].find("monitoring access to unit"), std::string::npos) << told[0];
+            EXPECT_NE(told[0].find(r.reason), std::string::npos) << told[0];
+            link.node().clearFaults();
+            sheet.button(fw::IdCancel)->click();
+            ASSERT_TRUE(PumpUntil([&] { return !sheet.isVisible(); }));
+        }
+        ASSERT_EQ(told.size(), 2u);
+        EXPECT_NE(told[1].find("monitoring access to unit"), std::string::npos) << told[1];
+        EXPECT_FALSE(MonitoringHeld(link.node()));
+        for (const char* t : {"Vantor 19", "Vantor NUBO", "Dravo PolviHub", "Hurn VAMO", "FarnelBTSHub"})
+            RegisterNodeStrategy(t, nullptr);
+    }
 }
 
 }  // namespace

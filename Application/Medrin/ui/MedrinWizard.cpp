@@ -214,6 +214,12 @@ int CWizardWelcome::onWizardNext() {
     m_waiting = false;
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);  // the last progress texts
     if (cancel) cancel->setEnabled(true);
+    // What the preparation left on the node is said now and offered again when the wizard closes.
+    if (!out.left.empty()) {
+        m_wizard.Progress().AddLeft(out.left);
+        fw::interaction().message(CTestRun::LeftOnNodeText(out.left), fw::kOk | fw::kIconExclamation, 0,
+                                  this);
+    }
     // A cancelled read goes no further, whatever the cut commands left behind.
     if (!m_goOn) {
         out.failed = true;

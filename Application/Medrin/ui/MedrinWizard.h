@@ -121,6 +121,10 @@ public:
     void OfferCleanUpAgain();
     // The tests are made anew: the old ones go.
     void ForgetLeft() { m_left.clear(); }
+    // Items run outside this page whose settings are offered again with the page's own.
+    void AddLeft(const std::vector<CTestCase*>& tests) {
+        m_left.insert(m_left.end(), tests.begin(), tests.end());
+    }
 
     void OnStart();
     void OnStop();
