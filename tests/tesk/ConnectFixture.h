@@ -35,11 +35,13 @@
 
 namespace tesktest {
 
-// Runs the UI thread's events until done() holds, for at most about ten seconds; done()'s answer.
-// For what other threads post (a scan's end); never a measure of time.
+// Runs the UI thread's events until done() holds; done()'s answer. For what other threads post (a
+// scan's end); never a measure of time: the minute's bound only ends a hang, also on a loaded machine
+// under the sanitizers.
 template <class F>
 bool pumpUntil(F done) {
-    for (int i = 0; i < 5000 && !done(); ++i) {
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < bound) {
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

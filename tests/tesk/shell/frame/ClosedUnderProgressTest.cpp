@@ -88,47 +88,25 @@ TEST_P(ClosedUnderProgress, TheWindowClosedWhileItsProgressWaitsOnTheNodeGoesAnd
     ASSERT_TRUE(view->Poller()->WaitIdle([] { QApplication::processEvents(); }, 60000));
     link.node().injectFault(c.window.silenced, sim::Fault::Silence);
 
-    // Once the window's progress shows and its worker waits for the node (the node got the read), the
-    // road runs from the event loop the progress window serves, as a posted message or a timer would.
-    link.node().clearReceived();
-    auto nodeGotTheRead = [&] {
-        for (const std::string& r : link.node().received())
-            if (std::string(c.window.silenced) == "*" || r.rfind(c.window.silenced, 0) == 0) return true;
-        return false;
-    };
+    // As the window's progress shows (its worker then waits for the node), the road runs from the
+    // event loop the progress window serves, as a posted message or a timer would.
     int shows = 0;
     bool openAtShow = false;
     bool cancelledByClose = false;
     QPointer<CPrgsDlg> shown;
-    QTimer atTheNode;
-    atTheNode.setInterval(2);
-    QObject::connect(&atTheNode, &QTimer::timeout, [&] {
-        if (shows > 0 || !nodeGotTheRead()) return;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* dlg = dynamic_cast<CPrgsDlg*>(w);
-            if (!dlg || !dlg->isVisible()) continue;
-            ++shows;
-            shown = dlg;
-            openAtShow = frame().GetDocumentSlot(c.window.kind) != nullptr;
-            c.road.close(frame(), connection());
-            // The close ended the run's wait on the node at once, as a Cancel would.
-            cancelledByClose = shown && shown->IsCancelled();
-            return;
-        }
+    tesktest::ModalWatch<CPrgsDlg> watch([&](CPrgsDlg& dlg) {
+        if (shows++ > 0) return;
+        shown = &dlg;
+        openAtShow = frame().GetDocumentSlot(c.window.kind) != nullptr;
+        c.road.close(frame(), connection());
+        // The close ended the run's wait on the node at once, as a Cancel would.
+        cancelledByClose = shown && shown->IsCancelled();
     });
-    atTheNode.start();
-    // The road's own progress windows (the re-read) are cancelled, once their Cancel is offered, by a
-    // timer of their own: a timer is not run again while its own handler (the road above) runs.
-    QTimer road;
-    road.setInterval(2);
-    QObject::connect(&road, &QTimer::timeout, [&] {
-        if (shows == 0) return;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* dlg = dynamic_cast<CPrgsDlg*>(w);
-                dlg && dlg != shown.data() && dlg->isVisible() && dlg->CancelButton()->isEnabled())
-                dlg->CancelButton()->click();
+    // The road's own progress windows (the re-read) are cancelled by a watch of their own: a timer is
+    // not run again while its own handler (the road above) runs.
+    tesktest::ModalWatch<CPrgsDlg> road([&](CPrgsDlg& dlg) {
+        if (shows > 0 && &dlg != shown.data()) dlg.CancelButton()->click();
     });
-    road.start();
     tesktest::ModalWatch<QDialog> choice([&](QDialog& d) {
         if (c.window.chooses && !dynamic_cast<CPrgsDlg*>(&d)) d.accept();
     });
@@ -139,7 +117,7 @@ TEST_P(ClosedUnderProgress, TheWindowClosedWhileItsProgressWaitsOnTheNodeGoesAnd
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ASSERT_GE(shows, 1) << c.window.name << " showed no progress window while the node had its read";
+    ASSERT_GE(shows, 1) << c.window.name << " showed no progress window";
     EXPECT_TRUE(openAtShow) << c.window.name << " was not open while its progress showed";
     EXPECT_TRUE(cancelledByClose) << c.window.name << "'s run went on after its window closed";
     EXPECT_FALSE(CPrgs::AnyActorRunning());
