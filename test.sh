@@ -39,6 +39,14 @@ for i in "${!pids[@]}"; do
     cat "$logs/${running[$i]}.log"
     [ "$rc" -eq 0 ] || failed+=("${running[$i]}")
 done
+# The failures again at the end, where a cut log still shows them.
+for preset in "${failed[@]}"; do
+    log="$logs/${preset%% *}.log"
+    [ -f "$log" ] || continue
+    echo "=== what failed in $preset"
+    grep -E -A6 ': Failure$|^\[  FAILED  \]|\*\*\*(Failed|Timeout|Exception)|ERROR: (Address|Leak|Thread)Sanitizer|runtime error:|still open after' "$log" |
+        grep -v 'propagateSizeHints' | head -200 || true
+done
 rm -rf "$logs"
 if [ ${#failed[@]} -gt 0 ]; then
     echo "Tests failed in: ${failed[*]}" >&2

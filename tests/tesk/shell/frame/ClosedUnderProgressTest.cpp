@@ -22,6 +22,7 @@
 #include "shell/frame/ApwDocument.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsDlg.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ModalWatch.h"
 
 namespace {
@@ -107,8 +108,10 @@ TEST_P(ClosedUnderProgress, TheWindowClosedWhileItsProgressWaitsOnTheNodeGoesAnd
     tesktest::ModalWatch<CPrgsDlg> road([&](CPrgsDlg& dlg) {
         if (shows > 0 && &dlg != shown.data()) dlg.CancelButton()->click();
     });
+    // The re-read cancelled on a busy machine may end before the far ends were read: the list of what
+    // was not read is shown and read by the user.
     tesktest::ModalWatch<QDialog> choice([&](QDialog& d) {
-        if (c.window.chooses && !dynamic_cast<CPrgsDlg*>(&d)) d.accept();
+        if (dynamic_cast<CPrgsResultDlg*>(&d) || (c.window.chooses && !dynamic_cast<CPrgsDlg*>(&d))) d.accept();
     });
     frame().Execute(c.window.command);
     for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
