@@ -25,6 +25,7 @@
 #include "support/core/ScopedFakeClock.h"
 #include "support/qt/ModalGuard.h"
 #include "support/qt/ScriptedInteraction.h"
+#include "support/sim/NodeStateCensus.h"
 #include "support/sim/SimLink.h"
 #include "ui/FileFilterChoice.h"
 #include "ui/MedrinWizard.h"
@@ -95,7 +96,8 @@ struct Pages : ::testing::Test {
     // An unprotected hop 1: indoor unit A and its outdoor unit OU1A, whose loopback test can run.
     void addLoopbackUnits() {
         model->SetProtectionMode(1, 0, 0);
-        for (auto [fe, type, slot] : {std::tuple{1, "ORVU 19", "IUA"}, std::tuple{3, "ZentriVantor", "OU1A"}}) {
+        for (auto [fe, type, slot] :
+             {std::tuple{1, "ORVU 19", "IUA"}, std::tuple{3, "ZentriVantor", "OU1A"}}) {
             auto u = std::make_unique<CFe>(fe, type, slot);
             u->SetPresent(true);
             model->AddFe(std::move(u));
@@ -612,8 +614,9 @@ TEST_F(Pages, CancelInTheCleanUpWindowGivesTheCleanUpUpAndSaysWhatMayStillBeSet)
     EXPECT_FALSE(sheet.IsRunning());
     // Only the clean-up's first command went out; the rest were given up.
     ASSERT_TRUE(cleanupWaits);
-    EXPECT_EQ(std::vector<std::string>(fake.node.sent.begin() + static_cast<long>(cleanupAt), fake.node.sent.end()),
-              std::vector<std::string>{"m:9,5,10,200,9"});
+    EXPECT_EQ(
+        std::vector<std::string>(fake.node.sent.begin() + static_cast<long>(cleanupAt), fake.node.sent.end()),
+        std::vector<std::string>{"m:9,5,10,200,9"});
     ASSERT_FALSE(ui.messages().empty());
     const std::string said = ui.messages().back().text;
     EXPECT_NE(said.find("may still be on the node"), std::string::npos) << said;
@@ -693,7 +696,6 @@ TEST(WelcomeOnASilentNode, CancelEndsTheWaitAndTheWizardStaysAndSaysSo) {
     EXPECT_EQ(sheet.wizardButtons(), unsigned(fw::kWizFinish));
     shoot(sheet, "welcome-cancelled.png");
 }
-
 
 }  // namespace
 
@@ -837,8 +839,29 @@ bool MonitoringHeld(sim::SimNode& node) {
 
 // The welcome page's bus analysis switches monitoring access on and off again. A switch-off the node
 // refuses ('#' or '?') or leaves unanswered keeps the access on: the user is told at once with the
-// reason, and closing the wizard offers it again; the user's Yes takes it off the node.
+// reason, and every road that closes the wizard offers it again; the user's Yes takes it off the node.
 TEST(WelcomeMonitoringCheck, AFailedSwitchOffIsSaidAndOfferedAgainOnClosing) {
+    struct Road {
+        const char* name;
+        void (*close)(CWizardSheet& sheet, sim::SimNode& node);
+        bool linkLost = false;
+    };
+    const Road roads[] = {
+        {"Cancel", [](CWizardSheet& s, sim::SimNode&) { s.button(fw::IdCancel)->click(); }},
+        {"close box", [](CWizardSheet& s, sim::SimNode&) { s.close(); }},
+        {"Exit", [](CWizardSheet&, sim::SimNode&) { EXPECT_TRUE(CloseOpenWizard()); }},
+        // Disconnect and closing the equipment window end the node's windows from outside.
+        {"ended from outside", [](CWizardSheet& s, sim::SimNode&) { s.done(0); }},
+        // The offer on closing meets a silent node: the wizard closes and names what may be left.
+        {"link lost and back",
+         [](CWizardSheet& s, sim::SimNode& node) {
+             node.injectFault("*", sim::Fault::Silence);
+             s.button(fw::IdCancel)->click();
+             node.clearFaults();
+             if (s.isVisible()) s.button(fw::IdCancel)->click();
+         },
+         true},
+    };
     struct Row {
         const char* what;
         sim::Fault fault;
@@ -847,10 +870,73 @@ TEST(WelcomeMonitoringCheck, AFailedSwitchOffIsSaidAndOfferedAgainOnClosing) {
     const Row rows[] = {{"refused", sim::Fault::RefuseFunctional, "was refused"},
                         {"refused as illegal", sim::Fault::RefuseIllegal, "was refused"},
                         {"no answer", sim::Fault::Silence, "answer"}};
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.what);
+    for (const Road& road : roads)
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(r.what) + ", " + road.name);
+            testsupport::ScopedFakeClock clock;
+            testsupport::SimLink link("demo");
+            fw::test::ScriptedInteraction ui;
+            RegisterNodeFamilies();
+            std::vector<std::string> told;
+            ui.onMessage([&](const fw::MessageRequest& m) {
+                told.push_back(m.text);
+                return (m.flags & fw::kButtonMask) == fw::kYesNo ? int(fw::IdYes) : int(fw::IdOk);
+            });
+            bool closed = false;
+            OnceTheWizardShows([&](CWizardSheet& sheet) {
+                ASSERT_TRUE(PumpUntil([&] { return NextOffered(sheet); }));
+                link.node().injectFault("m:11,50,200,205738", r.fault);
+                sheet.pressButton(fw::IdWizNext);
+                ASSERT_NE(sheet.activePage(), &sheet.Welcome());
+                EXPECT_TRUE(MonitoringHeld(link.node()));
+                ASSERT_EQ(told.size(), 1u);
+                EXPECT_NE(told[0].find("monitoring access to unit"), std::string::npos) << told[0];
+                EXPECT_NE(told[0].find(r.reason), std::string::npos) << told[0];
+                link.node().clearFaults();
+                road.close(sheet, link.node());
+                closed = PumpUntil([&] { return !sheet.isVisible(); });
+                if (sheet.isRunning()) sheet.done(0);
+            });
+            TestWizard(0, (link.nodeName() + ",TIME=1500,RETRY=0").c_str(), "NE", 0);
+            EXPECT_TRUE(closed);
+            // Offered on the way out (once more where the first offer met the silent node), and taken off.
+            ASSERT_GE(told.size(), 2u);
+            EXPECT_NE(told.back().find("monitoring access to unit"), std::string::npos) << told.back();
+            if (road.linkLost) {
+                EXPECT_NE(told.back().find("may still be on the node"), std::string::npos) << told.back();
+            } else {
+                EXPECT_FALSE(MonitoringHeld(link.node())) << ::testing::PrintToString(told);
+            }
+            for (const char* t : {"Vantor 19", "Vantor NUBO", "Dravo PolviHub", "Hurn VAMO", "FarnelBTSHub"})
+                RegisterNodeStrategy(t, nullptr);
+        }
+}
+
+}  // namespace
+
+namespace {
+
+bool MonitoringOn(sim::SimNode& node) {
+    for (const auto& [key, value] : node.allValues())
+        if (key.second == "sim:monitoring" && !value.empty() && value != "off") return true;
+    return false;
+}
+
+// What the welcome page's failed switch-off left is offered on the way out whatever else happens then:
+// a close from outside while its read ends, and a Cancel that stops a test run (whose own clean-up says
+// only what the run left).
+TEST(WelcomeMonitoringCheck, WhatThePreparationLeftIsOfferedOnRoadsThatMeetAReadOrARun) {
+    struct Row {
+        const char* name;
+        const char* profile;
+        bool duringRun;  // else closed from outside as the read ends
+    };
+    const Row rows[] = {{"closed from outside as the read ends", "demo", false},
+                        {"Cancel during a test run", "demo", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
         testsupport::ScopedFakeClock clock;
-        testsupport::SimLink link("demo");
+        testsupport::SimLink link(row.profile);
         fw::test::ScriptedInteraction ui;
         RegisterNodeFamilies();
         std::vector<std::string> told;
@@ -858,24 +944,70 @@ TEST(WelcomeMonitoringCheck, AFailedSwitchOffIsSaidAndOfferedAgainOnClosing) {
             told.push_back(m.text);
             return (m.flags & fw::kButtonMask) == fw::kYesNo ? int(fw::IdYes) : int(fw::IdOk);
         });
-        {
-            CWizardSheet sheet(link.nodeName() + ",TIME=1500,RETRY=0", "NE", "Diagnostic Wizard");
-            sheet.showModeless();
-            ASSERT_TRUE(PumpUntil([&] { return NextOffered(sheet); }));
-            link.node().injectFault("m:11,50,200,205738", r.fault);
-            sheet.pressButton(fw::IdWizNext);
-            ASSERT_NE(sheet.activePage(), &sheet.Welcome());
-            EXPECT_TRUE(MonitoringHeld(link.node()));
-            ASSERT_EQ(told.size(), 1u);
-            EXPECT_NE(told[0].find("monitoring access to unit"), std::string::npos) << told[0];
-            EXPECT_NE(told[0].find(r.reason), std::string::npos) << told[0];
-            link.node().clearFaults();
-            sheet.button(fw::IdCancel)->click();
-            ASSERT_TRUE(PumpUntil([&] { return !sheet.isVisible(); }));
+        link.node().injectFault("m:11,50,200,205738", sim::Fault::RefuseFunctional);
+        bool closed = false;
+        OnceTheWizardShows([&](CWizardSheet& sheet) {
+            if (!row.duringRun) {
+                // The worker stops once the node refused the switch-off, until the road has begun.
+                std::atomic<bool> refused{false}, roadBegun{false};
+                link.setBetween([&](testsupport::SimLink::Moment m) {
+                    if (m != testsupport::SimLink::Moment::AfterNode || refused) return;
+                    const auto got = link.node().received();
+                    if (got.empty() || got.back() != "m:11,50,200,205738") return;
+                    refused = true;
+                    for (int i = 0; i < 5000 && !roadBegun; ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                });
+                QTimer road;
+                road.setInterval(2);
+                QObject::connect(&road, &QTimer::timeout, [&] {
+                    if (!refused || roadBegun) return;
+                    roadBegun = true;
+                    link.node().clearFaults();
+                    closed = CloseOpenWizard();
+                });
+                road.start();
+                EXPECT_TRUE(PumpUntil([&] { return NextOffered(sheet); }));
+                sheet.pressButton(fw::IdWizNext);
+                road.stop();
+                link.setBetween({});
+                EXPECT_TRUE(roadBegun);
+            } else {
+                const auto measuring = [&] {
+                    for (const std::string& h : censustest::heldStates(link.node()))
+                        if (h.find("sim:sq.on") != std::string::npos) return true;
+                    return false;
+                };
+                StartTest(
+                    sheet, ui, "non-intrusive", [&] { return measuring() && sheet.Progress().IsRunning(); },
+                    false,
+                    [&] {
+                        link.node().clearFaults();
+                        // The run stays under way (its pauses do not end) until the Cancel.
+                        clock.clock().setAutoAdvance(false);
+                    });
+                QTimer letTimeMove;
+                letTimeMove.setSingleShot(true);
+                QObject::connect(&letTimeMove, &QTimer::timeout, [&] { clock.clock().setAutoAdvance(true); });
+                letTimeMove.start(0);
+                sheet.button(fw::IdCancel)->click();
+                clock.clock().setAutoAdvance(true);
+                closed = PumpUntil([&] { return !sheet.isVisible(); });
+            }
+            if (sheet.isRunning()) sheet.done(0);
+        });
+        TestWizard(0, (link.nodeName() + ",TIME=1500,RETRY=0").c_str(), "NE", 0);
+        EXPECT_TRUE(closed);
+        std::string offered;
+        for (const std::string& t : told)
+            if (t.find("Try to put them back now?") != std::string::npos) offered += t;
+        EXPECT_NE(offered.find("monitoring access to unit"), std::string::npos)
+            << ::testing::PrintToString(told);
+        EXPECT_FALSE(MonitoringOn(link.node())) << ::testing::PrintToString(told);
+        // Nothing is said once the wizard has gone.
+        if (!told.empty()) {
+            EXPECT_NE(told.back().find("Try to put them back now?"), std::string::npos) << told.back();
         }
-        ASSERT_EQ(told.size(), 2u);
-        EXPECT_NE(told[1].find("monitoring access to unit"), std::string::npos) << told[1];
-        EXPECT_FALSE(MonitoringHeld(link.node()));
         for (const char* t : {"Vantor 19", "Vantor NUBO", "Dravo PolviHub", "Hurn VAMO", "FarnelBTSHub"})
             RegisterNodeStrategy(t, nullptr);
     }

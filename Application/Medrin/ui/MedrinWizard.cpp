@@ -202,8 +202,10 @@ int CWizardWelcome::onWizardNext() {
             out.failed = true;
             out.error = e.what();
         }
-        // After the progress calls, through the same queue: the loop ends once they are shown.
-        onUiThread([this, &loop] {
+        // After the progress calls, through the same queue: the loop ends once they are shown. What the
+        // preparation left is kept at once: a close from outside while the read ends offers it.
+        onUiThread([this, &loop, &out] {
+            m_wizard.Progress().AddLeft(out.left);
             m_readEnded = true;
             loop.quit();
             if (m_endWait) m_endWait->quit();
@@ -214,12 +216,11 @@ int CWizardWelcome::onWizardNext() {
     m_waiting = false;
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);  // the last progress texts
     if (cancel) cancel->setEnabled(true);
-    // What the preparation left on the node is said now and offered again when the wizard closes.
-    if (!out.left.empty()) {
-        m_wizard.Progress().AddLeft(out.left);
+    // What the preparation left on the node is said now and offered again when the wizard closes; a
+    // wizard closed from outside meanwhile has offered it already.
+    if (!out.left.empty() && m_wizard.isVisible())
         fw::interaction().message(CTestRun::LeftOnNodeText(out.left), fw::kOk | fw::kIconExclamation, 0,
                                   this);
-    }
     // A cancelled read goes no further, whatever the cut commands left behind.
     if (!m_goOn) {
         out.failed = true;
@@ -626,26 +627,29 @@ void CWizardProgress::onCancel() {
     const bool said = m_stoppedForClose;
     m_stoppedForClose = false;
     m_closeHandled = true;
-    if (!said) OfferCleanUpAgain();
+    OfferCleanUpAgain(said);
 }
 
 void CWizardProgress::BeforeClose() {
     const bool handled = m_closeHandled;
     m_closeHandled = false;
     if (handled || m_cleanupWindow) return;
-    if (m_run.IsRunning()) {
-        StopForClose();
-        return;
-    }
-    OfferCleanUpAgain();
+    const bool stopped = m_run.IsRunning();
+    if (stopped) StopForClose();
+    OfferCleanUpAgain(stopped);
 }
 
-void CWizardProgress::OfferCleanUpAgain() {
-    if (m_left.empty() || m_run.IsRunning()) return;
-    if (fw::interaction().message(CTestRun::LeftOnNodeText(m_left) + "\n\nTry to put them back now?",
+void CWizardProgress::OfferCleanUpAgain(bool earlierOnly) {
+    if (m_run.IsRunning()) return;
+    std::vector<CTestCase*> tests;
+    const std::vector<CTestCase*>& ran = m_run.Executed();
+    for (CTestCase* t : m_left)
+        if (!earlierOnly || std::find(ran.begin(), ran.end(), t) == ran.end()) tests.push_back(t);
+    if (tests.empty())
+        return;
+    if (fw::interaction().message(CTestRun::LeftOnNodeText(tests) + "\n\nTry to put them back now?",
                                   fw::kYesNo | fw::kIconQuestion, 0, &m_wizard) != fw::IdYes)
         return;
-    std::vector<CTestCase*> tests = m_left;
     UnderCleanupWindow([this, tests] { m_run.StartCleanUp(tests, RunView()); });
 }
 

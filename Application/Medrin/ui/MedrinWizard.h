@@ -117,8 +117,9 @@ public:
     // unless this road's Cancel already did so.
     void BeforeClose();
     // Offers to put back, by name, what the ended runs left on the node; Yes runs their clean-up
-    // again under the clean-up's window.
-    void OfferCleanUpAgain();
+    // again under the clean-up's window. earlierOnly: only what steps before the last run left (the
+    // preparation, earlier runs), as the stop of that run has just said its own.
+    void OfferCleanUpAgain(bool earlierOnly = false);
     // The tests are made anew: the old ones go.
     void ForgetLeft() { m_left.clear(); }
     // Items run outside this page whose settings are offered again with the page's own.

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "node-settings/SelectObjDlg.h"
 #include "radio-hop/FadingMarginDlg.h"
@@ -20,6 +21,7 @@
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "support/core/ScopedFakeClock.h"
+#include "tesk/CancelWhenOffered.h"
 #include "tesk/HelpAsked.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/Shots.h"
@@ -101,20 +103,19 @@ TEST_F(FadingMarginFlow, TheToolOpensTheDialogAndAMeasurementFillsBothEnds) {
 // fields then show no reading as if the node had answered, and the dialog says why.
 TEST_F(FadingMarginFlow, TheLastResultsReadOnASilentNodeEndsOnItsCancel) {
     link.node().injectFault("*", sim::Fault::Silence);
-    int cancelled = 0;
-    tesktest::ModalWatch<CPrgsDlg> cancel([&](CPrgsDlg& d) {
-        ASSERT_TRUE(d.CancelButton()->isEnabled());
-        ++cancelled;
-        d.CancelButton()->click();
-    });
     ui.answerMessage(fw::IdOk);
     const int delay = CPrgsDlg::ShowDelayMs();
     CPrgsDlg::SetShowDelayMs(0);
-    // Time stands still while Cancel is to end the wait: only the press can end it, however long the
-    // window takes to be looked at.
-    FakeTime::clock.clock().setAutoAdvance(false);
-    radiohop::CMeasFadingMarginDlg dlg(3, -1, true);
-    FakeTime::clock.clock().setAutoAdvance(true);
+    std::unique_ptr<radiohop::CMeasFadingMarginDlg> opened;
+    int cancelled = 0;
+    {
+        // Time stands still while Cancel is to end the wait: only the press can end it, however long
+        // the window takes to be shown and looked at.
+        tesktest::CancelWhenOffered cancel(FakeTime::clock.clock());
+        opened = std::make_unique<radiohop::CMeasFadingMarginDlg>(3, -1, true);
+        cancelled = cancel.pressed;
+    }
+    radiohop::CMeasFadingMarginDlg& dlg = *opened;
     CPrgsDlg::SetShowDelayMs(delay);
     link.node().clearFaults();
     EXPECT_EQ(cancelled, 1);
@@ -132,7 +133,8 @@ TEST_F(FadingMarginFlow, TheLastResultsTheSilentNodeDidNotGiveShowNothingAndAreS
     link.node().clearFaults();
     EXPECT_EQ(dlg.Field(0, false)->toPlainText(), "");
     ASSERT_EQ(ui.messages().size(), 1u);
-    EXPECT_EQ(ui.messages()[0].text, "The last measurement could not be read from the node: no answer in time.");
+    EXPECT_EQ(ui.messages()[0].text,
+              "The last measurement could not be read from the node: no answer in time.");
 }
 
 // A far node's silence says nothing of the near node: the near end's result is read and shown, the

@@ -31,9 +31,9 @@ struct CupWindow {
     const char* name;
     int command;
     int kind;
-    const char* silenced;  // the commands the node leaves unanswered once the window's read starts
+    const char* silenced;     // the commands the node leaves unanswered once the window's read starts
     const char* cutReadSays;  // what the window says of a read cut short while it is open
-    bool chooses = false;  // the command asks a choice first, answered OK
+    bool chooses = false;     // the command asks a choice first, answered OK
     const char* profile = "pelta_single";
 };
 
@@ -111,7 +111,8 @@ TEST_P(ClosedUnderProgress, TheWindowClosedWhileItsProgressWaitsOnTheNodeGoesAnd
     // The re-read cancelled on a busy machine may end before the far ends were read: the list of what
     // was not read is shown and read by the user.
     tesktest::ModalWatch<QDialog> choice([&](QDialog& d) {
-        if (dynamic_cast<CPrgsResultDlg*>(&d) || (c.window.chooses && !dynamic_cast<CPrgsDlg*>(&d))) d.accept();
+        if (dynamic_cast<CPrgsResultDlg*>(&d) || (c.window.chooses && !dynamic_cast<CPrgsDlg*>(&d)))
+            d.accept();
     });
     frame().Execute(c.window.command);
     for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -147,7 +148,8 @@ const CupWindow kReport{"ConfigurationReport", 32115, 5, "*", "Reading the repor
 const CupRoad kReRead{"ReReadAfterActivation",
                       [](CapwFrameWnd& f, CApwConnection&) { f.OnRefreshAfterActivatedSw(1, 0); }};
 // The node windows' close that the re-read, a unit restart and the equipment rebuilds share.
-const CupRoad kCloseNodeWindows{"CloseNodeWindows", [](CapwFrameWnd& f, CApwConnection&) { f.CloseNodeWindows(); }};
+const CupRoad kCloseNodeWindows{"CloseNodeWindows",
+                                [](CapwFrameWnd& f, CApwConnection&) { f.CloseNodeWindows(); }};
 
 INSTANTIATE_TEST_SUITE_P(Roads, ClosedUnderProgress,
                          ::testing::Values(CupCase{kSoftware, kReRead}, CupCase{kSoftware, kCloseNodeWindows},
