@@ -267,10 +267,28 @@ TEST_F(CfgNodeTest, AReadThatGetsNothingLeavesTheEarlierValueStaleWithItsTime) {
     EXPECT_LT(read(addr), 0);
     link.node().clearFaults();
     ASSERT_TRUE(addr.HoldsStaleNodeValue());
+    clock.clock().advance(base::Millis(60000));
     addr = 42L;
     EXPECT_EQ(write(addr), 0);
+    const std::int64_t sentAt = base::nowMs();
     EXPECT_FALSE(addr.HoldsStaleNodeValue());
     EXPECT_EQ(addr.LatestReadEnd(), CfgReadEnd::Answered);
+    // A read refused after it shows the sent value with the time the node confirmed it, not the time of
+    // the read before; also where no read ever got the value.
+    CCfgInt neverRead(10019, nullptr);
+    link.node().injectFault("k:6,1,1,1,2,", sim::Fault::RefuseFunctional);
+    EXPECT_LT(read(neverRead), 0);
+    link.node().clearFaults();
+    neverRead = 43L;
+    EXPECT_EQ(write(neverRead), 0);
+    clock.clock().advance(base::Millis(60000));
+    for (CCfgInt* item : {&addr, &neverRead}) {
+        link.node().injectFault("k:6,1,1,1,2,", sim::Fault::RefuseFunctional);
+        EXPECT_LT(read(*item), 0);
+        link.node().clearFaults();
+        EXPECT_TRUE(item->HoldsStaleNodeValue());
+        EXPECT_EQ(item->LastReadMs(), std::optional<std::int64_t>(sentAt));
+    }
 }
 
 TEST_F(CfgNodeTest, FailedTextWriteLeavesItsOwnErrorRecord) {

@@ -229,8 +229,9 @@ void CCfgObject::NoteReadEnd(long mappedResult) {
 
 void CCfgObject::MarkSent() {
     const auto hold = LockValue();
-    // The node holds the value it confirmed: no older read's failure stands for it.
+    // The node holds the value it confirmed, from now: no older read's failure or time stands for it.
     m_latestRead = CfgReadEnd::Answered;
+    m_lastReadMs = base::nowMs();
     // An edit that came while the write was out is not what the node got: it stays to send.
     const bool editedSince = t_sending.item == this && t_sending.generation != m_editGeneration.load();
     m_dwStatus = editedSince ? (CFG_STATUS_READ | CFG_STATUS_MODIFIED) : CFG_STATUS_READ;
@@ -558,6 +559,7 @@ long CCfgObject::WriteIntoNode(COvraCore* link, char* buffer, int size, unsigned
         const auto hold = LockValue();
         if (t_sending.generation != m_editGeneration.load()) m_dwStatus |= CFG_STATUS_MODIFIED;
         m_latestRead = CfgReadEnd::Answered;
+        m_lastReadMs = base::nowMs();
         ++m_sendsConfirmed;
     }
     t_sending = outer;

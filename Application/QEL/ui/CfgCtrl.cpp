@@ -144,8 +144,8 @@ std::string CfgItemStaleNote(const CCfgObject* item) {
 std::string CfgItemStaleWhy(const CCfgObject* item) {
     if (!item || !item->HoldsStaleNodeValue()) return {};
     return item->LatestReadEnd() == CfgReadEnd::Refused
-               ? "the node refused the latest read; the value shown is the one it gave then."
-               : "the node gave no answer to the latest read; the value shown is the one it gave then.";
+               ? "the node refused the latest read; the value shown is the one it gave or confirmed then."
+               : "the node gave no answer to the latest read; the value shown is the one it gave or confirmed then.";
 }
 
 std::string CfgItemRowText(CCfgObject& item) {
