@@ -355,6 +355,12 @@ void CNESPage1Prot::OnSelchangeProtectionEquipment() {
         sheet()->postWizardButtons(fw::kWizBack | (finish ? fw::kWizFinish : fw::kWizNext));
     }
     FillMethodBox();
+    // No equipment chosen yet (the node did not give it): the method and primary unit keep what the node
+    // gave until the user chooses one.
+    if (box->currentIndex() < 0) {
+        FillPrimaryOuBox();
+        return;
+    }
     OnSelchangeProtectionMethod();
 }
 

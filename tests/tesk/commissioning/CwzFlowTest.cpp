@@ -300,6 +300,35 @@ INSTANTIATE_TEST_SUITE_P(Pages, CwzUnreadEquipmentNoHop,
                                                                CNESPage1::kModify, CNESPage1::kMethod}),
                          [](const ::testing::TestParamInfo<UnreadEquipmentPage>& i) { return std::string(i.param.name); });
 
+// The method and primary outdoor unit the node gave wait, untouched, while the equipment is not read:
+// once the user chooses one, their boxes offer the node's own values, not the first of the list.
+TEST_F(CwzFlow, ChoosingAnEquipmentTheNodeDidNotGiveKeepsTheNodesMethodAndPrimaryUnit) {
+    link.node().injectFault("k:6,5,72,200,2,99", sim::Fault::RefuseFunctional);
+    for (const sim::Unit& u : link.node().units())
+        for (const char* lock : {"k:7,200,1,1", "k:7,200,1,2", "m:8,200,200,1,2"})
+            link.node().setValue(lock, lock[0] == 'm' ? "Off" : "1,1,0,0,1,0", u.feNumber);
+    link.node().setValue("k:6,5,72,200,4,0", "2");
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
+    ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    int primary = -1;
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        passBusScan(s);
+        nextTo(s, 548);
+        fw::PropertyPage* page = s.activePage();
+        auto* box = page->control<QComboBox>(CNESPage1Prot::kEquipmentBox);
+        ASSERT_NE(box, nullptr);
+        const int protectedHop = box->findData(2);
+        ASSERT_GE(protectedHop, 0);
+        box->setCurrentIndex(protectedHop);
+        emit box->activated(protectedHop);
+        primary = page->control<QComboBox>(CNESPage1Prot::kPrimaryBox)->currentData().toInt();
+        s.pressButton(fw::IdCancel);
+    });
+    ui.onMessage({});
+    EXPECT_EQ(primary, 2) << "the node's primary unit OU2A";
+}
+
 TEST_F(CwzFlow, UntickingResetAndAnsweringNoClearsTheReasonsAndStays) {
     commission([&](CCwzPropertySheet& s) {
         toSummary(s);
