@@ -336,8 +336,8 @@ TEST_F(NearOnlyRebuild, ThePmAndAlarmCoresSeeTheNewUnits) {
 }
 
 // A far end that fails while the model is built anew lists what it did not give as the connect
-// lists it, with the node's reason: Refresh after the near node's units changed, and the far ends'
-// own rebuild. A hop the near node reports down is no failure.
+// lists it, with the node's reason: Refresh after the near node's units changed, the far ends' own
+// rebuild and the commissioning wizard's read. A hop the near node reports down is no failure.
 struct FarRoad {
     const char* name;
     bool unitsChange;
@@ -347,6 +347,8 @@ struct FarRoad {
 const FarRoad kFarRoads[] = {
     {"Refresh", true, [](CapwFrameWnd& f, CEqvView&) { f.Execute(32091); }},
     {"FarEndRebuild", false, [](CapwFrameWnd&, CEqvView& v) { v.RefreshFarEndModel(true, true); }},
+    // Its first Next reads the node's units and installs them, two rebuilds: the failure is listed once.
+    {"CommissioningWizard", true, [](CapwFrameWnd& f, CEqvView&) { kRebuildGapRoads[3].run(f); }},
 };
 
 void PrintTo(const FarRoad& r, std::ostream* os) {
