@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "CfgItems/CfgIntInt.h"
 #include "commissioning/CwzBusScan.h"
 #include "commissioning/CwzChannel.h"
 #include "commissioning/CwzRadio.h"
