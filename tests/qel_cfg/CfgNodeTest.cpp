@@ -187,10 +187,13 @@ TEST_F(CfgNodeTest, LostLinkMapsToLinkFailure) {
 // item stays unread with the value it had.
 TEST_F(CfgNodeTest, TextTakesAFunctionalErrorAnswer) {
     CCfgString site(10006, nullptr);
+    ASSERT_EQ(read(site), 0);
     link.node().setValue("sim:raw:k:4,6,0", "234e6f2064617461");  // "#No data"
     EXPECT_EQ(read(site), QEL_E_CFG_FUNCTIONAL_ERROR);
     EXPECT_NE(site.GetValue().find("No data"), std::string::npos) << site.GetValue();
     EXPECT_EQ(site.GetStatusBits(), 1u);
+    // The text shown is this answer's, not a value kept from the read before.
+    EXPECT_FALSE(site.HoldsStaleNodeValue());
     link.node().setValue("sim:raw:k:4,6,0", "");
 
     CCfgString refused(10006, nullptr);

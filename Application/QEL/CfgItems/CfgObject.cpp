@@ -479,10 +479,10 @@ long CCfgObject::TakeReadAnswer(long result, const char* buffer, int answerLengt
     }
     SetValueFromString(std::string(buffer, strnlen(buffer, static_cast<std::size_t>(answerLength))));
     m_dwStatus = CFG_STATUS_READ;
-    if (r >= 0) {
-        m_bValueUnknown = false;
-        NoteReadEnd(r);
-    }
+    if (r >= 0) m_bValueUnknown = false;
+    // The value shown is this answer's, also the text of a refusal taken as the value: no older read's
+    // time stands for it.
+    NoteReadEnd(0);
     return r;
 }
 

@@ -40,7 +40,9 @@ enum : std::uint32_t {
 };
 
 // How an item's latest read ended: with a value, refused by the node, or with no answer.
-enum class CfgReadEnd : std::uint8_t { Answered, Refused, Unanswered };
+// How an item's latest read ended. Unanswered: no answer, or none that gave a value; NotAsked: the read
+// stopped (a silent node, the user's Cancel) before it reached the item.
+enum class CfgReadEnd : std::uint8_t { Answered, Refused, Unanswered, NotAsked };
 
 // Status bits.
 enum : std::uint32_t {
@@ -239,7 +241,7 @@ public:
     // shown with that read's time or as not read, never as a fresh value. An edit is the user's instead.
     bool HoldsStaleNodeValue() const;
     // A read the window asked for that never reached the node (its walk stopped at a silent node).
-    void NoteReadUnanswered() { m_latestRead = CfgReadEnd::Unanswered; }
+    void NoteReadUnanswered() { m_latestRead = CfgReadEnd::NotAsked; }
     // What a write leaves as the node has it for want of a secret, one line each.
     virtual void ListKeptSecrets(std::vector<std::string>& out) const;
 

@@ -143,9 +143,10 @@ std::string CfgItemStaleNote(const CCfgObject* item) {
 
 std::string CfgItemStaleWhy(const CCfgObject* item) {
     if (!item || !item->HoldsStaleNodeValue()) return {};
-    return item->LatestReadEnd() == CfgReadEnd::Refused
-               ? "the node refused the latest read; the value shown is the one it gave or confirmed then."
-               : "the node gave no answer to the latest read; the value shown is the one it gave or confirmed then.";
+    const char* why = "the node gave no answer to the latest read, or none that gave a value";
+    if (item->LatestReadEnd() == CfgReadEnd::Refused) why = "the node refused the latest read";
+    if (item->LatestReadEnd() == CfgReadEnd::NotAsked) why = "the latest read stopped before it reached this value";
+    return std::string(why) + "; the value shown is the one the node gave or confirmed then.";
 }
 
 std::string CfgItemRowText(CCfgObject& item) {

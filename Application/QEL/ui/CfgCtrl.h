@@ -139,7 +139,8 @@ bool CfgItemNotRead(const CCfgObject* item);
 // "Last read <time>" while the item shows the node's value from an earlier read because its latest read
 // got none (CCfgObject::HoldsStaleNodeValue); empty otherwise.
 std::string CfgItemStaleNote(const CCfgObject* item);
-// Why the value is from that read: the node refused the latest one, or gave no answer.
+// Why the value is from that read: the node refused the latest one, gave no answer (or none that gave a
+// value), or the read stopped before it reached the item.
 std::string CfgItemStaleWhy(const CCfgObject* item);
 // What a list row shows of item: its CCfgObject::ShownValue, and after a value kept from an earlier read
 // the note of that read in brackets.

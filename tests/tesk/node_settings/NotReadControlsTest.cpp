@@ -190,6 +190,8 @@ struct ReRead {
 const ReRead kReReads[] = {
     {"Refused", sim::Fault::RefuseFunctional, "the node refused the latest read"},
     {"Silent", sim::Fault::Silence, "the node gave no answer to the latest read"},
+    // An answer the program cannot take is no refusal, and gave no value.
+    {"Garbled", sim::Fault::Garbage, "the node gave no answer to the latest read, or none that gave a value"},
 };
 
 class NotReadControls : public ::testing::TestWithParam<int> {
@@ -311,6 +313,10 @@ TEST_P(NotReadControls, ARefusedReReadMarksTheValueWithTheTimeOfTheReadItIsFrom)
 
 TEST_P(NotReadControls, AnUnansweredReReadMarksTheValueWithTheTimeOfTheReadItIsFrom) {
     checkReRead(kReReads[1]);
+}
+
+TEST_P(NotReadControls, AGarbledReReadMarksTheValueWithTheTimeOfTheReadItIsFrom) {
+    checkReRead(kReReads[2]);
 }
 
 // The value the item holds by default, set by the user on a control shown not read, is the user's.

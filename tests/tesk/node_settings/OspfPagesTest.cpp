@@ -463,9 +463,11 @@ TEST_F(OspfFlow, ASilentReOpeningMarksEachValueWithTheTimeOfTheReadItIsFrom) {
             ASSERT_NE(control, nullptr);
             const std::string shown = CfgCtrlStaleNote(control);
             EXPECT_TRUE(first.count(shown)) << shown << " / " << *first.begin();
-            EXPECT_NE(control->toolTip().toStdString().find("the node gave no answer to the latest read"),
-                      std::string::npos)
-                << control->toolTip().toStdString();
+            // The read the node left unanswered, or one it never reached as the read stopped there.
+            const std::string tip = control->toolTip().toStdString();
+            EXPECT_TRUE(tip.find("the node gave no answer to the latest read") != std::string::npos ||
+                        tip.find("the latest read stopped before it reached this value") != std::string::npos)
+                << tip;
         }
         tesktest::shoot(s, "ospf-last-read.png");
         s.pressButton(fw::IdCancel);
