@@ -11,11 +11,11 @@
 #include <iterator>
 
 #include "alarms-performance/PmCheckedTree.h"
-#include "alarms-performance/PmStatSelectDlg.h"
 #include "alarms-performance/PmShellCore.h"
+#include "alarms-performance/PmStatSelectDlg.h"
 #include "alarms-performance/PmStatWindow.h"
-#include "nodesim/src/handlers/pm_store.h"
 #include "nodesim/src/handlers/alarm_store.h"
+#include "nodesim/src/handlers/pm_store.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/TeskApp.h"
 #include "shell/frame/ApwFrameWnd.h"
@@ -23,6 +23,7 @@
 #include "shell/ops/OpsSeams.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/Shots.h"
 
 namespace {
 
@@ -41,9 +42,7 @@ protected:
     }
     CapwFrameWnd& frame() { return *app->GetMainFrame(); }
     CPMCore* core() { return tesk::PmCoreOf(app->GetPMCore()); }
-    CPMStatisticsView* view() {
-        return dynamic_cast<CPMStatisticsView*>(frame().GetViewSlot(10));
-    }
+    CPMStatisticsView* view() { return dynamic_cast<CPMStatisticsView*>(frame().GetViewSlot(10)); }
     CPMStatisticsChildWnd* statFrame() {
         return view() ? dynamic_cast<CPMStatisticsChildWnd*>(view()->GetParentFrame()) : nullptr;
     }
@@ -55,7 +54,8 @@ protected:
         std::vector<QTreeWidgetItem*> out;
         CPMCheckedTreeCtrl* tree = dlg.Tree();
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            for (int c = 0; c < tree->topLevelItem(i)->childCount(); ++c) out.push_back(tree->topLevelItem(i)->child(c));
+            for (int c = 0; c < tree->topLevelItem(i)->childCount(); ++c)
+                out.push_back(tree->topLevelItem(i)->child(c));
         return out;
     }
     static void check(CPMSelectStatisticsDlg& dlg, std::size_t leaf) {
@@ -67,7 +67,8 @@ protected:
         std::vector<int> out;
         const auto all = leaves(dlg);
         for (std::size_t i = 0; i < all.size(); ++i)
-            if (CPMCheckedTreeCtrl::GetState(all[i]) == CPMCheckedTreeCtrl::kChecked) out.push_back(static_cast<int>(i));
+            if (CPMCheckedTreeCtrl::GetState(all[i]) == CPMCheckedTreeCtrl::kChecked)
+                out.push_back(static_cast<int>(i));
         return out;
     }
     // The statistics command, with the given leaves checked in the selection dialog.
@@ -269,10 +270,11 @@ TEST_F(PmStatWindow, AFailedDatabaseBuildIsReportedAndOffersNoEmptySelection) {
         ASSERT_EQ(ui.messages().size(), before + 1);
         // Each unit left out is named with the node's reason.
         const std::string said = ui.messages().back().text;
-        EXPECT_EQ(said.rfind(refused < 0 ? "The measurement database could not be created. The node did not give the "
-                                           "measurements of:\n"
-                                         : "The measurement database was created in part. The node did not give the "
-                                           "measurements of:\n",
+        EXPECT_EQ(said.rfind(refused < 0
+                                 ? "The measurement database could not be created. The node did not give the "
+                                   "measurements of:\n"
+                                 : "The measurement database was created in part. The node did not give the "
+                                   "measurements of:\n",
                              0),
                   0u)
             << said;
@@ -388,6 +390,10 @@ TEST_F(PmStatWindow, APassWithoutTheNodeClockShowsNoShortRecordAsTimedNow) {
                 // The export and the printout hold no record of those histories, only the mark.
                 EXPECT_EQ(exported.find("Start date"), std::string::npos) << exported;
                 EXPECT_NE(exported.find("Not readable"), std::string::npos) << exported;
+                if (fault == sim::Fault::RefuseFunctional) {
+                    view()->TabCtrl()->Tabs()->setCurrentIndex(1);
+                    tesktest::shoot(*statFrame(), "statistics-history-not-readable.png");
+                }
             } else {
                 EXPECT_NE(exported.find("End date"), std::string::npos) << exported;
             }

@@ -27,8 +27,8 @@
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "support/core/ScopedFakeClock.h"
-#include "tesk/Shots.h"
 #include "tesk/CancelWhenOffered.h"
+#include "tesk/Shots.h"
 #include "tesk/commissioning/CwzFinish.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/Help.h"
@@ -113,12 +113,16 @@ protected:
             fw::PropertyPage* protection = s.activePage();
             auto* modify = protection->control<QCheckBox>(modifyId);
             ASSERT_NE(modify, nullptr);
-            EXPECT_EQ(modify->isVisible(), !hopDown) << "whether the node's hop is taken as possibly operating";
+            EXPECT_EQ(modify->isVisible(), !hopDown)
+                << "whether the node's hop is taken as possibly operating";
             auto* box = protection->control<QComboBox>(CNESPage1::kEquipmentBox);
             ASSERT_NE(box, nullptr);
             auto* method = protection->control<QComboBox>(methodId);
             ASSERT_NE(method, nullptr);
             walk.shown = shownIn(*box);
+            if (hopDown)
+                tesktest::shoot(
+                    s, (std::string("protection-not-read-") + std::to_string(dialog) + ".png").c_str());
             walk.said.clear();
             s.pressButton(fw::IdWizNext);
             walk.stayed = s.activePage() == protection;
@@ -129,7 +133,8 @@ protected:
                     const std::size_t before = walk.said.size();
                     s.pressButton(fw::IdWizNext);
                     walk.stayedOnModify = s.activePage() == protection;
-                    walk.saidOnModify.assign(walk.said.begin() + static_cast<std::ptrdiff_t>(before), walk.said.end());
+                    walk.saidOnModify.assign(walk.said.begin() + static_cast<std::ptrdiff_t>(before),
+                                             walk.said.end());
                     if (!walk.stayedOnModify) {
                         s.pressButton(fw::IdCancel);
                         return;
@@ -156,7 +161,8 @@ protected:
         EXPECT_FALSE(walk.methodOpen) << "the protection method is open before an equipment is chosen";
         EXPECT_TRUE(walk.stayedOnModify) << "Next made the pages for an equipment the user did not choose";
         ASSERT_EQ(walk.saidOnModify.size(), 1u);
-        EXPECT_NE(walk.saidOnModify[0].find("Choose the protection equipment, or press Cancel."), std::string::npos)
+        EXPECT_NE(walk.saidOnModify[0].find("Choose the protection equipment, or press Cancel."),
+                  std::string::npos)
             << walk.saidOnModify[0];
         EXPECT_EQ(walk.saidOnModify[0].find("Tick the box"), std::string::npos) << walk.saidOnModify[0];
     }
@@ -187,7 +193,8 @@ TEST_F(CwzFlow, CommissionSendsTheIdentificationAndTheNodeKeepsIt) {
                   cwztest::finishFromMonitor(s);
               }),
               1);
-    EXPECT_NE(summary.find("Node name:\n    Equipment name\t\t: Wizard North\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Node name:\n    Equipment name\t\t: Wizard North\n"), std::string::npos)
+        << summary;
     EXPECT_NE(summary.find("Fenk Port Settings:"), std::string::npos);
     // Protection, the interfaces of the indoor unit and of the TV unit, management addresses, the
     // branching and the first-family radio.
@@ -200,7 +207,8 @@ TEST_F(CwzFlow, CommissionSendsTheIdentificationAndTheNodeKeepsIt) {
 // Names and port settings the node did not give: the summary says so and the send leaves them as
 // the node has them.
 TEST_F(CwzFlow, NamesAndPortSettingsTheNodeDidNotGiveAreSaidAndNotSent) {
-    const char* const refused[] = {"k:4,2,0", "k:4,7,0", "k:4,6,0", "k:4,8,0", "k:6,1,1,1,1,0", "k:6,1,1,2,1,0"};
+    const char* const refused[] = {"k:4,2,0", "k:4,7,0",       "k:4,6,0",
+                                   "k:4,8,0", "k:6,1,1,1,1,0", "k:6,1,1,2,1,0"};
     std::vector<std::string> held;
     for (const char* read : refused) held.push_back(link.node().value(read).value_or("(none)"));
     for (const char* read : refused) link.node().injectFault(read, sim::Fault::RefuseFunctional);
@@ -219,7 +227,8 @@ TEST_F(CwzFlow, NamesAndPortSettingsTheNodeDidNotGiveAreSaidAndNotSent) {
     for (const char* line : {"    Equipment name\t\t: ", "    Group name\t\t: ", "    Site name\t\t: ",
                              "    Site location\t\t: "})
         EXPECT_NE(summary.find(line + notRead), std::string::npos) << line << "\n" << summary;
-    EXPECT_NE(summary.find("Fenk Port Settings:\n    Baud rate\t\t: " + notRead), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Fenk Port Settings:\n    Baud rate\t\t: " + notRead), std::string::npos)
+        << summary;
     EXPECT_NE(summary.find("LMP Settings:\n    Baud rate\t\t: " + notRead), std::string::npos) << summary;
     link.node().clearFaults();
     for (std::size_t i = 0; i < std::size(refused); ++i)
@@ -235,7 +244,8 @@ TEST_F(CwzFlow, AProtectionEquipmentTheNodeDidNotGiveIsChosenBeforeThePagesAreMa
     expectChoiceAskedOnModify(walk);
     EXPECT_TRUE(walk.movedOn);
     ASSERT_FALSE(walk.said.empty());
-    EXPECT_EQ(walk.said[0].rfind("The protection equipment of the node could not be read", 0), 0u) << walk.said[0];
+    EXPECT_EQ(walk.said[0].rfind("The protection equipment of the node could not be read", 0), 0u)
+        << walk.said[0];
 }
 
 // Indoor-unit software older than the deferred protection items: the wizard shows the older
@@ -248,19 +258,18 @@ public:
 
 TEST_F(CwzOlderProtection, AProtectionEquipmentTheNodeDidNotGiveIsChosenBeforeThePagesAreMade) {
     int chosen = -1;
-    const UnreadEquipmentWalk walk =
-        nextWithUnreadEquipment("k:6,5,72,200,2,0", 509, CNESPage1::kModify, CNESPage1::kMethod,
-                                [&chosen](fw::PropertyPage& page) {
-                                    if (auto* older = dynamic_cast<CNESPage1*>(&page))
-                                        chosen = older->EquipmentIndex();
-                                });
+    const UnreadEquipmentWalk walk = nextWithUnreadEquipment(
+        "k:6,5,72,200,2,0", 509, CNESPage1::kModify, CNESPage1::kMethod, [&chosen](fw::PropertyPage& page) {
+            if (auto* older = dynamic_cast<CNESPage1*>(&page)) chosen = older->EquipmentIndex();
+        });
     EXPECT_TRUE(walk.stayed);
     expectChoiceAskedOnModify(walk);
     EXPECT_TRUE(walk.movedOn);
     // The pages follow the equipment the user picked: "Single".
     EXPECT_EQ(chosen, 1);
     ASSERT_FALSE(walk.said.empty());
-    EXPECT_EQ(walk.said[0].rfind("The protection equipment of the node could not be read", 0), 0u) << walk.said[0];
+    EXPECT_EQ(walk.said[0].rfind("The protection equipment of the node could not be read", 0), 0u)
+        << walk.said[0];
 }
 
 // With no operating hop the equipment box is open from the start: an equipment the node did not
@@ -283,22 +292,26 @@ public:
 
 TEST_P(CwzUnreadEquipmentNoHop, TheBoxShowsNotReadUntilTheUserChooses) {
     const UnreadEquipmentPage& p = GetParam();
-    const UnreadEquipmentWalk walk = nextWithUnreadEquipment(p.key, p.dialog, p.modifyId, p.methodId, {}, true);
+    const UnreadEquipmentWalk walk =
+        nextWithUnreadEquipment(p.key, p.dialog, p.modifyId, p.methodId, {}, true);
     EXPECT_EQ(walk.shown, "(none) Not read");
     EXPECT_FALSE(walk.methodOpen) << "the protection method is open before an equipment is chosen";
     EXPECT_TRUE(walk.stayed);
     EXPECT_TRUE(walk.movedOn);
     ASSERT_FALSE(walk.said.empty());
-    EXPECT_EQ(walk.said[0].rfind("The protection equipment of the node could not be read", 0), 0u) << walk.said[0];
-    EXPECT_EQ(walk.said[0].find("Tick the box"), std::string::npos) << "no box to tick is shown: " << walk.said[0];
+    EXPECT_EQ(walk.said[0].rfind("The protection equipment of the node could not be read", 0), 0u)
+        << walk.said[0];
+    EXPECT_EQ(walk.said[0].find("Tick the box"), std::string::npos)
+        << "no box to tick is shown: " << walk.said[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, CwzUnreadEquipmentNoHop,
-                         ::testing::Values(UnreadEquipmentPage{"Newer", "", "k:6,5,72,200,2,99", 548,
-                                                               CNESPage1Prot::kModify, CNESPage1Prot::kMethodBox},
-                                           UnreadEquipmentPage{"Older", "OVU190002 B1", "k:6,5,72,200,2,0", 509,
-                                                               CNESPage1::kModify, CNESPage1::kMethod}),
-                         [](const ::testing::TestParamInfo<UnreadEquipmentPage>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Pages, CwzUnreadEquipmentNoHop,
+    ::testing::Values(UnreadEquipmentPage{"Newer", "", "k:6,5,72,200,2,99", 548, CNESPage1Prot::kModify,
+                                          CNESPage1Prot::kMethodBox},
+                      UnreadEquipmentPage{"Older", "OVU190002 B1", "k:6,5,72,200,2,0", 509,
+                                          CNESPage1::kModify, CNESPage1::kMethod}),
+    [](const ::testing::TestParamInfo<UnreadEquipmentPage>& i) { return std::string(i.param.name); });
 
 // The method and primary outdoor unit the node gave wait, untouched, while the equipment is not read:
 // once the user chooses one, their boxes offer the node's own values, not the first of the list.
@@ -356,7 +369,7 @@ TEST_F(CwzFlow, ManagementAddressesOutsideTheLimitsOrNotNumbersAreRefused) {
         const char* group;
         const char* address;
         int focus;  // the field that takes the focus
-    } cases[] = {{"4049", "12", 1010}, {"4060", "12", 1010}, {"4051", "4000", 1011},
+    } cases[] = {{"4049", "12", 1010},  {"4060", "12", 1010},   {"4051", "4000", 1011},
                  {"4051", "abc", 1011}, {"4049", "4000", 1010}, {"", "12", 1010}};
     const auto address = link.node().value("k:6,1,1,1,2,0");
     const auto group = link.node().value("k:6,1,1,1,3,0");
@@ -735,38 +748,41 @@ TEST_P(CwzUnsentBeforeReading, TheEditIsNamedAndNoKeepsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, CwzUnsentBeforeReading, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& i) { return std::string(i.param ? "Yes" : "No"); });
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "Yes" : "No");
+                         });
 
 }  // namespace
 
 // The wizard opens big enough for its pages, keeps every page whole as pages are added, heads each
 // page, and its Help opens the wizard's page (its text sends the user there).
 TEST_F(CwzFlow, TheWizardShowsEveryPageWholeWithAHeadingAndItsHelp) {
-    EXPECT_EQ(commission([&](CCwzPropertySheet& s) {
-                  EXPECT_EQ(s.windowTitle(), QStringLiteral("Commissioning Wizard"));
-                  auto* heading = s.findChild<QLabel*>(QStringLiteral("heading"));
-                  ASSERT_NE(heading, nullptr);
-                  EXPECT_TRUE(heading->isVisibleTo(&s));
-                  EXPECT_FALSE(heading->text().isEmpty());
-                  ASSERT_TRUE(s.button(fw::IdHelp)->isVisibleTo(&s));
-                  ASSERT_TRUE(s.pressButton(fw::IdHelp));
-                  ASSERT_NE(fw::HelpSystem::installed(), nullptr);
-                  // What the help window shows, said when it is not the wizard's page.
-                  EXPECT_TRUE(fw::HelpSystem::installed()->currentPage().endsWith(
-                      QStringLiteral("/commissioning-wizard.html")))
-                      << "page \"" << fw::HelpSystem::installed()->currentPage().toStdString() << "\", text \""
-                      << fw::HelpSystem::installed()->window()->browser()->toPlainText().left(200).toStdString()
-                      << "\"";
-                  fw::HelpSystem::installed()->window()->close();
-                  for (int i = 0; i < 12; ++i) {
-                      QWidget* page = s.activePage();
-                      const QSize need = page->minimumSizeHint();
-                      EXPECT_GE(page->width(), need.width()) << s.activePage()->dialogId();
-                      EXPECT_GE(page->height(), need.height()) << s.activePage()->dialogId();
-                      tesktest::shoot(s, ("commissioning-" + std::to_string(i) + ".png").c_str());
-                      if (s.activePage()->dialogId() == 517 || !s.pressButton(fw::IdWizNext)) break;
-                  }
-                  s.pressButton(fw::IdCancel);
-              }),
-              1);
+    EXPECT_EQ(
+        commission([&](CCwzPropertySheet& s) {
+            EXPECT_EQ(s.windowTitle(), QStringLiteral("Commissioning Wizard"));
+            auto* heading = s.findChild<QLabel*>(QStringLiteral("heading"));
+            ASSERT_NE(heading, nullptr);
+            EXPECT_TRUE(heading->isVisibleTo(&s));
+            EXPECT_FALSE(heading->text().isEmpty());
+            ASSERT_TRUE(s.button(fw::IdHelp)->isVisibleTo(&s));
+            ASSERT_TRUE(s.pressButton(fw::IdHelp));
+            ASSERT_NE(fw::HelpSystem::installed(), nullptr);
+            // What the help window shows, said when it is not the wizard's page.
+            EXPECT_TRUE(fw::HelpSystem::installed()->currentPage().endsWith(
+                QStringLiteral("/commissioning-wizard.html")))
+                << "page \"" << fw::HelpSystem::installed()->currentPage().toStdString() << "\", text \""
+                << fw::HelpSystem::installed()->window()->browser()->toPlainText().left(200).toStdString()
+                << "\"";
+            fw::HelpSystem::installed()->window()->close();
+            for (int i = 0; i < 12; ++i) {
+                QWidget* page = s.activePage();
+                const QSize need = page->minimumSizeHint();
+                EXPECT_GE(page->width(), need.width()) << s.activePage()->dialogId();
+                EXPECT_GE(page->height(), need.height()) << s.activePage()->dialogId();
+                tesktest::shoot(s, ("commissioning-" + std::to_string(i) + ".png").c_str());
+                if (s.activePage()->dialogId() == 517 || !s.pressButton(fw::IdWizNext)) break;
+            }
+            s.pressButton(fw::IdCancel);
+        }),
+        1);
 }
