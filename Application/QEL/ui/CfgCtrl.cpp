@@ -148,6 +148,10 @@ std::string CfgItemStaleWhy(const CCfgObject* item) {
                : "the node gave no answer to the latest read; the value shown is the one it gave or confirmed then.";
 }
 
+void CfgCtrlShowItemStale(QWidget* control, const CCfgObject* item) {
+    CfgCtrlShowStale(control, CfgItemStaleNote(item), CfgItemStaleWhy(item));
+}
+
 std::string CfgItemRowText(CCfgObject& item) {
     std::string value;
     item.ShownValue(value);
