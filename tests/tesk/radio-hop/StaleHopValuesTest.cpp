@@ -4,6 +4,7 @@
 // from; a re-read that answers takes the mark away.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -45,6 +46,8 @@ struct StaleRow {
     int control;
     int farNode;       // 0: the refused read is the near node's, else that far node's
     const char* read;  // the refused read
+    // The user's edit of the control, where it has one: the value is the user's then, no mark.
+    std::function<void(QWidget&)> edit = {};
 };
 
 void PrintTo(const StaleRow& r, std::ostream* os) { *os << r.name; }
@@ -67,6 +70,12 @@ void ProtectedPair(sim::SimNode& n) {
         for (const char* key : {"k:6,5,1,100,5,0", "k:6,5,1,100,5,99"}) n.setValue(key, "1", u);
 }
 
+void ChooseMode(QWidget& c) {
+    auto& list = static_cast<QComboBox&>(c);
+    list.setCurrentIndex(0);
+    emit list.activated(0);
+}
+
 const StaleRow kRows[] = {
     {"SingleHopCurrentModulation", "demo", Nothing, tesktest::NodeSettingsFlow::kHop1,
      pageOf<CHopPageZentriSingleSetting>(), CHopPageZentriSingleSetting::kCurrentMod, 0, "k:6,5,1,100,5,99"},
@@ -81,7 +90,7 @@ const StaleRow kRows[] = {
     {"PolviRadioChannel", "demo", PolviReceiving, kPolvi, pageOf<CPolviOU1BPage1>(), CPolviOU1BPage1::kFreqText, 0,
      "k:6,200,2,0"},
     {"PolviRadioMode", "demo", PolviReceiving, kPolvi, pageOf<CPolviOU1BPage1>(), CPolviOU1BPage1::kModeList, 0,
-     "k:5,200,3,0"},
+     "k:5,200,3,0", ChooseMode},
     {"PolviRadioHopEnd", "demo", PolviReceiving, kPolvi, pageOf<CPolviOU1BPage1>(), CPolviOU1BPage1::kCurrentHopEnd,
      0, "k:6,200,1,0"},
     {"PolviChannelSpacing", "demo", PolviReceiving, kPolvi, pageOf<CPolviOU1BPage4>(), CPolviOU1BPage4::kCurrentText,
@@ -151,6 +160,11 @@ TEST_P(StaleShownValues, ARefusedReReadShowsTheEarlierValueWithTheTimeOfItsRead)
             << c.toolTip().toStdString();
         EXPECT_TRUE(c.font().italic());
         if (std::string(GetParam().name) == "SingleHopCurrentModulation") tesktest::shoot(s, "hop-last-read.png");
+        if (GetParam().edit) {
+            GetParam().edit(c);
+            EXPECT_EQ(CfgCtrlStaleNote(&c), "");
+            EXPECT_FALSE(c.font().italic());
+        }
     });
     EXPECT_GE(failures.count(), 1) << "the refused read was not said";
     reader().clearFaults();
