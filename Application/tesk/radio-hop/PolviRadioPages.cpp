@@ -229,7 +229,14 @@ void CPolviOU1BPage1::ShowHopEndMode() {
     const int v = m_hopEndModel->GetFenkAttr();
     std::string text;
     if (m_hopEndModel->TranslateFenkAttrToString(v, text)) ShowItemText(*this, kCurrentHopEnd, text, m_hopEndModel);
-    if (v >= 0) m_hopEndCopy->SetFenkAttr(v == 2 ? 1 : v);
+    if (v >= 0) {
+        // A copy whose own read got nothing takes the node's value the model keeps: no edit of the user's,
+        // and from the model's read (marked with its time when a later read got none).
+        const bool ownValue = m_hopEndCopy->IsModified() || !m_hopEndCopy->IsValueUnknown();
+        m_hopEndCopy->SetFenkAttr(v == 2 ? 1 : v);
+        if (!ownValue) m_hopEndCopy->ForgetEdit();
+        if (!m_hopEndCopy->IsModified()) m_hopEndCopy->TakeReadOf(*m_hopEndModel);
+    }
     updateData(false);
 }
 

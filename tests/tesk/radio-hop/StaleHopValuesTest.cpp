@@ -93,6 +93,8 @@ const StaleRow kRows[] = {
      "k:5,200,3,0", ChooseMode},
     {"PolviRadioHopEnd", "demo", PolviReceiving, kPolvi, pageOf<CPolviOU1BPage1>(), CPolviOU1BPage1::kCurrentHopEnd,
      0, "k:6,200,1,0"},
+    {"PolviRadioHopEndChoice", "demo", PolviReceiving, kPolvi, pageOf<CPolviOU1BPage1>(), CPolviOU1BPage1::kHopEnd,
+     0, "k:6,200,1,0"},
     {"PolviChannelSpacing", "demo", PolviReceiving, kPolvi, pageOf<CPolviOU1BPage4>(), CPolviOU1BPage4::kCurrentText,
      0, "k:11,200,20,1"},
     {"PolviHopChannel", "polvi_hop", Nothing, kPolviHop, pageOf<CHopPagePolviSingleSetting>(),
