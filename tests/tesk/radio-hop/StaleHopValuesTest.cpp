@@ -120,6 +120,7 @@ protected:
         link.node().clearReceived();
         ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
     }
+    void checkReRead(sim::Fault fault, const char* why);
     sim::SimNode& reader() { return GetParam().farNode ? *link.node().farNode(GetParam().farNode) : link.node(); }
     // Opens the row's sheet, runs look on the row's control while it is shown and cancels the sheet.
     void onControl(const std::function<void(QWidget&, const std::string& text, fw::PropertySheet&)>& look) {
@@ -139,7 +140,8 @@ protected:
     }
 };
 
-TEST_P(StaleShownValues, ARefusedReReadShowsTheEarlierValueWithTheTimeOfItsRead) {
+// Opens the sheet on an answering node, then again with fault on the row's read, then again answered.
+void StaleShownValues::checkReRead(sim::Fault fault, const char* why) {
     std::string first;
     const std::int64_t opened = base::nowMs();
     onControl([&](QWidget& c, const std::string& text, fw::PropertySheet&) {
@@ -151,14 +153,14 @@ TEST_P(StaleShownValues, ARefusedReReadShowsTheEarlierValueWithTheTimeOfItsRead)
     ASSERT_NE(first, "Not read");
     FakeTime::clock.clock().advance(base::Millis(600000));
     const tesktest::notread::Moment reopened;
-    reader().injectFault(GetParam().read, sim::Fault::RefuseFunctional);
+    reader().injectFault(GetParam().read, fault);
     tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
     onControl([&](QWidget& c, const std::string& text, fw::PropertySheet& s) {
         EXPECT_EQ(text, first);
         const std::string note = CfgCtrlStaleNote(&c);
         EXPECT_EQ(note.rfind("Last read ", 0), 0u) << note;
         EXPECT_TRUE(tesktest::notread::ReadTimeNotes(opened, closed, reopened).count(note)) << note;
-        EXPECT_NE(c.toolTip().toStdString().find("the node refused the latest read"), std::string::npos)
+        EXPECT_NE(c.toolTip().toStdString().find(why), std::string::npos)
             << c.toolTip().toStdString();
         EXPECT_TRUE(c.font().italic());
         if (std::string(GetParam().name) == "SingleHopCurrentModulation") tesktest::shoot(s, "hop-last-read.png");
@@ -168,13 +170,21 @@ TEST_P(StaleShownValues, ARefusedReReadShowsTheEarlierValueWithTheTimeOfItsRead)
             EXPECT_FALSE(c.font().italic());
         }
     });
-    EXPECT_GE(failures.count(), 1) << "the refused read was not said";
+    if (fault != sim::Fault::Silence) EXPECT_GE(failures.count(), 1) << "the refused read was not said";
     reader().clearFaults();
     onControl([&](QWidget& c, const std::string& text, fw::PropertySheet&) {
         EXPECT_EQ(text, first);
         EXPECT_EQ(CfgCtrlStaleNote(&c), "");
         EXPECT_FALSE(c.font().italic());
     });
+}
+
+TEST_P(StaleShownValues, ARefusedReReadShowsTheEarlierValueWithTheTimeOfItsRead) {
+    checkReRead(sim::Fault::RefuseFunctional, "the node refused the latest read");
+}
+
+TEST_P(StaleShownValues, AnUnansweredReReadShowsTheEarlierValueWithTheTimeOfItsRead) {
+    checkReRead(sim::Fault::Silence, "the node gave no answer to the latest read");
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, StaleShownValues, ::testing::ValuesIn(kRows),
