@@ -240,6 +240,11 @@ public:
     // The value is the node's from an earlier read, but the latest read was refused or got no answer:
     // shown with that read's time or as not read, never as a fresh value. An edit is the user's instead.
     bool HoldsStaleNodeValue() const;
+    // The value was copied from reader's answer: the time and end of that read are the item's too.
+    void TakeReadOf(const CCfgObject& reader) {
+        m_lastReadMs = reader.m_lastReadMs.load();
+        m_latestRead = reader.m_latestRead.load();
+    }
     // A read the window asked for that never reached the node (its walk stopped at a silent node).
     void NoteReadUnanswered() { m_latestRead = CfgReadEnd::NotAsked; }
     // What a write leaves as the node has it for want of a secret, one line each.

@@ -149,6 +149,10 @@ std::string CfgItemStaleWhy(const CCfgObject* item) {
     return std::string(why) + "; the value shown is the one the node gave or confirmed then.";
 }
 
+void CfgCtrlShowItemStale(QWidget* control, const CCfgObject* item) {
+    CfgCtrlShowStale(control, CfgItemStaleNote(item), CfgItemStaleWhy(item));
+}
+
 std::string CfgItemRowText(CCfgObject& item) {
     std::string value;
     item.ShownValue(value);

@@ -142,6 +142,10 @@ std::string CfgItemStaleNote(const CCfgObject* item);
 // Why the value is from that read: the node refused the latest one, gave no answer (or none that gave a
 // value), or the read stopped before it reached the item.
 std::string CfgItemStaleWhy(const CCfgObject* item);
+// Marks a control a window fills from item itself (no binder) as the binders mark theirs: italic, with
+// the note and why of CfgItemStaleNote while item keeps the node's value from an earlier read; unmarked
+// otherwise (a read that answered, an edit, a confirmed send).
+void CfgCtrlShowItemStale(QWidget* control, const CCfgObject* item);
 // What a list row shows of item: its CCfgObject::ShownValue, and after a value kept from an earlier read
 // the note of that read in brackets.
 std::string CfgItemRowText(CCfgObject& item);

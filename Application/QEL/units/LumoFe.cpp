@@ -207,6 +207,7 @@ long CQelLumoFe::ReadTransmitterMode(COvraCore* link, BYTE* buffer, int& attribu
     if (m_transmitterMode && !m_transmitterMode->IsModified() && attribute >= 0) {
         m_transmitterMode->SetFenkAttr(attribute);
         m_transmitterMode->SetStatusBits(CFG_STATUS_READ);
+        m_transmitterMode->TakeReadOf(*mode);
     }
     return r < 0 ? 0 : r;
 }

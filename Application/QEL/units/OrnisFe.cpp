@@ -454,6 +454,7 @@ long CQelOrnisFe::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& p
                 model->SetFenkAttr(attr);
                 model->SetStatusBits(CFG_STATUS_READ);
                 model->SetValueUnknown(false);
+                model->TakeReadOf(*power);
             }
         }
     }

@@ -106,6 +106,18 @@ PowerRange FarPowerRange(CQelFarOrnis* radio, int capacity, int modulationAttr) 
     return r;
 }
 
+const CCfgObject* FarFrequencyRangeText(CQelFarOrnis* radio, unsigned long& low, unsigned long& high) {
+    unsigned long step = 0;
+    int stepAttr = 0;
+    CCfgString* text = nullptr;
+    if (!radio || radio->GetTxFrequencyParams(low, high, step, stepAttr) < 0 ||
+        radio->GetTxFrequencyRangeCfgItem(text) < 0) {
+        low = high = 0;
+        return nullptr;
+    }
+    return text;
+}
+
 std::pair<int, int> DefinitionLimits(CCfgInt* item) {
     if (!item) return {-326, 326};
     CCfgInt probe(item->GetDefinitionId(), nullptr);

@@ -53,6 +53,9 @@ struct PowerRange {
 };
 PowerRange NearPowerRange(CQelOrnisFe* radio, bool modulation, int capacity, int modulationAttr, CCfgString* text);
 PowerRange FarPowerRange(CQelFarOrnis* radio, int capacity, int modulationAttr);
+// The far radio's own TX frequency range text, when it gives one (low and high in kHz): the item the
+// limits are from; null, and low and high 0, when it gives none.
+const CCfgObject* FarFrequencyRangeText(CQelFarOrnis* radio, unsigned long& low, unsigned long& high);
 // The limits of the item's definition (the item's own may have been narrowed).
 std::pair<int, int> DefinitionLimits(CCfgInt* item);
 // Writes the limit text, narrows the item to the range (its binder refuses the rest) and sets the spin.

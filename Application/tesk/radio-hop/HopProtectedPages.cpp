@@ -309,6 +309,8 @@ void CHopProtectedPage::FrequencyLimits(int p) {
     const int modulation = ComboAttr(Binder(ModulationId()));
     Pair& pair = m_pair[p];
     unsigned long low = 0, high = 0;
+    // The far radio's range text the limits are from, when they are.
+    const CCfgObject* limitsFrom = nullptr;
     CQelOrnisFe* nearX = p == 0 ? m_r.nearA : m_r.nearB;
     CQelFarOrnis* farX = p == 0 ? m_r.farA : m_r.farB;
     auto nearRange = [&](CQelOrnisFe* fe, unsigned long& l, unsigned long& h) {
@@ -339,11 +341,7 @@ void CHopProtectedPage::FrequencyLimits(int p) {
         } else {
             farRange(farX, low, high);
         }
-        if (low == 0 || high == 0) {
-            unsigned long step = 0;
-            int attr = 0;
-            if (farX->GetTxFrequencyParams(low, high, step, attr) < 0) low = high = 0;
-        }
+        if (low == 0 || high == 0) limitsFrom = FarFrequencyRangeText(farX, low, high);
     }
     pair.low = low;
     pair.high = high;
@@ -351,11 +349,13 @@ void CHopProtectedPage::FrequencyLimits(int p) {
     pair.unknown = low == 0 || high == 0;
     m_spin[p]->setSpinRange(static_cast<int>(low), static_cast<int>(high));
     if (!Binder(kTxIds[p])) {
-        setItemText(kLimitIds[p], "TX frequency not available");
+        ShowItemText(*this, kLimitIds[p], "TX frequency not available", nullptr);
         enableItem(kTxIds[p], false);
     } else {
-        setItemText(kLimitIds[p], pair.unknown ? std::string("Limits unknown")
-                                               : std::to_string(low) + "..." + std::to_string(high) + " kHz");
+        ShowItemText(*this, kLimitIds[p],
+                     pair.unknown ? std::string("Limits unknown")
+                                  : std::to_string(low) + "..." + std::to_string(high) + " kHz",
+                     pair.unknown ? nullptr : limitsFrom);
         // The end not shown has its frequency too: one the node never gave is said beside the limits.
         if (ValueUnread(FindItem(pair.nearShown ? static_cast<CQelFe*>(farX) : nearX, 1105)))
             setItemText(kLimitIds[p], itemText(kLimitIds[p]) + (pair.nearShown ? "; far-end" : "; near-end") +
@@ -415,7 +415,7 @@ bool CHopProtectedPage::onSetActive() {
         ShowDlgItem(ModulationId(), true);
         ShowDlgItem(kModulationLabel, true);
         ShowDlgItem(kCurrentModLabel, true);
-        if (auto* c = control<QComboBox>(kCurrentModCombo)) setItemText(kCurrentMod, c->currentText().toStdString());
+        ShowComboText(*this, kCurrentModCombo, kCurrentMod, BoundItem(kCurrentModCombo));
         ShowDlgItem(kCurrentMod, true);
     }
     m_nCapacityAtFirst = ComboIndex(Binder(kCapacity));

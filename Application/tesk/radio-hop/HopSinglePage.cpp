@@ -137,6 +137,8 @@ void CHopPageZentriSingleSetting::FrequencyLimits() {
     const int capacity = ComboAttr(Binder(kCapacity));
     const int modulation = ComboAttr(Binder(kModulation));
     unsigned long low = 0, high = 0;
+    // The far radio's range text the limits are from, when they are.
+    const CCfgObject* limitsFrom = nullptr;
     if (m_bNearShown) {
         if (m_bModulation) m_pNear->GetTxFrequencyRange(capacity, modulation, low, high);
         if (FrequencyLimitSource(low, high, false) != LimitSource::Model) {
@@ -145,12 +147,8 @@ void CHopPageZentriSingleSetting::FrequencyLimits() {
         }
     } else {
         if (m_bModulation) m_pFar->GetTxFrequencyRange(capacity, modulation, low, high);
-        if (FrequencyLimitSource(low, high, false) != LimitSource::Model) {
-            unsigned long step = 0;
-            int stepAttr = 0;
-            low = high = 0;
-            if (m_pFar->GetTxFrequencyParams(low, high, step, stepAttr) < 0) low = high = 0;
-        }
+        if (FrequencyLimitSource(low, high, false) != LimitSource::Model)
+            limitsFrom = FarFrequencyRangeText(m_pFar, low, high);
     }
     m_freqLow = low;
     m_freqHigh = high;
@@ -158,13 +156,13 @@ void CHopPageZentriSingleSetting::FrequencyLimits() {
     m_bLimitsUnknown = low == 0 && high == 0;
     m_pFreqSpin->setSpinRange(static_cast<int>(low), static_cast<int>(high));
     if (!Binder(kTxFreq)) {
-        setItemText(kFreqLimits, "TX frequency not available");
+        ShowItemText(*this, kFreqLimits, "TX frequency not available", nullptr);
         enableItem(kTxFreq, false);
         enableItem(kFreqSpin, false);
     } else if (m_bLimitsUnknown) {
-        setItemText(kFreqLimits, "Limits unknown");
+        ShowItemText(*this, kFreqLimits, "Limits unknown", nullptr);
     } else {
-        setItemText(kFreqLimits, std::to_string(low) + "..." + std::to_string(high) + " kHz");
+        ShowItemText(*this, kFreqLimits, std::to_string(low) + "..." + std::to_string(high) + " kHz", limitsFrom);
     }
     // The end not shown has its frequency too: one the node never gave is said beside the limits.
     if (Binder(kTxFreq) && ValueUnread(FindItem(m_bNearShown ? static_cast<CQelFe*>(m_pFar) : m_pNear, 1105)))
@@ -215,7 +213,7 @@ bool CHopPageZentriSingleSetting::onSetActive() {
         ShowDlgItem(kModulation, true);
         ShowDlgItem(kModulationLabel, true);
         ShowDlgItem(kCurrentModLabel, true);
-        if (auto* c = control<QComboBox>(kCurrentModCombo)) setItemText(kCurrentMod, c->currentText().toStdString());
+        ShowComboText(*this, kCurrentModCombo, kCurrentMod, BoundItem(kCurrentModCombo));
         ShowDlgItem(kCurrentMod, true);
     }
     m_nCapacityAtFirst = ComboIndex(Binder(kCapacity));

@@ -123,7 +123,7 @@ bool CHopPagePolviSingleSetting::onSetActive() {
     m_farAtActivation = m_pFarChannel ? m_pFarChannel->GetValue() : 0;
     if (ValueUnread(nearChannel)) {
         // No channel from the node: no frequency of the default channel shown as the node's.
-        setItemText(kFreqText, kCfgCtrlNotReadText);
+        ShowItemText(*this, kFreqText, kCfgCtrlNotReadText, nullptr);
         updateData(false);
         return true;
     }
@@ -136,8 +136,10 @@ bool CHopPagePolviSingleSetting::onSetActive() {
                                           CFG_NO_PARAM);
     }, this);
     // A refused frequency read leaves the channel number, never taken for a frequency.
-    setItemText(kFreqText, r >= 0 ? ChannelText(frequency.GetValue())
-                                  : "Channel " + ItemText(nearChannel) + " (frequency not read)");
+    // The channel may be the node's from an earlier read: its frequency is that read's too.
+    ShowItemText(*this, kFreqText,
+                 r >= 0 ? ChannelText(frequency.GetValue()) : "Channel " + ItemText(nearChannel) + " (frequency not read)",
+                 nearChannel);
     updateData(false);
     return true;
 }
@@ -241,7 +243,7 @@ void CHopPagePolviSingleSetting::OnSetChannel() {
     m_chosenNear = n + 1;
     m_chosenFar = f + 1;
     m_chosen = true;
-    setItemText(kFreqText, m_near[static_cast<size_t>(n)].text);
+    ShowItemText(*this, kFreqText, m_near[static_cast<size_t>(n)].text, nullptr);
     setItemInt(kChannel, m_chosenNear);
 }
 

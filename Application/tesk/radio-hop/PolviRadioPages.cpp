@@ -133,6 +133,9 @@ CPolviOU1BPage1::CPolviOU1BPage1(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActo
 
     connect(modeItem, qOverload<int>(&QComboBox::activated), this, [this] { CopyModeToList(); });
     connect(modes, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { UpdateControls(); });
+    // A mode the user chose is no value of an earlier read.
+    connect(modes, qOverload<int>(&QComboBox::activated), this,
+            [this] { CfgCtrlShowItemStale(control<QWidget>(kModeList), nullptr); });
     connect(control<QComboBox>(kHopEnd), qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this] { UpdateControls(); });
     // The user's choice of a slave end turns synchronisation off; the box otherwise shows what the
@@ -206,6 +209,7 @@ void CPolviOU1BPage1::CopyModeToList() {
         const int i = ComboAttr(Binder(kModeItem));
         list->setCurrentIndex(i >= 0 && i <= 3 ? i : 1);
     }
+    CfgCtrlShowItemStale(list, m_items[0]);
     UpdateControls();
 }
 
@@ -218,14 +222,21 @@ void CPolviOU1BPage1::ShowHopEndMode() {
     if (ValueUnread(m_hopEndModel)) {
         // The copy the user edits shows it not read too, unless the user chose a mode.
         if (m_hopEndCopy && !m_hopEndCopy->IsModified()) m_hopEndCopy->SetValueUnknown(true);
-        setItemText(kCurrentHopEnd, kCfgCtrlNotReadText);
+        ShowItemText(*this, kCurrentHopEnd, kCfgCtrlNotReadText, nullptr);
         updateData(false);
         return;
     }
     const int v = m_hopEndModel->GetFenkAttr();
     std::string text;
-    if (m_hopEndModel->TranslateFenkAttrToString(v, text)) setItemText(kCurrentHopEnd, text);
-    if (v >= 0) m_hopEndCopy->SetFenkAttr(v == 2 ? 1 : v);
+    if (m_hopEndModel->TranslateFenkAttrToString(v, text)) ShowItemText(*this, kCurrentHopEnd, text, m_hopEndModel);
+    if (v >= 0) {
+        // A copy whose own read got nothing takes the node's value the model keeps: no edit of the user's,
+        // and from the model's read (marked with its time when a later read got none).
+        const bool ownValue = m_hopEndCopy->IsModified() || !m_hopEndCopy->IsValueUnknown();
+        m_hopEndCopy->SetFenkAttr(v == 2 ? 1 : v);
+        if (!ownValue) m_hopEndCopy->ForgetEdit();
+        if (!m_hopEndCopy->IsModified()) m_hopEndCopy->TakeReadOf(*m_hopEndModel);
+    }
     updateData(false);
 }
 
@@ -267,7 +278,7 @@ bool CPolviOU1BPage1::onSetActive() {
     }
     if (ValueUnread(m_items[1])) {
         // No channel from the node: no frequency of the default channel shown as the node's.
-        setItemText(kFreqText, kCfgCtrlNotReadText);
+        ShowItemText(*this, kFreqText, kCfgCtrlNotReadText, nullptr);
     } else if (Connected() && m_channelData) {
         CCfgInt frequency(20258u, nullptr);
         const long channel = m_items[1] ? static_cast<CCfgInt*>(m_items[1])->GetValue() : 0;
@@ -276,10 +287,13 @@ bool CPolviOU1BPage1::onSetActive() {
             return frequency.ReadOnceFromNode(Link(), buffer.data(), 4096, m_nUnit, static_cast<unsigned>(channel),
                                               CFG_NO_PARAM);
         }, this);
-        setItemText(kFreqText, r >= 0 ? ChannelText(frequency.GetValue())
-                                      : "Channel " + ValueText(m_items[1]) + " (frequency not read)");
+        // The channel may be the node's from an earlier read: its frequency is that read's too.
+        ShowItemText(*this, kFreqText,
+                     r >= 0 ? ChannelText(frequency.GetValue())
+                            : "Channel " + ValueText(m_items[1]) + " (frequency not read)",
+                     m_items[1]);
     } else {
-        setItemText(kFreqText, ValueText(m_items[1]) + " (No freq.)");
+        ShowItemText(*this, kFreqText, ValueText(m_items[1]) + " (No freq.)", m_items[1]);
     }
     CopyModeToList();
     ShowHopEndMode();
@@ -456,7 +470,7 @@ void CPolviOU1BPage1::OnSetChannel() {
     if (chosen < 0 || static_cast<size_t>(chosen) >= m_channels.size()) return;
     m_manualChosen = true;
     m_channelSet = true;
-    setItemText(kFreqText, m_channels[static_cast<size_t>(chosen)].text);
+    ShowItemText(*this, kFreqText, m_channels[static_cast<size_t>(chosen)].text, nullptr);
     setItemInt(kChannel, chosen + 1);
     UpdateControls();
 }
@@ -472,7 +486,7 @@ void CPolviOU1BPage1::OnAllowedChannels() {
     if (dlg.exec() != QDialog::Accepted) return;
     for (size_t i = 0; i < m_channels.size(); ++i) m_pFe->ExcludeChannel(!m_channels[i].flag, static_cast<int>(i));
     m_allowedChanged = true;
-    setItemText(kFreqText, "Auto");
+    ShowItemText(*this, kFreqText, "Auto", nullptr);
 }
 
 bool CPolviOU1BPage1::onApply() {
@@ -666,7 +680,8 @@ bool CPolviOU1BPage4::onSetActive() {
     CRhBinderPage::onSetActive();
     auto* current = dynamic_cast<CCfgList*>(BoundItem(kCurrent));
     std::string text;
-    if (current && current->TranslateFenkAttrToString(current->GetFenkAttr(), text)) setItemText(kCurrentText, text);
+    if (current && current->TranslateFenkAttrToString(current->GetFenkAttr(), text))
+        ShowItemText(*this, kCurrentText, text, current);
     SetDone(true);
     UpdateControls();
     return true;

@@ -1,5 +1,6 @@
 #include "radio-hop/RadioKit.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QToolButton>
 #include <algorithm>
@@ -15,7 +16,9 @@
 #include "node-settings/NodeSettingsEnv.h"
 #include "shell/app/HelpTopics.h"
 #include "shell/progress/Prgs.h"
+#include "ui/CfgCtrl.h"
 #include "ui/CfgCtrlChoice.h"
+#include "ui/ControlHost.h"
 #include "ui/Interaction.h"
 #include "units/OrnisFe.h"
 
@@ -189,6 +192,15 @@ std::string ItemText(CCfgObject* item) {
     std::string s;
     if (item) item->GetValueAsString(s);
     return s;
+}
+
+void ShowItemText(fw::ControlHost& page, int id, const std::string& text, const CCfgObject* item) {
+    page.setItemText(id, text);
+    CfgCtrlShowItemStale(page.control(id), item);
+}
+
+void ShowComboText(fw::ControlHost& page, int comboId, int staticId, const CCfgObject* item) {
+    if (auto* c = page.control<QComboBox>(comboId)) ShowItemText(page, staticId, c->currentText().toStdString(), item);
 }
 
 bool InSubBand(unsigned long kHz) {

@@ -16,6 +16,9 @@ class CQelFeVersionInfo;
 class CQelNe;
 class CCfgList;
 class QToolButton;
+namespace fw {
+class ControlHost;
+}
 
 namespace radiohop {
 
@@ -77,6 +80,11 @@ int ComboAttr(CCfgCtrl* binder);
 int ComboIndex(CCfgCtrl* binder);
 // An item's text value ("" without the item).
 std::string ItemText(CCfgObject* item);
+// Shows text in the page's control id as item's value, in italics with the time of the read it is from
+// while item keeps the node's value from an earlier read whose re-read got none (CfgCtrlShowItemStale).
+void ShowItemText(fw::ControlHost& page, int id, const std::string& text, const CCfgObject* item);
+// Shows the text of the combo comboId (a hidden bound one) in the control staticId, as item's value.
+void ShowComboText(fw::ControlHost& page, int comboId, int staticId, const CCfgObject* item);
 // Whether a TX frequency (kHz) lies in a sub-band of the radios; the sub-band check of CheckTxFrequency.
 bool InSubBand(unsigned long kHz);
 

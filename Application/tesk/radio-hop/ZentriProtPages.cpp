@@ -498,8 +498,7 @@ bool CZentriPairPage::onSetActive() {
             ShowDlgItem(kModulation, true);
             ShowDlgItem(kModulationLabel, true);
             if (Connected()) {
-                if (auto* c = control<QComboBox>(kCurrentModCombo))
-                    setItemText(kCurrentMod, c->currentText().toStdString());
+                ShowComboText(*this, kCurrentModCombo, kCurrentMod, BoundItem(kCurrentModCombo));
                 ShowDlgItem(kCurrentMod, true);
                 ShowDlgItem(kCurrentModLabel, true);
             }

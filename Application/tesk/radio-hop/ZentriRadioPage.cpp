@@ -329,8 +329,7 @@ bool CZentriOU1BPage1::onSetActive() {
             ShowDlgItem(kModulation, true);
             ShowDlgItem(kModulationLabel, true);
             if (Connected()) {
-                if (auto* c = control<QComboBox>(kCurrentModCombo))
-                    setItemText(kCurrentMod, c->currentText().toStdString());
+                ShowComboText(*this, kCurrentModCombo, kCurrentMod, BoundItem(kCurrentModCombo));
                 ShowDlgItem(kCurrentMod, true);
                 ShowDlgItem(kCurrentModLabel, true);
             }

@@ -351,6 +351,26 @@ TEST_F(OrnisNode, TheTransmittersStateIsNotReadUntilAScanReadsIt) {
     EXPECT_TRUE(on);
 }
 
+// The state a scan gave is the node's from that scan: a later read the node refuses leaves it marked
+// with the scan's time, never as a fresh value nor one without a time.
+TEST_F(OrnisNode, AScannedTransmitterStateCarriesTheTimeOfItsScan) {
+    CCfgList* power = unitstest::List(radio, 1104);
+    ASSERT_NE(power, nullptr);
+    CQelProgressInfo sink;
+    bool changed = false;
+    ASSERT_GE(radio->ScanStatus(changed, &w.link.core(), sink, buffer.data()), 0);
+    ASSERT_TRUE(power->LastReadMs().has_value());
+    const std::int64_t scanned = *power->LastReadMs();
+    node().injectFault("k:6,5,1,100,2,1,0", sim::Fault::RefuseFunctional);
+    power->ResetRead();
+    EXPECT_LT(power->ReadFromNode(&w.link.core(), reinterpret_cast<char*>(buffer.data()),
+                                  static_cast<int>(buffer.size()), kOrnisFe, CFG_NO_PARAM),
+              0);
+    EXPECT_EQ(power->GetFenkAttr(), 1);
+    EXPECT_TRUE(power->HoldsStaleNodeValue());
+    EXPECT_EQ(power->LastReadMs(), scanned);
+}
+
 // The poller scans on its thread while the equipment picture reads the status on the UI thread:
 // every read sees a whole value (tools/tsan.sh checks the sharing itself).
 TEST_F(OrnisNode, StatusIsReadWhileTheScanRuns) {

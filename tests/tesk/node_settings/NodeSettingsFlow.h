@@ -20,6 +20,17 @@ struct FakeTime {
     testsupport::ScopedFakeClock clock;
 };
 
+// The sheet's page of that class, made the active one; null when the sheet has none.
+template <class Page>
+Page* ActivePage(fw::PropertySheet& s) {
+    for (int i = 0; i < s.pageCount(); ++i)
+        if (auto* p = dynamic_cast<Page*>(s.page(i))) {
+            s.setActivePage(i);
+            return p;
+        }
+    return nullptr;
+}
+
 class NodeSettingsFlow : public ConnectFlow {
 public:
     explicit NodeSettingsFlow(const char* profile = "pelta_single") : ConnectFlow(profile) {}
@@ -57,15 +68,9 @@ protected:
             if (t.rfind(prefix, 0) == 0) out.push_back(t);
         return out;
     }
-    // The sheet's page of that class, made the active one; null when the sheet has none.
     template <class Page>
-    static Page* find(CCfgPropertySheet& s) {
-        for (int i = 0; i < s.pageCount(); ++i)
-            if (auto* p = dynamic_cast<Page*>(s.page(i))) {
-                s.setActivePage(i);
-                return p;
-            }
-        return nullptr;
+    static Page* find(fw::PropertySheet& s) {
+        return ActivePage<Page>(s);
     }
 
     // Indoor-unit software to give the node before connecting (empty: the usual).
