@@ -160,8 +160,12 @@ void StaleShownValues::checkReRead(sim::Fault fault, const char* why) {
         const std::string note = CfgCtrlStaleNote(&c);
         EXPECT_EQ(note.rfind("Last read ", 0), 0u) << note;
         EXPECT_TRUE(tesktest::notread::ReadTimeNotes(opened, closed, reopened).count(note)) << note;
-        EXPECT_NE(c.toolTip().toStdString().find(why), std::string::npos)
-            << c.toolTip().toStdString();
+        // A silent node: the read it left unanswered, or one the read never reached as it stopped there.
+        const std::string tip = c.toolTip().toStdString();
+        EXPECT_TRUE(tip.find(why) != std::string::npos ||
+                    (fault == sim::Fault::Silence &&
+                     tip.find("the latest read stopped before it reached this value") != std::string::npos))
+            << tip;
         EXPECT_TRUE(c.font().italic());
         if (std::string(GetParam().name) == "SingleHopCurrentModulation") tesktest::shoot(s, "hop-last-read.png");
         if (GetParam().edit) {
