@@ -27,6 +27,7 @@
 #include "shell/progress/PrgsCfgActor.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/shell/equipment/LockStress.h"
+#include "ui/Interaction.h"
 
 namespace {
 
