@@ -241,7 +241,7 @@ bool CCwzPage015::ReadNode() {
     CTeskApp* app = AfxGetTeskApp();
     // A Cancel there ends the Next: the install was said and asked about, and the page stays for
     // another Next.
-    if (app && app->GetMainFrame() && !app->GetMainFrame()->SendInstallAll(true, false)) {
+    if (app && app->GetMainFrame() && !app->GetMainFrame()->SendInstallAll(true, false, &m_toldGaps)) {
         env.UpdateEquipmentView();
         return false;
     }
@@ -556,7 +556,7 @@ int CCwzPage015::onWizardNext() {
         if (m_unitFound) {
             CTeskApp* app = AfxGetTeskApp();
             // A Cancel there ends the Next; the page stays, with what it found, for another Next.
-            if (app && app->GetMainFrame() && !app->GetMainFrame()->SendInstallAll(true, true)) {
+            if (app && app->GetMainFrame() && !app->GetMainFrame()->SendInstallAll(true, true, &m_toldGaps)) {
                 env.UpdateEquipmentView();
                 return fw::kStay;
             }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
+#include <algorithm>
 
 #include "commissioning/CwzBusScan.h"
 #include "commissioning/CwzSheet.h"
@@ -164,6 +165,41 @@ TEST_F(CwzBusScanFlow, APartialFindReportsUnitNotFoundAndStillInstalls) {
     EXPECT_EQ(type, "ZentriVantor");
 }
 
+// A setting the node refuses at every read of its units is said once in the walk: at the wizard's read
+// of the node, not again at each scan's rebuild nor at the install of the unit found.
+TEST_F(CwzBusScanFlow, ARefusedSettingIsSaidOnceThroughTheScanAndTheInstall) {
+    std::vector<std::string> said;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        said.push_back(r.text);
+        return (r.flags & fw::kButtonMask) == fw::kYesNo ? int(fw::IdYes) : int(fw::IdOk);
+    });
+    link.node().injectFault("k:4,6,0", sim::Fault::RefuseIllegal);
+    // The identification page lists its own refused read.
+    ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage015* p = s.BusScan();
+        ASSERT_EQ(s.activePage(), p);
+        tick(p, 2);
+        p->startTimer = [](unsigned id, int) { return id; };
+        start(p)->click();
+        for (int tickNo = 0; tickNo <= CCwzPage015::kCountdown && p->Scanning(); ++tickNo)
+            p->onTimer(CCwzPage015::kTimer);
+        ASSERT_FALSE(p->Scanning());
+        EXPECT_EQ(status(p, 2), "Outdoor unit found");
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        EXPECT_EQ(s.activePage(), s.Identification());
+        s.pressButton(fw::IdCancel);
+    });
+    link.node().clearFaults();
+    ui.onMessage({});
+    const auto times = std::count_if(said.begin(), said.end(), [](const std::string& t) {
+        return t.find("They show as not read") != std::string::npos &&
+               t.find("Site name") != std::string::npos;
+    });
+    EXPECT_EQ(times, 1) << ::testing::PrintToString(said);
+}
+
 // The unit found is installed on Next with the wizard's quiet Send Install All. Its Cancel, while the
 // node does not answer, ends that Next: the user is asked whether to read the node's equipment again
 // (quiet asks too), No leaves the picture said to be unsure in the status bar, nothing more goes to the
@@ -262,9 +298,10 @@ TEST_F(CwzBusScanFlow, ARefusedPowerOnIsSaidWithTheReasonAndNotTakenForAMissingU
         ui.answerMessage(fw::IdOk);
         start(p)->click();
         ASSERT_EQ(ui.messages().size(), 1u);
-        EXPECT_EQ(ui.messages()[0].text,
-                  "The node refused to switch on the power of these Tarvexes, so their outdoor units cannot be "
-                  "searched for:\nIUA - Tarvex 2: functional error");
+        EXPECT_EQ(
+            ui.messages()[0].text,
+            "The node refused to switch on the power of these Tarvexes, so their outdoor units cannot be "
+            "searched for:\nIUA - Tarvex 2: functional error");
         EXPECT_EQ(status(p, 1), "Power refused by the node");
         EXPECT_TRUE(p->Scanning());  // the plug-in bus is searched
         for (int tickNo = 0; tickNo <= CCwzPage015::kCountdown && p->Scanning(); ++tickNo)
@@ -402,7 +439,8 @@ TEST_F(CwzBusScanFlow, ANodeSilentAfterPoweringTheBusIsSaidSilentNotUnitNotFound
         // The first read left unanswered ends the scan: no further read waits for the node.
         p->onTimer(CCwzPage015::kTimer);
         EXPECT_FALSE(p->Scanning());
-        for (int tickNo = 0; tickNo < CCwzPage015::kCountdown && p->Scanning(); ++tickNo) p->onTimer(CCwzPage015::kTimer);
+        for (int tickNo = 0; tickNo < CCwzPage015::kCountdown && p->Scanning(); ++tickNo)
+            p->onTimer(CCwzPage015::kTimer);
         EXPECT_EQ(status(p, 1), "No answer from the node");
         EXPECT_TRUE(s.button(fw::IdWizNext)->isEnabled());
         link.node().clearFaults();
@@ -425,7 +463,9 @@ struct BusScanWait {
     const char* status;
 };
 
-void PrintTo(const BusScanWait& w, std::ostream* os) { *os << w.name; }
+void PrintTo(const BusScanWait& w, std::ostream* os) {
+    *os << w.name;
+}
 
 const BusScanWait kBusScanWaits[] = {
     {"ReadDuringTheScan",
@@ -434,7 +474,11 @@ const BusScanWait kBusScanWaits[] = {
          ASSERT_TRUE(p.Scanning());
      },
      [](CCwzPage015& p) { p.onTimer(CCwzPage015::kTimer); }, "Search cancelled"},
-    {"PowerOnAtStart", [](CCwzPage015&) {}, [](CCwzPage015& p) { tickAndStart(p, {1, 2}); }, ""},
+    {"PowerOnAtStart", [](CCwzPage015&) {},
+     [](CCwzPage015& p) {
+         tickAndStart(p, {1, 2});
+     },
+     ""},
 };
 
 class CwzBusScanCancel : public CwzBusScanFlow, public ::testing::WithParamInterface<BusScanWait> {};
@@ -453,7 +497,8 @@ TEST_P(CwzBusScanCancel, OneCancelEndsTheWaitAndTheScan) {
         link.node().injectFault("*", sim::Fault::Silence);
         link.node().clearReceived();
         {
-            tesktest::CancelWhenOffered cancel(clock->clock(), [&] { return !link.node().received().empty(); });
+            tesktest::CancelWhenOffered cancel(clock->clock(),
+                                               [&] { return !link.node().received().empty(); });
             w.wait(*p);
             pressed = cancel.pressed;
             gaveUp = cancel.gaveUp;
@@ -473,7 +518,9 @@ TEST_P(CwzBusScanCancel, OneCancelEndsTheWaitAndTheScan) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, CwzBusScanCancel, ::testing::ValuesIn(kBusScanWaits),
-                         [](const ::testing::TestParamInfo<BusScanWait>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<BusScanWait>& i) {
+                             return std::string(i.param.name);
+                         });
 
 // A bus powered for the scan on which no unit was found goes off on every road that leaves the page,
 // also after a power-on whose answer was lost.
@@ -483,7 +530,9 @@ struct BusScanLeaving {
     void (*leave)(CCwzPropertySheet& s);
 };
 
-void PrintTo(const BusScanLeaving& l, std::ostream* os) { *os << l.name; }
+void PrintTo(const BusScanLeaving& l, std::ostream* os) {
+    *os << l.name;
+}
 
 const BusScanLeaving kBusScanLeavings[] = {
     {"Back", false,
@@ -527,7 +576,9 @@ TEST_P(CwzBusScanLeaving, ThePoweredEmptyBusGoesOff) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, CwzBusScanLeaving, ::testing::ValuesIn(kBusScanLeavings),
-                         [](const ::testing::TestParamInfo<BusScanLeaving>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<BusScanLeaving>& i) {
+                             return std::string(i.param.name);
+                         });
 
 // A node whose indoor unit has no bus plug-in unit: two buses.
 class CwzBusScanTwoBuses : public tesktest::NodeSettingsFlow {

@@ -750,7 +750,7 @@ bool CEqvView::RefreshEquipment(bool noAsk, long& result) {
     return done;
 }
 
-bool CEqvView::ShowRebuildOutcome(long result, bool sayUnchanged) {
+bool CEqvView::ShowRebuildOutcome(long result, bool sayUnchanged, std::vector<std::string>* told) {
     CQelNe* ne = eqvEnvironment().Ne();
     if (result < 0 && ne && ne->LastRebuildTookUnits()) {
         // The model holds the node's new units already: what was done is said, and what was not.
@@ -760,7 +760,7 @@ bool CEqvView::ShowRebuildOutcome(long result, bool sayUnchanged) {
                                                                   : "the node did not answer.") +
                                       "\n\nRefresh reads them again.",
                                   fw::kIconExclamation);
-        TellRebuildGaps();
+        TellRebuildGaps(nullptr, told);
         MarkPictureUnsure(true);
         UpdateView(true);
         return false;
@@ -783,7 +783,7 @@ bool CEqvView::ShowRebuildOutcome(long result, bool sayUnchanged) {
         return false;
     }
     MarkPictureUnsure(false);
-    TakeRebuild();
+    TakeRebuild(nullptr, told);
     UpdateView(true);
     return true;
 }

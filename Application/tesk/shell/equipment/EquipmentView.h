@@ -86,8 +86,8 @@ public:
     // After a run that rebuilds the model from the node's units: says what was done and what was
     // not, makes the cores that hold the old units anew, and shows the picture. True when the model
     // holds the node's new units, read whole. sayUnchanged: a run that found the units unchanged says
-    // so (a Refresh the user asked for); otherwise it only shows the picture.
-    bool ShowRebuildOutcome(long result, bool sayUnchanged = true);
+    // so (a Refresh the user asked for); otherwise it only shows the picture. told: as TellRebuildGaps's.
+    bool ShowRebuildOutcome(long result, bool sayUnchanged = true, std::vector<std::string>* told = nullptr);
     // After a rebuild that took the node's units: says which basic items the node refused (they show
     // as not read), lists what the far ends failed to give, and which far ends the rebuild removed from
     // the picture, and why. Of the program's

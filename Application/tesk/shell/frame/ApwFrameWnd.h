@@ -98,7 +98,9 @@ public:
     void SendNodeFileToNode();
     // False when the user's Cancel ended it (the send, the wait after it or the re-read), or when the user
     // kept the changes the model holds unsent (nothing is sent then).
-    bool SendInstallAll(bool quiet, bool force);
+    // told: what a road that reads the node again and again (the commissioning wizard) has said already
+    // of the rebuild's gaps; it is not said again, and what is said is added.
+    bool SendInstallAll(bool quiet, bool force, std::vector<std::string>* told = nullptr);
     std::intptr_t OnRefreshAfterActivatedSw(std::uintptr_t wParam, std::intptr_t lParam);
     bool OpenNodeForWizard(bool openFile, QWidget* parent);
     void ShowNewNodeFile();

@@ -242,7 +242,7 @@ void CapwFrameWnd::SendOpenedNodeFile() {
     sayRadiosNowReceivingOnly(*model);
 }
 
-bool CapwFrameWnd::SendInstallAll(bool quiet, bool force) {
+bool CapwFrameWnd::SendInstallAll(bool quiet, bool force, std::vector<std::string>* told) {
     std::vector<std::uint8_t> buffer;
     try {
         buffer.assign(4096, 0);
@@ -297,7 +297,7 @@ bool CapwFrameWnd::SendInstallAll(bool quiet, bool force) {
         r = prgs.Refresh();
     }
     // The road every rebuild takes: what was not read is said, and the cores are made anew.
-    view->ShowRebuildOutcome(r, false);
+    view->ShowRebuildOutcome(r, false, told);
     if (r >= 0 && !quiet) view->ApplyRefreshSettings();
     return !cancelled && r != RESULT_CANCELLED;
 }
