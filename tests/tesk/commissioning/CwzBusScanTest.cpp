@@ -100,6 +100,17 @@ protected:
     }
     static void tick(CCwzPage015* p, int i) { p->control<QCheckBox>(CCwzPage015::kBoxes[i])->click(); }
     static QPushButton* start(CCwzPage015* p) { return p->control<QPushButton>(CCwzPage015::kStart); }
+    // From the welcome page to the bus scan, the bus ticked and its scan run to its end; null when the
+    // scan page did not show.
+    static CCwzPage015* scanToEnd(CCwzPropertySheet& s, int bus) {
+        if (!s.pressButton(fw::IdWizNext) || s.activePage() != s.BusScan()) return nullptr;
+        CCwzPage015* p = s.BusScan();
+        tick(p, bus);
+        p->startTimer = [](unsigned id, int) { return id; };
+        start(p)->click();
+        for (int t = 0; t <= CCwzPage015::kCountdown && p->Scanning(); ++t) p->onTimer(CCwzPage015::kTimer);
+        return p;
+    }
 };
 
 TEST_F(CwzBusScanFlow, APartialFindReportsUnitNotFoundAndStillInstalls) {
@@ -177,14 +188,8 @@ TEST_F(CwzBusScanFlow, ARefusedSettingIsSaidOnceThroughTheScanAndTheInstall) {
     // The identification page lists its own refused read.
     ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
     commission([&](CCwzPropertySheet& s) {
-        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
-        CCwzPage015* p = s.BusScan();
-        ASSERT_EQ(s.activePage(), p);
-        tick(p, 2);
-        p->startTimer = [](unsigned id, int) { return id; };
-        start(p)->click();
-        for (int tickNo = 0; tickNo <= CCwzPage015::kCountdown && p->Scanning(); ++tickNo)
-            p->onTimer(CCwzPage015::kTimer);
+        CCwzPage015* p = scanToEnd(s, 2);
+        ASSERT_NE(p, nullptr);
         ASSERT_FALSE(p->Scanning());
         EXPECT_EQ(status(p, 2), "Outdoor unit found");
         ASSERT_TRUE(s.pressButton(fw::IdWizNext));
@@ -209,13 +214,8 @@ TEST_F(CwzBusScanFlow, ACancelledInstallOnNextAsksKeepsThePageAndSaysThePictureI
     std::string note;
     int cancelled = 0;
     commission([&](CCwzPropertySheet& s) {
-        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
-        CCwzPage015* p = s.BusScan();
-        ASSERT_EQ(s.activePage(), p);
-        tick(p, 2);
-        p->startTimer = [](unsigned id, int) { return id; };
-        start(p)->click();
-        p->onTimer(CCwzPage015::kTimer);
+        CCwzPage015* p = scanToEnd(s, 2);
+        ASSERT_NE(p, nullptr);
         ASSERT_FALSE(p->Scanning());
         ASSERT_EQ(status(p, 2), "Outdoor unit found");
         link.node().injectFault("m:6,2,2,1", sim::Fault::Silence);
