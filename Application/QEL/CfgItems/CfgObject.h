@@ -245,6 +245,13 @@ public:
         m_lastReadMs = reader.m_lastReadMs.load();
         m_latestRead = reader.m_latestRead.load();
     }
+    // Runs look with the item's value held still: a thread that is not the editor's (a failure list
+    // taking the value it names) sees no value half stored by an edit.
+    template <class Look>
+    auto UnderValueLock(Look look) const -> decltype(look()) {
+        const auto hold = LockValue();
+        return look();
+    }
     // A read the window asked for that never reached the node (its walk stopped at a silent node).
     void NoteReadUnanswered() { m_latestRead = CfgReadEnd::NotAsked; }
     // What a write leaves as the node has it for want of a secret, one line each.

@@ -32,16 +32,19 @@ CPrgsActFailureCfgObject::CPrgsActFailureCfgObject(CCfgObject* item, long error,
                                                    bool write)
     : CPrgsActFailureObject(fe, sb, fault, error, write), m_item(item) {
     if (!item) return;
-    item->GetNameString(m_name);
-    m_command = QelMaskSecrets(QelItemCommandText(item, write, fe, sb, fault));
-    // The code is this command's answer; the item's record may be older (writes that keep none).
-    m_fenkError = QelRefusalText(error);
-    if (m_fenkError.empty()) item->GetErrorText(m_fenkError);
-    // A list holding a value outside its choices (the node answered one) has nothing to write.
-    if (m_fenkError.empty() && write)
-        if (const auto* list = dynamic_cast<const CCfgList*>(item); list && list->GetFenkAttr() == -1)
-            m_fenkError = "the value is not one of the item's choices";
-    m_farEnd = item->IsFarEndCommand() != 0;
+    // Taken on the worker while the user may be editing the item: under its lock.
+    item->UnderValueLock([&] {
+        item->GetNameString(m_name);
+        m_command = QelMaskSecrets(QelItemCommandText(item, write, fe, sb, fault));
+        // The code is this command's answer; the item's record may be older (writes that keep none).
+        m_fenkError = QelRefusalText(error);
+        if (m_fenkError.empty()) item->GetErrorText(m_fenkError);
+        // A list holding a value outside its choices (the node answered one) has nothing to write.
+        if (m_fenkError.empty() && write)
+            if (const auto* list = dynamic_cast<const CCfgList*>(item); list && list->GetFenkAttr() == -1)
+                m_fenkError = "the value is not one of the item's choices";
+        m_farEnd = item->IsFarEndCommand() != 0;
+    });
 }
 
 void CPrgsActFailureObject::GetTargetName(std::string& name, CQel* model) {
