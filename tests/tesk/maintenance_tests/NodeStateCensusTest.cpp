@@ -200,6 +200,8 @@ const StateKind kForcedLed{
         t.frame().Execute(32123);
         t.forced = dynamic_cast<CTestingForceView*>(t.frame().GetViewSlot(kForcedControlsWindow));
         if (!t.forced) return false;
+        // Only the window's sends meet the node's faults, whatever the machine's speed: no scan.
+        t.forced->SetScanInterval(-1);
         t.forced->Sheet()->setCurrentIndex(1);
         t.forced->OnRefresh();
         t.forced->ActivePage()->Redisplay();
@@ -219,6 +221,8 @@ bool openCensusInternalTests(NodeStateCensus& t) {
     t.frame().Execute(32125);
     t.internal = dynamic_cast<CTestingInternalView*>(t.frame().GetViewSlot(kInternalTestsWindow));
     if (!t.internal || t.internal->PageCount() < 1) return false;
+    // Only the window's sends meet the node's faults, whatever the machine's speed: no scan.
+    t.internal->SetScanInterval(-1);
     t.internal->OnRefresh();
     for (int i = 0; i < t.internal->PageCount(); ++i) t.internal->Page(i)->Redisplay(false);
     return true;
