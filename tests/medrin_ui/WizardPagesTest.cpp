@@ -837,6 +837,27 @@ bool MonitoringHeld(sim::SimNode& node) {
     return false;
 }
 
+// One row's demo node with the real node families; every question is answered Yes (OK), and noted.
+struct MonitoringRow {
+    testsupport::ScopedFakeClock clock;
+    testsupport::SimLink link{"demo"};
+    fw::test::ScriptedInteraction ui;
+    std::vector<std::string> told;
+    MonitoringRow() {
+        RegisterNodeFamilies();
+        ui.onMessage([this](const fw::MessageRequest& m) {
+            told.push_back(m.text);
+            return (m.flags & fw::kButtonMask) == fw::kYesNo ? int(fw::IdYes) : int(fw::IdOk);
+        });
+    }
+    ~MonitoringRow() {
+        ui.onMessage({});
+        for (const char* t : {"Vantor 19", "Vantor NUBO", "Dravo PolviHub", "Hurn VAMO", "FarnelBTSHub"})
+            RegisterNodeStrategy(t, nullptr);
+    }
+    std::string waypoint() const { return link.nodeName() + ",TIME=1500,RETRY=0"; }
+};
+
 // The welcome page's bus analysis switches monitoring access on and off again. A switch-off the node
 // refuses ('#' or '?') or leaves unanswered keeps the access on: the user is told at once with the
 // reason, and every road that closes the wizard offers it again; the user's Yes takes it off the node.
@@ -873,15 +894,9 @@ TEST(WelcomeMonitoringCheck, AFailedSwitchOffIsSaidAndOfferedAgainOnClosing) {
     for (const Road& road : roads)
         for (const Row& r : rows) {
             SCOPED_TRACE(std::string(r.what) + ", " + road.name);
-            testsupport::ScopedFakeClock clock;
-            testsupport::SimLink link("demo");
-            fw::test::ScriptedInteraction ui;
-            RegisterNodeFamilies();
-            std::vector<std::string> told;
-            ui.onMessage([&](const fw::MessageRequest& m) {
-                told.push_back(m.text);
-                return (m.flags & fw::kButtonMask) == fw::kYesNo ? int(fw::IdYes) : int(fw::IdOk);
-            });
+            MonitoringRow row;
+            testsupport::SimLink& link = row.link;
+            const std::vector<std::string>& told = row.told;
             bool closed = false;
             OnceTheWizardShows([&](CWizardSheet& sheet) {
                 ASSERT_TRUE(PumpUntil([&] { return NextOffered(sheet); }));
@@ -897,7 +912,7 @@ TEST(WelcomeMonitoringCheck, AFailedSwitchOffIsSaidAndOfferedAgainOnClosing) {
                 closed = PumpUntil([&] { return !sheet.isVisible(); });
                 if (sheet.isRunning()) sheet.done(0);
             });
-            TestWizard(0, (link.nodeName() + ",TIME=1500,RETRY=0").c_str(), "NE", 0);
+            TestWizard(0, row.waypoint().c_str(), "NE", 0);
             EXPECT_TRUE(closed);
             // Offered on the way out (once more where the first offer met the silent node), and taken off.
             ASSERT_GE(told.size(), 2u);
@@ -907,19 +922,7 @@ TEST(WelcomeMonitoringCheck, AFailedSwitchOffIsSaidAndOfferedAgainOnClosing) {
             } else {
                 EXPECT_FALSE(MonitoringHeld(link.node())) << ::testing::PrintToString(told);
             }
-            for (const char* t : {"Vantor 19", "Vantor NUBO", "Dravo PolviHub", "Hurn VAMO", "FarnelBTSHub"})
-                RegisterNodeStrategy(t, nullptr);
         }
-}
-
-}  // namespace
-
-namespace {
-
-bool MonitoringOn(sim::SimNode& node) {
-    for (const auto& [key, value] : node.allValues())
-        if (key.second == "sim:monitoring" && !value.empty() && value != "off") return true;
-    return false;
 }
 
 // What the welcome page's failed switch-off left is offered on the way out whatever else happens then:
@@ -928,22 +931,16 @@ bool MonitoringOn(sim::SimNode& node) {
 TEST(WelcomeMonitoringCheck, WhatThePreparationLeftIsOfferedOnRoadsThatMeetAReadOrARun) {
     struct Row {
         const char* name;
-        const char* profile;
         bool duringRun;  // else closed from outside as the read ends
     };
-    const Row rows[] = {{"closed from outside as the read ends", "demo", false},
-                        {"Cancel during a test run", "demo", true}};
+    const Row rows[] = {{"closed from outside as the read ends", false}, {"Cancel during a test run", true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        testsupport::ScopedFakeClock clock;
-        testsupport::SimLink link(row.profile);
-        fw::test::ScriptedInteraction ui;
-        RegisterNodeFamilies();
-        std::vector<std::string> told;
-        ui.onMessage([&](const fw::MessageRequest& m) {
-            told.push_back(m.text);
-            return (m.flags & fw::kButtonMask) == fw::kYesNo ? int(fw::IdYes) : int(fw::IdOk);
-        });
+        MonitoringRow world;
+        testsupport::SimLink& link = world.link;
+        fw::test::ScriptedInteraction& ui = world.ui;
+        base::FakeClock& clock = world.clock.clock();
+        const std::vector<std::string>& told = world.told;
         link.node().injectFault("m:11,50,200,205738", sim::Fault::RefuseFunctional);
         bool closed = false;
         OnceTheWizardShows([&](CWizardSheet& sheet) {
@@ -984,32 +981,30 @@ TEST(WelcomeMonitoringCheck, WhatThePreparationLeftIsOfferedOnRoadsThatMeetARead
                     [&] {
                         link.node().clearFaults();
                         // The run stays under way (its pauses do not end) until the Cancel.
-                        clock.clock().setAutoAdvance(false);
+                        clock.setAutoAdvance(false);
                     });
                 QTimer letTimeMove;
                 letTimeMove.setSingleShot(true);
-                QObject::connect(&letTimeMove, &QTimer::timeout, [&] { clock.clock().setAutoAdvance(true); });
+                QObject::connect(&letTimeMove, &QTimer::timeout, [&] { clock.setAutoAdvance(true); });
                 letTimeMove.start(0);
                 sheet.button(fw::IdCancel)->click();
-                clock.clock().setAutoAdvance(true);
+                clock.setAutoAdvance(true);
                 closed = PumpUntil([&] { return !sheet.isVisible(); });
             }
             if (sheet.isRunning()) sheet.done(0);
         });
-        TestWizard(0, (link.nodeName() + ",TIME=1500,RETRY=0").c_str(), "NE", 0);
+        TestWizard(0, world.waypoint().c_str(), "NE", 0);
         EXPECT_TRUE(closed);
         std::string offered;
         for (const std::string& t : told)
             if (t.find("Try to put them back now?") != std::string::npos) offered += t;
         EXPECT_NE(offered.find("monitoring access to unit"), std::string::npos)
             << ::testing::PrintToString(told);
-        EXPECT_FALSE(MonitoringOn(link.node())) << ::testing::PrintToString(told);
+        EXPECT_FALSE(MonitoringHeld(link.node())) << ::testing::PrintToString(told);
         // Nothing is said once the wizard has gone.
         if (!told.empty()) {
             EXPECT_NE(told.back().find("Try to put them back now?"), std::string::npos) << told.back();
         }
-        for (const char* t : {"Vantor 19", "Vantor NUBO", "Dravo PolviHub", "Hurn VAMO", "FarnelBTSHub"})
-            RegisterNodeStrategy(t, nullptr);
     }
 }
 
