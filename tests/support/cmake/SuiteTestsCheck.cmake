@@ -4,6 +4,9 @@
 #
 # -DSUITE_TESTS=<SuiteTests.cmake> -DWORK=<scratch folder>
 
+# A folder of its own: two ctest runs of one build tree side by side must not share it.
+string(RANDOM LENGTH 10 run)
+set(WORK "${WORK}/${run}")
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
@@ -72,3 +75,4 @@ register(bracket
 expect("an unbalanced '[' fails the registration" NOT bracket_rc EQUAL 0)
 string(FIND "${bracket_out}" "unbalanced '['" at)
 expect("the failure says why: ${bracket_out}" NOT at EQUAL -1)
+file(REMOVE_RECURSE "${WORK}")
