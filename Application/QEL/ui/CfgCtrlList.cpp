@@ -2,8 +2,12 @@
 
 #include <QHeaderView>
 #include <QTreeWidget>
+#include <cstdint>
+#include <optional>
 
 #include "CfgItems/tables/RowsReadState.h"
+#include "base/Clock.h"
+#include "base/DateTimeText.h"
 #include "ui/Interaction.h"
 #include "ui/Text.h"
 
@@ -93,8 +97,16 @@ bool CCfgCtrlList::Refill() {
 
 std::string CCfgCtrlList::RowsNotReadNote() const {
     const auto* rows = dynamic_cast<const cfgtables::RowsReadState*>(m_pCfgObject);
-    if (rows && rows->RowsNotRead())
-        return "Not read: " + rows->RowsNotReadWhy() + "; the node may hold rows not listed here.";
+    if (rows && rows->RowsNotRead()) {
+        // What the rows listed are, so that none is taken for the node's list of now.
+        std::string listed = "; the node";
+        if (rows->RowsArePart())
+            listed = "; the rows listed are only those the read got; the node";
+        else if (const std::optional<std::int64_t> at = rows->RowsReadAtMs())
+            listed = "; the rows listed are the node's as of " +
+                     base::localDateTimeText(base::wallTimeOfMs(*at)) + "; it";
+        return "Not read: " + rows->RowsNotReadWhy() + listed + " may hold rows not listed here.";
+    }
     if (CfgItemNotRead(m_pCfgObject)) return "Not read: the node did not give this list.";
     return {};
 }

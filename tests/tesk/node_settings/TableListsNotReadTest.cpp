@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <chrono>
+#include <cstdint>
 #include <QTreeWidget>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "base/Clock.h"
+#include "base/DateTimeText.h"
 #include "node-settings/CfgPropertySheet.h"
 #include "node-settings/NetworkPages.h"
 #include "node-settings/NodeSettingsEnv.h"
@@ -68,8 +72,9 @@ const char* const kTraps = "1;c1;1;10.0.0.7;162;ops;1\n2;c2;1;10.0.0.8;162;noc;1
 const char* const kLinks = "1;10.0.0.1;0.0.0.1\n2;10.0.0.2;0.0.0.1\n";
 const char* const kServers = "1;1;10.0.0.1;1\n5;0;10.0.0.5;1\n";
 
-TEST_F(TableListsFlow, AListNotReadIsMarkedOffersNoIndexAndOkLeavesTheNodesList) {
-    const Case cases[] = {
+// Each list with one read refused: the whole list, or one row of it.
+const std::vector<Case>& ListCases() {
+    static const std::vector<Case> cases = {
         {"static routes", "sim:routes", kRoutes, "k:6,2,200,1,3,0", 0, {"k:6,2,200,1,3,1,", "k:6,2,200,1,3,2,"},
          listOf(&OrvueRoutingTable::Routes)},
         {"trap destinations", "sim:traps", kTraps, "k:6,2,200,2,1,1,1,0", 0, {"k:6,2,200,2,1,1,1,1", "k:6,2,200,2,1,1,1,2,"},
@@ -86,7 +91,11 @@ TEST_F(TableListsFlow, AListNotReadIsMarkedOffersNoIndexAndOkLeavesTheNodesList)
          listOf(&OrvueNTPSettings::Servers),
          [](CCfgPropertySheet& s) { pageOf<OrvueNTPSettings>(s)->OnNewServer(); }},
     };
-    for (const Case& c : cases) {
+    return cases;
+}
+
+TEST_F(TableListsFlow, AListNotReadIsMarkedOffersNoIndexAndOkLeavesTheNodesList) {
+    for (const Case& c : ListCases()) {
         SCOPED_TRACE(c.name);
         link.node().clearFaults();
         link.node().setValue(c.key, c.rows);
@@ -132,6 +141,50 @@ TEST_F(TableListsFlow, AListNotReadIsMarkedOffersNoIndexAndOkLeavesTheNodesList)
         }
         EXPECT_EQ(link.node().value(c.key).value_or(""), c.rows);
         for (const std::string& w : c.writes) EXPECT_TRUE(sent(w).empty()) << w;
+    }
+}
+
+// Read whole once, then refused: the list tells the rows an earlier read gave, with that read's time,
+// from the part a read got before the node refused it, and neither from the node's list of now.
+TEST_F(TableListsFlow, AListReadBeforeSaysWhatItsRowsAreWhenTheReReadIsRefused) {
+    for (const Case& c : ListCases()) {
+        SCOPED_TRACE(c.name);
+        link.node().clearFaults();
+        link.node().setValue(c.key, c.rows);
+        std::string note;
+        int shown = -1;
+        tesktest::ModalWatch<CCfgPropertySheet> sheet([&](CCfgPropertySheet& s) {
+            CCfgCtrlList* list = c.list(s);
+            ASSERT_NE(list, nullptr);
+            shown = list->GetItemCount();
+            note = list->RowsNotReadNote();
+            s.pressButton(fw::IdCancel);
+        });
+        tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        const std::int64_t readFrom = base::nowMs();
+        tesk::OpenNetworkSettingsSheet();
+        const std::int64_t readTo = base::nowMs();
+        ASSERT_EQ(sheet.count(), 1);
+        EXPECT_EQ(note, "");
+        EXPECT_EQ(shown, 2);
+        // The re-read comes two hours later: the earlier read's time is not the re-read's.
+        clock->clock().advance(std::chrono::hours(2));
+        link.node().injectFault(c.refused, sim::Fault::RefuseIllegal);
+        tesk::OpenNetworkSettingsSheet();
+        ASSERT_EQ(sheet.count(), 2);
+        EXPECT_GE(failures.count(), 1) << "the refused read was not said";
+        EXPECT_EQ(shown, c.shown == 0 ? 2 : c.shown);
+        EXPECT_EQ(note.rfind("Not read: the node refused the read (illegal command)", 0), 0u) << note;
+        EXPECT_NE(note.find("may hold rows not listed here."), std::string::npos) << note;
+        if (c.shown > 0) {
+            EXPECT_NE(note.find("the rows listed are only those the read got"), std::string::npos) << note;
+            continue;
+        }
+        bool dated = false;
+        for (std::int64_t at = readFrom; at <= readTo + 1000; at += 500)
+            dated = dated || note.find("the rows listed are the node's as of " +
+                                       base::localDateTimeText(base::wallTimeOfMs(at))) != std::string::npos;
+        EXPECT_TRUE(dated) << note;
     }
 }
 

@@ -122,6 +122,7 @@ long CCfgFaultTraps::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int,
     // A refused index list is a failure, not an empty table: the rows stay.
     const long listed = getIndexes(link, indexes);
     if (listed < 0) return scope.end(listed);
+    NoteRowsReplaced();
     m_rows.node.clear();
     m_indexMap.clear();
     const std::string tmpl = commandTemplate(kGetTrap, false);

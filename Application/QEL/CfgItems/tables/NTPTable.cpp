@@ -168,6 +168,7 @@ long CCfgNTPTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, u
     const long listed = getIndexes(link, indexes);
     if (listed < 0) return scope.end(listed);
     // The node's rows as it lists them now; a pending change then changes the row of its index.
+    NoteRowsReplaced();
     m_node.clear();
     m_replaced.clear();
     const std::string tmpl = commandTemplate(kGetServer, false);

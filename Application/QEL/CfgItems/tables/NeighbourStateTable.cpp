@@ -26,6 +26,7 @@ long CfgNeighbourStateTable::ReadOnceFromNode(COvraCore* link, char*, int, unsig
                                               unsigned int) {
     const ReadToken token = BeginRead();
     ReadScope scope(*this);
+    NoteRowsReplaced();
     m_rows.clear();
     const std::string tmpl = commandTemplate(20557, false);
     for (int page = 0; page < kPageCap; ++page) {

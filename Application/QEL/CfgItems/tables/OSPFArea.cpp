@@ -289,6 +289,7 @@ long CCfgOSPFArea::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, u
     // Areas the user changed while the node answered stay, marked for the send; the rows the read
     // replaces are the table's: freed here, not left behind.
     if (!StoreIfUnedited(token, [&] {
+            NoteRowsReplaced();
             deleteAreas(m_areas);
             m_areas = areas;
         })) {

@@ -161,6 +161,7 @@ long CCfgDynamicRoutingTable::ReadOnceFromNode(COvraCore* link, char*, int, unsi
                                                unsigned int) {
     const ReadToken token = BeginRead();
     ReadScope scope(*this);
+    NoteRowsReplaced();
     m_rows.clear();
     const std::string tmpl = commandTemplate(20548, false);
     for (int page = 0; page < kPageCap; ++page) {

@@ -17,9 +17,10 @@ namespace tesk {
 // (text, x in twips) cells of one printed line.
 using PrintCells = std::vector<std::pair<std::string, int>>;
 
-// Draws page info.currentPage: lines (page - 1) * linesPerPage up to page * linesPerPage - 1 of the
-// lineCount lines that lineAt gives (false: the line is skipped).
-void PrintNodeLinePage(fw::PrintDC& dc, const fw::PrintInfo& info, CQel& model, std::size_t lineCount,
+// Draws page info.currentPage of the lineCount lines that lineAt gives (false: the line is skipped),
+// at most linesPerPage a page and never more than fit above the footer: a smaller page takes fewer
+// lines, and info's last page follows.
+void PrintNodeLinePage(fw::PrintDC& dc, fw::PrintInfo& info, CQel& model, std::size_t lineCount,
                        const std::function<bool(std::size_t, PrintCells&)>& lineAt, int linesPerPage = 60);
 
 }  // namespace tesk
