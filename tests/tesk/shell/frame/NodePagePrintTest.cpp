@@ -1,5 +1,5 @@
-// A node's line printout (statistics, cross-connections) on pages of several sizes: every line is
-// printed once, in order, and none is drawn over the page's footer.
+// A node's line printout (statistics, cross-connections, alarm lists) on pages of several sizes: a
+// page holds its 60 lines, every line is printed once, in order, and none is drawn over the footer.
 #include <gtest/gtest.h>
 
 #include <QPageSize>
@@ -48,7 +48,7 @@ std::string PdfText(const std::string& pdf) {
     return run.readAllStandardOutput().toStdString();
 }
 
-TEST(NodePagePrint, EveryLineIsPrintedOnceInOrderAndNoneOverTheFooter) {
+TEST(NodePagePrint, APageHoldsItsSixtyLinesEachOnceInOrderAndNoneOverTheFooter) {
     const std::filesystem::path pdf =
         std::filesystem::temp_directory_path() / ("node-lines-" + std::to_string(::getpid()) + ".pdf");
     const std::pair<const char*, QPageSize::PageSizeId> sizes[] = {
@@ -57,7 +57,7 @@ TEST(NodePagePrint, EveryLineIsPrintedOnceInOrderAndNoneOverTheFooter) {
         for (const std::size_t count : {std::size_t{59}, std::size_t{60}, std::size_t{61}, std::size_t{130}}) {
             SCOPED_TRACE(std::string(name) + ", " + std::to_string(count) + " lines");
             Lines lines(count);
-            ASSERT_GE(fw::printToPdf(lines, pdf.string(), QPageSize(size)), 1);
+            EXPECT_EQ(fw::printToPdf(lines, pdf.string(), QPageSize(size)), static_cast<int>((count + 59) / 60));
             std::stringstream text(PdfText(pdf.string()));
             std::vector<std::size_t> seen;
             for (std::string l; std::getline(text, l);) {
@@ -74,7 +74,7 @@ TEST(NodePagePrint, EveryLineIsPrintedOnceInOrderAndNoneOverTheFooter) {
             for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(seen[i], i);
         }
     }
-    std::filesystem::remove(pdf);
+    if (qgetenv("VM_KEEP_PDF").isEmpty()) std::filesystem::remove(pdf);
 }
 
 }  // namespace
