@@ -196,7 +196,7 @@ void CCfgPropertyPage::onAfterSetActive() {
     for (const auto& [id, state] : m_chosen)
         if (QWidget* w = control<QWidget>(id)) Apply(w, state);
     // After the page's own fill: what the read got now, with the user's choices back.
-    if (m_bReRead) ShowOwnFilledValues();
+    if (m_bReRead) ShowOwnFilledValues(true);
     m_shown = CaptureControls();
     // The user's choices went back without a signal.
     CfgCtrlShowUnsentMarks(this);
@@ -328,7 +328,7 @@ std::intptr_t CCfgPropertyPage::onQuerySiblings(std::uintptr_t wParam, std::intp
         m_bDone = false;
     } else if (wParam == kQuerySheetSent || wParam == kQueryItemsSent) {
         if (wParam == kQuerySheetSent) OnSheetSent(lParam != 0);
-        if (m_bActivated) ShowOwnFilledValues();
+        if (m_bActivated) ShowOwnFilledValues(false);
         // What the node took is no longer unsent; what it refused or never got still is.
         CfgCtrlShowUnsentMarks(this);
     }
@@ -377,7 +377,7 @@ bool CCfgPropertyPage::RefreshPageItems() {
         if (!e.m_pItem->IsReadAlready() && !e.m_pItem->IsModified()) unread.push_back(e.m_pItem);
     const long r = m_pageRunner.Refresh();
     MarkNotRead(unread);
-    if (m_bActivated) ShowOwnFilledValues();
+    if (m_bActivated) ShowOwnFilledValues(true);
     CfgCtrlShowUnsentMarks(this);
     if (RunFailed(r, m_pageActor)) {
         ShowFailures(m_pageActor);

@@ -60,7 +60,9 @@ public:
     // beside a value, limits from a range item, a hidden list's choice as text): what each item holds
     // now, with its mark. The base calls it, on a page that was shown, after every send of the sheet
     // and after every read of the page's items but its first; a page fills them the same way when shown.
-    virtual void ShowOwnFilledValues() {}
+    // afterRead: the page's items were read, and what goes with them may be asked of the node too; after
+    // a send nothing more is asked.
+    virtual void ShowOwnFilledValues(bool afterRead) { (void)afterRead; }
     virtual std::string GetSummaryText() { return {}; }
 
     // Shared-setting groups; the page owns the groups, the items belong to the model.

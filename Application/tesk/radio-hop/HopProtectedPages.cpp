@@ -399,7 +399,7 @@ bool CHopProtectedPage::GatingBlocked() {
     return true;
 }
 
-void CHopProtectedPage::ShowOwnFilledValues() {
+void CHopProtectedPage::ShowOwnFilledValues(bool) {
     // The first activation fills them once it has bound the frequency items.
     if (m_bFirst || m_bMissing) return;
     if (m_bModulation) ShowComboText(*this, Binder(kCurrentModCombo), kCurrentModCombo, kCurrentMod);

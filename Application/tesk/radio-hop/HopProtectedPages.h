@@ -45,7 +45,7 @@ public:
     };
 
     bool onSetActive() override;
-    void ShowOwnFilledValues() override;
+    void ShowOwnFilledValues(bool afterRead) override;
     bool onApply() override;
     void onOK() override;
     void CheckSharedSettings() override;

@@ -232,7 +232,7 @@ bool CHopPageZentriSingleSetting::onSetActive() {
     return true;
 }
 
-void CHopPageZentriSingleSetting::ShowOwnFilledValues() {
+void CHopPageZentriSingleSetting::ShowOwnFilledValues(bool) {
     // The first activation fills them once it has bound the frequency items.
     if (!m_pFar || m_bFirst) return;
     if (m_bModulation) ShowComboText(*this, Binder(kCurrentModCombo), kCurrentModCombo, kCurrentMod);

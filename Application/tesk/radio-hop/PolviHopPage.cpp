@@ -122,12 +122,12 @@ bool CHopPagePolviSingleSetting::onSetActive() {
     m_nearAtActivation = nearChannel ? nearChannel->GetValue() : 0;
     m_farAtActivation = m_pFarChannel ? m_pFarChannel->GetValue() : 0;
     m_textChannel.reset();
-    ShowChannelText();
+    ShowChannelText(true);
     updateData(false);
     return true;
 }
 
-void CHopPagePolviSingleSetting::ShowChannelText() {
+void CHopPagePolviSingleSetting::ShowChannelText(bool mayRead) {
     auto* nearChannel = dynamic_cast<CCfgInt*>(BoundItem(kChannel));
     if (ValueUnread(nearChannel)) {
         // No channel from the node: no frequency of the default channel shown as the node's.
@@ -136,9 +136,11 @@ void CHopPagePolviSingleSetting::ShowChannelText() {
         return;
     }
     const long channel = nearChannel ? nearChannel->GetValue() : 0;
-    // The frequency is read once per channel shown: a send or a read that leaves the channel as it was
-    // asks the node nothing more.
-    if (m_textChannel != channel) {
+    // The frequency is read once per channel shown, and never after a send.
+    if (m_textChannel != channel && !mayRead) {
+        m_channelText = "Channel " + ItemText(nearChannel) + " (frequency not read)";
+        m_textChannel = channel;
+    } else if (m_textChannel != channel) {
         CCfgInt frequency(20258u, nullptr);
         const unsigned fe = m_pNear->GetFeNumber();
         // A read only: the user may stop its wait on a node that does not answer.
@@ -156,12 +158,12 @@ void CHopPagePolviSingleSetting::ShowChannelText() {
     ShowItemText(*this, kFreqText, m_channelText, nearChannel);
 }
 
-void CHopPagePolviSingleSetting::ShowOwnFilledValues() {
+void CHopPagePolviSingleSetting::ShowOwnFilledValues(bool afterRead) {
     if (!m_pNear) return;
     // A channel the user chose that the node has not got stays as the user chose it.
     auto* nearChannel = dynamic_cast<CCfgInt*>(BoundItem(kChannel));
     if (m_chosen && (!nearChannel || nearChannel->GetValue() != m_chosenNear)) return;
-    ShowChannelText();
+    ShowChannelText(afterRead);
 }
 
 long CHopPagePolviSingleSetting::CheckHopUp() {

@@ -30,7 +30,7 @@ public:
     ~CHopPagePolviSingleSetting() override;
 
     bool onSetActive() override;
-    void ShowOwnFilledValues() override;
+    void ShowOwnFilledValues(bool afterRead) override;
     bool onApply() override;
     void onOK() override;
     void OnSetChannel();
@@ -46,7 +46,7 @@ public:
 private:
     long CheckHopUp();
     // The text of the near channel, as onSetActive shows it.
-    void ShowChannelText();
+    void ShowChannelText(bool mayRead);
     CQelFarHop* m_pHop = nullptr;
     CQelLumoFe* m_pNear = nullptr;
     CQelFarLumo* m_pFar = nullptr;

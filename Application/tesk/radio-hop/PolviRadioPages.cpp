@@ -220,7 +220,7 @@ bool CPolviOU1BPage1::ModeShownNotRead() const {
     return control<QComboBox>(kModeList)->currentIndex() < 0;
 }
 
-void CPolviOU1BPage1::ShowChannelText() {
+void CPolviOU1BPage1::ShowChannelText(bool mayRead) {
     if (ValueUnread(m_items[1])) {
         // No channel from the node: no frequency of the default channel shown as the node's.
         ShowItemText(*this, kFreqText, kCfgCtrlNotReadText, nullptr);
@@ -232,9 +232,11 @@ void CPolviOU1BPage1::ShowChannelText() {
         ShowItemText(*this, kFreqText, ValueText(m_items[1]) + " (No freq.)", m_items[1]);
         return;
     }
-    // The frequency is read once per channel shown: a send or a read that leaves the channel as it was
-    // asks the node nothing more.
-    if (m_textChannel != channel) {
+    // The frequency is read once per channel shown, and never after a send.
+    if (m_textChannel != channel && !mayRead) {
+        m_channelText = "Channel " + ValueText(m_items[1]) + " (frequency not read)";
+        m_textChannel = channel;
+    } else if (m_textChannel != channel) {
         CCfgInt frequency(20258u, nullptr);
         const long r = RunOnWorker(-1, true, [&](CQelProgressInfo&) {
             std::vector<char> buffer(4096);
@@ -257,12 +259,12 @@ void CPolviOU1BPage1::ShowCurrentHopEnd() {
         ShowItemText(*this, kCurrentHopEnd, text, m_hopEndModel);
 }
 
-void CPolviOU1BPage1::ShowOwnFilledValues() {
+void CPolviOU1BPage1::ShowOwnFilledValues(bool afterRead) {
     if (!m_pFe) return;
     // A channel or a mode the user chose and the node has not got stays as the user chose it.
     const bool channelChosen =
         m_allowedChanged || (m_channelSet && m_items[1] && itemInt(kChannel) != static_cast<CCfgInt*>(m_items[1])->GetValue());
-    if (!channelChosen) ShowChannelText();
+    if (!channelChosen) ShowChannelText(afterRead);
     if (!m_modeChosen) CopyModeToList();
     if (m_hopEndModel) ShowCurrentHopEnd();
 }
@@ -325,7 +327,7 @@ bool CPolviOU1BPage1::onSetActive() {
         return true;
     }
     m_textChannel.reset();
-    ShowChannelText();
+    ShowChannelText(true);
     CopyModeToList();
     ShowHopEndMode();
     if (!Connected() && GetSelectedMode() != 1) {
@@ -711,13 +713,13 @@ CPolviOU1BPage4::CPolviOU1BPage4(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActo
 
 bool CPolviOU1BPage4::onSetActive() {
     CRhBinderPage::onSetActive();
-    ShowOwnFilledValues();
+    ShowOwnFilledValues(true);
     SetDone(true);
     UpdateControls();
     return true;
 }
 
-void CPolviOU1BPage4::ShowOwnFilledValues() {
+void CPolviOU1BPage4::ShowOwnFilledValues(bool) {
     auto* current = dynamic_cast<CCfgList*>(BoundItem(kCurrent));
     std::string text;
     if (ValueUnread(current))

@@ -46,7 +46,7 @@ public:
     ~CPolviOU1BPage1() override;
 
     bool onSetActive() override;
-    void ShowOwnFilledValues() override;
+    void ShowOwnFilledValues(bool afterRead) override;
     bool onApply() override;
     void onOK() override;
     void onCancel() override;
@@ -68,7 +68,7 @@ private:
     void ScanState();
     void ShowHopEndMode();
     // The texts of the node's channel and hop end, as onSetActive shows them.
-    void ShowChannelText();
+    void ShowChannelText(bool mayRead);
     void ShowCurrentHopEnd();
     void CopyModeToList();
     bool HopEndMaster() const;
@@ -105,7 +105,7 @@ public:
     enum : int { kSpacing = 476, kCurrentText = 477, kCurrent = 478, kActivate = 475 };
     CPolviOU1BPage4(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor);
     bool onSetActive() override;
-    void ShowOwnFilledValues() override;
+    void ShowOwnFilledValues(bool afterRead) override;
     void UpdateControls();
     void OnActivate();
 

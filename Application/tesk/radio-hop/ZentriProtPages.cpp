@@ -516,7 +516,7 @@ bool CZentriPairPage::onSetActive() {
     return true;
 }
 
-void CZentriPairPage::ShowOwnFilledValues() {
+void CZentriPairPage::ShowOwnFilledValues(bool) {
     if (m_bModulation && Connected()) ShowComboText(*this, Binder(kCurrentModCombo), kCurrentModCombo, kCurrentMod);
 }
 

@@ -76,7 +76,7 @@ public:
     };
 
     bool onSetActive() override;
-    void ShowOwnFilledValues() override;
+    void ShowOwnFilledValues(bool afterRead) override;
     bool onApply() override;
     void onOK() override;
     int onWizardBack() override;

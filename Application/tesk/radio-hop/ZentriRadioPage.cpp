@@ -349,7 +349,7 @@ bool CZentriOU1BPage1::onSetActive() {
     return true;
 }
 
-void CZentriOU1BPage1::ShowOwnFilledValues() {
+void CZentriOU1BPage1::ShowOwnFilledValues(bool) {
     if (m_bModulation && Connected()) ShowComboText(*this, Binder(kCurrentModCombo), kCurrentModCombo, kCurrentMod);
 }
 
