@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "CfgItems/CfgInt.h"
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/QelNe.h"
 #include "base/Clock.h"
@@ -335,6 +336,60 @@ TEST_P(StaleShownValues, ASendOnTheShownPageLeavesEachControlMarkedAsItsItem) {
         }
     }
 }
+
+// The second family's channel texts: the frequency that goes with a channel is read from the node.
+class SentChannel : public StaleShownValues {};
+
+// After the refused re-read the user sets another channel and the send goes while the page is shown:
+// the text names the channel the node took, without a mark, and says its frequency was not read, as a
+// send asks the node nothing more.
+TEST_P(SentChannel, ASentChannelIsShownWithoutAskingItsFrequency) {
+    const StaleRow& row = GetParam();
+    onControl([](QWidget&, const std::string&, fw::PropertySheet&) {});
+    FakeTime::clock.clock().advance(base::Millis(600000));
+    reader().injectFault(row.read, sim::Fault::RefuseFunctional);
+    Shown stale, after;
+    std::vector<std::string> asked;
+    bool sending = false;
+    int failures = 0;
+    tesktest::ModalWatch<fw::PropertySheet> watch([&](fw::PropertySheet& s) {
+        fw::PropertyPage* page = row.page(s);
+        auto* cfg = dynamic_cast<CCfgPropertyPage*>(page);
+        const int channelControl =
+            dynamic_cast<CPolviOU1BPage1*>(page) ? int(CPolviOU1BPage1::kChannel) : int(CHopPagePolviSingleSetting::kChannel);
+        auto* channel = cfg ? dynamic_cast<CCfgInt*>(BoundItemOf(*page, channelControl)) : nullptr;
+        QWidget* c = page ? page->control<QWidget>(row.control) : nullptr;
+        if (channel && c) {
+            stale = Look(*c, page->itemText(row.control));
+            reader().clearFaults();
+            // The channel the user set, stored for the send as the page's binder stores it.
+            *channel = channel->GetValue() + 1;
+            channel->SetEdited();
+            reader().clearReceived();
+            sending = true;
+            cfg->SendChanges(true);
+            asked = reader().received();
+            after = Look(*c, page->itemText(row.control));
+        }
+        s.pressButton(fw::IdCancel);
+    });
+    tesktest::ModalWatch<CPrgsResultDlg> said([&](CPrgsResultDlg& d) {
+        failures += sending ? 1 : 0;
+        d.endDialog(fw::IdOk);
+    });
+    OpenUnitSheet(row.sheet, 0);
+    ASSERT_EQ(watch.count(), 1);
+    EXPECT_EQ(failures, 0) << "the node did not take the channel";
+    ASSERT_EQ(stale.note.rfind("Last read ", 0), 0u) << stale.note;
+    EXPECT_NE(after.text.find("(frequency not read)"), std::string::npos) << after.text;
+    EXPECT_NE(after.text, stale.text);
+    EXPECT_EQ(after.note, "");
+    EXPECT_FALSE(after.italic);
+    for (const std::string& command : asked) EXPECT_EQ(command.find("k:6,200,3,"), std::string::npos) << command;
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, SentChannel, ::testing::Values(kRows[5], kRows[10]),
+                         [](const ::testing::TestParamInfo<StaleRow>& i) { return std::string(i.param.name); });
 
 TEST_P(StaleShownValues, ARefusedReReadShowsTheEarlierValueWithTheTimeOfItsRead) {
     checkReRead(sim::Fault::RefuseFunctional, "the node refused the latest read");
