@@ -178,6 +178,7 @@ bool CCfgPropertyPage::onSetActive() {
     }
     m_bFilled = !failed;
     m_bActivated = true;
+    m_bReRead = connected && !first && !unread.empty();
     CfgCtrlShowUnsentMarks(this);
     return true;
 }
@@ -194,6 +195,8 @@ void CCfgPropertyPage::onBeforeSetActive() {
 void CCfgPropertyPage::onAfterSetActive() {
     for (const auto& [id, state] : m_chosen)
         if (QWidget* w = control<QWidget>(id)) Apply(w, state);
+    // After the page's own fill: what the read got now, with the user's choices back.
+    if (m_bReRead) ShowOwnFilledValues(true);
     m_shown = CaptureControls();
     // The user's choices went back without a signal.
     CfgCtrlShowUnsentMarks(this);
@@ -323,8 +326,9 @@ std::intptr_t CCfgPropertyPage::onQuerySiblings(std::uintptr_t wParam, std::intp
         if (!m_bDone) ++*reinterpret_cast<int*>(lParam);
     } else if (wParam == kQueryClearDone) {
         m_bDone = false;
-    } else if (wParam == kQuerySheetSent) {
-        OnSheetSent(lParam != 0);
+    } else if (wParam == kQuerySheetSent || wParam == kQueryItemsSent) {
+        if (wParam == kQuerySheetSent) OnSheetSent(lParam != 0);
+        if (m_bActivated) ShowOwnFilledValues(false);
         // What the node took is no longer unsent; what it refused or never got still is.
         CfgCtrlShowUnsentMarks(this);
     }
@@ -358,10 +362,12 @@ long CCfgPropertyPage::SendChanges(bool asked) {
 }
 
 void CCfgPropertyPage::ShowSheetMarks() {
-    if (fw::PropertySheet* s = sheet())
+    if (fw::PropertySheet* s = sheet()) {
         CfgCtrlShowUnsentMarks(s);
-    else
-        CfgCtrlShowUnsentMarks(this);
+        querySiblings(kQueryItemsSent, 0);
+    } else {
+        onQuerySiblings(kQueryItemsSent, 0);
+    }
 }
 
 bool CCfgPropertyPage::RefreshPageItems() {
@@ -371,6 +377,7 @@ bool CCfgPropertyPage::RefreshPageItems() {
         if (!e.m_pItem->IsReadAlready() && !e.m_pItem->IsModified()) unread.push_back(e.m_pItem);
     const long r = m_pageRunner.Refresh();
     MarkNotRead(unread);
+    if (m_bActivated) ShowOwnFilledValues(true);
     CfgCtrlShowUnsentMarks(this);
     if (RunFailed(r, m_pageActor)) {
         ShowFailures(m_pageActor);

@@ -28,6 +28,8 @@ public:
     static constexpr std::uintptr_t kQueryClearDone = 2;
     // The sheet's items went to the node (lParam 1) or did not (0): each page hears it.
     static constexpr std::uintptr_t kQuerySheetSent = 3;
+    // A send of the sheet's items that leaves the sheet open (SendChanges) ended: each page hears it.
+    static constexpr std::uintptr_t kQueryItemsSent = 4;
 
     CCfgPropertyPage(int dialogId, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor);
     ~CCfgPropertyPage() override;
@@ -54,6 +56,13 @@ public:
     // After the sheet's send on OK: taken is true when the node took every item (or, offline, the
     // model keeps them); false when the user declined the send or the node refused or failed.
     virtual void OnSheetSent(bool taken) { (void)taken; }
+    // Shows anew the controls the page fills from its items itself, not through a binder (a text
+    // beside a value, limits from a range item, a hidden list's choice as text): what each item holds
+    // now, with its mark. The base calls it, on a page that was shown, after every send of the sheet
+    // and after every read of the page's items but its first; a page fills them the same way when shown.
+    // afterRead: the page's items were read, and what goes with them may be asked of the node too; after
+    // a send nothing more is asked.
+    virtual void ShowOwnFilledValues(bool afterRead) { (void)afterRead; }
     virtual std::string GetSummaryText() { return {}; }
 
     // Shared-setting groups; the page owns the groups, the items belong to the model.
@@ -129,6 +138,8 @@ private:
     bool m_bDone = false;
     bool m_bRefresh = true;
     bool m_bReadCutShort = false;
+    // The last activation read the page's items again.
+    bool m_bReRead = false;
     std::vector<std::unique_ptr<CCfgSharedGroup>> m_groups;
     // The items that held a value read from the node when the sheet listed them.
     std::set<const CCfgObject*> m_readBefore;

@@ -399,6 +399,13 @@ bool CHopProtectedPage::GatingBlocked() {
     return true;
 }
 
+void CHopProtectedPage::ShowOwnFilledValues(bool) {
+    // The first activation fills them once it has bound the frequency items.
+    if (m_bFirst || m_bMissing) return;
+    if (m_bModulation) ShowComboText(*this, Binder(kCurrentModCombo), kCurrentModCombo, kCurrentMod);
+    UpdateLimits();
+}
+
 bool CHopProtectedPage::onSetActive() {
     CRhBinderPage::onSetActive();
     if (!m_bFirst) return true;
@@ -415,7 +422,7 @@ bool CHopProtectedPage::onSetActive() {
         ShowDlgItem(ModulationId(), true);
         ShowDlgItem(kModulationLabel, true);
         ShowDlgItem(kCurrentModLabel, true);
-        ShowComboText(*this, kCurrentModCombo, kCurrentMod, BoundItem(kCurrentModCombo));
+        ShowComboText(*this, Binder(kCurrentModCombo), kCurrentModCombo, kCurrentMod);
         ShowDlgItem(kCurrentMod, true);
     }
     m_nCapacityAtFirst = ComboIndex(Binder(kCapacity));

@@ -45,6 +45,7 @@ public:
     };
 
     bool onSetActive() override;
+    void ShowOwnFilledValues(bool afterRead) override;
     bool onApply() override;
     void onOK() override;
     void CheckSharedSettings() override;

@@ -213,7 +213,7 @@ bool CHopPageZentriSingleSetting::onSetActive() {
         ShowDlgItem(kModulation, true);
         ShowDlgItem(kModulationLabel, true);
         ShowDlgItem(kCurrentModLabel, true);
-        ShowComboText(*this, kCurrentModCombo, kCurrentMod, BoundItem(kCurrentModCombo));
+        ShowComboText(*this, Binder(kCurrentModCombo), kCurrentModCombo, kCurrentMod);
         ShowDlgItem(kCurrentMod, true);
     }
     m_nCapacityAtFirst = ComboIndex(Binder(kCapacity));
@@ -230,6 +230,13 @@ bool CHopPageZentriSingleSetting::onSetActive() {
     updateData(false);
     m_bFirst = false;
     return true;
+}
+
+void CHopPageZentriSingleSetting::ShowOwnFilledValues(bool) {
+    // The first activation fills them once it has bound the frequency items.
+    if (!m_pFar || m_bFirst) return;
+    if (m_bModulation) ShowComboText(*this, Binder(kCurrentModCombo), kCurrentModCombo, kCurrentMod);
+    FrequencyLimits();
 }
 
 void CHopPageZentriSingleSetting::OnModulationChange() {

@@ -51,6 +51,7 @@ public:
     ~CHopPageZentriSingleSetting() override;
 
     bool onSetActive() override;
+    void ShowOwnFilledValues(bool afterRead) override;
     bool onApply() override;
     void onOK() override;
     void OnModulationChange();

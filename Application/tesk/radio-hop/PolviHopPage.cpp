@@ -121,27 +121,49 @@ bool CHopPagePolviSingleSetting::onSetActive() {
     auto* nearChannel = dynamic_cast<CCfgInt*>(BoundItem(kChannel));
     m_nearAtActivation = nearChannel ? nearChannel->GetValue() : 0;
     m_farAtActivation = m_pFarChannel ? m_pFarChannel->GetValue() : 0;
+    m_textChannel.reset();
+    ShowChannelText(true);
+    updateData(false);
+    return true;
+}
+
+void CHopPagePolviSingleSetting::ShowChannelText(bool mayRead) {
+    auto* nearChannel = dynamic_cast<CCfgInt*>(BoundItem(kChannel));
     if (ValueUnread(nearChannel)) {
         // No channel from the node: no frequency of the default channel shown as the node's.
         ShowItemText(*this, kFreqText, kCfgCtrlNotReadText, nullptr);
-        updateData(false);
-        return true;
+        m_textChannel.reset();
+        return;
     }
-    CCfgInt frequency(20258u, nullptr);
-    const unsigned fe = m_pNear->GetFeNumber();
-    // A read only: the user may stop its wait on a node that does not answer.
-    const long r = RunOnWorker(-1, true, [&](CQelProgressInfo&) {
-        std::vector<char> buffer(4096);
-        return frequency.ReadOnceFromNode(Link(), buffer.data(), 4096, fe, static_cast<unsigned>(m_nearAtActivation),
-                                          CFG_NO_PARAM);
-    }, this);
-    // A refused frequency read leaves the channel number, never taken for a frequency.
+    const long channel = nearChannel ? nearChannel->GetValue() : 0;
+    // The frequency is read once per channel shown, and never after a send.
+    if (m_textChannel != channel && !mayRead) {
+        m_channelText = "Channel " + ItemText(nearChannel) + " (frequency not read)";
+        m_textChannel = channel;
+    } else if (m_textChannel != channel) {
+        CCfgInt frequency(20258u, nullptr);
+        const unsigned fe = m_pNear->GetFeNumber();
+        // A read only: the user may stop its wait on a node that does not answer.
+        const long r = RunOnWorker(-1, true, [&](CQelProgressInfo&) {
+            std::vector<char> buffer(4096);
+            return frequency.ReadOnceFromNode(Link(), buffer.data(), 4096, fe, static_cast<unsigned>(channel),
+                                              CFG_NO_PARAM);
+        }, this);
+        // A refused frequency read leaves the channel number, never taken for a frequency.
+        m_channelText =
+            r >= 0 ? ChannelText(frequency.GetValue()) : "Channel " + ItemText(nearChannel) + " (frequency not read)";
+        m_textChannel = channel;
+    }
     // The channel may be the node's from an earlier read: its frequency is that read's too.
-    ShowItemText(*this, kFreqText,
-                 r >= 0 ? ChannelText(frequency.GetValue()) : "Channel " + ItemText(nearChannel) + " (frequency not read)",
-                 nearChannel);
-    updateData(false);
-    return true;
+    ShowItemText(*this, kFreqText, m_channelText, nearChannel);
+}
+
+void CHopPagePolviSingleSetting::ShowOwnFilledValues(bool afterRead) {
+    if (!m_pNear) return;
+    // A channel the user chose that the node has not got stays as the user chose it.
+    auto* nearChannel = dynamic_cast<CCfgInt*>(BoundItem(kChannel));
+    if (m_chosen && (!nearChannel || nearChannel->GetValue() != m_chosenNear)) return;
+    ShowChannelText(afterRead);
 }
 
 long CHopPagePolviSingleSetting::CheckHopUp() {
@@ -243,7 +265,9 @@ void CHopPagePolviSingleSetting::OnSetChannel() {
     m_chosenNear = n + 1;
     m_chosenFar = f + 1;
     m_chosen = true;
-    ShowItemText(*this, kFreqText, m_near[static_cast<size_t>(n)].text, nullptr);
+    m_channelText = m_near[static_cast<size_t>(n)].text;
+    m_textChannel = m_chosenNear;
+    ShowItemText(*this, kFreqText, m_channelText, nullptr);
     setItemInt(kChannel, m_chosenNear);
 }
 

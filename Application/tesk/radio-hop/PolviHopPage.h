@@ -2,6 +2,8 @@
 // both ends, chosen from both radios' channel tables and noise, sent through the hop's
 // set-hop-parameters actor.
 #pragma once
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "radio-hop/ChannelChoice.h"
@@ -28,6 +30,7 @@ public:
     ~CHopPagePolviSingleSetting() override;
 
     bool onSetActive() override;
+    void ShowOwnFilledValues(bool afterRead) override;
     bool onApply() override;
     void onOK() override;
     void OnSetChannel();
@@ -42,6 +45,8 @@ public:
 
 private:
     long CheckHopUp();
+    // The text of the near channel, as onSetActive shows it.
+    void ShowChannelText(bool mayRead);
     CQelFarHop* m_pHop = nullptr;
     CQelLumoFe* m_pNear = nullptr;
     CQelFarLumo* m_pFar = nullptr;
@@ -49,6 +54,9 @@ private:
     long m_nearAtActivation = 0, m_farAtActivation = 0;
     int m_chosenNear = 0, m_chosenFar = 0;
     bool m_chosen = false;
+    // The channel whose text kFreqText shows, and that text.
+    std::optional<long> m_textChannel;
+    std::string m_channelText;
     std::vector<radiohop::PolviHopChannelEntry> m_near, m_far;
     float m_nearLimit = 0, m_farLimit = 0;
 };

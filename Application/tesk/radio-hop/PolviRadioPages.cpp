@@ -135,7 +135,10 @@ CPolviOU1BPage1::CPolviOU1BPage1(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActo
     connect(modes, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { UpdateControls(); });
     // A mode the user chose is no value of an earlier read.
     connect(modes, qOverload<int>(&QComboBox::activated), this,
-            [this] { CfgCtrlShowItemStale(control<QWidget>(kModeList), nullptr); });
+            [this] {
+                m_modeChosen = true;
+                CfgCtrlShowItemStale(control<QWidget>(kModeList), nullptr);
+            });
     connect(control<QComboBox>(kHopEnd), qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this] { UpdateControls(); });
     // The user's choice of a slave end turns synchronisation off; the box otherwise shows what the
@@ -217,18 +220,65 @@ bool CPolviOU1BPage1::ModeShownNotRead() const {
     return control<QComboBox>(kModeList)->currentIndex() < 0;
 }
 
+void CPolviOU1BPage1::ShowChannelText(bool mayRead) {
+    if (ValueUnread(m_items[1])) {
+        // No channel from the node: no frequency of the default channel shown as the node's.
+        ShowItemText(*this, kFreqText, kCfgCtrlNotReadText, nullptr);
+        m_textChannel.reset();
+        return;
+    }
+    const long channel = m_items[1] ? static_cast<CCfgInt*>(m_items[1])->GetValue() : 0;
+    if (!Connected() || !m_channelData) {
+        ShowItemText(*this, kFreqText, ValueText(m_items[1]) + " (No freq.)", m_items[1]);
+        return;
+    }
+    // The frequency is read once per channel shown, and never after a send.
+    if (m_textChannel != channel && !mayRead) {
+        m_channelText = "Channel " + ValueText(m_items[1]) + " (frequency not read)";
+        m_textChannel = channel;
+    } else if (m_textChannel != channel) {
+        CCfgInt frequency(20258u, nullptr);
+        const long r = RunOnWorker(-1, true, [&](CQelProgressInfo&) {
+            std::vector<char> buffer(4096);
+            return frequency.ReadOnceFromNode(Link(), buffer.data(), 4096, m_nUnit, static_cast<unsigned>(channel),
+                                              CFG_NO_PARAM);
+        }, this);
+        m_channelText = r >= 0 ? ChannelText(frequency.GetValue())
+                               : "Channel " + ValueText(m_items[1]) + " (frequency not read)";
+        m_textChannel = channel;
+    }
+    // The channel may be the node's from an earlier read: its frequency is that read's too.
+    ShowItemText(*this, kFreqText, m_channelText, m_items[1]);
+}
+
+void CPolviOU1BPage1::ShowCurrentHopEnd() {
+    std::string text;
+    if (ValueUnread(m_hopEndModel))
+        ShowItemText(*this, kCurrentHopEnd, kCfgCtrlNotReadText, nullptr);
+    else if (m_hopEndModel->TranslateFenkAttrToString(m_hopEndModel->GetFenkAttr(), text))
+        ShowItemText(*this, kCurrentHopEnd, text, m_hopEndModel);
+}
+
+void CPolviOU1BPage1::ShowOwnFilledValues(bool afterRead) {
+    if (!m_pFe) return;
+    // A channel or a mode the user chose and the node has not got stays as the user chose it.
+    const bool channelChosen =
+        m_allowedChanged || (m_channelSet && m_items[1] && itemInt(kChannel) != static_cast<CCfgInt*>(m_items[1])->GetValue());
+    if (!channelChosen) ShowChannelText(afterRead);
+    if (!m_modeChosen) CopyModeToList();
+    if (m_hopEndModel) ShowCurrentHopEnd();
+}
+
 void CPolviOU1BPage1::ShowHopEndMode() {
     if (!m_hopEndModel || !m_hopEndCopy) return;
+    ShowCurrentHopEnd();
     if (ValueUnread(m_hopEndModel)) {
         // The copy the user edits shows it not read too, unless the user chose a mode.
         if (m_hopEndCopy && !m_hopEndCopy->IsModified()) m_hopEndCopy->SetValueUnknown(true);
-        ShowItemText(*this, kCurrentHopEnd, kCfgCtrlNotReadText, nullptr);
         updateData(false);
         return;
     }
     const int v = m_hopEndModel->GetFenkAttr();
-    std::string text;
-    if (m_hopEndModel->TranslateFenkAttrToString(v, text)) ShowItemText(*this, kCurrentHopEnd, text, m_hopEndModel);
     if (v >= 0) {
         // A copy whose own read got nothing takes the node's value the model keeps: no edit of the user's,
         // and from the model's read (marked with its time when a later read got none).
@@ -276,25 +326,8 @@ bool CPolviOU1BPage1::onSetActive() {
         UpdateControls();
         return true;
     }
-    if (ValueUnread(m_items[1])) {
-        // No channel from the node: no frequency of the default channel shown as the node's.
-        ShowItemText(*this, kFreqText, kCfgCtrlNotReadText, nullptr);
-    } else if (Connected() && m_channelData) {
-        CCfgInt frequency(20258u, nullptr);
-        const long channel = m_items[1] ? static_cast<CCfgInt*>(m_items[1])->GetValue() : 0;
-        const long r = RunOnWorker(-1, true, [&](CQelProgressInfo&) {
-            std::vector<char> buffer(4096);
-            return frequency.ReadOnceFromNode(Link(), buffer.data(), 4096, m_nUnit, static_cast<unsigned>(channel),
-                                              CFG_NO_PARAM);
-        }, this);
-        // The channel may be the node's from an earlier read: its frequency is that read's too.
-        ShowItemText(*this, kFreqText,
-                     r >= 0 ? ChannelText(frequency.GetValue())
-                            : "Channel " + ValueText(m_items[1]) + " (frequency not read)",
-                     m_items[1]);
-    } else {
-        ShowItemText(*this, kFreqText, ValueText(m_items[1]) + " (No freq.)", m_items[1]);
-    }
+    m_textChannel.reset();
+    ShowChannelText(true);
     CopyModeToList();
     ShowHopEndMode();
     if (!Connected() && GetSelectedMode() != 1) {
@@ -470,7 +503,9 @@ void CPolviOU1BPage1::OnSetChannel() {
     if (chosen < 0 || static_cast<size_t>(chosen) >= m_channels.size()) return;
     m_manualChosen = true;
     m_channelSet = true;
-    ShowItemText(*this, kFreqText, m_channels[static_cast<size_t>(chosen)].text, nullptr);
+    m_channelText = m_channels[static_cast<size_t>(chosen)].text;
+    m_textChannel = chosen + 1;
+    ShowItemText(*this, kFreqText, m_channelText, nullptr);
     setItemInt(kChannel, chosen + 1);
     UpdateControls();
 }
@@ -678,13 +713,19 @@ CPolviOU1BPage4::CPolviOU1BPage4(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActo
 
 bool CPolviOU1BPage4::onSetActive() {
     CRhBinderPage::onSetActive();
-    auto* current = dynamic_cast<CCfgList*>(BoundItem(kCurrent));
-    std::string text;
-    if (current && current->TranslateFenkAttrToString(current->GetFenkAttr(), text))
-        ShowItemText(*this, kCurrentText, text, current);
+    ShowOwnFilledValues(true);
     SetDone(true);
     UpdateControls();
     return true;
+}
+
+void CPolviOU1BPage4::ShowOwnFilledValues(bool) {
+    auto* current = dynamic_cast<CCfgList*>(BoundItem(kCurrent));
+    std::string text;
+    if (ValueUnread(current))
+        ShowItemText(*this, kCurrentText, kCfgCtrlNotReadText, nullptr);
+    else if (current && current->TranslateFenkAttrToString(current->GetFenkAttr(), text))
+        ShowItemText(*this, kCurrentText, text, current);
 }
 
 void CPolviOU1BPage4::UpdateControls() {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "radio-hop/ChannelChoice.h"
@@ -45,6 +46,7 @@ public:
     ~CPolviOU1BPage1() override;
 
     bool onSetActive() override;
+    void ShowOwnFilledValues(bool afterRead) override;
     bool onApply() override;
     void onOK() override;
     void onCancel() override;
@@ -65,6 +67,9 @@ private:
     bool Live() const;
     void ScanState();
     void ShowHopEndMode();
+    // The texts of the node's channel and hop end, as onSetActive shows them.
+    void ShowChannelText(bool mayRead);
+    void ShowCurrentHopEnd();
     void CopyModeToList();
     bool HopEndMaster() const;
     long ReadChannelList();
@@ -83,6 +88,11 @@ private:
     // The transmitting mode Set Channel left for receive-only, to return to when the sheet is cancelled.
     std::optional<unsigned> m_modeToRestore;
     bool m_scanned = false;
+    // The user picked a transmitter mode in the list.
+    bool m_modeChosen = false;
+    // The channel whose text kFreqText shows, and that text.
+    std::optional<long> m_textChannel;
+    std::string m_channelText;
     std::unique_ptr<CCfgList> m_hopEndCopy;
     CCfgList* m_hopEndModel = nullptr;
     std::unique_ptr<CCfgList> m_spacing;
@@ -95,6 +105,7 @@ public:
     enum : int { kSpacing = 476, kCurrentText = 477, kCurrent = 478, kActivate = 475 };
     CPolviOU1BPage4(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor);
     bool onSetActive() override;
+    void ShowOwnFilledValues(bool afterRead) override;
     void UpdateControls();
     void OnActivate();
 

@@ -19,7 +19,9 @@
 #include "ui/CfgCtrl.h"
 #include "ui/CfgCtrlChoice.h"
 #include "ui/ControlHost.h"
+#include "ui/DataExchange.h"
 #include "ui/Interaction.h"
+#include "ui/UnsentMark.h"
 #include "units/OrnisFe.h"
 
 using tesk::cfgPageEnvironment;
@@ -197,10 +199,18 @@ std::string ItemText(CCfgObject* item) {
 void ShowItemText(fw::ControlHost& page, int id, const std::string& text, const CCfgObject* item) {
     page.setItemText(id, text);
     CfgCtrlShowItemStale(page.control(id), item);
+    // An edit the node has not got is marked as the binders mark theirs.
+    CfgCtrlShowUnsent(page.control(id), item && item->IsModified());
 }
 
-void ShowComboText(fw::ControlHost& page, int comboId, int staticId, const CCfgObject* item) {
-    if (auto* c = page.control<QComboBox>(comboId)) ShowItemText(page, staticId, c->currentText().toStdString(), item);
+void ShowComboText(fw::ControlHost& page, CCfgCtrl* binder, int comboId, int staticId) {
+    auto* c = page.control<QComboBox>(comboId);
+    if (!c || !binder) return;
+    fw::DataExchange dx(page, false);
+    binder->DoDataExchange(&dx, static_cast<unsigned>(comboId), nullptr);
+    const CCfgObject* item = binder->GetCfgObject();
+    ShowItemText(page, staticId, CfgItemNotRead(item) ? std::string(kCfgCtrlNotReadText) : c->currentText().toStdString(),
+                 item);
 }
 
 bool InSubBand(unsigned long kHz) {

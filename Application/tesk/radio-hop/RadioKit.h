@@ -81,10 +81,12 @@ int ComboIndex(CCfgCtrl* binder);
 // An item's text value ("" without the item).
 std::string ItemText(CCfgObject* item);
 // Shows text in the page's control id as item's value, in italics with the time of the read it is from
-// while item keeps the node's value from an earlier read whose re-read got none (CfgCtrlShowItemStale).
+// while item keeps the node's value from an earlier read whose re-read got none (CfgCtrlShowItemStale),
+// in bold while item holds an edit the node has not got.
 void ShowItemText(fw::ControlHost& page, int id, const std::string& text, const CCfgObject* item);
-// Shows the text of the combo comboId (a hidden bound one) in the control staticId, as item's value.
-void ShowComboText(fw::ControlHost& page, int comboId, int staticId, const CCfgObject* item);
+// Shows the choice of the hidden combo comboId in the control staticId as the value of its binder's item,
+// the combo filled again from the item first ("Not read" while the item holds no value of the node's).
+void ShowComboText(fw::ControlHost& page, CCfgCtrl* binder, int comboId, int staticId);
 // Whether a TX frequency (kHz) lies in a sub-band of the radios; the sub-band check of CheckTxFrequency.
 bool InSubBand(unsigned long kHz);
 

@@ -498,7 +498,7 @@ bool CZentriPairPage::onSetActive() {
             ShowDlgItem(kModulation, true);
             ShowDlgItem(kModulationLabel, true);
             if (Connected()) {
-                ShowComboText(*this, kCurrentModCombo, kCurrentMod, BoundItem(kCurrentModCombo));
+                ShowComboText(*this, Binder(kCurrentModCombo), kCurrentModCombo, kCurrentMod);
                 ShowDlgItem(kCurrentMod, true);
                 ShowDlgItem(kCurrentModLabel, true);
             }
@@ -514,6 +514,10 @@ bool CZentriPairPage::onSetActive() {
         }
     }
     return true;
+}
+
+void CZentriPairPage::ShowOwnFilledValues(bool) {
+    if (m_bModulation && Connected()) ShowComboText(*this, Binder(kCurrentModCombo), kCurrentModCombo, kCurrentMod);
 }
 
 bool CZentriPairPage::Checks() {

@@ -76,6 +76,7 @@ public:
     };
 
     bool onSetActive() override;
+    void ShowOwnFilledValues(bool afterRead) override;
     bool onApply() override;
     void onOK() override;
     int onWizardBack() override;

@@ -329,7 +329,7 @@ bool CZentriOU1BPage1::onSetActive() {
             ShowDlgItem(kModulation, true);
             ShowDlgItem(kModulationLabel, true);
             if (Connected()) {
-                ShowComboText(*this, kCurrentModCombo, kCurrentMod, BoundItem(kCurrentModCombo));
+                ShowComboText(*this, Binder(kCurrentModCombo), kCurrentModCombo, kCurrentMod);
                 ShowDlgItem(kCurrentMod, true);
                 ShowDlgItem(kCurrentModLabel, true);
             }
@@ -347,6 +347,10 @@ bool CZentriOU1BPage1::onSetActive() {
         }
     }
     return true;
+}
+
+void CZentriOU1BPage1::ShowOwnFilledValues(bool) {
+    if (m_bModulation && Connected()) ShowComboText(*this, Binder(kCurrentModCombo), kCurrentModCombo, kCurrentMod);
 }
 
 bool CZentriOU1BPage1::ValidateTxFrequency() {

@@ -44,6 +44,7 @@ public:
     ~CZentriOU1BPage1() override;
 
     bool onSetActive() override;
+    void ShowOwnFilledValues(bool afterRead) override;
     bool onApply() override;
     void onOK() override;
 
