@@ -97,7 +97,9 @@ bool CCwzPage07::onSetActive() {
     const bool r = CBinderPage::onSetActive();
     if (sheet()) sheet()->setWizardButtons(fw::kWizBack | fw::kWizNext);
     // Switches the node did not give stay unchosen: All Off would be sent as if the user chose it.
-    const int radio = tesk::branching::SettlePortRadios(*this, kPortRadios, PortsNotRead());
+    bool unread = false;
+    for (int id : {kBoth, kFenk2, kFenk1}) unread = unread || CfgItemNotRead(BoundItem(id));
+    const int radio = tesk::branching::SettlePortRadios(*this, kPortRadios, unread);
     m_flags = tesk::branching::FlagsForRadio(SettingsRadio(radio));
     for (int id : {kBus1, kBus2, kBus3}) showItem(id, m_embedded);
     const bool pairOnOneIu = m_wizard.ProtectionChoice() == 1;

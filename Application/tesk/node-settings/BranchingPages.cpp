@@ -176,12 +176,17 @@ QWidget* MakePortRadios(CBinderPage& page, const int (&ids)[4], std::function<vo
 }
 
 int SettlePortRadios(CBinderPage& page, const int (&ids)[4], bool notRead) {
+    // One switch not given leaves the routing unknown: no button is chosen, and none is sent.
+    if (notRead) {
+        for (int id : ids) page.checkButton(id, 0);
+        return ids[3];
+    }
     for (int i = 0; i < 3; ++i)
         if (page.buttonState(ids[i])) {
             page.checkButton(ids[3], 0);
             return ids[i];
         }
-    if (!notRead) page.checkButton(ids[3], 1);
+    page.checkButton(ids[3], 1);
     return ids[3];
 }
 

@@ -51,9 +51,9 @@ void KeepPortSwitchWrites(const PortSwitch (&switches)[3]);
 // ids in that order. Each shows its own switch as the node holds it, several on at once included, so
 // none is marked unsent untouched; a click chooses the clicked one alone and calls onRadio with its id.
 QWidget* MakePortRadios(CBinderPage& page, const int (&ids)[4], std::function<void(int)> onRadio);
-// After an activation filled the port radios (ids as above): "All Off" is ticked when none of the
-// others is and the node gave them all (notRead false), and cleared when one of them is. The id whose
-// switch the diagram follows: the first ticked in that order, else All Off.
+// After an activation filled the port radios (ids as above): none is chosen when the node did not give
+// one of the switches (notRead); else "All Off" is ticked when none of the others is, and cleared when
+// one of them is. The id whose switch the diagram follows: the first ticked in that order, else All Off.
 int SettlePortRadios(CBinderPage& page, const int (&ids)[4], bool notRead);
 // A frame that paints the bridge as state() gives it.
 QWidget* MakeDiagramFrame(QWidget* parent, std::function<DiagramInput()> state);
