@@ -50,6 +50,18 @@ void CCfgCtrlCheck::ShowSelection() {
         m_button->setChecked(onSel);
 }
 
+namespace {
+// A radio button shows a choice the node did not give by no button of its group (the radio buttons
+// beside it) being chosen; buttons of a group that are not exclusive may each be chosen.
+bool GroupHasChoice(const QRadioButton& radio) {
+    if (radio.isChecked()) return true;
+    if (!radio.parentWidget()) return false;
+    for (const QRadioButton* other : radio.parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+        if (other->isChecked()) return true;
+    return false;
+}
+}  // namespace
+
 int CCfgCtrlCheck::GetCheckGUID() {
     CCfgList* list = nullptr;
     int on = -1, off = -1;
@@ -65,6 +77,8 @@ int CCfgCtrlCheck::GetCheckGUID() {
                 return -1;
         }
     }
+    // A group with no button chosen is no entry: the item keeps its choice.
+    if (auto* radio = qobject_cast<QRadioButton*>(m_button.data()); radio && !GroupHasChoice(*radio)) return -1;
     return m_button->isChecked() ? on : off;
 }
 
@@ -91,24 +105,17 @@ bool CCfgCtrlCheck::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject
         ShowSelection();
         return true;
     }
-    // A third state stands for no entry: the item keeps its choice.
+    // A third state, or a radio group with nothing chosen, stands for no entry: the item keeps its
+    // choice, also at a later store.
     const int guid = GetCheckGUID();
-    if (guid == -1) return true;
+    if (guid == -1) {
+        m_guid = list->GetSelectedItemGUID();
+        return true;
+    }
     m_guid = guid;
     SaveCtrlData();
     return true;
 }
-
-namespace {
-// A radio button shows a choice the node did not give by no button of its group being chosen.
-bool GroupHasChoice(const QRadioButton& radio) {
-    if (radio.isChecked()) return true;
-    if (!radio.autoExclusive() || !radio.parentWidget()) return false;
-    for (const QRadioButton* other : radio.parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
-        if (other->autoExclusive() && other->isChecked()) return true;
-    return false;
-}
-}  // namespace
 
 bool CCfgCtrlCheck::ShowNotReadValue(bool notRead) {
     if (auto* radio = qobject_cast<QRadioButton*>(m_button.data())) {

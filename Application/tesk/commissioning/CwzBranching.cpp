@@ -39,16 +39,7 @@ CCwzPage07::CCwzPage07(CCwzPropertySheet& sheet) : CBinderPage(513, sheet.Runner
     outer->addWidget(intro);
     auto* layout = new QHBoxLayout;
     auto* left = new QVBoxLayout;
-    auto* ports = new QGroupBox(QStringLiteral("External ports"), this);
-    auto* portsLayout = new QVBoxLayout(ports);
-    for (const auto& [id, text] : {std::pair{kBoth, "&Fenk-1, Fenk-2 On"}, std::pair{kFenk2, "Fenk-&2 On"},
-                                   std::pair{kFenk1, "Fenk-&1 On"}, std::pair{kAllOff, "&All Off"}}) {
-        auto* radio = new QRadioButton(QString::fromUtf8(text), ports);
-        addControl(id, radio);
-        portsLayout->addWidget(radio);
-        connect(radio, &QRadioButton::clicked, this, [this, id = id] { OnRadio(id); });
-    }
-    left->addWidget(ports);
+    left->addWidget(tesk::branching::MakePortRadios(*this, kPortRadios, [this](int id) { OnRadio(id); }));
     for (const auto& [id, text] : {std::pair{kTarvex, "&Tarvex"}, std::pair{kProcessor, "&Processor"},
                                    std::pair{kBus1, "TV1"}, std::pair{kBus2, "TV2"}, std::pair{kBus3, "TV3"}}) {
         auto* box = new QCheckBox(QString::fromUtf8(text), this);
@@ -105,14 +96,10 @@ int CCwzPage07::CheckedRadio() const {
 bool CCwzPage07::onSetActive() {
     const bool r = CBinderPage::onSetActive();
     if (sheet()) sheet()->setWizardButtons(fw::kWizBack | fw::kWizNext);
-    int radio = kAllOff;
-    for (int id : {kBoth, kFenk2, kFenk1})
-        if (buttonState(id)) {
-            radio = id;
-            break;
-        }
     // Switches the node did not give stay unchosen: All Off would be sent as if the user chose it.
-    if (radio == kAllOff && !PortsNotRead()) checkButton(kAllOff, 1);
+    bool unread = false;
+    for (int id : {kBoth, kFenk2, kFenk1}) unread = unread || CfgItemNotRead(BoundItem(id));
+    const int radio = tesk::branching::SettlePortRadios(*this, kPortRadios, unread);
     m_flags = tesk::branching::FlagsForRadio(SettingsRadio(radio));
     for (int id : {kBus1, kBus2, kBus3}) showItem(id, m_embedded);
     const bool pairOnOneIu = m_wizard.ProtectionChoice() == 1;

@@ -23,6 +23,7 @@ public:
         kTarvex = 1016,
         kFrame = 1026,
     };
+    static constexpr int kPortRadios[4] = {kBoth, kFenk2, kFenk1, kAllOff};
     explicit CCwzPage07(CCwzPropertySheet& sheet);
 
     bool onInitDialog() override;

@@ -931,7 +931,22 @@ public:
         setMaximumSize(sizeHint());
     }
 
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::Show && !m_bFitted) {
+            // Only in the client area does the window have its title bar and border, and its side bar
+            // its real size: the whole window's size is known now.
+            m_bFitted = true;
+            setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            const QSize whole = sizeHint();
+            setMaximumSize(whole);
+            resize(whole);
+        }
+        return CapwChildFrame::event(e);
+    }
+
 private:
+    bool m_bFitted = false;
     QWidget* SideBar(CCcoView* view, QWidget* parent) {
         m_view = view;
         auto* bar = new QWidget(parent);

@@ -463,10 +463,9 @@ bool CTstLoopbackView::OfferLoopRelease() {
                 set.push_back({loop, ShownLoopName(p->Title(), *b)});
             }
     }
-    if (set.empty()) {
-        PutBackUnsent();
-        return true;
-    }
+    // A choice not sent stays until the window really closes (LeaveModel): the road that asked may
+    // still be refused, and the window then keeps it.
+    if (set.empty()) return true;
     std::string text = "These loops stay set on the node after this window closes, and traffic through them stays broken:\n";
     for (const Set& s : set) text += "\n" + s.name;
     text +=
@@ -474,9 +473,9 @@ bool CTstLoopbackView::OfferLoopRelease() {
     const int answer = fw::interaction().message(text, fw::kYesNoCancel | fw::kIconQuestion);
     // Cancel keeps the window, and with it the user's choices not sent.
     if (answer != fw::IdYes && answer != fw::IdNo) return false;
+    if (answer == fw::IdNo) return true;
     // The changes the user chose not to send go back before anything is released.
     PutBackUnsent();
-    if (answer == fw::IdNo) return true;
     for (const Set& s : set) s.loop->Toggle(1);
     {
         // The node may hold the loop though the model shows it off (a set whose answer never came,

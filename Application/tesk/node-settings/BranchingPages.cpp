@@ -154,6 +154,42 @@ RadioFlags FlagsForRadio(int radio) {
     }
 }
 
+QWidget* MakePortRadios(CBinderPage& page, const int (&ids)[4], std::function<void(int)> onRadio) {
+    auto* ports = new QGroupBox(QStringLiteral("External ports"), &page);
+    auto* layout = new QVBoxLayout(ports);
+    const char* const texts[] = {"&Fenk-1, Fenk-2 On", "Fenk-&2 On", "Fenk-&1 On", "&All Off"};
+    std::vector<QRadioButton*> radios;
+    for (int i = 0; i < 4; ++i) {
+        auto* radio = new QRadioButton(QString::fromUtf8(texts[i]), ports);
+        // Qt's exclusivity would untick a switch the node holds on.
+        radio->setAutoExclusive(false);
+        page.addControl(ids[i], radio);
+        layout->addWidget(radio);
+        radios.push_back(radio);
+    }
+    for (int i = 0; i < 4; ++i)
+        QObject::connect(radios[i], &QRadioButton::clicked, &page, [radios, i, id = ids[i], onRadio] {
+            for (int j = 0; j < 4; ++j) radios[j]->setChecked(j == i);
+            onRadio(id);
+        });
+    return ports;
+}
+
+int SettlePortRadios(CBinderPage& page, const int (&ids)[4], bool notRead) {
+    // One switch not given leaves the routing unknown: no button is chosen, and none is sent.
+    if (notRead) {
+        for (int id : ids) page.checkButton(id, 0);
+        return ids[3];
+    }
+    for (int i = 0; i < 3; ++i)
+        if (page.buttonState(ids[i])) {
+            page.checkButton(ids[3], 0);
+            return ids[i];
+        }
+    page.checkButton(ids[3], 1);
+    return ids[3];
+}
+
 QWidget* MakeDiagramFrame(QWidget* parent, std::function<DiagramInput()> state) {
     return new DiagramFrame(parent, [state = std::move(state)](QPainter& p, const QRect& r) {
         Paint(p, BranchingDiagram(state(), r.left(), r.top(), r.right() + 1, r.bottom() + 1));
@@ -169,16 +205,7 @@ CNESPage3::CNESPage3(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActo
     setTitle("Fenk Branching Bridge");
     auto* layout = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
-    auto* ports = new QGroupBox(QStringLiteral("External ports"), this);
-    auto* portsLayout = new QVBoxLayout(ports);
-    for (const auto& [id, text] : {std::pair{kBoth, "&Fenk-1, Fenk-2 On"}, std::pair{kFenk2, "Fenk-&2 On"},
-                                   std::pair{kFenk1, "Fenk-&1 On"}, std::pair{kAllOff, "&All Off"}}) {
-        auto* radio = new QRadioButton(QString::fromUtf8(text), ports);
-        addControl(id, radio);
-        portsLayout->addWidget(radio);
-        connect(radio, &QRadioButton::clicked, this, [this, id = id] { OnRadio(id); });
-    }
-    left->addWidget(ports);
+    left->addWidget(tesk::branching::MakePortRadios(*this, kPortRadios, [this](int id) { OnRadio(id); }));
     for (const auto& [id, text] : {std::pair{kTarvex, "&Tarvex"}, std::pair{kProcessor, "&Processor"},
                                    std::pair{kBus3, "TV1"}, std::pair{kBus2, "TV2"}, std::pair{kBus1, "TV3"}}) {
         auto* box = new QCheckBox(QString::fromUtf8(text), this);
@@ -234,17 +261,10 @@ void CNESPage3::OnRadio(int radio) {
 
 bool CNESPage3::onSetActive() {
     const bool r = CBinderPage::onSetActive();
-    int radio = kAllOff;
-    for (int id : {kBoth, kFenk2, kFenk1})
-        if (buttonState(id)) {
-            radio = id;
-            break;
-        }
     // A port switch the node did not give leaves every button unchosen: "All Off" is no reading.
     bool unread = false;
     for (int id : {kBoth, kFenk2, kFenk1}) unread = unread || CfgItemNotRead(BoundItem(id));
-    if (radio == kAllOff && !unread) checkButton(kAllOff, 1);
-    m_flags = tesk::branching::FlagsForRadio(radio);
+    m_flags = tesk::branching::FlagsForRadio(tesk::branching::SettlePortRadios(*this, kPortRadios, unread));
     for (int id : {kBus3, kBus2, kBus1}) showItem(id, m_bEmbedded);
     const bool mode1 = NodeMode() == 1;
     setItemText(kBus3, mode1 ? "TV1&&2" : "TV1");

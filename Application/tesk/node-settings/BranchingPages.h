@@ -47,6 +47,14 @@ struct PortSwitch {
     CCfgObject* item;
 };
 void KeepPortSwitchWrites(const PortSwitch (&switches)[3]);
+// The "External ports" group on page: radios for both ports, Fenk-2, Fenk-1 and All Off, with the
+// ids in that order. Each shows its own switch as the node holds it, several on at once included, so
+// none is marked unsent untouched; a click chooses the clicked one alone and calls onRadio with its id.
+QWidget* MakePortRadios(CBinderPage& page, const int (&ids)[4], std::function<void(int)> onRadio);
+// After an activation filled the port radios (ids as above): none is chosen when the node did not give
+// one of the switches (notRead); else "All Off" is ticked when none of the others is, and cleared when
+// one of them is. The id whose switch the diagram follows: the first ticked in that order, else All Off.
+int SettlePortRadios(CBinderPage& page, const int (&ids)[4], bool notRead);
 // A frame that paints the bridge as state() gives it.
 QWidget* MakeDiagramFrame(QWidget* parent, std::function<DiagramInput()> state);
 }  // namespace tesk::branching
@@ -57,6 +65,7 @@ public:
     static constexpr int kBoth = 162, kFenk2 = 112, kFenk1 = 161, kAllOff = 113;
     static constexpr int kTarvex = 163, kProcessor = 164, kBus3 = 165, kBus2 = 166, kBus1 = 167;
     static constexpr int kFrame = 114;
+    static constexpr int kPortRadios[4] = {kBoth, kFenk2, kFenk1, kAllOff};
 
     CNESPage3(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor);
 

@@ -1,5 +1,7 @@
 #include "node-settings/NodePages.h"
 
+#include <QLayout>
+
 #include <map>
 #include <QCheckBox>
 #include <QComboBox>
@@ -242,6 +244,21 @@ void CNESPage8::SetupGrid() {
     const int width = std::max(m_pTable->viewport()->width(), 400) / 4;
     for (int c = 0; c < 4; ++c) m_pTable->setColumnWidth(c, width);
     m_pTable->setSelectionMode(QAbstractItemView::NoSelection);
+}
+
+void CNESPage8::showEvent(QShowEvent* e) {
+    CBinderPage::showEvent(e);
+    ShareColumnWidths();
+}
+
+void CNESPage8::ShareColumnWidths() {
+    if (!m_bHasTable || m_bColumnsShared) return;
+    // Before the page is shown the table has no width of its own yet.
+    if (layout()) layout()->activate();
+    const int width = m_pTable->viewport()->width() / 4;
+    if (width <= 0) return;
+    for (int c = 0; c < 4; ++c) m_pTable->setColumnWidth(c, width);
+    m_bColumnsShared = true;
 }
 
 void CNESPage8::FillDelayBoxes(QComboBox* box) {

@@ -53,15 +53,22 @@ public:
     // The "OFF" entry of a filtering list: entry 0 when it is named "OFF" in any case, else entry 1.
     static int OffEntry(const std::vector<std::string>& names);
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     void ScanUnits();
     void SetupGrid();
+    // The columns share the table's width once it has its place on the shown page; the user's width
+    // of the "Unit" column stays after that.
+    void ShareColumnWidths();
     void FillDelayBoxes(QComboBox* box);
     void AddUnitRow(unsigned unit);
     void SaveGrid();
 
     [[maybe_unused]] unsigned m_nUnit;  // the unit the sheet was opened for
     bool m_bHasTable = false;
+    bool m_bColumnsShared = false;
     bool m_bAisAvailable = false;
     // Unit numbers are whole: a node may number its units above 255.
     std::vector<unsigned> m_units;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QScrollArea>
+
 #include <sstream>
 #include <unistd.h>
 
@@ -75,6 +78,27 @@ TEST_F(CcoWindow, OpensFromTheMenuWithOneTabPerBankReadOffTheUiThread) {
     core.GetUIConnections(shown);
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].name, "Trunk A");
+}
+
+// Where the main window has room, the window opens at the size of its view and side bar: nothing of
+// either is cut off or scrolled.
+TEST_F(CcoWindow, OpensWholeWhereTheMainWindowHasRoom) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    frame().resize(1600, 1000);
+    CCcoView* view = Open();
+    ASSERT_NE(view, nullptr);
+    QCoreApplication::processEvents();
+    QWidget* window = frame().GetDocumentSlot(16)->GetFrame();
+    auto* scroll = window->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_NE(scroll->widget(), nullptr);
+    tesktest::shoot(*window, "cco-window.png");
+    EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+    EXPECT_LE(scroll->widget()->height(), scroll->viewport()->height());
+    QWidget* bar = window->findChild<QWidget*>("ccoSideBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_GE(bar->width(), bar->sizeHint().width());
 }
 
 TEST_F(CcoWindow, ListShowsTheBankOfTheTabAndRefreshMessagesFollowTheMode) {

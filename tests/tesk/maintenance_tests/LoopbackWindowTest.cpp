@@ -191,6 +191,36 @@ TEST_F(LoopbackWindow, ClosingTakesBackAnActiveLoopThatWasNotSent) {
     for (const std::string& c : link.node().received()) EXPECT_NE(c, "k:5,2,18,2");
 }
 
+// No to sending the loops, then No to leaving the program: the window stays as it was, its unsent loop
+// still chosen and still offered at the next close.
+TEST_F(LoopbackWindow, ExitRefusedAfterTheLoopQuestionKeepsTheUnsentLoop) {
+    ASSERT_TRUE(connect());
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    CTstLoopButton* tributary = view->Pages()[0]->ButtonAt(1, 2);
+    ASSERT_NE(tributary, nullptr);
+    CCfgObject* loopItem = tributary->m_pLoop->GetItem();
+    tributary->click();
+    ASSERT_TRUE(loopItem->IsModified());
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdNo; });
+    frame().close();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(ui.messages().size(), 2u);
+    EXPECT_EQ(ui.messages()[0].text, "Do you want to send the modified loopback data into the the node.");
+    EXPECT_NE(ui.messages()[1].text.find("exit Vantor Manager?"), std::string::npos);
+    ASSERT_EQ(frame().GetViewSlot(15), view);
+    EXPECT_TRUE(tributary->isChecked());
+    EXPECT_TRUE(loopItem->IsModified());
+    EXPECT_TRUE(view->HasPendingChanges());
+    // Closed after all: the loop is asked about again, and the node never got it.
+    closeWindow();
+    ASSERT_EQ(ui.messages().size(), 3u);
+    EXPECT_EQ(ui.messages()[2].text, ui.messages()[0].text);
+    EXPECT_EQ(frame().GetViewSlot(15), nullptr);
+    EXPECT_FALSE(loopItem->IsModified());
+    for (const std::string& c : link.node().received()) EXPECT_EQ(c.rfind("k:5,2,18,2", 0), std::string::npos) << c;
+}
+
 TEST_F(LoopbackWindow, NoOnCloseLeavesTheModelAsItWasBeforeTheChanges) {
     ASSERT_TRUE(connect());
     CTstLoopbackView* view = open();

@@ -22,6 +22,7 @@
 #include "shell/progress/Prgs.h"
 #include "node-settings/PortPages.h"
 #include "node-settings/UnitSheets.h"
+#include "ui/UnsentMark.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/ops/OpsSeams.h"
@@ -256,6 +257,53 @@ TEST_F(NodeSheetFlow, ChosenRadioIsTheOnlyExternalPortWritten) {
         s.pressButton(fw::IdOk);
     });
     EXPECT_EQ(writes({"k:6,2,3,1,1,", "k:6,2,3,1,2,", "k:6,2,3,1,6,"}), std::vector<std::string>{"k:6,2,3,1,6,1,1"});
+}
+
+// Each external-port radio shows its own switch as the node gives it, several on at once included:
+// nothing the user did not touch is marked unsent, the diagram follows the first ticked in the
+// page's order, an untouched OK writes nothing, and a click still chooses one alone.
+TEST_F(NodeSheetFlow, PortSwitchesShowAsTheNodeHoldsThem) {
+    const struct {
+        const char* both;  // "1" On, "2" Off
+        const char* fenk2;
+        const char* fenk1;
+        int fenk2Changeover, processorChangeover;
+    } cases[] = {{"1", "1", "1", 1, 1}, {"2", "1", "1", 0, 0}, {"1", "2", "1", 1, 1}, {"2", "2", "1", 0, 1}};
+    for (const auto& c : cases) {
+        const std::string row = std::string(c.both) + c.fenk2 + c.fenk1;
+        link.node().setValue("k:6,2,3,1,1,0", c.both);
+        link.node().setValue("k:6,2,3,1,2,0", c.fenk2);
+        link.node().setValue("k:6,2,3,1,6,0", c.fenk1);
+        for (bool click : {false, true}) {
+            link.node().clearReceived();
+            withPage<CNESPage3>([&](CCfgPropertySheet& s, CNESPage3* page) {
+                ASSERT_NE(page, nullptr);
+                s.setActivePage(page);
+                const std::pair<int, const char*> radios[] = {
+                    {CNESPage3::kBoth, c.both}, {CNESPage3::kFenk2, c.fenk2}, {CNESPage3::kFenk1, c.fenk1}};
+                for (const auto& [id, on] : radios) {
+                    auto* radio = page->control<QRadioButton>(id);
+                    EXPECT_EQ(radio->isChecked(), std::string(on) == "1") << row << " radio " << id;
+                    EXPECT_FALSE(CfgCtrlIsShownUnsent(radio)) << row << " radio " << id;
+                }
+                EXPECT_FALSE(page->control<QRadioButton>(CNESPage3::kAllOff)->isChecked()) << row;
+                EXPECT_EQ(page->DiagramState().fenk2Changeover, c.fenk2Changeover) << row;
+                EXPECT_EQ(page->DiagramState().processorChangeover, c.processorChangeover) << row;
+                if (click) {
+                    page->control<QRadioButton>(CNESPage3::kFenk2)->click();
+                    for (int id : {CNESPage3::kBoth, CNESPage3::kFenk1, CNESPage3::kAllOff})
+                        EXPECT_FALSE(page->control<QRadioButton>(id)->isChecked()) << row << " radio " << id;
+                    EXPECT_TRUE(page->control<QRadioButton>(CNESPage3::kFenk2)->isChecked()) << row;
+                }
+                s.pressButton(fw::IdOk);
+            });
+            const std::vector<std::string> expected =
+                click && std::string(c.fenk2) != "1" ? std::vector<std::string>{"k:6,2,3,1,2,1,1"}
+                                                     : std::vector<std::string>{};
+            EXPECT_EQ(writes({"k:6,2,3,1,1,", "k:6,2,3,1,2,", "k:6,2,3,1,6,"}), expected) << row << " click " << click;
+            link.node().setValue("k:6,2,3,1,2,0", c.fenk2);
+        }
+    }
 }
 
 TEST_F(NodeSheetFlow, AllOffWritesOffOnlyForPortsThatWereOn) {

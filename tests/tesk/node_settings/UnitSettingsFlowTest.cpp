@@ -262,6 +262,30 @@ TEST_F(UnitSettingsFlow, FaultHandlingWritesAChosenDelayToEveryDifferingUnit) {
     EXPECT_TRUE(sent("k:6,200,13,5,4,1,").empty());
 }
 
+// The table's four columns share the width the table has when the page shows, so a unit's label is
+// not wrapped in a column sized before the page had its place.
+TEST_F(UnitSettingsFlow, FaultHandlingColumnsShareTheTablesWidth) {
+    openSettings(0, [&](CCfgPropertySheet& s) {
+        auto* page = find<CNESPage8>(s);
+        ASSERT_NE(page, nullptr);
+        s.resize(1000, s.height());
+        s.setActivePage(page);
+        QCoreApplication::processEvents();
+        QTableWidget* table = page->Table();
+        const int viewport = table->viewport()->width();
+        ASSERT_GT(viewport, 600);
+        int sum = 0;
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(table->columnWidth(c), table->columnWidth(0)) << c;
+            sum += table->columnWidth(c);
+        }
+        // Within a scroll bar's width of the table's.
+        EXPECT_GE(sum, viewport - 20);
+        EXPECT_LE(sum, viewport + 20);
+        s.pressButton(fw::IdCancel);
+    });
+}
+
 TEST_F(UnitSettingsFlow, FaultHandlingChoosingTheCurrentDelayWritesNothing) {
     openSettings(0, [&](CCfgPropertySheet& s) {
         auto* page = find<CNESPage8>(s);
