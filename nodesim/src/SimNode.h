@@ -32,6 +32,7 @@ enum class Fault {
     Garbage,           // bytes that are no frame
     DropLink,          // closes the link instead of answering
     OnlyAtSpeed,       // answers only at the rule's serial speed, silent at any other
+    Moved,             // a text answer with its last number one up (a letter more where it has none)
 };
 
 // A rule matches a command whose text starts with pattern ("*" or "" matches all). times:

@@ -416,6 +416,25 @@ TEST(Faults, ALostAnswerLeavesTheCommandTakenAndSilenceDoesNot) {
     EXPECT_EQ(answerText(*n, "k:6,1,1,1,2,0"), "3");
 }
 
+// A moved answer is another value of the same form; a refusal, an acknowledgement and a far node's
+// text answer keep their shape.
+TEST(Faults, AMovedAnswerIsAnotherValueOfItsForm) {
+    auto n = sim::SimNode::fromProfile("tresk_single");
+    ASSERT_TRUE(n);
+    const std::string value = answerText(*n, "k:6,1,1,1,2,0");
+    const std::string far = answerText(*n, "k:20,1,1,0,k:4,2,0", 126);
+    n->injectFault("k:6,1,1,1,2,0", sim::Fault::Moved);
+    n->injectFault("k:20,1,1,0,k:4,2,0", sim::Fault::Moved);
+    n->injectFault("k:20,1,3", sim::Fault::Moved);
+    const std::string moved = answerText(*n, "k:6,1,1,1,2,0");
+    EXPECT_NE(moved, value);
+    EXPECT_EQ(moved.size(), value.size()) << moved;
+    EXPECT_EQ(answerText(*n, "k:20,1,1,0,k:4,2,0", 126), far + "X");
+    EXPECT_EQ(answerText(*n, "k:20,1,3,0,m:4,1", 126), "#");
+    n->clearFaults();
+    EXPECT_EQ(answerText(*n, "k:6,1,1,1,2,0"), value);
+}
+
 TEST(FarEnd, BadPrefixesAreRefused) {
     auto n = sim::SimNode::fromProfile("tresk_single");
     ASSERT_TRUE(n);

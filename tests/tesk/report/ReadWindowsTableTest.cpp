@@ -161,6 +161,106 @@ std::string rwFlat(const std::string& text) {
     return std::regex_replace(text, space, " ");
 }
 
+// The values of one line of output, each without its blanks: the columns of a list's row (tabs), of
+// an exported row ("a","b",c) or of a printed row (two blanks or more apart). Empty fields hold their
+// place; a line of prose or "name: value" is one value.
+std::vector<std::string> rwFields(const std::string& line) {
+    static const std::regex columns(R"( {2,})");
+    const auto trim = [](const std::string& f) {
+        const std::size_t b = f.find_first_not_of(" \r"), e = f.find_last_not_of(" \r");
+        return b == std::string::npos ? std::string() : f.substr(b, e - b + 1);
+    };
+    std::vector<std::string> out;
+    const std::string t = trim(line);
+    if (line.find('\t') != std::string::npos) {
+        std::stringstream s(line);
+        for (std::string f; std::getline(s, f, '\t');) out.push_back(trim(f));
+    } else if (!t.empty() && t[0] == '"') {
+        std::string f;
+        bool quoted = false;
+        for (const char c : t) {
+            if (c == '"') quoted = !quoted;
+            else if (c == ',' && !quoted) out.push_back(trim(std::exchange(f, {})));
+            else f += c;
+        }
+        out.push_back(trim(f));
+    } else {
+        std::sregex_token_iterator it(t.begin(), t.end(), columns, -1), end;
+        for (; it != end; ++it) out.push_back(trim(*it));
+    }
+    while (!out.empty() && out.back().empty()) out.pop_back();
+    return out;
+}
+
+std::size_t rwValueCount(const std::vector<std::string>& fields) {
+    return static_cast<std::size_t>(std::count_if(fields.begin(), fields.end(), [](const std::string& f) { return !f.empty(); }));
+}
+
+std::vector<std::string> rwLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream s(text);
+    for (std::string l; std::getline(s, l);) out.push_back(l);
+    return out;
+}
+
+// For each line of a, the line of b it stands for, or -1: the equal lines the two share in order,
+// and in a run of changed lines the changed line of b with as many fields and most of them equal.
+std::vector<int> rwPartners(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::vector<std::string> fa, fb;
+    for (const auto& l : a) fa.push_back(rwFlat(l));
+    for (const auto& l : b) fb.push_back(rwFlat(l));
+    const std::size_t n = a.size(), m = b.size();
+    std::vector<int> out(n, -1);
+    std::size_t head = 0, tail = 0;
+    while (head < n && head < m && fa[head] == fb[head]) out[head] = static_cast<int>(head), ++head;
+    while (tail < n - head && tail < m - head && fa[n - 1 - tail] == fb[m - 1 - tail])
+        out[n - 1 - tail] = static_cast<int>(m - 1 - tail), ++tail;
+    // The longest run of equal lines in order between the two, on what is left between head and tail.
+    const std::size_t rn = n - head - tail, rm = m - head - tail;
+    std::vector<std::uint32_t> len((rn + 1) * (rm + 1), 0);
+    const auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return len[i * (rm + 1) + j]; };
+    for (std::size_t i = rn; i-- > 0;)
+        for (std::size_t j = rm; j-- > 0;)
+            at(i, j) = fa[head + i] == fb[head + j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+    std::vector<std::size_t> gapA, gapB;
+    const auto pairGap = [&] {
+        std::set<std::size_t> used;
+        for (std::size_t i : gapA) {
+            const auto fi = rwFields(a[i]);
+            if (rwValueCount(fi) < 2) continue;
+            std::size_t best = 0, bestAt = 0;
+            for (std::size_t j : gapB) {
+                if (used.count(j)) continue;
+                const auto fj = rwFields(b[j]);
+                if (fj.size() != fi.size()) continue;
+                std::size_t same = 0;
+                for (std::size_t k = 0; k < fi.size(); ++k) same += !fi[k].empty() && fi[k] == fj[k];
+                if (same > best) best = same, bestAt = j;
+            }
+            if (best > 0) {
+                used.insert(bestAt);
+                out[i] = static_cast<int>(bestAt);
+            }
+        }
+        gapA.clear();
+        gapB.clear();
+    };
+    std::size_t i = 0, j = 0;
+    while (i < rn || j < rm) {
+        if (i < rn && j < rm && fa[head + i] == fb[head + j]) {
+            pairGap();
+            out[head + i] = static_cast<int>(head + j);
+            ++i, ++j;
+        } else if (j < rm && (i == rn || at(i, j + 1) >= at(i + 1, j))) {
+            gapB.push_back(head + j++);
+        } else {
+            gapA.push_back(head + i++);
+        }
+    }
+    pairGap();
+    return out;
+}
+
 // One part of a window's output (what it shows, prints, exports, logs or saves), named.
 std::string rwPart(const char* name, const std::string& text) {
     return "\x1e" + std::string(name) + "\n" + text;
@@ -470,30 +570,51 @@ public:
         }
         return back;
     }
-    // Where the refused read's answer feeds the output: each line of the clean output that moves with
-    // the answer may not stand unchanged after the refusal (a value shown as read that was not).
+    // Where the refused read's answer feeds the output: each value of the clean output that moves with
+    // the answer may not stand unchanged and unmarked after the refusal (a value shown as read that was
+    // not). A line of one value is judged whole; in a line of several (a list's row, a printed row) each
+    // value that moves is judged on its own, so a mark beside it on the line does not cover it.
     void expectNoStaleValue(const ReadRow& row, const std::string& command, const std::string& clean,
                             const std::string& out) {
-        auto back = moveAnswer(command);
-        if (back.empty()) return;
         link.node().clearFaults();
+        auto back = moveAnswer(command);
+        if (back.empty()) {
+            // An answer the node makes as it is asked (lists, banks, counters): it answers another value.
+            link.node().injectFault(command, sim::Fault::Moved);
+            back.push_back([this] { link.node().clearFaults(); });
+        }
         const std::string moved = run(row);
         for (auto& put : back) put();
         const auto was = rwParts(clean), now = rwParts(out);
         for (const auto& [name, text] : rwParts(moved)) {
             if (!was.count(name) || !now.count(name)) continue;
-            const std::string a = rwWithoutTimes(was.at(name)), m = rwWithoutTimes(text), o = rwWithoutTimes(now.at(name));
+            const auto a = rwLines(rwWithoutTimes(was.at(name))), m = rwLines(rwWithoutTimes(text)),
+                       o = rwLines(rwWithoutTimes(now.at(name)));
             std::set<std::string> kept, movedLines;
-            std::stringstream so(o), sm(m), sa(a);
-            for (std::string l; std::getline(so, l);) kept.insert(rwFlat(l));
-            for (std::string l; std::getline(sm, l);) movedLines.insert(rwFlat(l));
+            for (const auto& l : o) kept.insert(rwFlat(l));
+            for (const auto& l : m) movedLines.insert(rwFlat(l));
+            const auto toMoved = rwPartners(a, m), toNow = rwPartners(a, o);
             std::string stale;
-            for (std::string l; std::getline(sa, l);)
-                if (!movedLines.count(rwFlat(l)) && kept.count(rwFlat(l)) && !marked(row, l) &&
-                    l.find_first_not_of(" *-=\t\r") != std::string::npos)
-                    stale += l + "\n";
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                const std::string& l = a[i];
+                if (movedLines.count(rwFlat(l)) || l.find_first_not_of(" *-=\t\r") == std::string::npos) continue;
+                const auto fields = rwFields(l);
+                const auto movedFields = toMoved[i] < 0 ? std::vector<std::string>() : rwFields(m[toMoved[i]]);
+                if (rwValueCount(fields) < 2 || movedFields.size() != fields.size()) {
+                    if (kept.count(rwFlat(l)) && !marked(row, l)) stale += l + "\n";
+                    continue;
+                }
+                const auto nowFields = kept.count(rwFlat(l)) ? fields
+                                       : toNow[i] < 0       ? std::vector<std::string>()
+                                                            : rwFields(o[toNow[i]]);
+                if (nowFields.size() != fields.size()) continue;
+                for (std::size_t k = 0; k < fields.size(); ++k)
+                    if (!fields[k].empty() && movedFields[k] != fields[k] && nowFields[k] == fields[k] &&
+                        !marked(row, nowFields[k]))
+                        stale += l + "\n    (\"" + fields[k] + "\" unmarked)\n";
+            }
             EXPECT_EQ(stale, "") << "the " << name << " follows this read, and shows it unchanged, unmarked, when "
-                                 << "refused:\n" << rwDiff(a, m);
+                                 << "refused:\n" << rwDiff(rwWithoutTimes(was.at(name)), rwWithoutTimes(text));
         }
     }
     // The rule for one opening on a misbehaving node.
