@@ -63,13 +63,29 @@ bool digitsOnly(const std::string& s) {
     return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// The answer as another value of the same form: a text answer (no refusal, acknowledgement or
-// binary frame) with its last number one up, or a letter more where it holds no digit.
+bool isFrame(const Reply& r) {
+    const Bytes& b = r.data;
+    return r.kind == Reply::Kind::Answer && b.size() > 5 && b.front() == 0x02 && b.back() == 0x03 &&
+           b.size() == 5u + (std::size_t{b[2]} << 8 | b[3]);
+}
+
+bool isText(const Reply& r) {
+    const Bytes& b = r.data;
+    return r.kind == Reply::Kind::Answer && b.size() > 1 && std::all_of(b.begin(), b.end(), [](std::uint8_t c) {
+               return c >= 0x20 || c == '\r' || c == '\n' || c == '\t';
+           });
+}
+
+// The answer as another value of the same form: a text answer (no refusal or acknowledgement) with
+// its last number one up, or a letter more where it holds no digit; a frame with the last byte of its
+// records one up (the last record's value, in the counters' records).
 Reply movedAnswer(Reply r) {
     Bytes& b = r.data;
-    const bool text = r.kind == Reply::Kind::Answer && b.size() > 1 &&
-                      std::all_of(b.begin(), b.end(), [](std::uint8_t c) { return c >= 0x20 || c == '\r' || c == '\n' || c == '\t'; });
-    if (!text) return r;
+    if (isFrame(r)) {
+        ++b[b.size() - 2];
+        return r;
+    }
+    if (!isText(r)) return r;
     const auto digit = [](std::uint8_t c) { return c >= '0' && c <= '9'; };
     const auto last = std::find_if(b.rbegin(), b.rend(), digit);
     if (last == b.rend()) {
@@ -333,8 +349,11 @@ Reply SimNode::processLocked(const std::string& text, int unit, int speed, bool 
     static const std::vector<HandlerEntry> table = allHandlers();
     for (const HandlerEntry& h : table) {
         if (text.rfind(h.prefix, 0) != 0) continue;
-        if (auto r = h.handler(*this, st, Command{text, unit, speed, binary}))
+        if (auto r = h.handler(*this, st, Command{text, unit, speed, binary})) {
+            if (isFrame(*r) || isText(*r)) st.movable[text] = isFrame(*r);
+            else st.movable.erase(text);
             return answerLost ? Reply{Reply::Kind::Silence, {}} : moved ? movedAnswer(*r) : *r;
+        }
     }
     return answerLost ? Reply{Reply::Kind::Silence, {}} : refuse('?');
 }
@@ -433,6 +452,12 @@ std::map<std::pair<int, std::string>, std::string> SimNode::allValues() const {
     for (const auto& [unit, values] : m_state->unitValues)
         for (const auto& [k, v] : values) all[{unit, k}] = v;
     return all;
+}
+
+bool SimNode::answerMovable(const std::string& command, bool frames) const {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    const auto it = m_state->movable.find(command);
+    return it != m_state->movable.end() && (frames || !it->second);
 }
 
 std::vector<std::string> SimNode::received() const {

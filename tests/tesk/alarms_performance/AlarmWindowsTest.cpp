@@ -393,6 +393,8 @@ TEST_F(AlarmWindows, NoLogFileLeavesLoggingOffAndTheBarUnchecked) {
     EXPECT_FALSE(f->Bar()->GetLogging());
 }
 
+// A page holds the form lines that fit above its footer: on A4 in the printout's 10-point type fewer
+// than 60, so 61 and 60 lines take two pages (60 on one ran over the footer and off the paper), 51 one.
 TEST_F(AlarmWindows, SixtyOneFormLinesPrintOnTwoPages) {
     for (int code = 100; code < 153; ++code) store->raise(3, 1, 0x04, code);  // with the two: 55 rows
     CFMTCurrentAlarmsView* v = current();
@@ -403,6 +405,11 @@ TEST_F(AlarmWindows, SixtyOneFormLinesPrintOnTwoPages) {
     store->clear(3, 1, 100);
     v->OnRefresh();
     settle(v);
+    EXPECT_EQ(fw::printToPdf(*v, pdf), 2);
+    for (int code = 101; code < 110; ++code) store->clear(3, 1, code);
+    v->OnRefresh();
+    settle(v);
+    ASSERT_EQ(v->Rows().size(), 45u);
     EXPECT_EQ(fw::printToPdf(*v, pdf), 1);
     std::remove(pdf.c_str());
 }

@@ -209,6 +209,11 @@ std::vector<int> rwPartners(const std::vector<std::string>& a, const std::vector
     std::vector<std::string> fa, fb;
     for (const auto& l : a) fa.push_back(rwFlat(l));
     for (const auto& l : b) fb.push_back(rwFlat(l));
+    std::map<std::size_t, std::vector<std::string>> fieldsB;
+    const auto fieldsOfB = [&](std::size_t j) -> const std::vector<std::string>& {
+        auto it = fieldsB.find(j);
+        return it != fieldsB.end() ? it->second : fieldsB.emplace(j, rwFields(b[j])).first->second;
+    };
     const std::size_t n = a.size(), m = b.size();
     std::vector<int> out(n, -1);
     std::size_t head = 0, tail = 0;
@@ -231,7 +236,7 @@ std::vector<int> rwPartners(const std::vector<std::string>& a, const std::vector
             std::size_t best = 0, bestAt = 0;
             for (std::size_t j : gapB) {
                 if (used.count(j)) continue;
-                const auto fj = rwFields(b[j]);
+                const auto& fj = fieldsOfB(j);
                 if (fj.size() != fi.size()) continue;
                 std::size_t same = 0;
                 for (std::size_t k = 0; k < fi.size(); ++k) same += !fi[k].empty() && fi[k] == fj[k];
@@ -354,6 +359,9 @@ struct ReadRow {
     std::vector<std::string> alsoRefused = {};
     // The simulated node the window opens on.
     const char* profile = "demo";
+    // The stale check moves frames the node answers (records of lists and counters); off where a
+    // moved frame (the equipment structure) changes the model the window keeps for its next opening.
+    bool movesFrames = true;
 };
 
 void PrintTo(const ReadRow* r, std::ostream* os) {
@@ -580,6 +588,7 @@ public:
         auto back = moveAnswer(command);
         if (back.empty()) {
             // An answer the node makes as it is asked (lists, banks, counters): it answers another value.
+            if (!link.node().answerMovable(command, row.movesFrames)) return;
             link.node().injectFault(command, sim::Fault::Moved);
             back.push_back([this] { link.node().clearFaults(); });
         }
@@ -1190,7 +1199,9 @@ const ReadRow kRwCommissioningWizard{
     {},
     {},
     // The hop status, which the wizard's guard of an operating radio rests on.
-    {"k:7,200,1"}};
+    {"k:7,200,1"},
+    "demo",
+    false};
 
 std::string gRwSwmBanks;
 // The program's file-transfer timing, put back as the window closes.

@@ -1,8 +1,10 @@
 #include "shell/frame/NodePagePrint.h"
 
+#include <algorithm>
+
 #include "NodeModel/Qel.h"
 
-void tesk::PrintNodeLinePage(fw::PrintDC& dc, const fw::PrintInfo& info, CQel& model, std::size_t lineCount,
+void tesk::PrintNodeLinePage(fw::PrintDC& dc, fw::PrintInfo& info, CQel& model, std::size_t lineCount,
                              const std::function<bool(std::size_t, PrintCells&)>& lineAt, int linesPerPage) {
     dc.setFont(-200, 400, false, false, "Courier New");
     const fw::TextMetrics tm = dc.textMetrics();
@@ -15,6 +17,16 @@ void tesk::PrintNodeLinePage(fw::PrintDC& dc, const fw::PrintInfo& info, CQel& m
         if (!header[2 * row + 1].empty()) dc.textOut(5000, y, header[2 * row + 1]);
     }
     y -= 2 * lineHeight;
+    const bool footed = info.drawRect.height() >= 360;
+    // The lines end above the footer: a page too short for linesPerPage takes fewer, and the pages
+    // after it follow on.
+    if (footed) {
+        const int fit = std::max(1, (y - info.drawRect.bottom - 720 - lineHeight) / lineHeight + 1);
+        if (fit < linesPerPage) {
+            linesPerPage = fit;
+            info.setMaxPage(std::max(1, static_cast<int>((lineCount + static_cast<std::size_t>(fit) - 1) / static_cast<std::size_t>(fit))));
+        }
+    }
     const int n = info.currentPage;
     const std::size_t first = static_cast<std::size_t>((n - 1) * linesPerPage);
     for (std::size_t i = first; i < first + static_cast<std::size_t>(linesPerPage) && i < lineCount; ++i) {
@@ -23,7 +35,7 @@ void tesk::PrintNodeLinePage(fw::PrintDC& dc, const fw::PrintInfo& info, CQel& m
         for (const auto& [text, x] : cells) dc.textOut(x, y, text);
         y -= lineHeight;
     }
-    if (info.drawRect.height() < 360) return;
+    if (!footed) return;
     std::string footer[6];
     CQel::GetFooterData(QelPrintDefault, footer);
     int fy = info.drawRect.bottom + 720;

@@ -18,8 +18,9 @@ namespace tesk {
 using PrintCells = std::vector<std::pair<std::string, int>>;
 
 // Draws page info.currentPage: lines (page - 1) * linesPerPage up to page * linesPerPage - 1 of the
-// lineCount lines that lineAt gives (false: the line is skipped).
-void PrintNodeLinePage(fw::PrintDC& dc, const fw::PrintInfo& info, CQel& model, std::size_t lineCount,
+// lineCount lines that lineAt gives (false: the line is skipped). Where fewer lines fit above the
+// footer, a page takes as many as fit and info's page count grows to match.
+void PrintNodeLinePage(fw::PrintDC& dc, fw::PrintInfo& info, CQel& model, std::size_t lineCount,
                        const std::function<bool(std::size_t, PrintCells&)>& lineAt, int linesPerPage = 60);
 
 }  // namespace tesk
