@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -130,10 +131,44 @@ std::string rwPrintedText(fw::Printout& p, const fs::path& dir) {
 #endif
 }
 
-// Read times and dates differ between two runs; nothing else may.
+// Read times and dates differ between two runs; nothing else may. Each time or date (digits, a
+// separator -./: , digits, a separator, digits: 1-4, 1-2 and 1-4 of them) and " (node clock)" after
+// it becomes "T". By hand, not by a regular expression: the table runs it on every output.
 std::string rwWithoutTimes(const std::string& text) {
-    static const std::regex times(R"(\d{1,4}[-./:]\d{1,2}[-./:]\d{1,4}( \(node clock\))?)");
-    return std::regex_replace(text, times, "T");
+    static const std::string kClock = " (node clock)";
+    const auto digits = [&](std::size_t at, std::size_t most) {
+        std::size_t n = 0;
+        while (n < most && at + n < text.size() && std::isdigit(static_cast<unsigned char>(text[at + n]))) ++n;
+        return n;
+    };
+    const auto separator = [&](std::size_t at) {
+        return at < text.size() && (text[at] == '-' || text[at] == '.' || text[at] == '/' || text[at] == ':');
+    };
+    // Where a time that starts at i ends, or 0.
+    const auto timeEnd = [&](std::size_t i) -> std::size_t {
+        for (std::size_t a = digits(i, 4); a > 0; --a) {
+            if (!separator(i + a)) continue;
+            const std::size_t p = i + a + 1;
+            for (std::size_t b = digits(p, 2); b > 0; --b) {
+                if (!separator(p + b)) continue;
+                if (const std::size_t c = digits(p + b + 1, 4)) return p + b + 1 + c;
+            }
+        }
+        return 0;
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t end = std::isdigit(static_cast<unsigned char>(text[i])) ? timeEnd(i) : 0;
+        if (!end) {
+            out += text[i++];
+            continue;
+        }
+        if (text.compare(end, kClock.size(), kClock) == 0) end += kClock.size();
+        out += 'T';
+        i = end;
+    }
+    return out;
 }
 
 // The lines of one text missing in the other, each marked - (only in a) or + (only in b).
@@ -155,10 +190,23 @@ std::string rwDiff(const std::string& a, const std::string& b) {
     return out.size() > 3000 ? out.substr(0, 3000) + "...\n" : out;
 }
 
-// The text with its line breaks as blanks: a window that wraps its text may break a mark.
+// The text with its line breaks as blanks: a window that wraps its text may break a mark. Each run
+// of white space becomes one blank.
 std::string rwFlat(const std::string& text) {
-    static const std::regex space(R"(\s+)");
-    return std::regex_replace(text, space, " ");
+    std::string out;
+    out.reserve(text.size());
+    bool blank = false;
+    for (const char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            blank = true;
+            continue;
+        }
+        if (blank) out += ' ';
+        blank = false;
+        out += c;
+    }
+    if (blank) out += ' ';
+    return out;
 }
 
 // The values of one line of output, each without its blanks: the columns of a list's row (tabs), of
