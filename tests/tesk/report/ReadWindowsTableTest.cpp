@@ -252,7 +252,8 @@ std::vector<std::string> rwLines(const std::string& text) {
 }
 
 // For each line of a, the line of b it stands for, or -1: the equal lines the two share in order,
-// and in a run of changed lines the changed line of b with as many fields and most of them equal.
+// and in a run of changed lines the changed line of b with as many fields, the same first one (the
+// row's name) and most of the others equal.
 std::vector<int> rwPartners(const std::vector<std::string>& a, const std::vector<std::string>& b) {
     std::vector<std::string> fa, fb;
     for (const auto& l : a) fa.push_back(rwFlat(l));
@@ -285,7 +286,7 @@ std::vector<int> rwPartners(const std::vector<std::string>& a, const std::vector
             for (std::size_t j : gapB) {
                 if (used.count(j)) continue;
                 const auto& fj = fieldsOfB(j);
-                if (fj.size() != fi.size()) continue;
+                if (fj.size() != fi.size() || fj[0] != fi[0]) continue;
                 std::size_t same = 0;
                 for (std::size_t k = 0; k < fi.size(); ++k) same += !fi[k].empty() && fi[k] == fj[k];
                 if (same > best) best = same, bestAt = j;
@@ -571,6 +572,13 @@ public:
         again.insert(again.end(), sent.begin(), sent.end());
         EXPECT_EQ(nodeChanges(state, again), "") << "an opening on the answering node did not take off:\n" << changes;
     }
+    // A value of a line that carries the mark itself, or stands inside one of the row's own marks
+    // that spans values ("(non-intrusive) Warning").
+    static bool markedValue(const ReadRow& row, const std::string& line, const std::string& value) {
+        return marked(row, value) || std::any_of(row.marks.begin(), row.marks.end(), [&](const std::string& m) {
+                   return m.find(value) != std::string::npos && rwFlat(line).find(m) != std::string::npos;
+               });
+    }
     static bool marked(const ReadRow& row, const std::string& text) {
         return std::any_of(std::begin(kRwNotReadMarks), std::end(kRwNotReadMarks),
                            [&](const char* m) { return text.find(m) != std::string::npos; }) ||
@@ -578,20 +586,21 @@ public:
                            [&](const std::string& m) { return rwFlat(text).find(m) != std::string::npos; });
     }
     // The lines new in b (against a; blanks and the width of columns aside) that carry no not-read
-    // mark. Each run of new lines (a message, a printed entry) carries the mark; a row of a list
-    // carries its own.
+    // mark. Each run of new lines (a message, a printed entry) carries the mark; a row of a list or of
+    // an export carries its own, on each of its values that differs from the row it stands for.
     static std::string unmarkedLines(const ReadRow& row, const std::string& a, const std::string& b) {
+        const auto la = rwLines(a), lb = rwLines(b);
         std::set<std::string> old;
-        std::stringstream sa(a);
-        for (std::string l; std::getline(sa, l);) old.insert(rwFlat(l));
+        for (const auto& l : la) old.insert(rwFlat(l));
         std::string out, run, runText;
         const auto endRun = [&] {
             if (!marked(row, rwFlat(runText))) out += run;
             run.clear();
             runText.clear();
         };
-        std::stringstream sb(b);
-        for (std::string l; std::getline(sb, l);) {
+        std::vector<int> toOld;
+        for (std::size_t j = 0; j < lb.size(); ++j) {
+            const std::string& l = lb[j];
             const bool blank = l.find_first_not_of(" *-=\t\r") == std::string::npos;
             if (old.count(rwFlat(l)) && !blank) {
                 endRun();
@@ -599,10 +608,25 @@ public:
             }
             runText += l + "\n";
             if (blank) continue;
-            if (l.find('\t') != std::string::npos && !marked(row, l))
-                out += l + "\n";
-            else
+            const auto fields = rwFields(l);
+            const bool listRow = l.find('\t') != std::string::npos ||
+                                 (l.find_first_not_of(' ') != std::string::npos && l[l.find_first_not_of(' ')] == '"' &&
+                                  rwValueCount(fields) > 1);
+            if (!listRow) {
                 run += l + "\n";
+                continue;
+            }
+            if (!marked(row, l)) {
+                out += l + "\n";
+                continue;
+            }
+            if (toOld.empty()) toOld = rwPartners(lb, la);
+            if (toOld[j] < 0) continue;
+            const auto was = rwFields(la[static_cast<std::size_t>(toOld[j])]);
+            if (was.size() != fields.size()) continue;
+            for (std::size_t k = 0; k < fields.size(); ++k)
+                if (!fields[k].empty() && fields[k] != was[k] && !markedValue(row, l, fields[k]))
+                    out += l + "\n    (\"" + fields[k] + "\" unmarked, read: \"" + was[k] + "\")\n";
         }
         endRun();
         return out;
@@ -667,7 +691,7 @@ public:
                 if (nowFields.size() != fields.size()) continue;
                 for (std::size_t k = 0; k < fields.size(); ++k)
                     if (!fields[k].empty() && movedFields[k] != fields[k] && nowFields[k] == fields[k] &&
-                        !marked(row, nowFields[k]))
+                        !markedValue(row, kept.count(rwFlat(l)) ? l : o[static_cast<std::size_t>(toNow[i])], nowFields[k]))
                         stale += l + "\n    (\"" + fields[k] + "\" unmarked)\n";
             }
             EXPECT_EQ(stale, "") << "the " << name << " follows this read, and shows it unchanged, unmarked, when "
