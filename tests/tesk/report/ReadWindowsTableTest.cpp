@@ -674,20 +674,23 @@ public:
             std::set<std::string> kept, movedLines;
             for (const auto& l : o) kept.insert(rwFlat(l));
             for (const auto& l : m) movedLines.insert(rwFlat(l));
-            const auto toMoved = rwPartners(a, m), toNow = rwPartners(a, o);
+            // Which line stands for which: asked only where a line of several values moved.
+            std::vector<int> toMoved, toNow;
             std::string stale;
             for (std::size_t i = 0; i < a.size(); ++i) {
                 const std::string& l = a[i];
                 if (movedLines.count(rwFlat(l)) || l.find_first_not_of(" *-=\t\r") == std::string::npos) continue;
                 const auto fields = rwFields(l);
-                const auto movedFields = toMoved[i] < 0 ? std::vector<std::string>() : rwFields(m[toMoved[i]]);
+                if (rwValueCount(fields) > 1 && toMoved.empty()) toMoved = rwPartners(a, m), toNow = rwPartners(a, o);
+                const auto movedFields = toMoved.empty() || toMoved[i] < 0 ? std::vector<std::string>()
+                                                                           : rwFields(m[static_cast<std::size_t>(toMoved[i])]);
                 if (rwValueCount(fields) < 2 || movedFields.size() != fields.size()) {
                     if (kept.count(rwFlat(l)) && !marked(row, l)) stale += l + "\n";
                     continue;
                 }
                 const auto nowFields = kept.count(rwFlat(l)) ? fields
                                        : toNow[i] < 0       ? std::vector<std::string>()
-                                                            : rwFields(o[toNow[i]]);
+                                                            : rwFields(o[static_cast<std::size_t>(toNow[i])]);
                 if (nowFields.size() != fields.size()) continue;
                 for (std::size_t k = 0; k < fields.size(); ++k)
                     if (!fields[k].empty() && movedFields[k] != fields[k] && nowFields[k] == fields[k] &&
