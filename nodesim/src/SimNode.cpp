@@ -33,6 +33,7 @@ Fault faultByName(const std::string& n) {
         {"garbage", Fault::Garbage},
         {"drop", Fault::DropLink},
         {"only-at-speed", Fault::OnlyAtSpeed},
+        {"moved", Fault::Moved},
     };
     auto it = names.find(n);
     if (it == names.end()) throw std::runtime_error("unknown fault \"" + n + "\"");
@@ -60,6 +61,50 @@ void remember(SimNode::State& st, const std::string& text) {
 
 bool digitsOnly(const std::string& s) {
     return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool isFrame(const Reply& r) {
+    const Bytes& b = r.data;
+    return r.kind == Reply::Kind::Answer && b.size() > 5 && b.front() == 0x02 && b.back() == 0x03 &&
+           b.size() == 5u + (std::size_t{b[2]} << 8 | b[3]);
+}
+
+bool isText(const Reply& r) {
+    const Bytes& b = r.data;
+    return r.kind == Reply::Kind::Answer && b.size() > 1 && std::all_of(b.begin(), b.end(), [](std::uint8_t c) {
+               return c >= 0x20 || c == '\r' || c == '\n' || c == '\t';
+           });
+}
+
+// The answer as another value of the same form: a text answer (no refusal or acknowledgement) with
+// its last number one up, or a letter more where it holds no digit; a frame with the last byte of its
+// records one up (the last record's value, in the counters' records).
+Reply movedAnswer(Reply r) {
+    Bytes& b = r.data;
+    if (isFrame(r)) {
+        ++b[b.size() - 2];
+        return r;
+    }
+    if (!isText(r)) return r;
+    const auto digit = [](std::uint8_t c) { return c >= '0' && c <= '9'; };
+    const auto last = std::find_if(b.rbegin(), b.rend(), digit);
+    if (last == b.rend()) {
+        b.insert(std::find_if(b.begin(), b.end(), [](std::uint8_t c) { return c < 0x20; }), 'X');
+        return r;
+    }
+    for (auto at = last; at != b.rend(); ++at) {
+        if (!digit(*at)) {
+            b.insert(at.base(), '1');
+            return r;
+        }
+        if (*at != '9') {
+            ++*at;
+            return r;
+        }
+        *at = '0';
+    }
+    b.insert(b.begin(), '1');
+    return r;
 }
 
 }  // namespace
@@ -257,7 +302,7 @@ Reply SimNode::processLocked(const std::string& text, int unit, int speed, bool 
     State& st = *m_state;
     remember(st, text);
     if (speed > 0 && st.serialSpeed > 0 && speed != st.serialSpeed) return Reply{Reply::Kind::Silence, {}};
-    bool answerLost = false;
+    bool answerLost = false, moved = false;
     for (FaultRule& rule : st.faults) {
         if (rule.times == 0 || !patternMatches(rule.pattern, text)) continue;
         if (rule.after > 0) {
@@ -292,6 +337,9 @@ Reply SimNode::processLocked(const std::string& text, int unit, int speed, bool 
             case Fault::AnswerLost:
                 answerLost = true;
                 break;
+            case Fault::Moved:
+                moved = true;
+                break;
             case Fault::None:
             case Fault::OnlyAtSpeed:
                 break;
@@ -301,8 +349,11 @@ Reply SimNode::processLocked(const std::string& text, int unit, int speed, bool 
     static const std::vector<HandlerEntry> table = allHandlers();
     for (const HandlerEntry& h : table) {
         if (text.rfind(h.prefix, 0) != 0) continue;
-        if (auto r = h.handler(*this, st, Command{text, unit, speed, binary}))
-            return answerLost ? Reply{Reply::Kind::Silence, {}} : *r;
+        if (auto r = h.handler(*this, st, Command{text, unit, speed, binary})) {
+            if (isFrame(*r) || isText(*r)) st.movable[text] = isFrame(*r);
+            else st.movable.erase(text);
+            return answerLost ? Reply{Reply::Kind::Silence, {}} : moved ? movedAnswer(*r) : *r;
+        }
     }
     return answerLost ? Reply{Reply::Kind::Silence, {}} : refuse('?');
 }
@@ -401,6 +452,12 @@ std::map<std::pair<int, std::string>, std::string> SimNode::allValues() const {
     for (const auto& [unit, values] : m_state->unitValues)
         for (const auto& [k, v] : values) all[{unit, k}] = v;
     return all;
+}
+
+bool SimNode::answerMovable(const std::string& command, bool frames) const {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    const auto it = m_state->movable.find(command);
+    return it != m_state->movable.end() && (frames || !it->second);
 }
 
 std::vector<std::string> SimNode::received() const {

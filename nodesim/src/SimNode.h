@@ -32,6 +32,7 @@ enum class Fault {
     Garbage,           // bytes that are no frame
     DropLink,          // closes the link instead of answering
     OnlyAtSpeed,       // answers only at the rule's serial speed, silent at any other
+    Moved,             // another answer of the same form: a text's last number (a frame's last byte) one up
 };
 
 // A rule matches a command whose text starts with pattern ("*" or "" matches all). times:
@@ -129,6 +130,9 @@ public:
 
     // Every command text received, in order (near node only; far commands too, wrapped).
     std::vector<std::string> received() const;
+    // Whether the node's last answer to the command was a value a Moved fault would move: a text
+    // (no refusal or bare acknowledgement), or a frame where frames count.
+    bool answerMovable(const std::string& command, bool frames = true) const;
     void clearReceived();
 
     // The units' software banks and their TFTP side (handlers/sw_banks.h).

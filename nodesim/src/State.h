@@ -24,6 +24,7 @@ struct SimNode::State {
     std::vector<FaultRule> faults;
     std::map<int, std::shared_ptr<SimNode>> far;  // by hop
     std::vector<std::string> received;
+    std::map<std::string, bool> movable;  // commands whose last answer a Moved fault would move: frame?
     std::shared_ptr<SwStore> software;  // units' software banks, made on first use
     std::shared_ptr<AlarmStore> alarms;  // fault management, made on first use
     std::shared_ptr<PmStore> pm;         // performance counters, made on first use

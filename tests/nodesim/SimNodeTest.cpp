@@ -6,6 +6,7 @@
 
 #include "nodesim/src/InProcess.h"
 #include "nodesim/src/SimNode.h"
+#include "nodesim/src/handlers/alarm_store.h"
 #include "ovra/OvraCore.h"
 
 namespace {
@@ -414,6 +415,40 @@ TEST(Faults, ALostAnswerLeavesTheCommandTakenAndSilenceDoesNot) {
     EXPECT_EQ(n->value("k:6,1,1,1,2,0").value_or(""), "3");
     // The rule is used up: the next command is answered.
     EXPECT_EQ(answerText(*n, "k:6,1,1,1,2,0"), "3");
+}
+
+// A moved answer is another value of the same form; a refusal, an acknowledgement and a far node's
+// text answer keep their shape.
+TEST(Faults, AMovedAnswerIsAnotherValueOfItsForm) {
+    auto n = sim::SimNode::fromProfile("tresk_single");
+    ASSERT_TRUE(n);
+    const std::string value = answerText(*n, "k:6,1,1,1,2,0");
+    const std::string far = answerText(*n, "k:20,1,1,0,k:4,2,0", 126);
+    n->injectFault("k:6,1,1,1,2,0", sim::Fault::Moved);
+    n->injectFault("k:20,1,1,0,k:4,2,0", sim::Fault::Moved);
+    n->injectFault("k:20,1,3", sim::Fault::Moved);
+    const std::string moved = answerText(*n, "k:6,1,1,1,2,0");
+    EXPECT_NE(moved, value);
+    EXPECT_EQ(moved.size(), value.size()) << moved;
+    EXPECT_EQ(answerText(*n, "k:20,1,1,0,k:4,2,0", 126), far + "X");
+    EXPECT_EQ(answerText(*n, "k:20,1,3,0,m:4,1", 126), "#");
+    n->clearFaults();
+    EXPECT_EQ(answerText(*n, "k:6,1,1,1,2,0"), value);
+    EXPECT_TRUE(n->answerMovable("k:6,1,1,1,2,0", false));
+    EXPECT_FALSE(n->answerMovable("k:20,1,3,0,m:4,1"));
+    // A frame: its last record byte moves, its length and ends stay.
+    n->alarmStore()->raise(3, 2, 0x01, 1234);
+    const std::string frame = answerText(*n, "k:13,2", 3);
+    ASSERT_GT(frame.size(), 5u);
+    ASSERT_EQ(frame.front(), '\x02');
+    EXPECT_TRUE(n->answerMovable("k:13,2"));
+    EXPECT_FALSE(n->answerMovable("k:13,2", false));
+    n->injectFault("k:13,2", sim::Fault::Moved);
+    std::string moved2 = answerText(*n, "k:13,2", 3);
+    ASSERT_EQ(moved2.size(), frame.size());
+    EXPECT_EQ(static_cast<char>(moved2[moved2.size() - 2] - 1), frame[frame.size() - 2]);
+    moved2[moved2.size() - 2] = frame[frame.size() - 2];
+    EXPECT_EQ(moved2, frame);
 }
 
 TEST(FarEnd, BadPrefixesAreRefused) {

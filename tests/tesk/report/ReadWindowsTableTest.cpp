@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -130,10 +131,44 @@ std::string rwPrintedText(fw::Printout& p, const fs::path& dir) {
 #endif
 }
 
-// Read times and dates differ between two runs; nothing else may.
+// Read times and dates differ between two runs; nothing else may. Each time or date (digits, a
+// separator -./: , digits, a separator, digits: 1-4, 1-2 and 1-4 of them) and " (node clock)" after
+// it becomes "T". By hand, not by a regular expression: the table runs it on every output.
 std::string rwWithoutTimes(const std::string& text) {
-    static const std::regex times(R"(\d{1,4}[-./:]\d{1,2}[-./:]\d{1,4}( \(node clock\))?)");
-    return std::regex_replace(text, times, "T");
+    static const std::string kClock = " (node clock)";
+    const auto digits = [&](std::size_t at, std::size_t most) {
+        std::size_t n = 0;
+        while (n < most && at + n < text.size() && std::isdigit(static_cast<unsigned char>(text[at + n]))) ++n;
+        return n;
+    };
+    const auto separator = [&](std::size_t at) {
+        return at < text.size() && (text[at] == '-' || text[at] == '.' || text[at] == '/' || text[at] == ':');
+    };
+    // Where a time that starts at i ends, or 0.
+    const auto timeEnd = [&](std::size_t i) -> std::size_t {
+        for (std::size_t a = digits(i, 4); a > 0; --a) {
+            if (!separator(i + a)) continue;
+            const std::size_t p = i + a + 1;
+            for (std::size_t b = digits(p, 2); b > 0; --b) {
+                if (!separator(p + b)) continue;
+                if (const std::size_t c = digits(p + b + 1, 4)) return p + b + 1 + c;
+            }
+        }
+        return 0;
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t end = std::isdigit(static_cast<unsigned char>(text[i])) ? timeEnd(i) : 0;
+        if (!end) {
+            out += text[i++];
+            continue;
+        }
+        if (text.compare(end, kClock.size(), kClock) == 0) end += kClock.size();
+        out += 'T';
+        i = end;
+    }
+    return out;
 }
 
 // The lines of one text missing in the other, each marked - (only in a) or + (only in b).
@@ -155,10 +190,129 @@ std::string rwDiff(const std::string& a, const std::string& b) {
     return out.size() > 3000 ? out.substr(0, 3000) + "...\n" : out;
 }
 
-// The text with its line breaks as blanks: a window that wraps its text may break a mark.
+// The text with its line breaks as blanks: a window that wraps its text may break a mark. Each run
+// of white space becomes one blank.
 std::string rwFlat(const std::string& text) {
-    static const std::regex space(R"(\s+)");
-    return std::regex_replace(text, space, " ");
+    std::string out;
+    out.reserve(text.size());
+    bool blank = false;
+    for (const char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            blank = true;
+            continue;
+        }
+        if (blank) out += ' ';
+        blank = false;
+        out += c;
+    }
+    if (blank) out += ' ';
+    return out;
+}
+
+// The values of one line of output, each without its blanks: the columns of a list's row (tabs), of
+// an exported row ("a","b",c) or of a printed row (two blanks or more apart). Empty fields hold their
+// place; a line of prose or "name: value" is one value.
+std::vector<std::string> rwFields(const std::string& line) {
+    static const std::regex columns(R"( {2,})");
+    const auto trim = [](const std::string& f) {
+        const std::size_t b = f.find_first_not_of(" \r"), e = f.find_last_not_of(" \r");
+        return b == std::string::npos ? std::string() : f.substr(b, e - b + 1);
+    };
+    std::vector<std::string> out;
+    const std::string t = trim(line);
+    if (line.find('\t') != std::string::npos) {
+        std::stringstream s(line);
+        for (std::string f; std::getline(s, f, '\t');) out.push_back(trim(f));
+    } else if (!t.empty() && t[0] == '"') {
+        std::string f;
+        bool quoted = false;
+        for (const char c : t) {
+            if (c == '"') quoted = !quoted;
+            else if (c == ',' && !quoted) out.push_back(trim(std::exchange(f, {})));
+            else f += c;
+        }
+        out.push_back(trim(f));
+    } else {
+        std::sregex_token_iterator it(t.begin(), t.end(), columns, -1), end;
+        for (; it != end; ++it) out.push_back(trim(*it));
+    }
+    while (!out.empty() && out.back().empty()) out.pop_back();
+    return out;
+}
+
+std::size_t rwValueCount(const std::vector<std::string>& fields) {
+    return static_cast<std::size_t>(std::count_if(fields.begin(), fields.end(), [](const std::string& f) { return !f.empty(); }));
+}
+
+std::vector<std::string> rwLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream s(text);
+    for (std::string l; std::getline(s, l);) out.push_back(l);
+    return out;
+}
+
+// For each line of a, the line of b it stands for, or -1: the equal lines the two share in order,
+// and in a run of changed lines the changed line of b with as many fields, the same first one (the
+// row's name) and most of the others equal.
+std::vector<int> rwPartners(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::vector<std::string> fa, fb;
+    for (const auto& l : a) fa.push_back(rwFlat(l));
+    for (const auto& l : b) fb.push_back(rwFlat(l));
+    std::map<std::size_t, std::vector<std::string>> fieldsB;
+    const auto fieldsOfB = [&](std::size_t j) -> const std::vector<std::string>& {
+        auto it = fieldsB.find(j);
+        return it != fieldsB.end() ? it->second : fieldsB.emplace(j, rwFields(b[j])).first->second;
+    };
+    const std::size_t n = a.size(), m = b.size();
+    std::vector<int> out(n, -1);
+    std::size_t head = 0, tail = 0;
+    while (head < n && head < m && fa[head] == fb[head]) out[head] = static_cast<int>(head), ++head;
+    while (tail < n - head && tail < m - head && fa[n - 1 - tail] == fb[m - 1 - tail])
+        out[n - 1 - tail] = static_cast<int>(m - 1 - tail), ++tail;
+    // The longest run of equal lines in order between the two, on what is left between head and tail.
+    const std::size_t rn = n - head - tail, rm = m - head - tail;
+    std::vector<std::uint32_t> len((rn + 1) * (rm + 1), 0);
+    const auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return len[i * (rm + 1) + j]; };
+    for (std::size_t i = rn; i-- > 0;)
+        for (std::size_t j = rm; j-- > 0;)
+            at(i, j) = fa[head + i] == fb[head + j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+    std::vector<std::size_t> gapA, gapB;
+    const auto pairGap = [&] {
+        std::set<std::size_t> used;
+        for (std::size_t i : gapA) {
+            const auto fi = rwFields(a[i]);
+            if (rwValueCount(fi) < 2) continue;
+            std::size_t best = 0, bestAt = 0;
+            for (std::size_t j : gapB) {
+                if (used.count(j)) continue;
+                const auto& fj = fieldsOfB(j);
+                if (fj.size() != fi.size() || fj[0] != fi[0]) continue;
+                std::size_t same = 0;
+                for (std::size_t k = 0; k < fi.size(); ++k) same += !fi[k].empty() && fi[k] == fj[k];
+                if (same > best) best = same, bestAt = j;
+            }
+            if (best > 0) {
+                used.insert(bestAt);
+                out[i] = static_cast<int>(bestAt);
+            }
+        }
+        gapA.clear();
+        gapB.clear();
+    };
+    std::size_t i = 0, j = 0;
+    while (i < rn || j < rm) {
+        if (i < rn && j < rm && fa[head + i] == fb[head + j]) {
+            pairGap();
+            out[head + i] = static_cast<int>(head + j);
+            ++i, ++j;
+        } else if (j < rm && (i == rn || at(i, j + 1) >= at(i + 1, j))) {
+            gapB.push_back(head + j++);
+        } else {
+            gapA.push_back(head + i++);
+        }
+    }
+    pairGap();
+    return out;
 }
 
 // One part of a window's output (what it shows, prints, exports, logs or saves), named.
@@ -254,6 +408,9 @@ struct ReadRow {
     std::vector<std::string> alsoRefused = {};
     // The simulated node the window opens on.
     const char* profile = "demo";
+    // The stale check moves frames the node answers (records of lists and counters); off where a
+    // moved frame (the equipment structure) changes the model the window keeps for its next opening.
+    bool movesFrames = true;
 };
 
 void PrintTo(const ReadRow* r, std::ostream* os) {
@@ -415,6 +572,13 @@ public:
         again.insert(again.end(), sent.begin(), sent.end());
         EXPECT_EQ(nodeChanges(state, again), "") << "an opening on the answering node did not take off:\n" << changes;
     }
+    // A value of a line that carries the mark itself, or stands inside one of the row's own marks
+    // that spans values ("(non-intrusive) Warning").
+    static bool markedValue(const ReadRow& row, const std::string& line, const std::string& value) {
+        return marked(row, value) || std::any_of(row.marks.begin(), row.marks.end(), [&](const std::string& m) {
+                   return m.find(value) != std::string::npos && rwFlat(line).find(m) != std::string::npos;
+               });
+    }
     static bool marked(const ReadRow& row, const std::string& text) {
         return std::any_of(std::begin(kRwNotReadMarks), std::end(kRwNotReadMarks),
                            [&](const char* m) { return text.find(m) != std::string::npos; }) ||
@@ -422,20 +586,21 @@ public:
                            [&](const std::string& m) { return rwFlat(text).find(m) != std::string::npos; });
     }
     // The lines new in b (against a; blanks and the width of columns aside) that carry no not-read
-    // mark. Each run of new lines (a message, a printed entry) carries the mark; a row of a list
-    // carries its own.
+    // mark. Each run of new lines (a message, a printed entry) carries the mark; a row of a list or of
+    // an export carries its own, on each of its values that differs from the row it stands for.
     static std::string unmarkedLines(const ReadRow& row, const std::string& a, const std::string& b) {
+        const auto la = rwLines(a), lb = rwLines(b);
         std::set<std::string> old;
-        std::stringstream sa(a);
-        for (std::string l; std::getline(sa, l);) old.insert(rwFlat(l));
+        for (const auto& l : la) old.insert(rwFlat(l));
         std::string out, run, runText;
         const auto endRun = [&] {
             if (!marked(row, rwFlat(runText))) out += run;
             run.clear();
             runText.clear();
         };
-        std::stringstream sb(b);
-        for (std::string l; std::getline(sb, l);) {
+        std::vector<int> toOld;
+        for (std::size_t j = 0; j < lb.size(); ++j) {
+            const std::string& l = lb[j];
             const bool blank = l.find_first_not_of(" *-=\t\r") == std::string::npos;
             if (old.count(rwFlat(l)) && !blank) {
                 endRun();
@@ -443,10 +608,25 @@ public:
             }
             runText += l + "\n";
             if (blank) continue;
-            if (l.find('\t') != std::string::npos && !marked(row, l))
-                out += l + "\n";
-            else
+            const auto fields = rwFields(l);
+            const bool listRow = l.find('\t') != std::string::npos ||
+                                 (l.find_first_not_of(' ') != std::string::npos && l[l.find_first_not_of(' ')] == '"' &&
+                                  rwValueCount(fields) > 1);
+            if (!listRow) {
                 run += l + "\n";
+                continue;
+            }
+            if (!marked(row, l)) {
+                out += l + "\n";
+                continue;
+            }
+            if (toOld.empty()) toOld = rwPartners(lb, la);
+            if (toOld[j] < 0) continue;
+            const auto was = rwFields(la[static_cast<std::size_t>(toOld[j])]);
+            if (was.size() != fields.size()) continue;
+            for (std::size_t k = 0; k < fields.size(); ++k)
+                if (!fields[k].empty() && fields[k] != was[k] && !markedValue(row, l, fields[k]))
+                    out += l + "\n    (\"" + fields[k] + "\" unmarked, read: \"" + was[k] + "\")\n";
         }
         endRun();
         return out;
@@ -470,30 +650,55 @@ public:
         }
         return back;
     }
-    // Where the refused read's answer feeds the output: each line of the clean output that moves with
-    // the answer may not stand unchanged after the refusal (a value shown as read that was not).
+    // Where the refused read's answer feeds the output: each value of the clean output that moves with
+    // the answer may not stand unchanged and unmarked after the refusal (a value shown as read that was
+    // not). A line of one value is judged whole; in a line of several (a list's row, a printed row) each
+    // value that moves is judged on its own, so a mark beside it on the line does not cover it.
     void expectNoStaleValue(const ReadRow& row, const std::string& command, const std::string& clean,
                             const std::string& out) {
-        auto back = moveAnswer(command);
-        if (back.empty()) return;
         link.node().clearFaults();
+        auto back = moveAnswer(command);
+        if (back.empty()) {
+            // An answer the node makes as it is asked (lists, banks, counters): it answers another value.
+            if (!link.node().answerMovable(command, row.movesFrames)) return;
+            link.node().injectFault(command, sim::Fault::Moved);
+            back.push_back([this] { link.node().clearFaults(); });
+        }
         const std::string moved = run(row);
         for (auto& put : back) put();
         const auto was = rwParts(clean), now = rwParts(out);
         for (const auto& [name, text] : rwParts(moved)) {
             if (!was.count(name) || !now.count(name)) continue;
-            const std::string a = rwWithoutTimes(was.at(name)), m = rwWithoutTimes(text), o = rwWithoutTimes(now.at(name));
+            const auto a = rwLines(rwWithoutTimes(was.at(name))), m = rwLines(rwWithoutTimes(text)),
+                       o = rwLines(rwWithoutTimes(now.at(name)));
             std::set<std::string> kept, movedLines;
-            std::stringstream so(o), sm(m), sa(a);
-            for (std::string l; std::getline(so, l);) kept.insert(rwFlat(l));
-            for (std::string l; std::getline(sm, l);) movedLines.insert(rwFlat(l));
+            for (const auto& l : o) kept.insert(rwFlat(l));
+            for (const auto& l : m) movedLines.insert(rwFlat(l));
+            // Which line stands for which: asked only where a line of several values moved.
+            std::vector<int> toMoved, toNow;
             std::string stale;
-            for (std::string l; std::getline(sa, l);)
-                if (!movedLines.count(rwFlat(l)) && kept.count(rwFlat(l)) && !marked(row, l) &&
-                    l.find_first_not_of(" *-=\t\r") != std::string::npos)
-                    stale += l + "\n";
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                const std::string& l = a[i];
+                if (movedLines.count(rwFlat(l)) || l.find_first_not_of(" *-=\t\r") == std::string::npos) continue;
+                const auto fields = rwFields(l);
+                if (rwValueCount(fields) > 1 && toMoved.empty()) toMoved = rwPartners(a, m), toNow = rwPartners(a, o);
+                const auto movedFields = toMoved.empty() || toMoved[i] < 0 ? std::vector<std::string>()
+                                                                           : rwFields(m[static_cast<std::size_t>(toMoved[i])]);
+                if (rwValueCount(fields) < 2 || movedFields.size() != fields.size()) {
+                    if (kept.count(rwFlat(l)) && !marked(row, l)) stale += l + "\n";
+                    continue;
+                }
+                const auto nowFields = kept.count(rwFlat(l)) ? fields
+                                       : toNow[i] < 0       ? std::vector<std::string>()
+                                                            : rwFields(o[static_cast<std::size_t>(toNow[i])]);
+                if (nowFields.size() != fields.size()) continue;
+                for (std::size_t k = 0; k < fields.size(); ++k)
+                    if (!fields[k].empty() && movedFields[k] != fields[k] && nowFields[k] == fields[k] &&
+                        !markedValue(row, kept.count(rwFlat(l)) ? l : o[static_cast<std::size_t>(toNow[i])], nowFields[k]))
+                        stale += l + "\n    (\"" + fields[k] + "\" unmarked)\n";
+            }
             EXPECT_EQ(stale, "") << "the " << name << " follows this read, and shows it unchanged, unmarked, when "
-                                 << "refused:\n" << rwDiff(a, m);
+                                 << "refused:\n" << rwDiff(rwWithoutTimes(was.at(name)), rwWithoutTimes(text));
         }
     }
     // The rule for one opening on a misbehaving node.
@@ -1069,7 +1274,9 @@ const ReadRow kRwCommissioningWizard{
     {},
     {},
     // The hop status, which the wizard's guard of an operating radio rests on.
-    {"k:7,200,1"}};
+    {"k:7,200,1"},
+    "demo",
+    false};
 
 std::string gRwSwmBanks;
 // The program's file-transfer timing, put back as the window closes.
