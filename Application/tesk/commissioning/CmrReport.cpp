@@ -11,16 +11,19 @@
 #include "base/DateTimeText.h"
 #include "CfgItems/CfgString.h"
 #include "CfgItems/CfgUInt.h"
+#include "NodeModel/ProgressInfo.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
 #include "NodeModel/QelSb.h"
 #include "NodeModel/VersionDB.h"
+#include "alarms-performance/core/FmtResults.h"
 #include "alarms-performance/core/PmCore.h"
 #include "alarms-performance/core/PmQelModel.h"
 #include "base/AtomicFile.h"
 #include "cross-connections/core/AuxPppLogic.h"
 #include "families/FamilyNe.h"
+#include "shell/ops/OpsStrings.h"
 #include "units/RadioStatusIF.h"
 
 namespace tesk::cmr {
@@ -95,6 +98,15 @@ long ResetAllCounters(CQel& model, COvraCore* link) {
     ResetEnv env(model, link);
     CPMCore core(env);
     return core.ResetAllCounters();
+}
+
+std::string CounterResetFailureText(long result) {
+    // The performance core's refusals carry the fault core's codes.
+    static_assert(pm::kRefusedIllegal == fmt::kRefusedIllegal && pm::kRefusedRights == fmt::kRefusedRights &&
+                  pm::kRefusedFunctional == fmt::kRefusedFunctional);
+    const std::string text = tesk::OpsStr(5725);
+    const std::string refusal = fmt::RefusalText(static_cast<base::Result>(result));
+    return refusal.empty() ? QelWithReason(text, result) : QelWithRefusal(text, refusal);
 }
 
 std::vector<UnitRow> InstallationUnitRows(CQelNe* ne, unsigned unit,

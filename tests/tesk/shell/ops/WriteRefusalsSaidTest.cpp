@@ -1,0 +1,149 @@
+// The writes and starts outside the settings sheets, each met by every refusal of the node and by its
+// silence: the user is told that it failed and why, and nothing shown calls it done.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "alarms-performance/FmtAlarmWindows.h"
+#include "alarms-performance/FmtShellCore.h"
+#include "alarms-performance/PmMeasWindows.h"
+#include "alarms-performance/PmRxLevelDlg.h"
+#include "node-settings/SetClockDlg.h"
+#include "nodesim/src/SimNode.h"
+#include "shell/connect/SecPrivilege.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "tesk/ModalWatch.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
+
+namespace {
+
+// What the node does with the write.
+struct RefusalKind {
+    const char* name;
+    sim::Fault fault;
+    const char* said;  // the reason the user must read
+};
+
+const RefusalKind kRefusalKinds[] = {
+    {"Illegal", sim::Fault::RefuseIllegal, "illegal command"},
+    {"Rights", sim::Fault::RefuseRights, "missing rights"},
+    {"Functional", sim::Fault::RefuseFunctional, "functional error"},
+    {"Silent", sim::Fault::Silence, "answer"},
+};
+
+class WriteRefusals : public tesktest::NodeSettingsFlow {
+protected:
+    WriteRefusals() : NodeSettingsFlow("demo") {}
+
+public:
+    CapwFrameWnd& frame() { return *app->GetMainFrame(); }
+    // The reader's end, with the window thread serving meanwhile (a password asked from the reader).
+    static void settle(CFmtReader& reader) {
+        for (int round = 0; round < 3; ++round) {
+            QApplication::processEvents();
+            EXPECT_TRUE(tesktest::pumpUntil([&reader] { return !reader.Busy(); }));
+            reader.Join();
+        }
+    }
+
+protected:
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installAlarmWindows();
+        tesk::installPmMeasWindows();
+        connectNode();
+    }
+    // Everything shown to the user while act runs: messages and the rows of a result list.
+    std::vector<std::string> shownDuring(const std::function<void()>& act) {
+        std::vector<std::string> shown;
+        tesktest::ModalWatch<CPrgsResultDlg> result(noteResultList(shown));
+        // A rights refusal asks for a password first: the user cancels it.
+        tesktest::ModalWatch<CSecPrivPasswordOvraDlg> password([](CSecPrivPasswordOvraDlg& d) { d.endDialog(fw::IdCancel); });
+        ui.onMessage([&shown](const fw::MessageRequest& r) {
+            shown.push_back(r.text);
+            const unsigned buttons = r.flags & fw::kButtonMask;
+            return int(buttons == fw::kYesNo || buttons == fw::kYesNoCancel ? fw::IdYes : fw::IdOk);
+        });
+        act();
+        ui.onMessage({});
+        return shown;
+    }
+};
+
+// One user road that writes to the node or starts something on it.
+struct WriteRoad {
+    const char* name;
+    const char* command;  // the write's command, which the node refuses or leaves unanswered
+    std::function<void(WriteRefusals&)> act;
+};
+
+bool textHolds(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string lowerText(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+}  // namespace
+
+TEST_F(WriteRefusals, EveryRefusalAndSilenceIsSaidWithItsReasonAndNeverAsDone) {
+    const std::vector<WriteRoad> writes = {
+        {"SetClock", "k:11,50,30,1",
+         [](WriteRefusals& t) {
+             tesktest::ModalWatch<CSetClock> watch([](CSetClock& d) {
+                 d.control<QDateEdit>(CSetClock::kDate)->setDate(QDate(2001, 2, 3));
+                 d.control<QTimeEdit>(CSetClock::kTime)->setTime(QTime(4, 5, 6));
+                 d.control<QPushButton>(fw::IdOk)->click();
+                 if (!d.isFinished()) d.control<QPushButton>(fw::IdCancel)->click();
+             });
+             t.frame().runCommand(32188);
+         }},
+        {"ClearAlarmHistoryCommand", "k:6,200,13,1", [](WriteRefusals& t) { t.frame().Execute(32232); }},
+        {"ClearAlarmHistoryWindow", "k:6,200,13,1",
+         [](WriteRefusals& t) {
+             t.frame().OpenKind(3, 2800);
+             CapwDocument* doc = t.frame().GetDocumentSlot(3);
+             auto* h = doc ? dynamic_cast<CFMTAlarmHistoryView*>(doc->GetFirstView()) : nullptr;
+             ASSERT_NE(h, nullptr);
+             settle(h->Reader());
+             h->OnClearHistory();
+             settle(h->Reader());
+             doc->GetFrame()->close();
+             QApplication::processEvents();
+         }},
+        {"RxLevelReset", "k:7,1,400,1",
+         [](WriteRefusals& t) {
+             CRXLevelMonitoringDialog d(2);
+             settle(d.Reader());
+             d.Reset();
+             settle(d.Reader());
+             d.ResetTimer()->stop();
+         }},
+    };
+    for (const WriteRoad& w : writes)
+        for (const RefusalKind& k : kRefusalKinds) {
+            SCOPED_TRACE(std::string(w.name) + "/" + k.name);
+            link.node().clearFaults();
+            link.node().clearReceived();
+            link.node().injectFault(w.command, k.fault);
+            const std::vector<std::string> shown = shownDuring([&] { w.act(*this); });
+            link.node().clearFaults();
+            EXPECT_FALSE(sent(w.command).empty()) << "the write did not go out";
+            const bool reason = std::any_of(shown.begin(), shown.end(),
+                                            [&](const std::string& s) { return textHolds(s, k.said); });
+            EXPECT_TRUE(reason) << "no reason \"" << k.said << "\" in " << ::testing::PrintToString(shown);
+            for (const std::string& s : shown)
+                for (const char* done : {"success", "not support", " done"})
+                    EXPECT_FALSE(textHolds(lowerText(s), done)) << s;
+        }
+}
