@@ -25,6 +25,9 @@ std::string FmMessage(FmOutcome outcome, const std::string& nodeError) {
             return "The fading margin measurement was not started because the command could not be sent. Check the "
                    "cable and any connection settings.\n\n Fenk error message is: " +
                    nodeError;
+        case FmOutcome::StartRefused:
+            return "The fading margin measurement was not started: the node refused it" +
+                   (nodeError.empty() ? std::string(".") : " (" + nodeError + ").");
         case FmOutcome::Incompatible:
             return "The fading margin measurement could not be started because the versions of the software in all "
                    "the outdoor units are not compatible.";
@@ -126,7 +129,8 @@ FmOutcome FmMeasurement::Run(const std::vector<FmPoint>& points,
     m_stop = m_noAnswer = false;
     if (points.empty()) return FmOutcome::Done;
     long value = 0;
-    if (m_node.ReadStart(points.front(), value, nodeError) < 0) return FmOutcome::NotSent;
+    if (m_node.ReadStart(points.front(), value, nodeError) < 0)
+        return m_node.LastRefused() ? FmOutcome::StartRefused : FmOutcome::NotSent;
     if (value == 2) return FmOutcome::Incompatible;
     if (value != 0) return FmOutcome::Refused;
     for (size_t i = 0; i < points.size(); ++i) {

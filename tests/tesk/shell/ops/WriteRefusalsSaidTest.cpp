@@ -17,6 +17,8 @@
 #include "alarms-performance/PmMeasWindows.h"
 #include "alarms-performance/PmRxLevelDlg.h"
 #include "node-settings/SetClockDlg.h"
+#include "radio-hop/FadingMarginDlg.h"
+#include "radio-hop/RadioHopSheets.h"
 #include "nodesim/src/SimNode.h"
 #include "shell/connect/SecPrivilege.h"
 #include "shell/progress/PrgsResultDlg.h"
@@ -60,6 +62,7 @@ protected:
         tesk::installAlarmWindows();
         tesk::installPmMeasWindows();
         connectNode();
+        tesk::installRadioHopSettings();
     }
     // Everything shown to the user while act runs: messages and the rows of a result list.
     std::vector<std::string> shownDuring(const std::function<void()>& act) {
@@ -129,6 +132,12 @@ TEST_F(WriteRefusals, EveryRefusalAndSilenceIsSaidWithItsReasonAndNeverAsDone) {
              settle(d.Reader());
              d.ResetTimer()->stop();
          }},
+        // The start is a read of the start item: the node starts the measurement as it answers.
+        {"FadingMarginStart", "k:9,5,1,1,1",
+         [](WriteRefusals&) {
+             radiohop::CMeasFadingMarginDlg d(3, -1, true);
+             d.OnDoMeasurement();
+         }},
     };
     for (const WriteRoad& w : writes)
         for (const RefusalKind& k : kRefusalKinds) {
@@ -142,8 +151,11 @@ TEST_F(WriteRefusals, EveryRefusalAndSilenceIsSaidWithItsReasonAndNeverAsDone) {
             const bool reason = std::any_of(shown.begin(), shown.end(),
                                             [&](const std::string& s) { return textHolds(s, k.said); });
             EXPECT_TRUE(reason) << "no reason \"" << k.said << "\" in " << ::testing::PrintToString(shown);
-            for (const std::string& s : shown)
+            for (const std::string& s : shown) {
                 for (const char* done : {"success", "not support", " done"})
                     EXPECT_FALSE(textHolds(lowerText(s), done)) << s;
+                // The node answered: its reason, not a cable to check.
+                if (k.fault != sim::Fault::Silence) EXPECT_FALSE(textHolds(lowerText(s), "check the cable")) << s;
+            }
         }
 }
