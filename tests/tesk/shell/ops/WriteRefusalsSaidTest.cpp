@@ -16,12 +16,16 @@
 #include "alarms-performance/FmtShellCore.h"
 #include "alarms-performance/PmMeasWindows.h"
 #include "alarms-performance/PmRxLevelDlg.h"
+#include "CfgItems/CfgVoid.h"
+#include "node-settings/RestartPages.h"
 #include "node-settings/SetClockDlg.h"
+#include "NodeModel/QelNe.h"
+#include "nodesim/src/SimNode.h"
 #include "radio-hop/FadingMarginDlg.h"
 #include "radio-hop/RadioHopSheets.h"
-#include "nodesim/src/SimNode.h"
 #include "shell/connect/SecPrivilege.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "shell/progress/WaitActors.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
@@ -86,6 +90,7 @@ struct WriteRoad {
     const char* name;
     const char* command;  // the write's command, which the node refuses or leaves unanswered
     std::function<void(WriteRefusals&)> act;
+    bool silenceIsDone = false;  // a restart: the unit falls silent as it takes the command
 };
 
 bool textHolds(const std::string& text, const std::string& part) {
@@ -138,9 +143,17 @@ TEST_F(WriteRefusals, EveryRefusalAndSilenceIsSaidWithItsReasonAndNeverAsDone) {
              radiohop::CMeasFadingMarginDlg d(3, -1, true);
              d.OnDoMeasurement();
          }},
+        {"UnitRestart", "m:11,2",
+         [](WriteRefusals& t) {
+             CCfgVoid reset(kResetDefinition, t.app->GetNodePtr()->FindFe(1u));
+             tesk::RunUnitRestart(1, &reset, tesk::IDS_NS_RESETTING, 122, tesk::kUnitRestartWaitMs, nullptr,
+                                  &t.frame(), tesk::kRestartAgreed);
+         },
+         true},
     };
     for (const WriteRoad& w : writes)
         for (const RefusalKind& k : kRefusalKinds) {
+            if (w.silenceIsDone && k.fault == sim::Fault::Silence) continue;
             SCOPED_TRACE(std::string(w.name) + "/" + k.name);
             link.node().clearFaults();
             link.node().clearReceived();
