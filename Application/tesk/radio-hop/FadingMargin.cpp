@@ -38,6 +38,7 @@ std::string FmMessage(FmOutcome outcome, const std::string& nodeError) {
             return "The fading margin measurement failed: the node stopped answering while its results were "
                    "read.";
         case FmOutcome::PointFailed:
+            if (!nodeError.empty()) return "Measurements cannot be done.\nThe node refused it: " + nodeError + ".";
             return "Measurements cannot be done.\nThe hop may not be up or the far-end does not support this function";
         default:
             return {};
@@ -91,7 +92,8 @@ bool FmMeasurement::WaitForResult(const FmPoint& p, bool waitFirst, FmReading& o
     }
     long raw = 0;
     if (!p.far()) {
-        if (m_node.ReadResult(p, false, raw) < 0) return false;
+        // The near node's read failing unrefused is its silence, not a hop that is down.
+        if (m_node.ReadResult(p, false, raw) < 0) return m_noAnswer = !m_node.LastRefused(), false;
         bool lastFailed = false;
         while (raw == 0 && attempts > 0) {
             if (!Wait(m_timing.retryWaitMs)) return m_stop = true, false;
@@ -136,8 +138,11 @@ FmOutcome FmMeasurement::Run(const std::vector<FmPoint>& points,
     for (size_t i = 0; i < points.size(); ++i) {
         if (m_cancelled && m_cancelled()) return FmOutcome::Cancelled;
         FmReading reading;
-        if (!WaitForResult(points[i], i == 0, reading))
+        if (!WaitForResult(points[i], i == 0, reading)) {
+            // A result the node refused: its reason goes with the failure.
+            if (!m_stop && !m_noAnswer && m_node.LastRefused()) nodeError = m_node.LastError();
             return m_stop ? FmOutcome::Cancelled : m_noAnswer ? FmOutcome::NoAnswer : FmOutcome::PointFailed;
+        }
         if (shown) shown(i, reading);
     }
     return FmOutcome::Done;

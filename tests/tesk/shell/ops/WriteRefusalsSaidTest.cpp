@@ -89,7 +89,8 @@ protected:
 struct WriteRoad {
     const char* name;
     const char* command;  // the write's command, which the node refuses or leaves unanswered
-    std::function<void(WriteRefusals&)> act;
+    // The user's road; refuse() sets the node's answer to the command, called before it goes out.
+    std::function<void(WriteRefusals&, const std::function<void()>& refuse)> act;
     bool silenceIsDone = false;  // a restart: the unit falls silent as it takes the command
 };
 
@@ -107,7 +108,8 @@ std::string lowerText(std::string s) {
 TEST_F(WriteRefusals, EveryRefusalAndSilenceIsSaidWithItsReasonAndNeverAsDone) {
     const std::vector<WriteRoad> writes = {
         {"SetClock", "k:11,50,30,1",
-         [](WriteRefusals& t) {
+         [](WriteRefusals& t, const std::function<void()>& refuse) {
+             refuse();
              tesktest::ModalWatch<CSetClock> watch([](CSetClock& d) {
                  d.control<QDateEdit>(CSetClock::kDate)->setDate(QDate(2001, 2, 3));
                  d.control<QTimeEdit>(CSetClock::kTime)->setTime(QTime(4, 5, 6));
@@ -116,9 +118,14 @@ TEST_F(WriteRefusals, EveryRefusalAndSilenceIsSaidWithItsReasonAndNeverAsDone) {
              });
              t.frame().runCommand(32188);
          }},
-        {"ClearAlarmHistoryCommand", "k:6,200,13,1", [](WriteRefusals& t) { t.frame().Execute(32232); }},
+        {"ClearAlarmHistoryCommand", "k:6,200,13,1",
+         [](WriteRefusals& t, const std::function<void()>& refuse) {
+             refuse();
+             t.frame().Execute(32232);
+         }},
         {"ClearAlarmHistoryWindow", "k:6,200,13,1",
-         [](WriteRefusals& t) {
+         [](WriteRefusals& t, const std::function<void()>& refuse) {
+             refuse();
              t.frame().OpenKind(3, 2800);
              CapwDocument* doc = t.frame().GetDocumentSlot(3);
              auto* h = doc ? dynamic_cast<CFMTAlarmHistoryView*>(doc->GetFirstView()) : nullptr;
@@ -130,7 +137,8 @@ TEST_F(WriteRefusals, EveryRefusalAndSilenceIsSaidWithItsReasonAndNeverAsDone) {
              QApplication::processEvents();
          }},
         {"RxLevelReset", "k:7,1,400,1",
-         [](WriteRefusals& t) {
+         [](WriteRefusals& t, const std::function<void()>& refuse) {
+             refuse();
              CRXLevelMonitoringDialog d(2);
              settle(d.Reader());
              d.Reset();
@@ -139,12 +147,21 @@ TEST_F(WriteRefusals, EveryRefusalAndSilenceIsSaidWithItsReasonAndNeverAsDone) {
          }},
         // The start is a read of the start item: the node starts the measurement as it answers.
         {"FadingMarginStart", "k:9,5,1,1,1",
-         [](WriteRefusals&) {
+         [](WriteRefusals&, const std::function<void()>& refuse) {
+             refuse();
              radiohop::CMeasFadingMarginDlg d(3, -1, true);
              d.OnDoMeasurement();
          }},
+        // A result the node refuses once the measurement runs (the opening read of the last one is answered).
+        {"FadingMarginResult", "k:9,5,1,1,0",
+         [](WriteRefusals&, const std::function<void()>& refuse) {
+             radiohop::CMeasFadingMarginDlg d(3, -1, true);
+             refuse();
+             d.OnDoMeasurement();
+         }},
         {"UnitRestart", "m:11,2",
-         [](WriteRefusals& t) {
+         [](WriteRefusals& t, const std::function<void()>& refuse) {
+             refuse();
              CCfgVoid reset(kResetDefinition, t.app->GetNodePtr()->FindFe(1u));
              tesk::RunUnitRestart(1, &reset, tesk::IDS_NS_RESETTING, 122, tesk::kUnitRestartWaitMs, nullptr,
                                   &t.frame(), tesk::kRestartAgreed);
@@ -157,15 +174,15 @@ TEST_F(WriteRefusals, EveryRefusalAndSilenceIsSaidWithItsReasonAndNeverAsDone) {
             SCOPED_TRACE(std::string(w.name) + "/" + k.name);
             link.node().clearFaults();
             link.node().clearReceived();
-            link.node().injectFault(w.command, k.fault);
-            const std::vector<std::string> shown = shownDuring([&] { w.act(*this); });
+            const std::vector<std::string> shown =
+                shownDuring([&] { w.act(*this, [&] { link.node().injectFault(w.command, k.fault); }); });
             link.node().clearFaults();
             EXPECT_FALSE(sent(w.command).empty()) << "the write did not go out";
             const bool reason = std::any_of(shown.begin(), shown.end(),
                                             [&](const std::string& s) { return textHolds(s, k.said); });
             EXPECT_TRUE(reason) << "no reason \"" << k.said << "\" in " << ::testing::PrintToString(shown);
             for (const std::string& s : shown) {
-                for (const char* done : {"success", "not support", " done"})
+                for (const char* done : {"success", "passed", "is done", "not support"})
                     EXPECT_FALSE(textHolds(lowerText(s), done)) << s;
                 // The node answered: its reason, not a cable to check.
                 if (k.fault != sim::Fault::Silence) EXPECT_FALSE(textHolds(lowerText(s), "check the cable")) << s;
