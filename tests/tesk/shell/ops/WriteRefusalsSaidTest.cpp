@@ -17,9 +17,13 @@
 #include "alarms-performance/PmMeasWindows.h"
 #include "alarms-performance/PmRxLevelDlg.h"
 #include "CfgItems/CfgVoid.h"
+#include "cross-connections/AuxInstall.h"
+#include "cross-connections/FaultPiccPage.h"
 #include "node-settings/RestartPages.h"
 #include "node-settings/SetClockDlg.h"
 #include "NodeModel/QelNe.h"
+#include "NodeModel/aux/AuxFaultContext.h"
+#include "node-settings/CfgPropertySheet.h"
 #include "nodesim/src/SimNode.h"
 #include "radio-hop/FadingMarginDlg.h"
 #include "radio-hop/RadioHopSheets.h"
@@ -51,6 +55,12 @@ protected:
 
 public:
     CapwFrameWnd& frame() { return *app->GetMainFrame(); }
+    // The severity writes the node got: "k:6,6,<sb>,<fault>,1,6,1,<value>".
+    std::size_t severityWrites() {
+        std::size_t n = 0;
+        for (const std::string& t : sent("k:6,6,")) n += t.find(",1,6,1,") != std::string::npos;
+        return n;
+    }
     // The reader's end, with the window thread serving meanwhile (a password asked from the reader).
     static void settle(CFmtReader& reader) {
         for (int round = 0; round < 3; ++round) {
@@ -89,8 +99,9 @@ protected:
 struct WriteRoad {
     const char* name;
     const char* command;  // the write's command, which the node refuses or leaves unanswered
-    // The user's road; refuse() sets the node's answer to the command, called before it goes out.
-    std::function<void(WriteRefusals&, const std::function<void()>& refuse)> act;
+    // The user's road; refuse() sets the node's answer to the command, called before it goes out;
+    // unanswered tells whether the node left it unanswered.
+    std::function<void(WriteRefusals&, const std::function<void()>& refuse, bool unanswered)> act;
     bool silenceIsDone = false;  // a restart: the unit falls silent as it takes the command
 };
 
@@ -108,7 +119,7 @@ std::string lowerText(std::string s) {
 TEST_F(WriteRefusals, EveryRefusalAndSilenceIsSaidWithItsReasonAndNeverAsDone) {
     const std::vector<WriteRoad> writes = {
         {"SetClock", "k:11,50,30,1",
-         [](WriteRefusals& t, const std::function<void()>& refuse) {
+         [](WriteRefusals& t, const std::function<void()>& refuse, bool) {
              refuse();
              tesktest::ModalWatch<CSetClock> watch([](CSetClock& d) {
                  d.control<QDateEdit>(CSetClock::kDate)->setDate(QDate(2001, 2, 3));
@@ -119,12 +130,12 @@ TEST_F(WriteRefusals, EveryRefusalAndSilenceIsSaidWithItsReasonAndNeverAsDone) {
              t.frame().runCommand(32188);
          }},
         {"ClearAlarmHistoryCommand", "k:6,200,13,1",
-         [](WriteRefusals& t, const std::function<void()>& refuse) {
+         [](WriteRefusals& t, const std::function<void()>& refuse, bool) {
              refuse();
              t.frame().Execute(32232);
          }},
         {"ClearAlarmHistoryWindow", "k:6,200,13,1",
-         [](WriteRefusals& t, const std::function<void()>& refuse) {
+         [](WriteRefusals& t, const std::function<void()>& refuse, bool) {
              refuse();
              t.frame().OpenKind(3, 2800);
              CapwDocument* doc = t.frame().GetDocumentSlot(3);
@@ -137,7 +148,7 @@ TEST_F(WriteRefusals, EveryRefusalAndSilenceIsSaidWithItsReasonAndNeverAsDone) {
              QApplication::processEvents();
          }},
         {"RxLevelReset", "k:7,1,400,1",
-         [](WriteRefusals& t, const std::function<void()>& refuse) {
+         [](WriteRefusals& t, const std::function<void()>& refuse, bool) {
              refuse();
              CRXLevelMonitoringDialog d(2);
              settle(d.Reader());
@@ -147,20 +158,40 @@ TEST_F(WriteRefusals, EveryRefusalAndSilenceIsSaidWithItsReasonAndNeverAsDone) {
          }},
         // The start is a read of the start item: the node starts the measurement as it answers.
         {"FadingMarginStart", "k:9,5,1,1,1",
-         [](WriteRefusals&, const std::function<void()>& refuse) {
+         [](WriteRefusals&, const std::function<void()>& refuse, bool) {
              refuse();
              radiohop::CMeasFadingMarginDlg d(3, -1, true);
              d.OnDoMeasurement();
          }},
         // A result the node refuses once the measurement runs (the opening read of the last one is answered).
         {"FadingMarginResult", "k:9,5,1,1,0",
-         [](WriteRefusals&, const std::function<void()>& refuse) {
+         [](WriteRefusals&, const std::function<void()>& refuse, bool) {
              radiohop::CMeasFadingMarginDlg d(3, -1, true);
              refuse();
              d.OnDoMeasurement();
          }},
+        // Fault Settings: the first alarm's severity. As on every settings sheet, a refused value is
+        // listed and put back to what the node holds; one the node did not answer stays marked unsent.
+        // The node's alarm commands are refused from OK on (the first alarm differs from node to node).
+        {"AlarmSeverity", "k:6,6,",
+         [](WriteRefusals& t, const std::function<void()>& refuse, bool unanswered) {
+             tesktest::ModalWatch<CCfgPropertySheet> sheet([&](CCfgPropertySheet& s) {
+                 auto* page = tesktest::ActivePage<CFaultPICC>(s);
+                 ASSERT_TRUE(page && page->CurrentFault());
+                 page->OnSeverityChosen(0);
+                 refuse();
+                 s.pressButton(fw::IdOk);
+                 CCfgObject* severity = page->CurrentFault() ? page->CurrentFault()->GetFaultSeverityCfgObject() : nullptr;
+                 ASSERT_TRUE(severity);
+                 EXPECT_EQ(severity->IsModified(), unanswered) << "the unsent mark";
+                 if (s.isVisible()) s.pressButton(fw::IdCancel);
+             });
+             tesk::RunFaultSettingsSheet();
+             EXPECT_EQ(sheet.count(), 1);
+             EXPECT_GE(t.severityWrites(), 1u);
+         }},
         {"UnitRestart", "m:11,2",
-         [](WriteRefusals& t, const std::function<void()>& refuse) {
+         [](WriteRefusals& t, const std::function<void()>& refuse, bool) {
              refuse();
              CCfgVoid reset(kResetDefinition, t.app->GetNodePtr()->FindFe(1u));
              tesk::RunUnitRestart(1, &reset, tesk::IDS_NS_RESETTING, 122, tesk::kUnitRestartWaitMs, nullptr,
@@ -175,7 +206,9 @@ TEST_F(WriteRefusals, EveryRefusalAndSilenceIsSaidWithItsReasonAndNeverAsDone) {
             link.node().clearFaults();
             link.node().clearReceived();
             const std::vector<std::string> shown =
-                shownDuring([&] { w.act(*this, [&] { link.node().injectFault(w.command, k.fault); }); });
+                shownDuring([&] {
+                    w.act(*this, [&] { link.node().injectFault(w.command, k.fault); }, k.fault == sim::Fault::Silence);
+                });
             link.node().clearFaults();
             EXPECT_FALSE(sent(w.command).empty()) << "the write did not go out";
             const bool reason = std::any_of(shown.begin(), shown.end(),
