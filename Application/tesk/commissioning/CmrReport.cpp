@@ -148,7 +148,8 @@ bool ResetRxLevelAlarms(CQelNe* ne, COvraCore* link, std::string& message) {
     std::vector<CQelFe*> radios;
     if (!family || !link || family->GetRadios(radios) < 0) return false;
     const CVersionDB db;
-    message = "Rx-level alarm reset was completed:\n";
+    std::string lines;
+    bool failed = false;
     std::vector<char> buffer(4096);
     for (CQelFe* radio : radios) {
         std::string slot, type, name;
@@ -168,12 +169,16 @@ bool ResetRxLevelAlarms(CQelNe* ne, COvraCore* link, std::string& message) {
                 std::string error;
                 item.GetErrorText(error);
                 result = "Command failed, Fenk error is: " + error;
+                failed = true;
             } else {
                 result = item.GetValue() != 0 ? "Alarm still active" : "Alarm reset";
             }
         }
-        message += "\n" + slot + ": " + type + "," + name + " - " + result;
+        lines += "\n" + slot + ": " + type + "," + name + " - " + result;
     }
+    // A radio the node refused or left unanswered had no reset: the whole is not called completed.
+    message = std::string(failed ? "Rx-level alarm reset was not completed:\n" : "Rx-level alarm reset was completed:\n") +
+              lines;
     return true;
 }
 

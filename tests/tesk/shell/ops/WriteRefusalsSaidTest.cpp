@@ -17,6 +17,7 @@
 #include "alarms-performance/PmMeasWindows.h"
 #include "alarms-performance/PmRxLevelDlg.h"
 #include "CfgItems/CfgVoid.h"
+#include "commissioning/CmrSignature.h"
 #include "cross-connections/AuxInstall.h"
 #include "cross-connections/FaultPiccPage.h"
 #include "node-settings/RestartPages.h"
@@ -55,6 +56,26 @@ protected:
 
 public:
     CapwFrameWnd& frame() { return *app->GetMainFrame(); }
+    // The commissioning wizard's installation-details page, finished with only the given one of its
+    // node steps ticked (0: the clock alone).
+    void finishSignature(int ticked, const std::function<void()>& refuse) {
+        CPrgs runner{true};
+        CPrgsCfgActor actor;
+        actor.m_pModel = app->GetModel();
+        actor.m_pLink = app->GetCommCore();
+        runner.SetActor(&actor);
+        CCwzSignature page(&runner, &actor);
+        fw::PropertySheet sheet{"Commissioning Wizard"};
+        sheet.setWizardMode(true);
+        sheet.addPage(&page);
+        sheet.showModeless();
+        for (int id : {CCwzSignature::kResetCounters, CCwzSignature::kResetRxAlarms, CCwzSignature::kClearHistory})
+            page.checkButton(id, id == ticked ? 1 : 0);
+        refuse();
+        EXPECT_TRUE(sheet.pressButton(fw::IdWizFinish));
+        if (sheet.isVisible()) sheet.pressButton(fw::IdCancel);
+        sheet.removePage(0);
+    }
     // The severity writes the node got: "k:6,6,<sb>,<fault>,1,6,1,<value>".
     std::size_t severityWrites() {
         std::size_t n = 0;
@@ -190,6 +211,20 @@ TEST_F(WriteRefusals, EveryRefusalAndSilenceIsSaidWithItsReasonAndNeverAsDone) {
              EXPECT_EQ(sheet.count(), 1);
              EXPECT_GE(t.severityWrites(), 1u);
          }},
+        {"InstallationDetailsClock", "k:11,50,30,1",
+         [](WriteRefusals& t, const std::function<void()>& refuse, bool) { t.finishSignature(0, refuse); }},
+        {"InstallationDetailsCounterReset", "k:8,3,121",
+         [](WriteRefusals& t, const std::function<void()>& refuse, bool) {
+             t.finishSignature(CCwzSignature::kResetCounters, refuse);
+         }},
+        {"InstallationDetailsRxAlarmReset", "k:7,1,400,2",
+         [](WriteRefusals& t, const std::function<void()>& refuse, bool) {
+             t.finishSignature(CCwzSignature::kResetRxAlarms, refuse);
+         }},
+        {"InstallationDetailsHistoryClear", "k:6,200,13,1",
+         [](WriteRefusals& t, const std::function<void()>& refuse, bool) {
+             t.finishSignature(CCwzSignature::kClearHistory, refuse);
+         }},
         {"UnitRestart", "m:11,2",
          [](WriteRefusals& t, const std::function<void()>& refuse, bool) {
              refuse();
@@ -215,7 +250,7 @@ TEST_F(WriteRefusals, EveryRefusalAndSilenceIsSaidWithItsReasonAndNeverAsDone) {
                                             [&](const std::string& s) { return textHolds(s, k.said); });
             EXPECT_TRUE(reason) << "no reason \"" << k.said << "\" in " << ::testing::PrintToString(shown);
             for (const std::string& s : shown) {
-                for (const char* done : {"success", "passed", "is done", "not support"})
+                for (const char* done : {"success", "passed", "is done", "was completed", "not support"})
                     EXPECT_FALSE(textHolds(lowerText(s), done)) << s;
                 // The node answered: its reason, not a cable to check.
                 if (k.fault != sim::Fault::Silence) EXPECT_FALSE(textHolds(lowerText(s), "check the cable")) << s;
