@@ -1018,7 +1018,7 @@ void CFMTAlarmHistoryView::OnClearHistory() {
                            if (*result != base::kOk) {
                                // A refusal is an answer: its reason, not a silent node.
                                const std::string failure =
-                                   ovra::isRefusal(*result)
+                                   ovra::isRefusal(*result) || *result == ovra::kNodeBusy
                                        ? tesk::HistoryNotClearedText(*result)
                                        : m_reader.FailureText("Clearing History Level Alarms Failed!");
                                if (!failure.empty()) fw::interaction().message(failure, fw::kIconInformation);

@@ -105,7 +105,8 @@ std::string CounterResetFailureText(long result) {
     static_assert(pm::kRefusedIllegal == fmt::kRefusedIllegal && pm::kRefusedRights == fmt::kRefusedRights &&
                   pm::kRefusedFunctional == fmt::kRefusedFunctional);
     const std::string text = tesk::OpsStr(5725);
-    const std::string refusal = fmt::RefusalText(static_cast<base::Result>(result));
+    const std::string refusal = result == pm::kNodeBusy ? std::string("the node is busy")
+                                                        : fmt::RefusalText(static_cast<base::Result>(result));
     return refusal.empty() ? QelWithReason(text, result) : QelWithRefusal(text, refusal);
 }
 

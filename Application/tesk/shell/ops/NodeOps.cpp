@@ -105,6 +105,7 @@ ToolSeams& toolSeams() {
     return s;
 }
 std::string HistoryNotClearedText(long result) {
+    if (result == ovra::kNodeBusy) return "The alarm history was not cleared from every unit: the node is busy.";
     const std::string refusal = QelRefusalText(result);
     if (refusal.empty()) return kHistoryNotCleared;
     return "The alarm history was not cleared from every unit: the node refused it (" + refusal + ").";

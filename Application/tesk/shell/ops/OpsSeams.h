@@ -42,7 +42,7 @@ struct ToolSeams {
     std::function<void(CapwFrameWnd&, int unit, int partner, bool farEnd)> fadingMargin;
     // Alarm and performance commands.
     std::function<bool()> canClearAlarmHistory;
-    // 0 cleared; the node's refusal ('?', '!', '#') when it refused a unit's clear; below 0 the node
+    // 0 cleared; the node's refusal ('?', '!', '#') or busy answer when a unit kept its history; below 0 the node
     // did not answer (or the user cancelled the wait). HistoryNotClearedText says a failure.
     std::function<long()> clearAlarmHistory;
     std::function<bool(CapwFrameWnd&)> resetUnitsDialog;  // true after OK

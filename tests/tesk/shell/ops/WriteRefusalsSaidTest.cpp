@@ -48,6 +48,7 @@ const RefusalKind kRefusalKinds[] = {
     {"Rights", sim::Fault::RefuseRights, "missing rights"},
     {"Functional", sim::Fault::RefuseFunctional, "functional error"},
     {"Silent", sim::Fault::Silence, "answer"},
+    {"Busy", sim::Fault::Busy, "busy"},
 };
 
 class WriteRefusals : public tesktest::NodeSettingsFlow {
