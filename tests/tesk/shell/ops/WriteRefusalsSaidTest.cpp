@@ -1,5 +1,5 @@
-// The writes and starts outside the settings sheets, each met by every refusal of the node and by its
-// silence: the user is told that it failed and why, and nothing shown calls it done.
+// The writes and starts outside the settings sheets, each met by every refusal of the node, a busy
+// answer and its silence: the user is told that it failed and why, and nothing shown calls it done.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,19 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "CfgItems/CfgVoid.h"
+#include "NodeModel/QelNe.h"
+#include "NodeModel/aux/AuxFaultContext.h"
 #include "alarms-performance/FmtAlarmWindows.h"
 #include "alarms-performance/FmtShellCore.h"
 #include "alarms-performance/PmMeasWindows.h"
 #include "alarms-performance/PmRxLevelDlg.h"
-#include "CfgItems/CfgVoid.h"
 #include "commissioning/CmrSignature.h"
 #include "cross-connections/AuxInstall.h"
 #include "cross-connections/FaultPiccPage.h"
+#include "node-settings/CfgPropertySheet.h"
 #include "node-settings/RestartPages.h"
 #include "node-settings/SetClockDlg.h"
-#include "NodeModel/QelNe.h"
-#include "NodeModel/aux/AuxFaultContext.h"
-#include "node-settings/CfgPropertySheet.h"
 #include "nodesim/src/SimNode.h"
 #include "radio-hop/FadingMarginDlg.h"
 #include "radio-hop/RadioHopSheets.h"
@@ -70,7 +70,8 @@ public:
         sheet.setWizardMode(true);
         sheet.addPage(&page);
         sheet.showModeless();
-        for (int id : {CCwzSignature::kResetCounters, CCwzSignature::kResetRxAlarms, CCwzSignature::kClearHistory})
+        for (int id :
+             {CCwzSignature::kResetCounters, CCwzSignature::kResetRxAlarms, CCwzSignature::kClearHistory})
             page.checkButton(id, id == ticked ? 1 : 0);
         refuse();
         EXPECT_TRUE(sheet.pressButton(fw::IdWizFinish));
@@ -105,7 +106,8 @@ protected:
         std::vector<std::string> shown;
         tesktest::ModalWatch<CPrgsResultDlg> result(noteResultList(shown));
         // A rights refusal asks for a password first: the user cancels it.
-        tesktest::ModalWatch<CSecPrivPasswordOvraDlg> password([](CSecPrivPasswordOvraDlg& d) { d.endDialog(fw::IdCancel); });
+        tesktest::ModalWatch<CSecPrivPasswordOvraDlg> password(
+            [](CSecPrivPasswordOvraDlg& d) { d.endDialog(fw::IdCancel); });
         ui.onMessage([&shown](const fw::MessageRequest& r) {
             shown.push_back(r.text);
             const unsigned buttons = r.flags & fw::kButtonMask;
@@ -203,7 +205,8 @@ TEST_F(WriteRefusals, EveryRefusalAndSilenceIsSaidWithItsReasonAndNeverAsDone) {
                  page->OnSeverityChosen(0);
                  refuse();
                  s.pressButton(fw::IdOk);
-                 CCfgObject* severity = page->CurrentFault() ? page->CurrentFault()->GetFaultSeverityCfgObject() : nullptr;
+                 CCfgObject* severity =
+                     page->CurrentFault() ? page->CurrentFault()->GetFaultSeverityCfgObject() : nullptr;
                  ASSERT_TRUE(severity);
                  EXPECT_EQ(severity->IsModified(), unanswered) << "the unsent mark";
                  if (s.isVisible()) s.pressButton(fw::IdCancel);
@@ -241,10 +244,11 @@ TEST_F(WriteRefusals, EveryRefusalAndSilenceIsSaidWithItsReasonAndNeverAsDone) {
             SCOPED_TRACE(std::string(w.name) + "/" + k.name);
             link.node().clearFaults();
             link.node().clearReceived();
-            const std::vector<std::string> shown =
-                shownDuring([&] {
-                    w.act(*this, [&] { link.node().injectFault(w.command, k.fault); }, k.fault == sim::Fault::Silence);
-                });
+            const std::vector<std::string> shown = shownDuring([&] {
+                w.act(
+                    *this, [&] { link.node().injectFault(w.command, k.fault); },
+                    k.fault == sim::Fault::Silence);
+            });
             link.node().clearFaults();
             EXPECT_FALSE(sent(w.command).empty()) << "the write did not go out";
             const bool reason = std::any_of(shown.begin(), shown.end(),
@@ -254,7 +258,8 @@ TEST_F(WriteRefusals, EveryRefusalAndSilenceIsSaidWithItsReasonAndNeverAsDone) {
                 for (const char* done : {"success", "passed", "is done", "was completed", "not support"})
                     EXPECT_FALSE(textHolds(lowerText(s), done)) << s;
                 // The node answered: its reason, not a cable to check.
-                if (k.fault != sim::Fault::Silence) EXPECT_FALSE(textHolds(lowerText(s), "check the cable")) << s;
+                if (k.fault != sim::Fault::Silence)
+                    EXPECT_FALSE(textHolds(lowerText(s), "check the cable")) << s;
             }
         }
 }
