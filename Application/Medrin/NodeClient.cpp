@@ -69,9 +69,13 @@ public:
             throw CTaskException("Command " + command + " failed" +
                                  (why.empty() ? std::string(".") : ": " + why));
         }
-        if (ovra::isRefusal(r) || r == ovra::kNodeBusy)
-            throw CTaskException("Command " + command + " was refused by the network element.",
+        if (ovra::isRefusal(r) || r == ovra::kNodeBusy) {
+            // The link's error record names the refusal ("illegal command", "functional error").
+            const std::string why = r == ovra::kNodeBusy ? std::string("the node is busy") : error.GetErrorText();
+            throw CTaskException("Command " + command + " was refused by the network element" +
+                                     (why.empty() ? std::string(".") : ": " + why + "."),
                                  r == ovra::kIllegalCommand ? CTaskException::kRefusedIllegal : 0);
+        }
         std::string out(reinterpret_cast<const char*>(answer.data()),
                         static_cast<std::size_t>(length < 0 ? 0 : length));
         while (!out.empty() && (out.back() == '\r' || out.back() == '\n')) out.pop_back();

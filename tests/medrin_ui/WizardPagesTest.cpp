@@ -888,8 +888,8 @@ TEST(WelcomeMonitoringCheck, AFailedSwitchOffIsSaidAndOfferedAgainOnClosing) {
         sim::Fault fault;
         const char* reason;
     };
-    const Row rows[] = {{"refused", sim::Fault::RefuseFunctional, "was refused"},
-                        {"refused as illegal", sim::Fault::RefuseIllegal, "was refused"},
+    const Row rows[] = {{"refused", sim::Fault::RefuseFunctional, "was refused by the network element: functional error"},
+                        {"refused as illegal", sim::Fault::RefuseIllegal, "was refused by the network element: illegal command"},
                         {"no answer", sim::Fault::Silence, "answer"}};
     for (const Road& road : roads)
         for (const Row& r : rows) {

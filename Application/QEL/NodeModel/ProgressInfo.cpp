@@ -28,6 +28,17 @@ std::string QelFailureText(long r) {
     return {};
 }
 
+std::string QelWithRefusal(const std::string& text, const std::string& refusal) {
+    return refusal.empty() ? text : text + "\nThe node refused it: " + refusal + ".";
+}
+
+std::string QelWithReason(const std::string& text, long r) {
+    if (std::string refusal = QelRefusalText(r); !refusal.empty()) return QelWithRefusal(text, refusal);
+    if (r == QEL_E_NODE_SILENT || r == ovra::kTimeout || r == QEL_E_CFG_COMMAND_FAILED)
+        return text + "\nThe node did not answer.";
+    return text;
+}
+
 int CPrgsActFailureObject::GetType() const {
     if (m_sb < 0 && m_fault < 0) return 0;
     if (m_sb > 0 && m_fault < 0) return 1;

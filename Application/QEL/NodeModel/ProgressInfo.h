@@ -114,6 +114,11 @@ std::string QelRefusalText(long r);
 // Why a command failed, for a failure that keeps no error record of its own: a refusal's text, or what
 // the link met (no answer in time, the link lost, a Cancel); empty for any other code.
 std::string QelFailureText(long r);
+// A failure as the user is told it, with the node's reason when the node said no
+// ("...\nThe node refused it: functional error."); the text alone when refusal is empty.
+std::string QelWithRefusal(const std::string& text, const std::string& refusal);
+// The same from the command's result, and that no answer came when none did.
+std::string QelWithReason(const std::string& text, long r);
 
 // A command text fit for a failure list or a log: secrets (passwords, communities, keys) masked.
 std::string QelMaskSecrets(const std::string& command);

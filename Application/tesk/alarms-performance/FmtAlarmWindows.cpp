@@ -31,6 +31,7 @@
 #include "farend/QelFem.h"
 #include "node-settings/CallActor.h"
 #include "ovra/OvraCore.h"
+#include "ovra/OvraResults.h"
 #include "shell/app/HelpTopics.h"
 #include "shell/app/RegisteredMessages.h"
 #include "shell/app/RegistryInfo.h"
@@ -1015,8 +1016,11 @@ void CFMTAlarmHistoryView::OnClearHistory() {
                        [this, hold, result] {
                            fw::interaction().endWaitCursor();
                            if (*result != base::kOk) {
+                               // A refusal is an answer: its reason, not a silent node.
                                const std::string failure =
-                                   m_reader.FailureText("Clearing History Level Alarms Failed!");
+                                   ovra::isRefusal(*result) || *result == ovra::kNodeBusy
+                                       ? tesk::HistoryNotClearedText(*result)
+                                       : m_reader.FailureText("Clearing History Level Alarms Failed!");
                                if (!failure.empty()) fw::interaction().message(failure, fw::kIconInformation);
                                return;
                            }
@@ -1155,7 +1159,7 @@ void tesk::installAlarmWindows() {
     tools.clearAlarmHistory = [] {
         const FaultCoreLease hold = lease();
         CFMTCore* core = FaultCoreOf(hold);
-        if (!core) return 1;
+        if (!core) return static_cast<long>(fmt::kNoLink);
         long r = 0;
         // The node is asked on the progress worker; the window stays alive meanwhile.
         CCallActor actor([core, &r] {
@@ -1166,7 +1170,7 @@ void tesk::installAlarmWindows() {
         CPrgs prgs(false, app() ? app()->GetMainFrame() : nullptr);
         prgs.SetActor(&actor);
         const long run = prgs.Send();
-        if (run == RESULT_CANCELLED || r < 0) return -1;
-        return r != 0 ? 1 : 0;
+        if (run == RESULT_CANCELLED) return static_cast<long>(RESULT_CANCELLED);
+        return r;
     };
 }

@@ -11,16 +11,19 @@
 #include "base/DateTimeText.h"
 #include "CfgItems/CfgString.h"
 #include "CfgItems/CfgUInt.h"
+#include "NodeModel/ProgressInfo.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
 #include "NodeModel/QelSb.h"
 #include "NodeModel/VersionDB.h"
+#include "alarms-performance/core/FmtResults.h"
 #include "alarms-performance/core/PmCore.h"
 #include "alarms-performance/core/PmQelModel.h"
 #include "base/AtomicFile.h"
 #include "cross-connections/core/AuxPppLogic.h"
 #include "families/FamilyNe.h"
+#include "shell/ops/OpsStrings.h"
 #include "units/RadioStatusIF.h"
 
 namespace tesk::cmr {
@@ -97,6 +100,16 @@ long ResetAllCounters(CQel& model, COvraCore* link) {
     return core.ResetAllCounters();
 }
 
+std::string CounterResetFailureText(long result) {
+    // The performance core's refusals carry the fault core's codes.
+    static_assert(pm::kRefusedIllegal == fmt::kRefusedIllegal && pm::kRefusedRights == fmt::kRefusedRights &&
+                  pm::kRefusedFunctional == fmt::kRefusedFunctional);
+    const std::string text = tesk::OpsStr(5725);
+    const std::string refusal = result == pm::kNodeBusy ? std::string("the node is busy")
+                                                        : fmt::RefusalText(static_cast<base::Result>(result));
+    return refusal.empty() ? QelWithReason(text, result) : QelWithRefusal(text, refusal);
+}
+
 std::vector<UnitRow> InstallationUnitRows(CQelNe* ne, unsigned unit,
                                           const std::function<bool(unsigned)>& hasSheet) {
     std::vector<UnitRow> rows;
@@ -136,7 +149,8 @@ bool ResetRxLevelAlarms(CQelNe* ne, COvraCore* link, std::string& message) {
     std::vector<CQelFe*> radios;
     if (!family || !link || family->GetRadios(radios) < 0) return false;
     const CVersionDB db;
-    message = "Rx-level alarm reset was completed:\n";
+    std::string lines;
+    bool failed = false;
     std::vector<char> buffer(4096);
     for (CQelFe* radio : radios) {
         std::string slot, type, name;
@@ -156,12 +170,16 @@ bool ResetRxLevelAlarms(CQelNe* ne, COvraCore* link, std::string& message) {
                 std::string error;
                 item.GetErrorText(error);
                 result = "Command failed, Fenk error is: " + error;
+                failed = true;
             } else {
                 result = item.GetValue() != 0 ? "Alarm still active" : "Alarm reset";
             }
         }
-        message += "\n" + slot + ": " + type + "," + name + " - " + result;
+        lines += "\n" + slot + ": " + type + "," + name + " - " + result;
     }
+    // A radio the node refused or left unanswered had no reset: the whole is not called completed.
+    message = std::string(failed ? "Rx-level alarm reset was not completed:\n" : "Rx-level alarm reset was completed:\n") +
+              lines;
     return true;
 }
 

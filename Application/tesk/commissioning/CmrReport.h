@@ -43,6 +43,8 @@ bool WriteReportFile(const std::string& path, const std::string& text, std::stri
 bool CanCreateFile(const std::string& path, std::string& error);
 // Resets every performance counter of the node through the performance core; its result.
 long ResetAllCounters(CQel& model, COvraCore* link);
+// Said when that reset failed (its result): the node's refusal with its reason, or that it did not answer.
+std::string CounterResetFailureText(long result);
 // A unit row of the installation-details list: "slot: type,name" (at most 150 characters).
 struct UnitRow {
     std::string text;

@@ -371,7 +371,8 @@ bool CCrptFileSelPropPage::RunMeasurement() {
             return false;
         }
         if (reset && Failed(prepare.resetResult))
-            fw::interaction().message(tesk::OpsStr(5725), fw::kIconError, 0, this);
+            fw::interaction().message(tesk::cmr::CounterResetFailureText(prepare.resetResult), fw::kIconError, 0,
+                                      this);
     }
     const long r = s.startRunner.Refresh();
     if (Failed(r)) {

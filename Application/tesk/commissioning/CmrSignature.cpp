@@ -20,7 +20,6 @@
 #include "CfgItems/QelResults.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
-#include "alarms-performance/core/PmResults.h"
 #include "base/DateTimeText.h"
 #include "commissioning/CmrReport.h"
 #include "node-settings/CallActor.h"
@@ -59,14 +58,6 @@ void SayInStatusBar(QWidget* window, const std::string& text) {
     main->statusBar()->showMessage(said);
 }
 
-// The counter reset's failure as the report wizard says it, with the node's reason when it refused.
-std::string CounterResetFailureText(long r) {
-    std::string text = tesk::OpsStr(5725);
-    if (r == pm::kRefusedIllegal) return text + "\nThe node refused it: illegal command.";
-    if (r == pm::kRefusedRights) return text + "\nThe node refused it: missing rights.";
-    if (r == pm::kRefusedFunctional) return text + "\nThe node refused it: functional error.";
-    return text;
-}
 
 }  // namespace
 
@@ -265,9 +256,7 @@ bool CCwzSignature::onWizardFinish() {
                                            return r;
                                        })
                             : QEL_E_FAIL;
-    if (clock < 0)
-        fw::interaction().message("Cannot set the network element clock.", fw::kOk | fw::kIconExclamation, 0,
-                                  this);
+    if (clock < 0) fw::interaction().message(tesk::ClockNotSetText(clock), fw::kOk | fw::kIconExclamation, 0, this);
     if (actor && GetSheetRunner()) {
         const long r = GetSheetRunner()->Send();
         if ((r < 0 || r == RESULT_CANCELLED) && (r != RESULT_CANCELLED || actor->GetCountOfFailedItems() > 0))
@@ -280,7 +269,7 @@ bool CCwzSignature::onWizardFinish() {
         CQel* model = env.Model();
         const long r = OnWorker(this, [model, link] { return tesk::cmr::ResetAllCounters(*model, link); });
         if (r < 0 || r == RESULT_CANCELLED)
-            fw::interaction().message(CounterResetFailureText(r), fw::kOk | fw::kIconError, 0, this);
+            fw::interaction().message(tesk::cmr::CounterResetFailureText(r), fw::kOk | fw::kIconError, 0, this);
     }
     if (buttonState(kResetRxAlarms) == 1) ResetRxLevelAlarms();
     if (buttonState(kClearHistory) == 1 && control(kClearHistory)->isVisibleTo(this)) ClearAlarmHistory();
@@ -306,16 +295,10 @@ void CCwzSignature::ResetRxLevelAlarms() {
 
 void CCwzSignature::ClearAlarmHistory() {
     const auto& tools = tesk::toolSeams();
-    int r = 0;
+    long r = 0;
     {
         fw::WaitCursor wait;
         if (tools.clearAlarmHistory) r = tools.clearAlarmHistory();
     }
-    if (r < 0)
-        fw::interaction().message(tesk::kHistoryNotCleared, fw::kOk | fw::kIconError, 0, this);
-    else if (r != 0)
-        fw::interaction().message(
-            "Some units do not support alarms history clearing.\nTherefore history data is not completelly "
-            "cleared.",
-            fw::kOk | fw::kIconInformation, 0, this);
+    if (r != 0) fw::interaction().message(tesk::HistoryNotClearedText(r), fw::kOk | fw::kIconError, 0, this);
 }

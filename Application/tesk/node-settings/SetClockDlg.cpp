@@ -16,6 +16,7 @@
 
 #include "CfgItems/CfgObject.h"
 #include "CfgItems/QelResults.h"
+#include "NodeModel/ProgressInfo.h"
 #include "cross-connections/core/CcoCommands.h"
 #include "node-settings/CallActor.h"
 #include "node-settings/NodeSettingsEnv.h"
@@ -267,7 +268,11 @@ void CSetClock::onOK() {
         fw::Dialog::onOK();
         return;
     }
-    fw::interaction().message("Cannot set the network element clock.", fw::kOk | fw::kIconExclamation, 0, this);
+    fw::interaction().message(tesk::ClockNotSetText(asked ? r : 0), fw::kOk | fw::kIconExclamation, 0, this);
+}
+
+std::string tesk::ClockNotSetText(long result) {
+    return QelWithReason("Cannot set the network element clock.", result);
 }
 
 void tesk::OpenSetClockDialog() {

@@ -4,6 +4,7 @@
 #include <QTime>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "ui/Dialog.h"
@@ -66,4 +67,6 @@ private:
 namespace tesk {
 // Runs the dialog from the main window's command.
 void OpenSetClockDialog();
+// Said when a clock write failed (its result): the node's refusal with its reason, or that it did not answer.
+std::string ClockNotSetText(long result);
 }  // namespace tesk

@@ -25,6 +25,9 @@ std::string FmMessage(FmOutcome outcome, const std::string& nodeError) {
             return "The fading margin measurement was not started because the command could not be sent. Check the "
                    "cable and any connection settings.\n\n Fenk error message is: " +
                    nodeError;
+        case FmOutcome::StartRefused:
+            return "The fading margin measurement was not started: the node refused it" +
+                   (nodeError.empty() ? std::string(".") : " (" + nodeError + ").");
         case FmOutcome::Incompatible:
             return "The fading margin measurement could not be started because the versions of the software in all "
                    "the outdoor units are not compatible.";
@@ -35,6 +38,7 @@ std::string FmMessage(FmOutcome outcome, const std::string& nodeError) {
             return "The fading margin measurement failed: the node stopped answering while its results were "
                    "read.";
         case FmOutcome::PointFailed:
+            if (!nodeError.empty()) return "Measurements cannot be done.\nThe node refused it: " + nodeError + ".";
             return "Measurements cannot be done.\nThe hop may not be up or the far-end does not support this function";
         default:
             return {};
@@ -88,7 +92,8 @@ bool FmMeasurement::WaitForResult(const FmPoint& p, bool waitFirst, FmReading& o
     }
     long raw = 0;
     if (!p.far()) {
-        if (m_node.ReadResult(p, false, raw) < 0) return false;
+        // The near node's read failing unrefused is its silence, not a hop that is down.
+        if (m_node.ReadResult(p, false, raw) < 0) return m_noAnswer = !m_node.LastRefused(), false;
         bool lastFailed = false;
         while (raw == 0 && attempts > 0) {
             if (!Wait(m_timing.retryWaitMs)) return m_stop = true, false;
@@ -126,14 +131,18 @@ FmOutcome FmMeasurement::Run(const std::vector<FmPoint>& points,
     m_stop = m_noAnswer = false;
     if (points.empty()) return FmOutcome::Done;
     long value = 0;
-    if (m_node.ReadStart(points.front(), value, nodeError) < 0) return FmOutcome::NotSent;
+    if (m_node.ReadStart(points.front(), value, nodeError) < 0)
+        return m_node.LastRefused() ? FmOutcome::StartRefused : FmOutcome::NotSent;
     if (value == 2) return FmOutcome::Incompatible;
     if (value != 0) return FmOutcome::Refused;
     for (size_t i = 0; i < points.size(); ++i) {
         if (m_cancelled && m_cancelled()) return FmOutcome::Cancelled;
         FmReading reading;
-        if (!WaitForResult(points[i], i == 0, reading))
+        if (!WaitForResult(points[i], i == 0, reading)) {
+            // A result the node refused: its reason goes with the failure.
+            if (!m_stop && !m_noAnswer && m_node.LastRefused()) nodeError = m_node.LastError();
             return m_stop ? FmOutcome::Cancelled : m_noAnswer ? FmOutcome::NoAnswer : FmOutcome::PointFailed;
+        }
         if (shown) shown(i, reading);
     }
     return FmOutcome::Done;

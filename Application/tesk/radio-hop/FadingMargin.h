@@ -29,6 +29,8 @@ public:
     virtual long QueryPort(int& port) = 0;
     // Why the last failed question got no value (the node's own error text), empty when not known.
     virtual std::string LastError() const { return {}; }
+    // Whether the node refused the last failed question ('?', '!', '#'): it answered.
+    virtual bool LastRefused() const { return false; }
 };
 
 // One reading of a point: whole dB, kFmNoValue for none; noResult when the node never gave one.
@@ -43,7 +45,8 @@ int FmMargin(long raw);
 std::string FmLine(int value, bool noResult);
 
 // NoAnswer: the node stopped answering while a point's result was awaited.
-enum class FmOutcome { Done, NotSent, Incompatible, Refused, PointFailed, NoAnswer, Cancelled };
+// StartRefused: the node refused the start command; Refused: it answered that it cannot start.
+enum class FmOutcome { Done, NotSent, StartRefused, Incompatible, Refused, PointFailed, NoAnswer, Cancelled };
 std::string FmMessage(FmOutcome outcome, const std::string& nodeError);
 
 struct FmTiming {

@@ -51,6 +51,7 @@ public:
                                                 : std::make_unique<CCfgInt>(10275u, nullptr);
         const long r = Read(*item, p.unit);
         if (r < 0) item->GetErrorText(error);
+        m_refused = r < 0 && item->LatestReadEnd() == CfgReadEnd::Refused;
         value = item->GetValue();
         return r;
     }
@@ -61,10 +62,12 @@ public:
         const long r = Read(*item, p.unit);
         raw = item->GetValue();
         m_error.clear();
+        m_refused = r < 0 && item->LatestReadEnd() == CfgReadEnd::Refused;
         if (r < 0) item->GetErrorText(m_error);
         return r;
     }
     std::string LastError() const override { return m_error; }
+    bool LastRefused() const override { return m_refused; }
     long QueryHopUp(int hop, bool& up) override {
         up = false;
         CQelFarHop* h = HopOf(hop);
@@ -79,6 +82,7 @@ public:
 
 private:
     std::string m_error;
+    bool m_refused = false;
     static long Read(CCfgObject& item, unsigned unit) {
         std::vector<char> buffer(4096);
         long r = item.ReadOnceFromNode(Link(), buffer.data(), 4096, unit, CFG_NO_PARAM, CFG_NO_PARAM);

@@ -410,7 +410,7 @@ TEST_F(CmrFlow, ARefusedCounterResetIsSaidAndTheMeasurementGoesOn) {
         EXPECT_NE(preview(s).find("Tarvex 1:BER counter:"), std::string::npos);
     });
     ASSERT_EQ(ui.messages().size(), 2u);
-    EXPECT_EQ(ui.messages()[1].text, "Could not reset the performance counters.");
+    EXPECT_EQ(ui.messages()[1].text, "Could not reset the performance counters.\nThe node refused it: functional error.");
 }
 
 // Before Next asks to reset every counter of the node, the page has said it will; the pages say

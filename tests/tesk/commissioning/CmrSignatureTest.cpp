@@ -187,8 +187,8 @@ TEST_F(CmrSignature, AClockWriteTheNodeRefusesIsSaid) {
     link.node().injectFault("k:11,50,30,1", sim::Fault::RefuseFunctional);
     const std::string before = nodeClock();
     EXPECT_TRUE(sheet.pressButton(fw::IdWizFinish));
-    ASSERT_EQ(asked.size(), 2u);  // the send question, then the failed clock
-    EXPECT_EQ(asked[1], "Cannot set the network element clock.");
+    ASSERT_EQ(asked.size(), 2u);  // the send question, then the failed clock with the node's reason
+    EXPECT_EQ(asked[1], "Cannot set the network element clock.\nThe node refused it: functional error.");
     EXPECT_EQ(nodeClock(), before);
     // The installation details still went.
     EXPECT_EQ(sent("k:4,21,1,1,").size(), 1u);

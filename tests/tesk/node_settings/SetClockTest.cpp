@@ -256,7 +256,8 @@ TEST_F(SetClockFlow, UnreadableClockStillSetsAndARefusedWriteKeepsTheDialog) {
     std::vector<std::string> texts;
     for (const auto& m : ui.messages()) texts.push_back(m.text);
     EXPECT_EQ(texts, (std::vector<std::string>{"Cannot read the network element clock.",
-                                               "Cannot set the network element clock."}));
+                                               "Cannot set the network element clock.\nThe node refused it: "
+                                               "functional error."}));
     EXPECT_NE(before, clockValue());
     EXPECT_EQ(clockValue(), std::to_string(tesk::WallClockToNodeTime(QDate(2001, 2, 3), QTime(4, 5, 6))));
 }

@@ -1909,6 +1909,9 @@ TEST_P(SwmBankOperationEnd, TheSelectedBanksShowWhatTheNodeSaid) {
         if ((m.flags & fw::kButtonMask) != fw::kYesNo) told.push_back(m.text);
     ASSERT_FALSE(told.empty());
     EXPECT_EQ(told.back().rfind(c.told, 0), 0u) << ::testing::PrintToString(told);
+    // A refusal is said with the node's reason.
+    if (c.how != sim::Fault::Silence)
+        EXPECT_NE(told.back().find("the node refused it ("), std::string::npos) << told.back();
     if (c.reset) {
         // Only the reset failed: nothing says the activation did.
         for (const std::string& t : told) EXPECT_EQ(t.find("Activation failed"), std::string::npos) << t;

@@ -551,7 +551,8 @@ base::Result CFMTCore::ClearAlarmHistory() {
                                                      reinterpret_cast<const std::uint8_t*>(kClear.data()),
                                                      static_cast<int>(kClear.size()), reply.data(), &length, 1);
         if (base::failed(r)) return r;  // unanswered: the next unit would wait in vain
-        if (ovra::isRefusal(r)) result = r;
+        // Refused or busy, the unit kept its history.
+        if (ovra::isRefusal(r) || r == ovra::kNodeBusy) result = r;
     }
     return result;
 }

@@ -121,7 +121,7 @@ base::Result CPMDravoFenkCommand::FinishReset(int unit) {
     if (r == ovra::kIllegalCommand) return pm::kRefusedIllegal;
     if (r == ovra::kMissingRights) return pm::kRefusedRights;
     if (r == ovra::kFunctionalError) return pm::kRefusedFunctional;
-    if (r == ovra::kNodeBusy) return pm::kFail;
+    if (r == ovra::kNodeBusy) return pm::kNodeBusy;
     if (reply.empty()) return base::kOk;
     FmtBytes payload;
     return CFMTDravoFenkCommand::ParseReply(reply.data(), static_cast<int>(reply.size()), payload);

@@ -13,6 +13,7 @@ constexpr base::Result kShortValues = base::fromBits(0x86013001u);  // value pay
 constexpr base::Result kRefusedIllegal = base::fromBits(0x87019001u);  // '?'
 constexpr base::Result kRefusedRights = base::fromBits(0x87019002u);   // '!'
 constexpr base::Result kRefusedFunctional = base::fromBits(0x87019003u);  // '#'
+constexpr base::Result kNodeBusy = base::fromBits(0x87019005u);           // the node answered busy
 constexpr base::Result kNoModel = base::fromBits(0x86050401u);
 constexpr base::Result kBadCatalog = base::fromBits(0x86054C01u);
 constexpr base::Result kBadOperation = base::fromBits(0x86051401u);

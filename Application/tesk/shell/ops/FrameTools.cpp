@@ -245,15 +245,12 @@ void installFrameTools() {
         tool(32232,
              [] {
                  if (fw::interaction().message(OpsStr(61490), fw::kYesNo | fw::kIconExclamation) != fw::IdYes) return;
-                 int skipped = 0;
+                 long r = 0;
                  {
                      fw::WaitCursor wait;
-                     skipped = toolSeams().clearAlarmHistory();
+                     r = toolSeams().clearAlarmHistory();
                  }
-                 if (skipped < 0)
-                     fw::interaction().message(kHistoryNotCleared, fw::kIconError);
-                 else if (skipped)
-                     fw::interaction().message(OpsStr(61491), fw::kIconInformation);
+                 if (r != 0) fw::interaction().message(HistoryNotClearedText(r), fw::kIconError);
              },
              [state] { return state() == 2 && toolSeams().canClearAlarmHistory && toolSeams().canClearAlarmHistory(); },
              [] { return bool(toolSeams().clearAlarmHistory); });

@@ -7,6 +7,7 @@
 
 #include "CfgItems/QelResults.h"
 #include "NodeModel/NodeActors.h"
+#include "NodeModel/ProgressInfo.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "NodeModel/VersionDB.h"
@@ -102,6 +103,12 @@ NodeOpsSeams& nodeOpsSeams() {
 ToolSeams& toolSeams() {
     static ToolSeams s;
     return s;
+}
+std::string HistoryNotClearedText(long result) {
+    if (result == ovra::kNodeBusy) return "The alarm history was not cleared from every unit: the node is busy.";
+    const std::string refusal = QelRefusalText(result);
+    if (refusal.empty()) return kHistoryNotCleared;
+    return "The alarm history was not cleared from every unit: the node refused it (" + refusal + ").";
 }
 void resetOpsSeams() {
     nodeOpsSeams() = NodeOpsSeams{};

@@ -25,6 +25,9 @@ NodeOpsSeams& nodeOpsSeams();
 // Said when the node left a unit's alarm-history clear unanswered (or the user cancelled the wait).
 constexpr const char* kHistoryNotCleared =
     "The alarm history was not cleared from every unit: the node did not answer.";
+// Said when an alarm-history clear failed (clearAlarmHistory's answer): the node's refusal with its
+// reason, or kHistoryNotCleared.
+std::string HistoryNotClearedText(long result);
 
 struct ToolSeams {
     // Modal tools of their own libraries: the alarm configuration answers its status.
@@ -39,8 +42,9 @@ struct ToolSeams {
     std::function<void(CapwFrameWnd&, int unit, int partner, bool farEnd)> fadingMargin;
     // Alarm and performance commands.
     std::function<bool()> canClearAlarmHistory;
-    // 0 cleared, 1 some units refused (kHistoryNotCleared says the -1), -1 the node did not answer (or the user cancelled the wait).
-    std::function<int()> clearAlarmHistory;
+    // 0 cleared; the node's refusal ('?', '!', '#') or busy answer when a unit kept its history; below 0 the node
+    // did not answer (or the user cancelled the wait). HistoryNotClearedText says a failure.
+    std::function<long()> clearAlarmHistory;
     std::function<bool(CapwFrameWnd&)> resetUnitsDialog;  // true after OK
     std::function<long()> resetAllCounters;
     std::function<void(CapwFrameWnd&)> refreshCounterWindows;
