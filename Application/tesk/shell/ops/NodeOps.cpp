@@ -108,6 +108,8 @@ std::string HistoryNotClearedText(long result) {
     if (result == ovra::kNodeBusy) return "The alarm history was not cleared from every unit: the node is busy.";
     const std::string refusal = QelRefusalText(result);
     if (refusal.empty()) return kHistoryNotCleared;
+    // An illegal command is a unit without the clear: the program's own words for it, with the reason.
+    if (result == ovra::kIllegalCommand) return QelWithRefusal(OpsStr(61491), refusal);
     return "The alarm history was not cleared from every unit: the node refused it (" + refusal + ").";
 }
 void resetOpsSeams() {

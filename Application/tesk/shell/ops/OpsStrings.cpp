@@ -78,6 +78,9 @@ const base::StringTable& opsStrings() {
         {61490,
          "This will clear the alarm history from each supported unit in the network element.\n\nDo you want to "
          "continue?"},
+        {61491,
+         "Some units do not support alarms history clearing.\nTherefore history data is not completelly "
+         "cleared."},
     };
     return table;
 }

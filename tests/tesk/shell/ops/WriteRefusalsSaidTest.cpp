@@ -255,8 +255,10 @@ TEST_F(WriteRefusals, EveryRefusalAndSilenceIsSaidWithItsReasonAndNeverAsDone) {
                                             [&](const std::string& s) { return textHolds(s, k.said); });
             EXPECT_TRUE(reason) << "no reason \"" << k.said << "\" in " << ::testing::PrintToString(shown);
             for (const std::string& s : shown) {
-                for (const char* done : {"success", "passed", "is done", "was completed", "not support"})
+                for (const char* done : {"success", "passed", "is done", "was completed"})
                     EXPECT_FALSE(textHolds(lowerText(s), done)) << s;
+                // Only a command the node does not know is a function it may not support.
+                if (k.fault != sim::Fault::RefuseIllegal) EXPECT_FALSE(textHolds(lowerText(s), "not support")) << s;
                 // The node answered: its reason, not a cable to check.
                 if (k.fault != sim::Fault::Silence)
                     EXPECT_FALSE(textHolds(lowerText(s), "check the cable")) << s;
