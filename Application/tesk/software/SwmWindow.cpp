@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <numeric>
 
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
@@ -658,6 +660,37 @@ void CSwmWindow::onPrint(fw::PrintDC& dc, fw::PrintInfo& info) {
     r.top -= header;
     int footer = 0;
     if (m_printAid) m_printAid->GetFooterHeight(kPrintType, n, dc, r, footer);
+    std::vector<std::vector<std::string>> all;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < m_printText.size(); ++i)
+        if (m_printText[i] == '\r') {
+            std::vector<std::string> cells;
+            std::size_t from = start;
+            for (std::size_t t = start; t < i; ++t)
+                if (m_printText[t] == '\t') {
+                    cells.push_back(m_printText.substr(from, t - from));
+                    from = t + 1;
+                }
+            if (from < i) cells.push_back(m_printText.substr(from, i - from));
+            all.push_back(std::move(cells));
+            start = i + 1;
+        }
+    // Each column as wide as its widest text and a gap, so no text pushes the ones after it aside; a
+    // table wider than the paper is printed smaller rather than cut at the edge.
+    const auto columnsAt = [&](int fontHeight) {
+        dc.setFont(-fontHeight);
+        std::vector<int> widths;
+        const int gap = 2 * std::max(1, dc.textMetrics().aveCharWidth);
+        for (const auto& cells : all)
+            for (std::size_t c = 0; c < cells.size(); ++c) {
+                if (widths.size() <= c) widths.push_back(0);
+                widths[c] = std::max(widths[c], dc.textExtent(cells[c]).cx + gap);
+            }
+        return widths;
+    };
+    std::vector<int> widths = columnsAt(14);
+    const int wide = std::accumulate(widths.begin(), widths.end(), 0);
+    if (wide > r.width() && r.width() > 0) widths = columnsAt(std::max(6, 14 * r.width() / wide));
     const int lineHeight = std::max(1, dc.textMetrics().height);
     const int lines = (r.top - r.bottom - footer) / lineHeight;
     if (lines < 1) {
@@ -667,20 +700,19 @@ void CSwmWindow::onPrint(fw::PrintDC& dc, fw::PrintInfo& info) {
         m_lastPage = n;
         return;
     }
-    std::vector<std::string> all;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < m_printText.size(); ++i)
-        if (m_printText[i] == '\r') {
-            all.push_back(m_printText.substr(start, i - start));
-            start = i + 1;
-        }
-    const int tab = 20 * std::max(1, dc.textMetrics().height / 2);
     int y = r.top;
     for (int i = (n - 1) * lines; i < n * lines && i < static_cast<int>(all.size()); ++i) {
-        dc.tabbedTextOut(r.left, y, all[static_cast<std::size_t>(i)], tab, r.left);
+        int x = r.left;
+        const auto& cells = all[static_cast<std::size_t>(i)];
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            dc.textOut(x, y, cells[c]);
+            x += widths[c];
+        }
         y -= lineHeight;
     }
     info.continuePrinting = swm::PageCount(static_cast<int>(all.size()), lines) > n;
+    // The footer in the type its height was measured in.
+    dc.setFont(-14);
     if (m_printAid) {
         const fw::LRect foot{r.left, info.drawRect.bottom + footer, r.right, info.drawRect.bottom};
         m_printAid->PrintFooter(kPrintType, n, dc, foot);

@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -29,8 +30,10 @@
 #include <condition_variable>
 #include <mutex>
 #include <random>
+#include <sstream>
 
 #include "NodeModel/QelNe.h"
+#include "ui/Print.h"
 #include "SoftwareImageFormat.h"
 #include "farend/QelFem.h"
 #include "nodesim/src/Server.h"
@@ -218,6 +221,52 @@ TEST_F(SwmSimFlow, OpensWithEveryUnitsBanksReadOffTheUiThread) {
     for (int i = 0; i < w->BanksList()->topLevelItemCount(); ++i)
         EXPECT_LE(fm.horizontalAdvance(w->BanksList()->topLevelItem(i)->text(0)), w->BanksList()->columnWidth(0)) << i;
     for (const auto& m : ui.messages()) ADD_FAILURE() << m.text;
+}
+
+// The printed software configuration: each bank's row on one line, its texts whole and in their
+// columns' order, the last column (the bank's status) too, however long a unit's name.
+TEST_F(SwmSimFlow, ThePrintoutShowsEveryBanksTextsWholeOnItsLine) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    const std::string text = w->Logic().BuildPrintText();
+    const fs::path pdf = dir / "software.pdf";
+    ASSERT_GE(fw::printToPdf(*w, pdf.string()), 1);
+    QProcess run;
+    run.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(pdf.string()), QStringLiteral("-")});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    std::stringstream printed(run.readAllStandardOutput().toStdString());
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(printed, l);) lines.push_back(l);
+    std::size_t at = 0, rows = 0;
+    std::stringstream rowsOf(text);
+    for (std::string row; std::getline(rowsOf, row, '\r');) {
+        std::vector<std::string> cells;
+        std::stringstream cellsOf(row);
+        for (std::string c; std::getline(cellsOf, c, '\t');)
+            if (!c.empty()) cells.push_back(c);
+        if (cells.empty()) continue;
+        ++rows;
+        // The row's line: the next one that holds its texts in order, each set apart from the next.
+        bool found = false;
+        for (; at < lines.size() && !found; ++at) {
+            std::size_t from = 0;
+            bool all = true;
+            for (const std::string& c : cells) {
+                const std::size_t p = lines[at].find(c, from);
+                if (p == std::string::npos) {
+                    all = false;
+                    break;
+                }
+                from = p + c.size();
+                EXPECT_TRUE(from == lines[at].size() || lines[at][from] == ' ') << "run together: " << lines[at];
+            }
+            found = all;
+        }
+        EXPECT_TRUE(found) << "no whole line for the row \"" << row << "\"";
+    }
+    EXPECT_EQ(rows, w->Logic().Rows().size());
 }
 
 TEST_F(SwmSimFlow, TwoBanksOfOneUnitShowTheirOwnReleaseNames) {
