@@ -280,6 +280,10 @@ void CCwzPage08::OnModulationChange() {
     EnableRule();
 }
 
+void CCwzPage08::ShowOwnFilledValues(bool) {
+    if (m_modulation && Connected()) ShowComboText(*this, Binder(kCurrentModCombo), kCurrentModCombo, kCurrentMod);
+}
+
 bool CCwzPage08::onSetActive() {
     if (sheet()) sheet()->setWizardButtons(fw::kWizBack | fw::kWizNext);
     if (auto* modify = control<QCheckBox>(kModify)) {
@@ -305,7 +309,7 @@ bool CCwzPage08::onSetActive() {
         ShowDlgItem(kModulation, true);
         ShowDlgItem(kModulationLabel, true);
         if (Connected()) {
-            if (auto* c = control<QComboBox>(kCurrentModCombo)) setItemText(kCurrentMod, c->currentText().toStdString());
+            ShowComboText(*this, Binder(kCurrentModCombo), kCurrentModCombo, kCurrentMod);
             ShowDlgItem(kCurrentMod, true);
             ShowDlgItem(kCurrentModLabel, true);
         }

@@ -51,6 +51,7 @@ public:
     ~CCwzPage08() override;
 
     bool onSetActive() override;
+    void ShowOwnFilledValues(bool afterRead) override;
     int onWizardNext() override;
     int onWizardBack() override;
     void onOK() override {}

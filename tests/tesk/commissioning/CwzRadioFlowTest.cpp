@@ -33,6 +33,7 @@
 #include "node-settings/NodeSettingsEnv.h"
 #include "nodesim/src/SimNode.h"
 #include "radio-hop/RadioKit.h"
+#include "ui/CfgCtrl.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/ShellStrings.h"
 #include "shell/frame/ApwFrameWnd.h"
@@ -225,6 +226,25 @@ TEST_F(CwzRadioFlow, FailedCommissioningStartIsReported) {
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.messages()[0].text.rfind("Starting the commissioning failed for PolviVantor OU connected to", 0), 0u)
         << ui.messages()[0].text;
+}
+
+// The radio page's current modulation comes from the node: a read of it the node refused shows as not
+// read, never as the list's first modulation.
+TEST_F(CwzRadioFlow, ACurrentModulationTheNodeRefusedIsShownAsNotRead) {
+    link.node().injectFault("k:6,5,1,100,5,99", sim::Fault::RefuseIllegal);
+    ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 513);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage08* radio = s.FirstFamily(1);
+        ASSERT_EQ(s.activePage(), radio);
+        auto* current = radio->control<QLabel>(CCwzPage08::kCurrentMod);
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(current->text().toStdString(), kCfgCtrlNotReadText);
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_GE(failures.count(), 1) << "the refused read was not said";
 }
 
 TEST_F(CwzRadioFlow, FirstFamilyFrequencyOffTheGridAndSixteenStateOnASmallBus) {
