@@ -91,6 +91,9 @@ bool CCfgCtrlList::Refill() {
         m_bNoteLine = true;
         m_bFilling = filling;
     }
+    // The note spans the columns: the last one takes the rest of the list's width, so the note is not
+    // cut at the columns' end.
+    m_list->header()->setStretchLastSection(m_bNoteLine);
     if (AutoSizes()) SizeColumns();
     return whole;
 }

@@ -153,17 +153,24 @@ TEST_F(TableListsFlow, AListReadBeforeSaysWhatItsRowsAreWhenTheReReadIsRefused) 
         link.node().setValue(c.key, c.rows);
         std::string note;
         int shown = -1;
+        std::int64_t readFrom = 0, readTo = 0;
+        // Whether the note names the first read's time, as the wall clock maps it while the note shows.
+        bool dated = false;
         tesktest::ModalWatch<CCfgPropertySheet> sheet([&](CCfgPropertySheet& s) {
             CCfgCtrlList* list = c.list(s);
             ASSERT_NE(list, nullptr);
             shown = list->GetItemCount();
             note = list->RowsNotReadNote();
+            for (std::int64_t at = readFrom - 2000; at <= readTo + 2000 && readTo > 0; at += 500)
+                dated = dated || note.find("the rows listed are the node's as of " +
+                                           base::localDateTimeText(base::wallTimeOfMs(at))) != std::string::npos;
+            if (!note.empty()) tesktest::shoot(s, (std::string("list-reread-refused-") + c.name + ".png").c_str());
             s.pressButton(fw::IdCancel);
         });
         tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
-        const std::int64_t readFrom = base::nowMs();
+        readFrom = base::nowMs();
         tesk::OpenNetworkSettingsSheet();
-        const std::int64_t readTo = base::nowMs();
+        readTo = base::nowMs();
         ASSERT_EQ(sheet.count(), 1);
         EXPECT_EQ(note, "");
         EXPECT_EQ(shown, 2);
@@ -176,15 +183,10 @@ TEST_F(TableListsFlow, AListReadBeforeSaysWhatItsRowsAreWhenTheReReadIsRefused) 
         EXPECT_EQ(shown, c.shown == 0 ? 2 : c.shown);
         EXPECT_EQ(note.rfind("Not read: the node refused the read (illegal command)", 0), 0u) << note;
         EXPECT_NE(note.find("may hold rows not listed here."), std::string::npos) << note;
-        if (c.shown > 0) {
+        if (c.shown > 0)
             EXPECT_NE(note.find("the rows listed are only those the read got"), std::string::npos) << note;
-            continue;
-        }
-        bool dated = false;
-        for (std::int64_t at = readFrom; at <= readTo + 1000; at += 500)
-            dated = dated || note.find("the rows listed are the node's as of " +
-                                       base::localDateTimeText(base::wallTimeOfMs(at))) != std::string::npos;
-        EXPECT_TRUE(dated) << note;
+        else
+            EXPECT_TRUE(dated) << note;
     }
 }
 
