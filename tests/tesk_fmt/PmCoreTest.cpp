@@ -214,6 +214,10 @@ TEST_F(PmCoreTest, ResetReportsTheRealOutcomeAndReachesFarUnits) {
     answer("k:15,1,1,300,399,5,0", {'\r'}, 2);
     answer("k:20,1,1,3,k:8,3,121", {'?'}, 126, ovra::kIllegalCommand);
     EXPECT_EQ(core->ResetAllCounters(), pm::kRefusedIllegal);
+    // A sub-block reset the node answers busy did not happen, and says why, whatever comes after it.
+    answer("k:20,1,1,3,k:8,3,121", {'\r'}, 126);
+    answer("k:15,1,1,100,199,5,0", {}, 2, ovra::kNodeBusy);
+    EXPECT_EQ(core->ResetAllCounters(), pm::kNodeBusy);
 }
 
 TEST_F(PmCoreTest, RefreshKeepsFarUnitsAndRebuildsChangedOnes) {

@@ -20,6 +20,7 @@
 #include "alarms-performance/core/FmtResults.h"
 #include "alarms-performance/core/PmCore.h"
 #include "alarms-performance/core/PmQelModel.h"
+#include "alarms-performance/core/PmResults.h"
 #include "base/AtomicFile.h"
 #include "cross-connections/core/AuxPppLogic.h"
 #include "families/FamilyNe.h"
@@ -101,12 +102,11 @@ long ResetAllCounters(CQel& model, COvraCore* link) {
 }
 
 std::string CounterResetFailureText(long result) {
+    const std::string text = tesk::OpsStr(5725);
     // The performance core's refusals carry the fault core's codes.
     static_assert(pm::kRefusedIllegal == fmt::kRefusedIllegal && pm::kRefusedRights == fmt::kRefusedRights &&
-                  pm::kRefusedFunctional == fmt::kRefusedFunctional);
-    const std::string text = tesk::OpsStr(5725);
-    const std::string refusal = result == pm::kNodeBusy ? std::string("the node is busy")
-                                                        : fmt::RefusalText(static_cast<base::Result>(result));
+                  pm::kRefusedFunctional == fmt::kRefusedFunctional && pm::kNodeBusy == fmt::kNodeBusy);
+    const std::string refusal = fmt::RefusalText(static_cast<base::Result>(result));
     return refusal.empty() ? QelWithReason(text, result) : QelWithRefusal(text, refusal);
 }
 

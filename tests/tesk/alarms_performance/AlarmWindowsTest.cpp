@@ -840,6 +840,17 @@ TEST_F(AlarmWindows, AUnitThatCannotBeReadKeepsItsRowsMarkedAndIsNamed) {
     ASSERT_NE(rowWithCode(v, 1234), nullptr);
     EXPECT_EQ(rowWithCode(v, 1234)->unread, 0);
     EXPECT_NE(rowWithCode(v, 77), nullptr);
+    // A unit that answers busy answered: it is named with that, not as a node that may be silent.
+    link.node().injectFault("k:13,2", sim::Fault::Busy, -1, 0, 1);
+    ui.clear();
+    ui.answerMessage(fw::IdOk);
+    v->OnRefresh();
+    settle(v);
+    ASSERT_NE(rowWithCode(v, 1234), nullptr);
+    EXPECT_EQ(rowWithCode(v, 1234)->unread, 1);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, "Could not read the current alarms of " + unit3 +
+                                         " (the node answered: busy). Their alarms shown are from the last read.");
 }
 
 // One unit refuses its history read: what the other units logged since the last read is shown with

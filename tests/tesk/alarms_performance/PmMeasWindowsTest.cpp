@@ -168,7 +168,8 @@ protected:
                 for (const char* read : {"k:11,50,30,0", "k:15,1,"})
                     for (const auto& [fault, faultName] :
                          {std::pair{sim::Fault::RefuseIllegal, "'?'"}, std::pair{sim::Fault::RefuseFunctional, "'#'"},
-                          std::pair{sim::Fault::Short, "cut short"}, std::pair{sim::Fault::Silence, "silent"}})
+                          std::pair{sim::Fault::Short, "cut short"}, std::pair{sim::Fault::Silence, "silent"},
+                          std::pair{sim::Fault::Busy, "busy"}})
                         for (const bool timed : {false, true}) {
                             SCOPED_TRACE(std::string(format > 1001 ? "long" : "short") + " records" +
                                          (monitoring ? ", monitoring, " : ", ") + read + " " + faultName +
@@ -182,7 +183,8 @@ protected:
                             const std::vector<std::string> now = rows(v);
                             bool lineOnTop = !now.empty() && now.front().rfind("Not read:", 0) == 0;
                             // A Refresh the node refused says why (a timed pass says nothing on its own).
-                            const bool refusal = fault == sim::Fault::RefuseIllegal || fault == sim::Fault::RefuseFunctional;
+                            const bool refusal = fault == sim::Fault::RefuseIllegal ||
+                                                 fault == sim::Fault::RefuseFunctional || fault == sim::Fault::Busy;
                             if (lineOnTop && refusal && !timed) {
                                 EXPECT_NE(said.find("(the node answered: "), std::string::npos) << said;
                             }

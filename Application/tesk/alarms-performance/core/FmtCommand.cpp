@@ -65,9 +65,10 @@ base::Result CFMTDravoFenkCommand::Send(int unit, const std::string& text, int o
     int length = kReplyCapacity;
     const base::Result r = link->SendMenuCommand(unit, command.data(), static_cast<int>(command.size()),
                                                  reply.data(), &length, option);
-    if (base::failed(r)) {
+    // A busy node carried nothing out and its answer holds nothing to parse.
+    if (base::failed(r) || r == ovra::kNodeBusy) {
         reply.clear();
-        return r;
+        return r == ovra::kNodeBusy ? fmt::kNodeBusy : r;
     }
     reply.resize(static_cast<std::size_t>(std::clamp(length, 0, kReplyCapacity)));
     return r;

@@ -9,6 +9,7 @@ constexpr base::Result kNoLink = base::fromBits(0x87010401u);          // no con
 constexpr base::Result kRefusedIllegal = base::fromBits(0x87019001u);  // '?'
 constexpr base::Result kRefusedRights = base::fromBits(0x87019002u);   // '!'
 constexpr base::Result kRefusedFunctional = base::fromBits(0x87019003u);  // '#'
+constexpr base::Result kNodeBusy = base::fromBits(0x87019005u);           // the node answered busy
 constexpr base::Result kBadSubBlock = base::fromBits(0x84025001u);
 constexpr base::Result kBadUnit = base::fromBits(0x84025002u);
 constexpr base::Result kBadFaultCode = base::fromBits(0x84025003u);
@@ -21,6 +22,7 @@ inline const char* RefusalText(base::Result r) {
     if (r == kRefusedIllegal) return "illegal command";
     if (r == kRefusedRights) return "missing rights";
     if (r == kRefusedFunctional) return "functional error";
+    if (r == kNodeBusy) return "busy";
     return "";
 }
 

@@ -30,9 +30,10 @@ base::Result CPMDravoFenkCommand::Send(int unit, const std::string& text, int op
     int length = capacity;
     const base::Result r = link->SendMenuCommand(unit, command.data(), static_cast<int>(command.size()),
                                                  reply.data(), &length, option);
-    if (base::failed(r)) {
+    // A busy node carried nothing out and its answer holds nothing to parse.
+    if (base::failed(r) || r == ovra::kNodeBusy) {
         reply.clear();
-        return r;
+        return r == ovra::kNodeBusy ? pm::kNodeBusy : r;
     }
     reply.resize(static_cast<std::size_t>(std::clamp(length, 0, capacity)));
     return r;
@@ -121,7 +122,6 @@ base::Result CPMDravoFenkCommand::FinishReset(int unit) {
     if (r == ovra::kIllegalCommand) return pm::kRefusedIllegal;
     if (r == ovra::kMissingRights) return pm::kRefusedRights;
     if (r == ovra::kFunctionalError) return pm::kRefusedFunctional;
-    if (r == ovra::kNodeBusy) return pm::kNodeBusy;
     if (reply.empty()) return base::kOk;
     FmtBytes payload;
     return CFMTDravoFenkCommand::ParseReply(reply.data(), static_cast<int>(reply.size()), payload);
