@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -446,11 +448,42 @@ void PropertySheet::refreshHeading() {
     m_heading->setText(heading());
 }
 
+void PropertySheet::scrollPagesWithin(const QSize& room) {
+    m_tabs->setUsesScrollButtons(true);
+    auto* v = static_cast<QVBoxLayout*>(layout());
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    const int at = v->indexOf(m_stack);
+    v->removeWidget(m_stack);
+    m_scroll->setWidget(m_stack);
+    v->insertWidget(at, m_scroll, 1);
+    // The tab bar asks for less now that it scrolls: the sheet's minimum follows before it shrinks.
+    m_tabs->updateGeometry();
+    v->invalidate();
+    v->activate();
+    resize(room.expandedTo(minimumSizeHint()));
+}
+
 void PropertySheet::fitActivePage() {
-    // Pages come and go while a wizard runs: the sheet grows to show the new one whole.
+    // Pages come and go while a wizard runs: the sheet grows to show the new one whole, as far as its
+    // screen has room; a sheet bigger than that scrolls its tabs and pages, so that its buttons and
+    // every page stay on the screen.
     if (!layout()) return;
     layout()->activate();
-    const QSize need = sizeHint().expandedTo(minimumSizeHint());
+    QSize need = sizeHint().expandedTo(minimumSizeHint());
+    // What the pages ask for themselves, not what their scroll area offers.
+    if (m_scroll) need += (m_stack->sizeHint() - m_scroll->sizeHint()).expandedTo(QSize(0, 0));
+    const QWidget* owner = ownerWindowOf(parentWidget(), this);
+    const QScreen* screen = owner ? owner->screen() : this->screen();
+    // Room for the title bar and borders the window manager adds.
+    const QSize room = screen ? (screen->availableGeometry().size() - QSize(16, 48)).expandedTo(QSize(320, 240))
+                              : need;
+    if (!m_scroll && (need.width() > room.width() || need.height() > room.height())) {
+        scrollPagesWithin(size().expandedTo(need).boundedTo(room));
+        return;
+    }
+    need = need.boundedTo(room);
     if (need.width() > width() || need.height() > height()) resize(size().expandedTo(need));
 }
 

@@ -16,6 +16,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QTabBar;
 
@@ -111,6 +112,8 @@ public:
     void setHelpContext(unsigned context) { m_helpContext = context; }
     // A wizard shows the active page's title as its heading (the sheet's title when the page has none).
     QString heading() const;
+    // Whether the sheet, too big for its screen, scrolls its tabs and pages.
+    bool scrollsPages() const { return m_scroll != nullptr; }
 
     // Pages are borrowed: the caller keeps them and deletes them after the sheet has returned.
     void addPage(PropertyPage* page);
@@ -172,11 +175,13 @@ private:
     void refreshButtons();
     void refreshHeading();
     void fitActivePage();
+    void scrollPagesWithin(const QSize& room);
     void syncTabs();
     void onTabChanged(int index);
 
     std::vector<PropertyPage*> m_pages;
     QStackedWidget* m_stack = nullptr;
+    QScrollArea* m_scroll = nullptr;  // holds the pages once they scroll
     QTabBar* m_tabs = nullptr;
     QLabel* m_heading = nullptr;
     unsigned m_helpContext = 0;

@@ -114,23 +114,39 @@ TEST_F(NetworkSettingsFlow, SheetHoldsThePagesInOrderByFeature) {
     EXPECT_EQ(titles, expected);
 }
 
-// Every tab shows without scroll arrows, and the sheet opens centred on its owner, whole on the screen.
+// Where the screen has room every tab shows without scroll arrows, and the sheet opens centred on its
+// owner; on a smaller screen (the test's own is 800 x 800) the tabs and pages scroll and the sheet lies
+// whole on the screen, its OK and Cancel buttons on it, every page still reachable.
 TEST_F(NetworkSettingsFlow, SheetShowsEveryTabCentredOnItsOwner) {
     QWidget* owner = tesk::cfgPageEnvironment().MainWindow();
     ASSERT_NE(owner, nullptr);
     openNetwork([&](CCfgPropertySheet& s) {
         auto* tabs = s.findChild<QTabBar*>();
         ASSERT_NE(tabs, nullptr);
-        EXPECT_FALSE(tabs->usesScrollButtons());
         tesktest::shoot(s, "network-settings.png");
         const QRect area = s.screen()->availableGeometry();
-        EXPECT_TRUE(area.contains(s.frameGeometry().topLeft())) << s.x() << "," << s.y();
-        if (tabs->sizeHint().width() <= area.width() - 40) {
+        EXPECT_TRUE(area.contains(s.frameGeometry())) << s.width() << " x " << s.height();
+        for (const int id : {fw::IdOk, fw::IdCancel}) {
+            QPushButton* b = s.button(id);
+            ASSERT_TRUE(b && b->isVisible()) << id;
+            EXPECT_TRUE(area.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()))) << id;
+        }
+        if (!s.scrollsPages()) {
+            EXPECT_FALSE(tabs->usesScrollButtons());
             EXPECT_GE(tabs->width(), tabs->sizeHint().width());
             const QPoint offset = s.frameGeometry().center() - owner->frameGeometry().center();
             if (s.frameGeometry().width() < area.width() && owner->frameGeometry().width() < area.width()) {
                 EXPECT_LE(offset.manhattanLength(), 40);
             }
+        } else {
+            EXPECT_TRUE(tabs->usesScrollButtons());
+            // Each page is reached by its tab and shows in the sheet, scrolled where it is bigger.
+            for (int i = 0; i < s.pageCount(); ++i) {
+                tabs->setCurrentIndex(i);
+                EXPECT_TRUE(tesktest::pumpUntil([&] { return s.activeIndex() == i; })) << i;
+                EXPECT_TRUE(s.page(i)->isVisible()) << s.page(i)->title();
+            }
+            EXPECT_TRUE(area.contains(s.frameGeometry())) << "after every page: " << s.width() << " x " << s.height();
         }
         s.pressButton(fw::IdCancel);
     });

@@ -268,7 +268,6 @@ TEST_F(UnitSettingsFlow, FaultHandlingColumnsShareTheTablesWidth) {
     openSettings(0, [&](CCfgPropertySheet& s) {
         auto* page = find<CNESPage8>(s);
         ASSERT_NE(page, nullptr);
-        s.resize(1000, s.height());
         s.setActivePage(page);
         QCoreApplication::processEvents();
         QTableWidget* table = page->Table();
