@@ -261,6 +261,13 @@ TEST(FamilyItems, AValueNoneOfAnItemsChoicesIsRefused) {
         EXPECT_EQ(answerText(*n, c.write), c.answer) << c.write;
         EXPECT_EQ(answerText(*n, c.read), c.held) << c.write;
     }
+    // The far node behind a hop refuses a value outside an item's choices alike.
+    auto demo = sim::SimNode::fromProfile("demo");
+    ASSERT_TRUE(demo);
+    demo->setRights(true);
+    EXPECT_EQ(answerText(*demo, "k:20,1,1,0,k:6,2,200,7,1,1,3", 126), "#");
+    EXPECT_EQ(answerText(*demo, "k:20,1,1,0,k:6,2,200,7,1,1,2", 126), "\r");
+    EXPECT_EQ(answerText(*demo, "k:20,1,1,0,k:6,2,200,7,1,0", 126), "2");
 }
 
 TEST(ParameterStore, UnitValuesComeBeforeTheNodes) {
