@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -36,7 +37,7 @@ inline std::vector<unsigned> helpOfDialog(QWidget& dialog, QWidget* control) {
     });
 }
 
-// The texts of the page's shown control labels (those ending in a colon), boxes and groups that its help page (a file of the installed
+// The texts of the page's shown control labels (those ending in a colon), buttons, groups and tabs that its help page (a file of the installed
 // help) does not name: the page a user reads for the window speaks of the controls the window has.
 inline std::vector<std::string> controlsTheHelpLeavesOut(QWidget& page, const char* helpFile) {
     QFile file(QStringLiteral(VM_HELP_DIR "/") + QString::fromUtf8(helpFile));
@@ -52,6 +53,9 @@ inline std::vector<std::string> controlsTheHelpLeavesOut(QWidget& page, const ch
         if (b->isVisibleTo(&page)) texts.push_back(b->text());
     for (QGroupBox* g : page.findChildren<QGroupBox*>())
         if (g->isVisibleTo(&page)) texts.push_back(g->title());
+    for (QTabBar* t : page.findChildren<QTabBar*>())
+        if (t->isVisibleTo(&page))
+            for (int i = 0; i < t->count(); ++i) texts.push_back(t->tabText(i));
     std::vector<std::string> missing;
     for (QString t : texts) {
         t.remove(QLatin1Char('&'));
