@@ -107,4 +107,14 @@ TEST(HelpTopics, TheTestWindowsSayWhatToNormalStateEnds) {
     }
 }
 
+// The history lists a raising and its clearing with the same severity text: its page says how the two
+// rows differ, as the list draws them and as print and export write them.
+TEST(HelpTopics, TheAlarmHistorySaysHowAClearedEventShows) {
+    QFile f(QDir(helpDir()).filePath(QStringLiteral("alarm-history.html")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll()).simplified();
+    for (const char* said : {"grey circle crossed", "followed by (C)"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(said))) << said;
+}
+
 }  // namespace
