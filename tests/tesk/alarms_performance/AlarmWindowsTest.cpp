@@ -166,6 +166,33 @@ TEST_F(AlarmWindows, AcknowledgementSurvivesARefreshAndClearedAlarmsGo) {
     EXPECT_EQ(rowWithCode(v, 1234)->acknowledged, 0);
 }
 
+// The side bar's "Monitoring on" is a box that says whether monitoring runs, also after its time frame
+// ended it.
+TEST_F(AlarmWindows, TheMonitoringBoxShowsWhetherMonitoringRuns) {
+    CRegistryInfo* s = app->GetRegistryInfo();
+    s->m_bMonitoringOn = true;
+    s->m_nMonitoringTimeFrame = 1;  // hours
+    dynamic_cast<CFmtShellCore*>(app->GetFaultCore().get())->SetTimers(&manual);
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    auto* f = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(frame().GetDocumentSlot(2)->GetFrame());
+    ASSERT_TRUE(f && f->GetDlgBar());
+    auto* box = qobject_cast<QCheckBox*>(f->GetDlgBar()->Control(32081));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(v->IsMonitoring());
+    EXPECT_TRUE(box->isChecked());
+    box->click();
+    EXPECT_FALSE(v->IsMonitoring());
+    EXPECT_FALSE(box->isChecked());
+    box->click();
+    EXPECT_TRUE(v->IsMonitoring());
+    EXPECT_TRUE(box->isChecked());
+    ticks(3600);
+    v->OnTimerTick();
+    EXPECT_FALSE(v->IsMonitoring());
+    EXPECT_FALSE(box->isChecked());
+}
+
 TEST_F(AlarmWindows, MonitoringCountsDownRestartsOnNewRateAndEndsWithItsTimeFrame) {
     CRegistryInfo* s = app->GetRegistryInfo();
     s->m_bMonitoringOn = true;

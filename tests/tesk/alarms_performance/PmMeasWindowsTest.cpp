@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -498,6 +499,29 @@ TEST_F(PmWindows, ValueAndHistoriesAreReadBehindTheProgressWindow) {
     EXPECT_EQ(v->List()->headerItem()->text(3), "Time (node clock)");
     EXPECT_EQ(log.onThreadContaining(uiThread, "k:15,1,"), 0u);
     EXPECT_GT(sent("k:15,1,1,201,201,1,0"), 0u);
+}
+
+// The side bar's "Monitoring on" is a box that says whether monitoring runs, whichever road switched it.
+TEST_F(PmWindows, TheMonitoringBoxShowsWhetherMonitoringRuns) {
+    CPMMeasurementChildWnd* f = nullptr;
+    CPMMeasurementView* v = openMonitoring(f);
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(f->GetDlgBar(), nullptr);
+    auto* box = qobject_cast<QCheckBox*>(f->GetDlgBar()->Control(32129));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(v->IsMonitoring());
+    EXPECT_TRUE(box->isChecked());
+    box->click();
+    EXPECT_FALSE(v->IsMonitoring());
+    EXPECT_FALSE(box->isChecked());
+    v->OnMonitor();  // the list's context menu
+    EXPECT_TRUE(v->IsMonitoring());
+    EXPECT_TRUE(box->isChecked());
+    v->OnMonitor();
+    EXPECT_FALSE(box->isChecked());
+    box->click();
+    EXPECT_TRUE(v->IsMonitoring());
+    EXPECT_TRUE(box->isChecked());
 }
 
 TEST_F(PmWindows, MonitoringFollowsTheRateEndsWithItsTimeFrameAndStopsOnClose) {
