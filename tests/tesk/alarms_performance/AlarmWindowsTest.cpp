@@ -34,6 +34,7 @@
 #include "tesk/ConnectFixture.h"
 #include "tesk/Shots.h"
 #include "tesk_fmt/FmtFixture.h"
+#include "tesk/alarms_performance/MonitoringBox.h"
 #include "ui/Help.h"
 
 namespace {
@@ -166,33 +167,6 @@ TEST_F(AlarmWindows, AcknowledgementSurvivesARefreshAndClearedAlarmsGo) {
     EXPECT_EQ(rowWithCode(v, 1234)->acknowledged, 0);
 }
 
-// The side bar's "Monitoring on" is a box that says whether monitoring runs, also after its time frame
-// ended it.
-TEST_F(AlarmWindows, TheMonitoringBoxShowsWhetherMonitoringRuns) {
-    CRegistryInfo* s = app->GetRegistryInfo();
-    s->m_bMonitoringOn = true;
-    s->m_nMonitoringTimeFrame = 1;  // hours
-    dynamic_cast<CFmtShellCore*>(app->GetFaultCore().get())->SetTimers(&manual);
-    CFMTCurrentAlarmsView* v = current();
-    ASSERT_NE(v, nullptr);
-    auto* f = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(frame().GetDocumentSlot(2)->GetFrame());
-    ASSERT_TRUE(f && f->GetDlgBar());
-    auto* box = qobject_cast<QCheckBox*>(f->GetDlgBar()->Control(32081));
-    ASSERT_NE(box, nullptr);
-    ASSERT_TRUE(v->IsMonitoring());
-    EXPECT_TRUE(box->isChecked());
-    box->click();
-    EXPECT_FALSE(v->IsMonitoring());
-    EXPECT_FALSE(box->isChecked());
-    box->click();
-    EXPECT_TRUE(v->IsMonitoring());
-    EXPECT_TRUE(box->isChecked());
-    ticks(3600);
-    v->OnTimerTick();
-    EXPECT_FALSE(v->IsMonitoring());
-    EXPECT_FALSE(box->isChecked());
-}
-
 TEST_F(AlarmWindows, MonitoringCountsDownRestartsOnNewRateAndEndsWithItsTimeFrame) {
     CRegistryInfo* s = app->GetRegistryInfo();
     s->m_bMonitoringOn = true;
@@ -202,6 +176,10 @@ TEST_F(AlarmWindows, MonitoringCountsDownRestartsOnNewRateAndEndsWithItsTimeFram
     ASSERT_NE(v, nullptr);
     ASSERT_TRUE(v->IsMonitoring());
     auto* f = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(frame().GetDocumentSlot(2)->GetFrame());
+    ASSERT_TRUE(f && f->GetDlgBar());
+    // The side bar's box says whether monitoring runs, also when its time frame ends it.
+    auto* box = qobject_cast<QCheckBox*>(f->GetDlgBar()->Control(32081));
+    tesktest::ExpectMonitoringBoxSwitches(box, [v] { return v->IsMonitoring(); });
     EXPECT_EQ(f->PaneText(2), "Interval 60 secs");
     ticks(10);
     v->OnTimerTick();
@@ -223,6 +201,7 @@ TEST_F(AlarmWindows, MonitoringCountsDownRestartsOnNewRateAndEndsWithItsTimeFram
     v->OnTimerTick();
     EXPECT_FALSE(v->IsMonitoring());
     EXPECT_EQ(f->PaneText(3), "Monitoring is OFF");
+    EXPECT_FALSE(box->isChecked());
 }
 
 TEST_F(AlarmWindows, HistoryReadsEverythingOnceThenOnlyNewEvents) {

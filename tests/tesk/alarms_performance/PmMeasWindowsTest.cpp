@@ -26,6 +26,7 @@
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
+#include "tesk/alarms_performance/MonitoringBox.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/Shots.h"
 #include "tesk_fmt/FmtFixture.h"
@@ -508,19 +509,11 @@ TEST_F(PmWindows, TheMonitoringBoxShowsWhetherMonitoringRuns) {
     ASSERT_NE(v, nullptr);
     ASSERT_NE(f->GetDlgBar(), nullptr);
     auto* box = qobject_cast<QCheckBox*>(f->GetDlgBar()->Control(32129));
-    ASSERT_NE(box, nullptr);
-    ASSERT_TRUE(v->IsMonitoring());
-    EXPECT_TRUE(box->isChecked());
-    box->click();
-    EXPECT_FALSE(v->IsMonitoring());
-    EXPECT_FALSE(box->isChecked());
-    v->OnMonitor();  // the list's context menu
-    EXPECT_TRUE(v->IsMonitoring());
-    EXPECT_TRUE(box->isChecked());
+    tesktest::ExpectMonitoringBoxSwitches(box, [v] { return v->IsMonitoring(); });
+    // The list's context menu switches it too.
     v->OnMonitor();
     EXPECT_FALSE(box->isChecked());
-    box->click();
-    EXPECT_TRUE(v->IsMonitoring());
+    v->OnMonitor();
     EXPECT_TRUE(box->isChecked());
 }
 
