@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTextBrowser>
 #include <set>
+#include <vector>
 
 #include "shell/app/HelpTopics.h"
 #include "tesk/Shots.h"
@@ -107,14 +108,22 @@ TEST(HelpTopics, TheTestWindowsSayWhatToNormalStateEnds) {
     }
 }
 
-// The history lists a raising and its clearing with the same severity text: its page says how the two
-// rows differ, as the list draws them and as print and export write them.
-TEST(HelpTopics, TheAlarmHistorySaysHowAClearedEventShows) {
-    QFile f(QDir(helpDir()).filePath(QStringLiteral("alarm-history.html")));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(f.readAll()).simplified();
-    for (const char* said : {"grey circle crossed", "followed by (C)"})
-        EXPECT_TRUE(text.contains(QString::fromUtf8(said))) << said;
+// What a window shows in a way a user can misread, its page says: the history lists a raising and its
+// clearing with the same severity text (the icon and the print's (C) tell them apart), and a counter
+// reset offers the node's own units only, so far-end counts are not counts since the reset.
+TEST(HelpTopics, ThePagesSayWhatTheWindowsLeaveUnsaid) {
+    struct Case {
+        const char* page;
+        std::vector<const char*> said;
+    } cases[] = {{"alarm-history.html", {"grey circle crossed", "followed by (C)"}},
+                 {"counters.html", {"node's own units only", "far end", "not reset"}},
+                 {"statistics.html", {"node's own units are offered", "far end's statistics are not reset"}}};
+    for (const Case& c : cases) {
+        QFile f(QDir(helpDir()).filePath(QString::fromUtf8(c.page)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.page;
+        const QString text = QString::fromUtf8(f.readAll()).simplified();
+        for (const char* said : c.said) EXPECT_TRUE(text.contains(QString::fromUtf8(said))) << c.page << ": " << said;
+    }
 }
 
 }  // namespace
