@@ -1062,6 +1062,7 @@ void CFMTCurrentAlarmsChildWnd::UpdateStatusBar(int read, int monitoring, int ra
     if (read) m_panes[1]->setText(QString::fromLatin1(("Read  " + tesk::LocalTimeText()).c_str()));
     m_panes[2]->setText(fw::toQ("Interval " + base::countText(rate, "sec")));
     m_panes[3]->setText(monitoring ? fw::toQ("Wait " + base::countText(wait, "sec")) : QStringLiteral("Monitoring is OFF"));
+    if (GetDlgBar()) GetDlgBar()->ShowCommandChecks();
     if (monitoring && wait == 0) repaint();
 }
 

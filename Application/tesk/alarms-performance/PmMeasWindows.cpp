@@ -668,6 +668,7 @@ void CPMMeasurementChildWnd::UpdateStatusBar(int read, int monitoring, int rate,
     if (read) m_panes[1]->setText(fw::toQ("Read  " + tesk::LocalTimeText()));
     m_panes[2]->setText(QStringLiteral("Interval %1 Secs").arg(rate));
     m_panes[3]->setText(monitoring ? QStringLiteral("Wait %1 Secs").arg(wait) : QStringLiteral("Monitoring is OFF"));
+    if (GetDlgBar()) GetDlgBar()->ShowCommandChecks();
 }
 
 QString CPMMeasurementChildWnd::PaneText(int pane) const {

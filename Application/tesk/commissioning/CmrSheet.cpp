@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <ctime>
@@ -239,12 +240,16 @@ CCrptFileSelPropPage::CCrptFileSelPropPage(CCrptPropertySheet& sheet) : CCrptPro
 
 bool CCrptFileSelPropPage::onSetActive() {
     // The question that follows Next touches the whole node: the page says so before it is asked.
+    const auto& ticked = m_report.data.measurements;
+    const bool anyTicked = std::any_of(ticked.begin(), ticked.end(), [](const auto& o) { return o->selected; });
     m_resetNote->setText(
         m_report.data.measuring
             ? QStringLiteral("Before the measurements begin you will be asked whether to reset all "
                              "performance counters in the network element. Resetting them clears "
                              "the counts of every unit, not only those in this report.")
-            : QStringLiteral("No measurements were selected: Next creates the report at once."));
+        : anyTicked ? QStringLiteral("No BER counter was selected: Next reads the selected measurements "
+                                     "and creates the report at once, without the ten-minute wait.")
+                    : QStringLiteral("No measurements were selected: Next creates the report at once."));
     if (sheet()) {
         if (m_report.path.empty()) {
             sheet()->setWizardButtons(fw::kWizBack);

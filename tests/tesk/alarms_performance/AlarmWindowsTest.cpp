@@ -34,6 +34,7 @@
 #include "tesk/ConnectFixture.h"
 #include "tesk/Shots.h"
 #include "tesk_fmt/FmtFixture.h"
+#include "tesk/alarms_performance/MonitoringBox.h"
 #include "ui/Help.h"
 
 namespace {
@@ -175,6 +176,10 @@ TEST_F(AlarmWindows, MonitoringCountsDownRestartsOnNewRateAndEndsWithItsTimeFram
     ASSERT_NE(v, nullptr);
     ASSERT_TRUE(v->IsMonitoring());
     auto* f = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(frame().GetDocumentSlot(2)->GetFrame());
+    ASSERT_TRUE(f && f->GetDlgBar());
+    // The side bar's box says whether monitoring runs, also when its time frame ends it.
+    auto* box = qobject_cast<QCheckBox*>(f->GetDlgBar()->Control(32081));
+    tesktest::ExpectMonitoringBoxSwitches(box, [v] { return v->IsMonitoring(); });
     EXPECT_EQ(f->PaneText(2), "Interval 60 secs");
     ticks(10);
     v->OnTimerTick();
@@ -196,6 +201,7 @@ TEST_F(AlarmWindows, MonitoringCountsDownRestartsOnNewRateAndEndsWithItsTimeFram
     v->OnTimerTick();
     EXPECT_FALSE(v->IsMonitoring());
     EXPECT_EQ(f->PaneText(3), "Monitoring is OFF");
+    EXPECT_FALSE(box->isChecked());
 }
 
 TEST_F(AlarmWindows, HistoryReadsEverythingOnceThenOnlyNewEvents) {

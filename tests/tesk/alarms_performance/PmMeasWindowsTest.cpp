@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -25,6 +26,7 @@
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
+#include "tesk/alarms_performance/MonitoringBox.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/Shots.h"
 #include "tesk_fmt/FmtFixture.h"
@@ -500,6 +502,21 @@ TEST_F(PmWindows, ValueAndHistoriesAreReadBehindTheProgressWindow) {
     EXPECT_EQ(v->List()->headerItem()->text(3), "Time (node clock)");
     EXPECT_EQ(log.onThreadContaining(uiThread, "k:15,1,"), 0u);
     EXPECT_GT(sent("k:15,1,1,201,201,1,0"), 0u);
+}
+
+// The side bar's "Monitoring on" is a box that says whether monitoring runs, whichever road switched it.
+TEST_F(PmWindows, TheMonitoringBoxShowsWhetherMonitoringRuns) {
+    CPMMeasurementChildWnd* f = nullptr;
+    CPMMeasurementView* v = openMonitoring(f);
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(f->GetDlgBar(), nullptr);
+    auto* box = qobject_cast<QCheckBox*>(f->GetDlgBar()->Control(32129));
+    tesktest::ExpectMonitoringBoxSwitches(box, [v] { return v->IsMonitoring(); });
+    // The list's context menu switches it too.
+    v->OnMonitor();
+    EXPECT_FALSE(box->isChecked());
+    v->OnMonitor();
+    EXPECT_TRUE(box->isChecked());
 }
 
 TEST_F(PmWindows, MonitoringFollowsTheRateEndsWithItsTimeFrameAndStopsOnClose) {

@@ -22,6 +22,7 @@
 #include "shell/ops/NodeOps.h"
 #include "shell/ops/OpsSeams.h"
 #include "tesk/ConnectFixture.h"
+#include "tesk/HelpAsked.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/Shots.h"
 
@@ -125,6 +126,20 @@ TEST_F(PmStatWindow, CancelOpensNothingAndOkShowsTheChosenTargets) {
     statFrame()->TargetList()->setCurrentRow(1);
     EXPECT_EQ(statFrame()->TargetCombo()->currentIndex(), 1);
     EXPECT_EQ(grid->SideHeading(0), "End Date");
+}
+
+// The help page speaks of the window's own controls, tabs and rows as the window shows them.
+TEST_F(PmStatWindow, TheHelpPageNamesTheWindowsControls) {
+    openWith({0});
+    ASSERT_NE(statFrame(), nullptr);
+    EXPECT_EQ(tesktest::controlsTheHelpLeavesOut(*statFrame(), "statistics.html"), std::vector<std::string>{});
+    QFile file(QStringLiteral(VM_HELP_DIR "/statistics.html"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString help = QString::fromUtf8(file.readAll());
+    // One target at a time; the records are columns, the counters rows.
+    EXPECT_FALSE(help.contains(QStringLiteral("one row per record period")));
+    for (const char* said : {"Status", "No results ready", "Not readable"})
+        EXPECT_TRUE(help.contains(QString::fromUtf8(said))) << said;
 }
 
 TEST_F(PmStatWindow, ReselectShowsTheChoiceAndAnEmptyOkIsRefused) {

@@ -124,6 +124,22 @@ TEST_F(CmrFlow, AFullRunResetsOnYesMeasuresPreviewsAndWritesTheFile) {
     EXPECT_EQ(file.find("public"), std::string::npos);
 }
 
+// RX levels without a BER counter: the file page says what Next reads, not that nothing was chosen.
+TEST_F(CmrFlow, TheFilePageNamesTickedLevelsWithoutABerCounter) {
+    report([&](CCrptPropertySheet& s) {
+        tick(s, "RX input level", "");
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        ASSERT_EQ(s.activePage(), s.FilePage());
+        auto* note = s.FilePage()->findChild<QLabel*>(QStringLiteral("resetNote"));
+        ASSERT_NE(note, nullptr);
+        const std::string text = note->text().toStdString();
+        EXPECT_EQ(text.find("No measurements were selected"), std::string::npos) << text;
+        EXPECT_NE(text.find("No BER counter was selected"), std::string::npos) << text;
+        EXPECT_NE(text.find("without the ten-minute wait"), std::string::npos) << text;
+    });
+    EXPECT_TRUE(ui.messages().empty());
+}
+
 TEST_F(CmrFlow, NoToTheResetQuestionLeavesTheCountersAndStillMeasures) {
     report([&](CCrptPropertySheet& s) {
         tick(s, "BER counter", ":Tarvex 2");

@@ -26,6 +26,7 @@
 #include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
+#include "tesk/HelpAsked.h"
 #include "tesk/ModalWatch.h"
 #include "ui/Interaction.h"
 
@@ -167,6 +168,19 @@ TEST_F(ForcedControls, TheMaintenanceCommandOpensAPagePerUnitAndTheFrameShowsIts
     f->OnTimer();
     EXPECT_EQ(f->PaneText(1), "Interval 60 secs");
     CTestingChildWnd::Now() = [] { return std::time(nullptr); };
+}
+
+// The help page speaks of every page's own controls, as they are labelled.
+TEST_F(ForcedControls, TheHelpPageNamesEveryPagesControls) {
+    ASSERT_TRUE(connect());
+    CTestingForceView* view = open();
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < view->Sheet()->count(); ++i) {
+        view->Sheet()->setCurrentIndex(i);
+        EXPECT_EQ(tesktest::controlsTheHelpLeavesOut(*view->Sheet()->widget(i), "forced-controls.html"),
+                  std::vector<std::string>{})
+            << view->Sheet()->tabText(i).toStdString();
+    }
 }
 
 TEST_F(ForcedControls, TheTimerNeverReadsTheNodeOnTheUIThread) {

@@ -19,6 +19,7 @@
 #include "shell/connect/SecPrivilege.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
+#include "tesk/HelpAsked.h"
 #include "tesk/ModalWatch.h"
 #include "ui/Interaction.h"
 
@@ -373,6 +374,17 @@ TEST_F(InternalTests, ClosingWithAnLEDColourItSentStillOnOffersTheNormalState) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_EQ(app->GetMainFrame()->GetViewSlot(kInternalTestsWindow), nullptr);
     }
+}
+
+// The help page speaks of the page's own controls, and of no result the window does not show.
+TEST_F(InternalTests, TheHelpPageNamesThePagesControls) {
+    CTestingInternalView* view = open();
+    ASSERT_NE(view, nullptr);
+    CTestingInternalPageIU* a = view->Page(0);
+    EXPECT_EQ(tesktest::controlsTheHelpLeavesOut(*a, "internal-tests.html"), std::vector<std::string>{});
+    QFile file(QStringLiteral(VM_HELP_DIR "/internal-tests.html"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(QString::fromUtf8(file.readAll()).contains(QStringLiteral("result column")));
 }
 
 TEST_F(InternalTests, TheSharedRateReachesTheInternalTestsWindow) {

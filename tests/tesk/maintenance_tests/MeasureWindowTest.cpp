@@ -13,6 +13,7 @@
 #include "maintenance-tests/MeasureWindow.h"
 #include "shell/app/RegistryInfo.h"
 #include "tesk/ConnectFixture.h"
+#include "tesk/HelpAsked.h"
 
 namespace {
 
@@ -109,6 +110,23 @@ TEST_F(MeasureWindow, ATarvexSignalOffersTheIndoorUnitsTarvexesAndThoseOfItsSlot
     std::vector<int> gotB;
     for (int i = 0; i < b->Channel()->count(); ++i) gotB.push_back(b->Channel()->itemData(i).toInt());
     EXPECT_EQ(gotB, (std::vector<int>{5 * 65536 + 1, 5 * 65536 + 2}));
+}
+
+// The help page speaks of the page's own controls, with a channel shown and hidden.
+TEST_F(MeasureWindow, TheHelpPageNamesThePagesControls) {
+    CTestingMeasureView* view = open();
+    ASSERT_NE(view, nullptr);
+    CTestingMeasInterfacePage* a = view->Page(0);
+    ASSERT_NE(a, nullptr);
+    int tarvex = -1;
+    for (int t : {20, 21, 33, 34})
+        if (tarvex < 0 && a->Signal()->findData(t) >= 0) tarvex = t;
+    for (int type : {tarvex, 3}) {
+        ASSERT_TRUE(SelectComboData(a->Signal(), type));
+        a->OnSignalChanged();
+        EXPECT_EQ(tesktest::controlsTheHelpLeavesOut(*a, "measurement-interface.html"), std::vector<std::string>{})
+            << type;
+    }
 }
 
 TEST_F(MeasureWindow, TheSharedRateReachesTheMeasurementWindow) {

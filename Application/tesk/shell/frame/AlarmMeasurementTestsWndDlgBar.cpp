@@ -195,6 +195,13 @@ void CAlarmMeasurementTestsWndDlgBar::BuildControls() {
         grid->addWidget(b, row++, 0, 1, 3);
         return b;
     };
+    // Monitoring is on or off: a box that shows which (the view's command says).
+    auto monitorCheck = [&](int id) {
+        auto* c = new QCheckBox(QStringLiteral("&Monitoring on"), this);
+        c->setObjectName(QString::number(id));
+        QObject::connect(c, &QCheckBox::clicked, this, [this, id] { OnControlCommand(id); });
+        grid->addWidget(c, row++, 0, 1, 3);
+    };
     auto heading = [&](const char* text) {
         auto* l = new QLabel(QString::fromLatin1(text), this);
         QFont f = l->font();
@@ -269,7 +276,7 @@ void CAlarmMeasurementTestsWndDlgBar::BuildControls() {
     switch (m_nBarKind) {
         case 0:
             heading("Monitoring");
-            button(32081, "&Monitoring on");
+            monitorCheck(32081);
             rateRow();
             logCheck();
             farEnds(true);
@@ -285,7 +292,7 @@ void CAlarmMeasurementTestsWndDlgBar::BuildControls() {
             break;
         case 2:
             heading("Monitoring");
-            button(32129, "&Monitoring on");
+            monitorCheck(32129);
             rateRow();
             logCheck();
             button(32152, "Rese&lect");

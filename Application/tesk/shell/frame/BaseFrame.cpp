@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -138,8 +139,22 @@ bool CBaseWndDlgBar::ReferenceSize(QSize& size) const {
 }
 
 void CBaseWndDlgBar::OnControlCommand(int id) {
-    if (runCommand(id)) return;
-    if (CTeskApp* app = AfxGetTeskApp(); app && app->GetMainFrame()) app->GetMainFrame()->Execute(id);
+    if (!runCommand(id))
+        if (CTeskApp* app = AfxGetTeskApp(); app && app->GetMainFrame()) app->GetMainFrame()->Execute(id);
+    ShowCommandChecks();
+}
+
+void CBaseWndDlgBar::ShowCommandChecks() {
+    auto* view = m_pParentFrame ? dynamic_cast<fw::CommandTarget*>(m_pParentFrame->GetView()) : nullptr;
+    if (!view) return;
+    fw::CommandRoute route;
+    route.add(view);
+    for (QCheckBox* box : findChildren<QCheckBox*>()) {
+        bool ok = false;
+        const int id = box->objectName().toInt(&ok);
+        if (!ok) continue;
+        if (const std::optional<int> check = route.query(id).check()) box->setChecked(*check != 0);
+    }
 }
 
 CBaseFrame::CBaseFrame(QWidget* parent) : CapwChildFrame(parent) {

@@ -41,6 +41,9 @@ public:
     bool ReferenceSize(QSize& size) const;
     // A control's command: the bar's handler, else the frame's route.
     void OnControlCommand(int id);
+    // Each check box of a command shows the state the window's view gives that command (monitoring
+    // on or off), so the box never says the opposite of what the window does.
+    void ShowCommandChecks();
     // Help from the bar's button: whatever the frame's view offers.
     bool ForwardHelp();
 

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTextBrowser>
 #include <set>
+#include <vector>
 
 #include "shell/app/HelpTopics.h"
 #include "tesk/Shots.h"
@@ -72,6 +73,56 @@ TEST(HelpTopics, TheIndexListsEveryPage) {
     for (const QString& page : pages) {
         if (page == QStringLiteral("index.html")) continue;
         EXPECT_TRUE(index.contains(QStringLiteral("href=\"") + page + QLatin1Char('"'))) << page.toStdString();
+    }
+}
+
+// To Normal State sends the node's one command, which ends every forced state of the near node, not
+// only the window's own, and no far node's: each test window's page says so.
+TEST(HelpTopics, TheTestWindowsSayWhatToNormalStateEnds) {
+    struct Case {
+        const char* page;
+        bool farLoops;
+    } cases[] = {{"forced-controls.html", false},
+                 {"internal-tests.html", false},
+                 {"measurement-interface.html", false},
+                 {"loopbacks.html", true}};
+    for (const Case& c : cases) {
+        QFile f(QDir(helpDir()).filePath(QString::fromUtf8(c.page)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.page;
+        QString text = QString::fromUtf8(f.readAll());
+        text.replace(QRegularExpression(QStringLiteral("<[^>]*>")), QStringLiteral(" "));
+        text = text.simplified();
+        const qsizetype at = text.indexOf(QStringLiteral("To Normal State Sends"));
+        ASSERT_GE(at, 0) << c.page;
+        const QString entry = text.mid(at, text.indexOf(QStringLiteral(" Close "), at) - at);
+        EXPECT_TRUE(entry.contains(QStringLiteral("every forced state on the near node"))) << c.page;
+        EXPECT_TRUE(entry.contains(QStringLiteral("other test windows"))) << c.page;
+        EXPECT_EQ(entry.contains(QStringLiteral("Loops on a far node stay set")), c.farLoops) << c.page;
+        EXPECT_FALSE(text.contains(QStringLiteral("everything the window forced"))) << c.page;
+        // The loops are buttons, each one loop, and their looks say set, unsent or not read.
+        if (c.farLoops) {
+            EXPECT_FALSE(text.contains(QStringLiteral("check boxes")));
+            for (const char* said : {"Loop buttons", "Orange", "not sent yet", "dashed frame"})
+                EXPECT_TRUE(text.contains(QString::fromUtf8(said))) << said;
+        }
+    }
+}
+
+// What a window shows in a way a user can misread, its page says: the history lists a raising and its
+// clearing with the same severity text (the icon and the print's (C) tell them apart), and a counter
+// reset offers the node's own units only, so far-end counts are not counts since the reset.
+TEST(HelpTopics, ThePagesSayWhatTheWindowsLeaveUnsaid) {
+    struct Case {
+        const char* page;
+        std::vector<const char*> said;
+    } cases[] = {{"alarm-history.html", {"grey circle crossed", "followed by (C)"}},
+                 {"counters.html", {"node's own units only", "far end", "not reset"}},
+                 {"statistics.html", {"node's own units are offered", "far end's statistics are not reset"}}};
+    for (const Case& c : cases) {
+        QFile f(QDir(helpDir()).filePath(QString::fromUtf8(c.page)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.page;
+        const QString text = QString::fromUtf8(f.readAll()).simplified();
+        for (const char* said : c.said) EXPECT_TRUE(text.contains(QString::fromUtf8(said))) << c.page << ": " << said;
     }
 }
 
