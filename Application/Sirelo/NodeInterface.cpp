@@ -110,6 +110,11 @@ void VantorNodeInterface::GetUnitList(std::vector<NodeUnit>& units, int hop) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(answer.data());
     int pos = 0;
     const int n = CSarnInterface::ReadAnswerItem('1', data, static_cast<int>(answer.size()), pos);
+    // A list cut inside a record names only some units: switching those and calling it done would
+    // leave the others as they were with nothing said.
+    if (n % static_cast<int>(kUnitListRecordSize) != 0)
+        throw CTaskException("The node's unit list was cut short (" + std::to_string(n) +
+                             " bytes, not whole records of " + std::to_string(kUnitListRecordSize) + ").");
     units = ParseUnitList(data + pos, static_cast<std::size_t>(n), [this] {
         std::string type;
         GetUnitType(type, 0, 0);

@@ -346,6 +346,18 @@ TEST(AlarmTaskOnNode, TheDemoNodeWalksAllItsUnits) {
     EXPECT_EQ(sim.send("k:6,6,1,103,165,3,0", nullptr, 4), "1");
 }
 
+// A unit list the node cut short names no unit: the run is no "done" with the node's own units left as
+// they were, and nothing is switched on a list never read.
+TEST(AlarmTaskOnNode, AUnitListCutShortSwitchesNothingAndIsNotDone) {
+    testsupport::ScopedFakeClock clock;
+    testsupport::SimLink sim("pelta_single");
+    sim.node().setValue("eqs.claim", "60");  // two records and a part of a third
+    CAlarmConfigTask task(sim.nodeName(), 1, -1, 0);
+    EXPECT_EQ(task.Run(nullptr), -20);
+    for (const std::string& t : sim.node().received()) EXPECT_NE(t.rfind("k:6,6,1,", 0), 0u) << t;
+    EXPECT_TRUE(task.UnitsConfigured(true).empty());
+}
+
 TEST(AlarmTaskOnNode, ProtectedNodeGivesMinusTen) {
     testsupport::ScopedFakeClock clock;
     testsupport::SimLink sim("pelta_single");
