@@ -41,6 +41,15 @@ void CAlarmConfigTask::Work() {
             status = ConfigureAlarms(*node);
             status = std::min(status, node->Disconnect());
         }
+    } catch (const std::exception& e) {
+        status = -20;
+        m_failure = e.what();
+        if (node) {
+            try {
+                node->Disconnect();
+            } catch (...) {
+            }
+        }
     } catch (...) {
         status = -20;
         if (node) {

@@ -58,6 +58,13 @@ int RunAlarmConfiguration(const std::string& waypoint, int mode, int feFilter, i
                                       fw::kOk | fw::kIconExclamation);
             return status;
         }
+        if (status == -20) {
+            // The node's or the link's words, and where the run left the units.
+            const std::string why = task.Failure().empty() ? "communication with the node failed" : task.Failure();
+            fw::interaction().message("The alarm configuration stopped: " + why + ".\n\n" + unitsText(task, mode),
+                                      fw::kOk | fw::kIconExclamation);
+            return status;
+        }
         if (status != 1) return status;
         // Cancelled part-way: the node is partly in one configuration and partly in the other.
         const std::string question = "The alarm configuration was cancelled.\n\n" + unitsText(task, mode) +
