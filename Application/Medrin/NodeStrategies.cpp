@@ -60,6 +60,11 @@ void CFamilyStrategy::ReadEquipment(const std::string& nodeType, NodeClient& cli
     std::string type = nodeType;
     if (type != "Vantor 19") type = client.SendCommand(0, 0, Str(1024));
     const std::string block = byteBlock(client.SendCommand(0, 0, Str(1018)));
+    // A structure cut inside a record names only some units: the wizard would offer the node without
+    // its hops as if it had none.
+    if (block.size() % kRecordSize != 0)
+        throw CTaskException("The node's equipment structure was cut short (" + std::to_string(block.size()) +
+                             " bytes, not whole records of " + std::to_string(kRecordSize) + ").");
     ParseEquipmentStructure(type, reinterpret_cast<const std::uint8_t*>(block.data()), block.size());
 }
 
