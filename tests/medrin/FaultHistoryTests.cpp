@@ -54,6 +54,14 @@ TEST_F(History, SeventyEntriesAskASecondPageThatEndsTheUnit) {
     EXPECT_EQ(reader.GetRecords().back().text, "Cable fault");
 }
 
+// A unit list cut inside a record names only some units: the history of the others would be missing
+// from the findings with nothing said.
+TEST_F(History, AUnitListCutShortIsAFailureNamed) {
+    link.node().setValue("eqs.claim", "60");  // two records and a part of a third
+    EXPECT_NE(reader.ReadUnits(), 0);
+    EXPECT_NE(reader.LastFailure().find("cut short"), std::string::npos) << reader.LastFailure();
+}
+
 TEST_F(History, ModeOneCollectsOnlyWhatIsNewerAndSkipsAbsentUnits) {
     setHistory(0, entries(2, 1000));
     ASSERT_EQ(reader.ReadUnits(), 0);
