@@ -401,3 +401,22 @@ TEST(AlarmTaskOnNode, UnknownNodeGivesMinusOne) {
     CAlarmConfigTask task("no-such-node-here", 0, -1, 0);
     EXPECT_EQ(task.Run(nullptr), -1);
 }
+// A node of an older structure release lists its units in short records: each of them is switched,
+// not only the node itself.
+TEST(AlarmTaskOnNode, UnitsListedInShortRecordsAreSwitched) {
+    testsupport::ScopedFakeClock clock;
+    testsupport::SimLink sim("tresk_single");
+    CAlarmConfigTask task(sim.nodeName(), 1, -1, 0);
+    EXPECT_EQ(task.Run(nullptr), 0);
+    std::vector<std::string> slots;
+    for (const NodeUnit& u : task.Units()) slots.push_back(u.slotName);
+    EXPECT_EQ(slots, (std::vector<std::string>{"NE", "IU", "OU1", "OU2"}));
+    int switched = 0;
+    for (const CAlarmJob& j : task.Jobs()) {
+        if (j.fe == 0) continue;
+        const std::string sb = std::to_string(j.subBlock), id = std::to_string(j.alarmId);
+        if (sim.send("k:6,6,1," + sb + "," + id + ",3,0", nullptr, j.fe) == "1") ++switched;
+    }
+    EXPECT_GT(switched, 0);
+    EXPECT_EQ(task.UnitsConfigured(false), std::vector<std::string>{});
+}
