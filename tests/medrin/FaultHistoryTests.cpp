@@ -62,6 +62,15 @@ TEST_F(History, AUnitListCutShortIsAFailureNamed) {
     EXPECT_NE(reader.LastFailure().find("cut short"), std::string::npos) << reader.LastFailure();
 }
 
+// Short records of an older structure release name the same units.
+TEST_F(History, UnitsListedInShortRecordsAreRead) {
+    link.node().setRelease("2.10");
+    setHistory(3, entries(2, 1000));
+    ASSERT_EQ(reader.ReadUnits(), 0) << reader.LastFailure();
+    EXPECT_EQ(reader.CollectHistory(2), 0);
+    EXPECT_EQ(reader.GetRecords().size(), 2u);
+}
+
 TEST_F(History, ModeOneCollectsOnlyWhatIsNewerAndSkipsAbsentUnits) {
     setHistory(0, entries(2, 1000));
     ASSERT_EQ(reader.ReadUnits(), 0);

@@ -344,6 +344,19 @@ TEST_F(Families, AnEquipmentStructureCutShortEndsTheDetectionWithItsReason) {
     }
 }
 
+// A node of an older structure release lists its units in short records: the wizard finds its hops
+// and units the same.
+TEST_F(Families, UnitsListedInShortRecordsAreDetected) {
+    testsupport::ScopedFakeClock clock;
+    testsupport::SimLink link("demo");
+    link.node().setRelease("2.10");
+    CTestSession session;
+    std::string type;
+    session.DetectNodeStrategy(link.nodeName(), type, nullptr);
+    ASSERT_TRUE(session.HasStrategy());
+    EXPECT_EQ(session.GetHopList(0), (std::vector<int>{1, 2}));
+}
+
 // The real link to the demo profile: detection, hardware state and the identification items.
 TEST_F(Families, TheDemoNodeIsDetectedAndItsItemsRun) {
     testsupport::ScopedFakeClock clock;  // hop 2 has no far node: its far-end read is retried
