@@ -158,6 +158,10 @@ int CAlarmConfigTask::ConfigureAlarms(NodeInterface& node) {
     return lowest;
 }
 
+std::size_t CAlarmConfigTask::DoneCount() const {
+    return static_cast<std::size_t>(std::count(m_jobDone.begin(), m_jobDone.end(), true));
+}
+
 std::vector<std::string> CAlarmConfigTask::UnitsConfigured(bool configured) const {
     std::vector<std::string> names;
     std::vector<bool> done;

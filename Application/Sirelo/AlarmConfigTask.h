@@ -62,6 +62,8 @@ public:
     const std::vector<std::string>& Refusals() const { return m_refusals; }
     // Why a run that failed stopped (the node's or the link's words); empty when not known.
     const std::string& Failure() const { return m_failure; }
+    // How many switches the node took.
+    std::size_t DoneCount() const;
     bool IsCancelled() const { return m_cancelled; }
     int Result() const { return m_result; }
 

@@ -305,6 +305,5 @@ TEST(ConfigAlarmsEntry, ARefusedUnitQueryNamesTheNodesReasonAndTheUnitsLeft) {
     for (const std::string& t : sim.node().received()) EXPECT_NE(t.rfind("k:6,6,1,", 0), 0u) << t;
     ASSERT_EQ(ask.messages().size(), 1u);
     const std::string& text = ask.messages()[0].text;
-    EXPECT_NE(text.find("Sarn - Illegal command"), std::string::npos) << text;
-    EXPECT_NE(text.find("Units in the reduced alarm configuration: none"), std::string::npos) << text;
+    EXPECT_EQ(text, "The alarm configuration stopped before any alarm was switched: Sarn - Illegal command.");
 }

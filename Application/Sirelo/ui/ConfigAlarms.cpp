@@ -60,8 +60,13 @@ int RunAlarmConfiguration(const std::string& waypoint, int mode, int feFilter, i
         }
         if (status == -20) {
             // The node's or the link's words, and where the run left the units.
-            const std::string why = task.Failure().empty() ? "communication with the node failed" : task.Failure();
-            fw::interaction().message("The alarm configuration stopped: " + why + ".\n\n" + unitsText(task, mode),
+            std::string why = task.Failure().empty() ? "communication with the node failed" : task.Failure();
+            while (!why.empty() && why.back() == '.') why.pop_back();
+            const bool anySwitched = task.DoneCount() > 0;
+            fw::interaction().message(anySwitched ? "The alarm configuration stopped: " + why + ".\n\n" +
+                                                        unitsText(task, mode)
+                                                  : "The alarm configuration stopped before any alarm was switched: " +
+                                                        why + ".",
                                       fw::kOk | fw::kIconExclamation);
             return status;
         }
