@@ -55,8 +55,15 @@ int CFaultHistoryReader::ReadUnits() {
     else if (status != 0)
         m_failure = "Command k:6,2,1,1 was refused by the node (answer " + answer.substr(0, 1) + ").";
     if (status != 0) return status;
-    for (std::size_t i = 0; i + 25 <= payload.size(); i += 25)
-        m_units.push_back({at(payload, i + 8), (at(payload, i + 9) & 0x02) != 0});
+    // A list cut inside a record names only some units: the others' history would go unread unsaid.
+    const EquipmentRecords rec = EquipmentRecordsOf(payload.size());
+    if (rec.size == 0) {
+        m_failure = "The node's answer to k:6,2,1,1 was cut short (" + std::to_string(payload.size()) +
+                    " bytes, not whole records of 25 or 21).";
+        return kFailure;
+    }
+    for (std::size_t i = 0; i + rec.size <= payload.size(); i += rec.size)
+        m_units.push_back({at(payload, i + rec.fe), (at(payload, i + rec.flags) & 0x02) != 0});
     return 0;
 }
 

@@ -187,4 +187,11 @@ std::unique_ptr<NodeClient> MakeNodeClient() {
     return std::make_unique<OvraNodeClient>();
 }
 
+EquipmentRecords EquipmentRecordsOf(std::size_t payloadLength) {
+    // No node has the 21 units that would make both sizes fit: the long record wins a tie.
+    if (payloadLength % 25 == 0) return {25, 7, 8, 9, 10};
+    if (payloadLength % 21 == 0) return {21, 4, 4, 5, 6};
+    return {};
+}
+
 }  // namespace medrin

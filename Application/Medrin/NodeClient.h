@@ -2,6 +2,7 @@
 // shares the program's connection object. Failures raise CTaskException.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,14 @@ class CleanupScope;
 }
 
 namespace medrin {
+
+// The equipment structure answer "k:6,2,1,1": records of 25 bytes, or short ones of 21 (a four-byte
+// position) from nodes of structure releases below 3.00. Offsets within a record.
+struct EquipmentRecords {
+    std::size_t size = 0;  // 0: the payload is neither (an answer cut short)
+    std::size_t digits = 0, fe = 0, flags = 0, type = 0;
+};
+EquipmentRecords EquipmentRecordsOf(std::size_t payloadLength);
 
 class NodeClient {
 public:

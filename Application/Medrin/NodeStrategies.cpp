@@ -18,8 +18,6 @@ namespace medrin {
 
 namespace {
 
-constexpr std::size_t kRecordSize = 25;
-
 const char* const kFirstFamilyOus[] = {"OU1A", "OU2A", "OU3A", "OU4A", "OU1B", "OU2B", "OU3B", "OU4B"};
 
 bool isFirstFamilyOu(const std::string& slot) {
@@ -60,6 +58,11 @@ void CFamilyStrategy::ReadEquipment(const std::string& nodeType, NodeClient& cli
     std::string type = nodeType;
     if (type != "Vantor 19") type = client.SendCommand(0, 0, Str(1024));
     const std::string block = byteBlock(client.SendCommand(0, 0, Str(1018)));
+    // A structure cut inside a record names only some units: the wizard would offer the node without
+    // its hops as if it had none.
+    if (EquipmentRecordsOf(block.size()).size == 0)
+        throw CTaskException("The node's equipment structure was cut short (" + std::to_string(block.size()) +
+                             " bytes, not whole records of 25 or 21).");
     ParseEquipmentStructure(type, reinterpret_cast<const std::uint8_t*>(block.data()), block.size());
 }
 
@@ -68,16 +71,18 @@ void CFamilyStrategy::ParseEquipmentStructure(const std::string& nodeType, const
     auto node = std::make_unique<CFe>(0, nodeType, "NE", IsSecondFamily() ? "0" : "");
     node->SetPresent(true);
     Model().AddFe(std::move(node));
-    if (length % kRecordSize != 0) return;
-    for (std::size_t at = 0; at < length; at += kRecordSize) {
+    const EquipmentRecords rec = EquipmentRecordsOf(length);
+    if (rec.size == 0) return;
+    for (std::size_t at = 0; at < length; at += rec.size) {
         const std::uint8_t* r = block + at;
         char name[16] = {};
-        std::memcpy(name, r + 10, 15);
-        const std::string position = DigitsToText(r);
-        auto fe = std::make_unique<CFe>(r[8], TrimRight(name), GetSlotName(position),
+        std::memcpy(name, r + rec.type, 15);
+        std::string position;
+        for (std::size_t i = 0; i < rec.digits && r[i] != 0; ++i) position += static_cast<char>('0' + r[i]);
+        auto fe = std::make_unique<CFe>(r[rec.fe], TrimRight(name), GetSlotName(position),
                                         IsSecondFamily() ? position : std::string());
-        fe->SetPresent((r[9] & 0x02) != 0);
-        fe->SetInstalled((r[9] & 0x01) != 0);
+        fe->SetPresent((r[rec.flags] & 0x02) != 0);
+        fe->SetInstalled((r[rec.flags] & 0x01) != 0);
         Model().AddFe(std::move(fe));
     }
 }

@@ -41,6 +41,15 @@ void CAlarmConfigTask::Work() {
             status = ConfigureAlarms(*node);
             status = std::min(status, node->Disconnect());
         }
+    } catch (const std::exception& e) {
+        status = -20;
+        m_failure = e.what();
+        if (node) {
+            try {
+                node->Disconnect();
+            } catch (...) {
+            }
+        }
     } catch (...) {
         status = -20;
         if (node) {
@@ -147,6 +156,10 @@ int CAlarmConfigTask::ConfigureAlarms(NodeInterface& node) {
     if (m_progress.IsCancelled()) m_cancelled = true;
     if (refused && lowest >= 0) return kAlarmSwitchRefused;
     return lowest;
+}
+
+std::size_t CAlarmConfigTask::DoneCount() const {
+    return static_cast<std::size_t>(std::count(m_jobDone.begin(), m_jobDone.end(), true));
 }
 
 std::vector<std::string> CAlarmConfigTask::UnitsConfigured(bool configured) const {

@@ -60,6 +60,10 @@ public:
     std::vector<std::string> UnitsConfigured(bool configured) const;
     // The switches the node refused, one line each: unit, alarm and the node's reason.
     const std::vector<std::string>& Refusals() const { return m_refusals; }
+    // Why a run that failed stopped (the node's or the link's words); empty when not known.
+    const std::string& Failure() const { return m_failure; }
+    // How many switches the node took.
+    std::size_t DoneCount() const;
     bool IsCancelled() const { return m_cancelled; }
     int Result() const { return m_result; }
 
@@ -77,6 +81,7 @@ private:
     std::vector<CAlarmJob> m_jobs;
     std::vector<bool> m_jobDone;  // per job: switched
     std::vector<std::string> m_refusals;
+    std::string m_failure;
     CAlarmProgressState m_progress;
     std::vector<NodeUnit> m_units;
     AlarmTaskDeps m_deps;

@@ -33,6 +33,13 @@ void replaceFirst(std::string& s, const std::string& what, const std::string& wi
 
 }  // namespace
 
+std::size_t UnitListRecordSize(std::size_t length) {
+    // No node has the 21 units that would make both sizes fit: the long record wins a tie.
+    if (length % kUnitListRecordSize == 0) return kUnitListRecordSize;
+    if (length % kShortUnitListRecordSize == 0) return kShortUnitListRecordSize;
+    return 0;
+}
+
 std::string AlarmCommand(unsigned stringId, int subBlock, int alarmId) {
     std::string c = SireloString(stringId);
     replaceFirst(c, "SB", std::to_string(subBlock));
@@ -110,6 +117,12 @@ void VantorNodeInterface::GetUnitList(std::vector<NodeUnit>& units, int hop) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(answer.data());
     int pos = 0;
     const int n = CSarnInterface::ReadAnswerItem('1', data, static_cast<int>(answer.size()), pos);
+    // A list cut inside a record names only some units: switching those and calling it done would
+    // leave the others as they were with nothing said.
+    if (UnitListRecordSize(static_cast<std::size_t>(n)) == 0)
+        throw CTaskException("The node's unit list was cut short (" + std::to_string(n) +
+                             " bytes, not whole records of " + std::to_string(kUnitListRecordSize) + " or " +
+                             std::to_string(kShortUnitListRecordSize) + ").");
     units = ParseUnitList(data + pos, static_cast<std::size_t>(n), [this] {
         std::string type;
         GetUnitType(type, 0, 0);
@@ -120,14 +133,18 @@ void VantorNodeInterface::GetUnitList(std::vector<NodeUnit>& units, int hop) {
 std::vector<NodeUnit> VantorNodeInterface::ParseUnitList(const std::uint8_t* payload, std::size_t length,
                                                          const std::function<std::string()>& nodeType) {
     std::vector<NodeUnit> units;
-    if (!payload || length % kUnitListRecordSize != 0) return units;
-    for (std::size_t off = 0; off < length; off += kUnitListRecordSize) {
+    const std::size_t size = UnitListRecordSize(length);
+    if (!payload || size == 0) return units;
+    // Position digits, then the FE number and the flags.
+    const std::size_t digits = size == kUnitListRecordSize ? 7 : 4;
+    const std::size_t feAt = size == kUnitListRecordSize ? 8 : 4;
+    for (std::size_t off = 0; off < length; off += size) {
         const std::uint8_t* rec = payload + off;
         std::string position;
-        for (int i = 0; i < 7 && rec[i] != 0; ++i) position += static_cast<char>('0' + rec[i]);
+        for (std::size_t i = 0; i < digits && rec[i] != 0; ++i) position += static_cast<char>('0' + rec[i]);
         const std::string type = nodeType();
-        if ((rec[9] & 0x03) != 0x03) continue;
-        units.push_back(NodeUnit{rec[8], SlotNameFromPosition(position, type)});
+        if ((rec[feAt + 1] & 0x03) != 0x03) continue;
+        units.push_back(NodeUnit{rec[feAt], SlotNameFromPosition(position, type)});
     }
     return units;
 }

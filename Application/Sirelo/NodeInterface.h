@@ -20,8 +20,12 @@ struct NodeUnit {
 // The node answered a switch with '?' or '#': it did not take it.
 constexpr int kAlarmSwitchRefused = -30;
 
-// One record of the equipment structure answer "k:6,2,1,1".
+// One record of the equipment structure answer "k:6,2,1,1"; nodes of structure releases below 3.00
+// answer short records, with a four-byte position.
 constexpr std::size_t kUnitListRecordSize = 25;
+constexpr std::size_t kShortUnitListRecordSize = 21;
+// The record size a payload of that length is made of; 0 when it is neither (an answer cut short).
+std::size_t UnitListRecordSize(std::size_t length);
 
 class NodeInterface {
 public:
@@ -66,7 +70,8 @@ public:
     int Connect() override;
     int Disconnect() override;
 
-    // Records of 25 bytes; a payload of another size gives none. nodeType is asked once per record.
+    // Records of 25 (or short ones of 21) bytes; a payload of another size gives none. nodeType is
+    // asked once per record.
     static std::vector<NodeUnit> ParseUnitList(const std::uint8_t* payload, std::size_t length,
                                                const std::function<std::string()>& nodeType);
     static std::string SlotNameFromPosition(const std::string& position, const std::string& nodeType);

@@ -222,13 +222,37 @@ void setLastFileFilter(int entry) {
     g_lastFileFilter = entry < 1 ? 1 : entry;
 }
 
+namespace {
+// The one extension a filter such as "HTML Files (*.html)" names; empty for several or for "*.*".
+QString singleExtensionOf(const QString& filter) {
+    const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = filter.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close <= open) return {};
+    const QStringList patterns = filter.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (patterns.size() != 1 || !patterns.front().startsWith(QLatin1String("*."))) return {};
+    const QString ext = patterns.front().mid(2);
+    if (ext.isEmpty() || ext.contains(QLatin1Char('*')) || ext.contains(QLatin1Char('?'))) return {};
+    return ext;
+}
+}  // namespace
+
 std::optional<std::string> QtInteraction::fileDialog(const FileRequest& r) {
     FileChooser dlg(ownerOf(r.parent), toQ(r.title.empty() ? (r.save ? "Save As" : "Open") : r.title),
                     r.initialPath, FileChooser::kindOf(r.defaultExt, r.filter));
     if (!r.filter.empty()) dlg.setNameFilters(toQ(qtFileFilter(r.filter)).split(QStringLiteral(";;")));
     dlg.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (!r.defaultExt.empty()) dlg.setDefaultSuffix(toQ(r.defaultExt));
+    if (!r.defaultExt.empty()) {
+        dlg.setDefaultSuffix(toQ(r.defaultExt));
+        // A bare name takes the extension of the type the user picked, as the system's dialogs do;
+        // a filter of every file keeps the given default.
+        if (r.save)
+            QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg,
+                             [&dlg, fallback = toQ(r.defaultExt)](const QString& filter) {
+                                 const QString ext = singleExtensionOf(filter);
+                                 dlg.setDefaultSuffix(ext.isEmpty() ? fallback : ext);
+                             });
+    }
     if (!r.okText.empty()) dlg.setLabelText(QFileDialog::Accept, toQ(r.okText));
     if (!r.cancelText.empty()) dlg.setLabelText(QFileDialog::Reject, toQ(r.cancelText));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;

@@ -54,6 +54,23 @@ TEST_F(History, SeventyEntriesAskASecondPageThatEndsTheUnit) {
     EXPECT_EQ(reader.GetRecords().back().text, "Cable fault");
 }
 
+// A unit list cut inside a record names only some units: the history of the others would be missing
+// from the findings with nothing said.
+TEST_F(History, AUnitListCutShortIsAFailureNamed) {
+    link.node().setValue("eqs.claim", "60");  // two records and a part of a third
+    EXPECT_NE(reader.ReadUnits(), 0);
+    EXPECT_NE(reader.LastFailure().find("cut short"), std::string::npos) << reader.LastFailure();
+}
+
+// Short records of an older structure release name the same units.
+TEST_F(History, UnitsListedInShortRecordsAreRead) {
+    link.node().setRelease("2.10");
+    setHistory(3, entries(2, 1000));
+    ASSERT_EQ(reader.ReadUnits(), 0) << reader.LastFailure();
+    EXPECT_EQ(reader.CollectHistory(2), 0);
+    EXPECT_EQ(reader.GetRecords().size(), 2u);
+}
+
 TEST_F(History, ModeOneCollectsOnlyWhatIsNewerAndSkipsAbsentUnits) {
     setHistory(0, entries(2, 1000));
     ASSERT_EQ(reader.ReadUnits(), 0);

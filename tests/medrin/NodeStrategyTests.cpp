@@ -328,6 +328,35 @@ TEST_F(Families, ARefusedRadioStateLeavesItsHopNotReadAndTakenAsOperating) {
     }
 }
 
+// An equipment structure the node cut inside a record lists only some units: detection says so
+// instead of offering a node without its hops, as if it had none.
+TEST_F(Families, AnEquipmentStructureCutShortEndsTheDetectionWithItsReason) {
+    testsupport::ScopedFakeClock clock;
+    testsupport::SimLink link("demo");
+    link.node().setValue("eqs.claim", "60");  // two records and a part of a third
+    CTestSession session;
+    std::string type;
+    try {
+        session.DetectNodeStrategy(link.nodeName(), type, nullptr);
+        ADD_FAILURE() << "detected with " << session.GetHopList(0).size() << " hops";
+    } catch (const CTaskException& e) {
+        EXPECT_NE(std::string(e.what()).find("cut short"), std::string::npos) << e.what();
+    }
+}
+
+// A node of an older structure release lists its units in short records: the wizard finds its hops
+// and units the same.
+TEST_F(Families, UnitsListedInShortRecordsAreDetected) {
+    testsupport::ScopedFakeClock clock;
+    testsupport::SimLink link("demo");
+    link.node().setRelease("2.10");
+    CTestSession session;
+    std::string type;
+    session.DetectNodeStrategy(link.nodeName(), type, nullptr);
+    ASSERT_TRUE(session.HasStrategy());
+    EXPECT_EQ(session.GetHopList(0), (std::vector<int>{1, 2}));
+}
+
 // The real link to the demo profile: detection, hardware state and the identification items.
 TEST_F(Families, TheDemoNodeIsDetectedAndItsItemsRun) {
     testsupport::ScopedFakeClock clock;  // hop 2 has no far node: its far-end read is retried

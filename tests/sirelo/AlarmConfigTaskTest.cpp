@@ -346,6 +346,18 @@ TEST(AlarmTaskOnNode, TheDemoNodeWalksAllItsUnits) {
     EXPECT_EQ(sim.send("k:6,6,1,103,165,3,0", nullptr, 4), "1");
 }
 
+// A unit list the node cut short names no unit: the run is no "done" with the node's own units left as
+// they were, and nothing is switched on a list never read.
+TEST(AlarmTaskOnNode, AUnitListCutShortSwitchesNothingAndIsNotDone) {
+    testsupport::ScopedFakeClock clock;
+    testsupport::SimLink sim("pelta_single");
+    sim.node().setValue("eqs.claim", "60");  // two records and a part of a third
+    CAlarmConfigTask task(sim.nodeName(), 1, -1, 0);
+    EXPECT_EQ(task.Run(nullptr), -20);
+    for (const std::string& t : sim.node().received()) EXPECT_NE(t.rfind("k:6,6,1,", 0), 0u) << t;
+    EXPECT_TRUE(task.UnitsConfigured(true).empty());
+}
+
 TEST(AlarmTaskOnNode, ProtectedNodeGivesMinusTen) {
     testsupport::ScopedFakeClock clock;
     testsupport::SimLink sim("pelta_single");
@@ -388,4 +400,23 @@ TEST(AlarmTaskOnNode, CancelEndsTheWaitOnASilentNode) {
 TEST(AlarmTaskOnNode, UnknownNodeGivesMinusOne) {
     CAlarmConfigTask task("no-such-node-here", 0, -1, 0);
     EXPECT_EQ(task.Run(nullptr), -1);
+}
+// A node of an older structure release lists its units in short records: each of them is switched,
+// not only the node itself.
+TEST(AlarmTaskOnNode, UnitsListedInShortRecordsAreSwitched) {
+    testsupport::ScopedFakeClock clock;
+    testsupport::SimLink sim("tresk_single");
+    CAlarmConfigTask task(sim.nodeName(), 1, -1, 0);
+    EXPECT_EQ(task.Run(nullptr), 0);
+    std::vector<std::string> slots;
+    for (const NodeUnit& u : task.Units()) slots.push_back(u.slotName);
+    EXPECT_EQ(slots, (std::vector<std::string>{"NE", "IU", "OU1", "OU2"}));
+    int switched = 0;
+    for (const CAlarmJob& j : task.Jobs()) {
+        if (j.fe == 0) continue;
+        const std::string sb = std::to_string(j.subBlock), id = std::to_string(j.alarmId);
+        if (sim.send("k:6,6,1," + sb + "," + id + ",3,0", nullptr, j.fe) == "1") ++switched;
+    }
+    EXPECT_GT(switched, 0);
+    EXPECT_EQ(task.UnitsConfigured(false), std::vector<std::string>{});
 }

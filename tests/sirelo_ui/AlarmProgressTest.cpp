@@ -292,3 +292,18 @@ TEST(ConfigAlarmsEntry, CancelPartWayNamesTheUnitsAndOffersToRunAgain) {
               "The alarm configuration is done: 2 units have the full alarm configuration.");
     EXPECT_EQ(TwoUnitNode::calls, 3 + 4);
 }
+
+// A unit's type query the node refuses ends the run before any switch: the user reads the node's
+// reason and that no unit was configured, not only of communication problems.
+TEST(ConfigAlarmsEntry, ARefusedUnitQueryNamesTheNodesReasonAndTheUnitsLeft) {
+    testsupport::SimLink sim("pelta_single");
+    // The type is asked once per record of the unit list (4), then for the node; the next is a unit's.
+    sim.node().injectFault("m:4,1", sim::Fault::RefuseIllegal, 1, 0, 5);
+    fw::test::ScriptedInteraction ask;
+    ask.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+    EXPECT_EQ(ConfigAlarms(sim.nodeName(), 1, -1, 1), -20);
+    for (const std::string& t : sim.node().received()) EXPECT_NE(t.rfind("k:6,6,1,", 0), 0u) << t;
+    ASSERT_EQ(ask.messages().size(), 1u);
+    const std::string& text = ask.messages()[0].text;
+    EXPECT_EQ(text, "The alarm configuration stopped before any alarm was switched: Sarn - Illegal command.");
+}

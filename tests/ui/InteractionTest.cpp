@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QFileDialog>
@@ -11,6 +12,7 @@
 
 #include "support/qt/ModalGuard.h"
 #include "support/qt/ScriptedInteraction.h"
+#include "ui/FileFilterChoice.h"
 #include "ui/Interaction.h"
 
 namespace {
@@ -174,6 +176,63 @@ TEST(QtInteraction, SaveDialogAddsTheDefaultExtension) {
     ASSERT_TRUE(path.has_value());
     EXPECT_EQ(*path, dir.filePath("report.cmr").toStdString());
     EXPECT_EQ(filters.size(), 2);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// A save names its file by the type the user picked, as the system's own dialogs do: the picked
+// filter's extension is added to a bare name, the given default under a filter of every file.
+TEST(QtInteraction, SaveDialogAddsTheExtensionOfThePickedFilter) {
+    fw::test::ModalGuard guard;
+    QTemporaryDir dir;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+    const char* const reports = "Text Files (*.txt)|*.txt|HTML Files (*.html)|*.html||";
+    const struct {
+        const char* filter;
+        const char* defaultExt;
+        const char* picked;  // the filter's description as the dialog lists it
+        const char* typed;
+        const char* saved;
+        int entry;
+    } cases[] = {
+        {reports, "txt", "HTML Files (*.html)", "report", "report.html", 2},
+        {reports, "txt", "Text Files (*.txt)", "report", "report.txt", 1},
+        {reports, "txt", "HTML Files (*.html)", "named.txt", "named.txt", 2},
+        {"Text (Tab delimited) (*.txt) |*.txt|CSV (Comma delimited) (*.csv) |*.csv||", "txt", "CSV", "table",
+         "table.csv", 2},
+        {"Commissioning Report Files (*.cmr)|*.cmr|All Files (*.*)|*.*||", "cmr", "All Files (*.*)", "site",
+         "site.cmr", 2},
+    };
+    fw::QtInteraction qt;
+    for (const auto& c : cases) {
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            // Picked in the type box as the user does.
+            auto* types = dlg->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            ASSERT_NE(types, nullptr);
+            for (int i = 0; i < types->count(); ++i)
+                if (types->itemText(i).startsWith(QString::fromUtf8(c.picked))) {
+                    types->setCurrentIndex(i);
+                    emit types->activated(i);
+                    emit types->textActivated(types->itemText(i));
+                }
+            dlg->selectFile(dir.filePath(QString::fromUtf8(c.typed)));
+            static_cast<QDialog*>(dlg)->accept();
+        });
+        fw::FileRequest r;
+        r.save = true;
+        r.filter = c.filter;
+        r.defaultExt = c.defaultExt;
+        r.initialPath = dir.path().toStdString();
+        const auto path = qt.fileDialog(r);
+        ASSERT_TRUE(path.has_value()) << c.saved;
+        EXPECT_EQ(*path, dir.filePath(QString::fromUtf8(c.saved)).toStdString());
+        EXPECT_EQ(fw::lastFileFilter(), c.entry) << c.saved;
+    }
     if (oldConfig.isNull())
         qunsetenv("XDG_CONFIG_HOME");
     else

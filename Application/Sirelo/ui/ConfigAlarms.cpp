@@ -58,6 +58,18 @@ int RunAlarmConfiguration(const std::string& waypoint, int mode, int feFilter, i
                                       fw::kOk | fw::kIconExclamation);
             return status;
         }
+        if (status == -20) {
+            // The node's or the link's words, and where the run left the units.
+            std::string why = task.Failure().empty() ? "communication with the node failed" : task.Failure();
+            while (!why.empty() && why.back() == '.') why.pop_back();
+            const bool anySwitched = task.DoneCount() > 0;
+            fw::interaction().message(anySwitched ? "The alarm configuration stopped: " + why + ".\n\n" +
+                                                        unitsText(task, mode)
+                                                  : "The alarm configuration stopped before any alarm was switched: " +
+                                                        why + ".",
+                                      fw::kOk | fw::kIconExclamation);
+            return status;
+        }
         if (status != 1) return status;
         // Cancelled part-way: the node is partly in one configuration and partly in the other.
         const std::string question = "The alarm configuration was cancelled.\n\n" + unitsText(task, mode) +

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "scripts/core/FileLogger.h"
 #include "scripts/core/ScrLogBuffer.h"
@@ -110,6 +111,7 @@ CScrFileLogOptDlg::CScrFileLogOptDlg(bool locked, QWidget* parent) : Dialog(3137
         r.parent = this;
         if (auto path = fw::interaction().fileDialog(r)) {
             m_strFileName = *path;
+            m_strBrowsed = *path;
             m_pName->setText(fw::toQ(*path));
         }
     });
@@ -120,6 +122,7 @@ void CScrFileLogOptDlg::SetFileName(const std::string& name) {
 }
 
 bool CScrFileLogOptDlg::onInitDialog() {
+    m_strOpenLog = m_bEnabled ? m_strFileName : std::string();
     m_pEnable->setChecked(m_bEnabled);
     m_pName->setText(fw::toQ(m_strFileName));
     m_pSize->setText(QString::number(m_nSizeKB));
@@ -162,6 +165,17 @@ void CScrFileLogOptDlg::onOK() {
     // Checked without emptying: an existing log stays as it is when logging is off.
     if (!CFileLogger::TestOpen(m_strFileName)) {
         fw::interaction().message(Str(3205), fw::kOk, 0, this);
+        return;
+    }
+    // Logging empties its file: a file with content the user typed is emptied only after a Yes.
+    std::error_code ec;
+    const bool holdsData = std::filesystem::file_size(m_strFileName, ec) > 0 && !ec;
+    if (m_pEnable->isChecked() && holdsData && m_strFileName != m_strOpenLog && m_strFileName != m_strBrowsed &&
+        fw::interaction().message("The file " + m_strFileName +
+                                      " already exists. Logging to it empties it first.\n\nDo you want to log "
+                                      "to this file?",
+                                  fw::kYesNo | fw::kIconExclamation, 0, this) != fw::IdYes) {
+        m_pName->setFocus();
         return;
     }
     endDialog(fw::IdOk);

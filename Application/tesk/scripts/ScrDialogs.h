@@ -39,6 +39,10 @@ private:
     void ApplyRules();
 
     bool m_bLocked;
+    // The log file open when the dialog began, and a file the user picked with Browse (whose dialog
+    // confirmed its overwriting): logging empties neither without a question of its own.
+    std::string m_strOpenLog;
+    std::string m_strBrowsed;
     QCheckBox* m_pEnable;
     QLineEdit* m_pName;
     QPushButton* m_pBrowse;

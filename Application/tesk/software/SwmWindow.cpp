@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -824,6 +825,10 @@ CSwmCopyToTargetSelectionDlg::CSwmCopyToTargetSelectionDlg(CSwmWindowLogic& logi
         item->setCheckState(Qt::Unchecked);
         m_rows.push_back(row);
     }
+    // As wide as the longest target: the bank at a name's end tells the targets apart.
+    const int widest = m_list->sizeHintForColumn(0) + 2 * m_list->frameWidth() +
+                       m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    m_list->setMinimumWidth(std::min(widest, 1000));
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     lay->addWidget(box);
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -327,6 +328,45 @@ TEST(ScriptDialogs, OkWithLoggingOffLeavesAnExistingLogFileAlone) {
     EXPECT_TRUE(dlg.isFinished());
     EXPECT_EQ(dlg.result(), fw::IdOk);
     EXPECT_EQ(tesktest::slurp(p), "kept\r\n");
+    fs::remove(p);
+}
+
+// Logging empties its file: a file of the user's typed as the log's name is emptied only after a Yes.
+// The log already being written, or a file the user picked with Browse (whose dialog asked), is not
+// asked about.
+TEST(ScriptDialogs, LoggingToAnExistingFileAsksBeforeItIsEmptied) {
+    fw::test::ScriptedInteraction ui;
+    const fs::path p = fs::temp_directory_path() / ("scrlog-typed-" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(p) << "site notes\r\n";
+    {
+        CScrFileLogOptDlg dlg(false);
+        dlg.SetFileName((fs::temp_directory_path() / "unused.log").string());
+        dlg.m_bEnabled = false;
+        dlg.showModeless();
+        dlg.control<QCheckBox>(CScrFileLogOptDlg::kEnable)->setChecked(true);
+        dlg.control<QLineEdit>(CScrFileLogOptDlg::kName)->setText(QString::fromStdString(p.string()));
+        ui.answerMessage(fw::IdNo);
+        dlg.accept();
+        EXPECT_FALSE(dlg.isFinished());
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_NE(ui.messages()[0].text.find(p.string()), std::string::npos) << ui.messages()[0].text;
+        ui.answerMessage(fw::IdYes);
+        dlg.accept();
+        EXPECT_TRUE(dlg.isFinished());
+        EXPECT_EQ(dlg.m_strFileName, p.string());
+        ui.clear();
+    }
+    {
+        // The log being written now: no question.
+        CScrFileLogOptDlg dlg(false);
+        dlg.SetFileName(p.string());
+        dlg.m_bEnabled = true;
+        dlg.showModeless();
+        dlg.accept();
+        EXPECT_TRUE(dlg.isFinished());
+        EXPECT_TRUE(ui.messages().empty());
+    }
+    EXPECT_EQ(tesktest::slurp(p), "site notes\r\n");
     fs::remove(p);
 }
 

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
@@ -426,6 +427,28 @@ TEST_F(SwmSimFlow, QueuedDownloadsRunInTurnAndStopEndsTheRunningOne) {
     ASSERT_EQ(ui.messages().size(), 1u);
 }
 
+
+// The copy targets of a radio with a long type name: each shows whole, far bank number included.
+TEST_F(SwmSimFlow, CopyTargetsShowWhole) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    pick(*w, {row(*w, 3, "0")});
+    ASSERT_TRUE(w->Button(swmcmd::kCopy)->isEnabled());
+    std::vector<std::string> offered;
+    int sideways = -1;
+    tesktest::ModalWatch<CSwmCopyToTargetSelectionDlg> copyDlg([&](CSwmCopyToTargetSelectionDlg& dlg) {
+        QApplication::processEvents();
+        sideways = dlg.List()->horizontalScrollBar()->maximum();
+        for (int i = 0; i < dlg.List()->count(); ++i) offered.push_back(dlg.List()->item(i)->text().toStdString());
+        dlg.reject();
+    });
+    w->Button(swmcmd::kCopy)->click();
+    EXPECT_EQ(offered, (std::vector<std::string>{"OU1A:ZentriVantor - bank 1", "Hop 1:FarEnd OU1A:ZentriVantor - bank 1"}));
+    EXPECT_EQ(sideways, 0);
+    EXPECT_TRUE(w->Logic().Tasks().empty());
+}
 
 TEST_F(SwmSimFlow, CopyEraseAndActivationReachTheNodeAndTheEquipmentViewRereads) {
     ASSERT_TRUE(start());
