@@ -451,12 +451,18 @@ void CPMMeasurementView::OnRefresh() {
         core->StopMonitoring();
         m_bMonitoring = false;
         read = RefreshList();
-        m_bMonitoring = true;
-        if (base::failed(core->StartMonitoring(static_cast<unsigned>(m_nInterval), m_slots))) return;
-    } else {
-        read = RefreshList();
-        if (CRegistryInfo* s = tesk::AppSettings()) m_nInterval = s->m_nMeasurementsRefresh;
+        // Monitoring goes on from this read, its wait whole again; a timer it could not get ends it.
+        m_bMonitoring = !base::failed(core->StartMonitoring(static_cast<unsigned>(m_nInterval), m_slots));
+        m_bWait = false;
+        if (!m_bMonitoring) {
+            m_pTimer->stop();
+            m_nStart = 0;
+        }
+        Status(read ? 1 : 0, m_bMonitoring ? 1 : 0, m_bMonitoring ? m_nInterval : 0);
+        return;
     }
+    read = RefreshList();
+    if (CRegistryInfo* s = tesk::AppSettings()) m_nInterval = s->m_nMeasurementsRefresh;
     Status(read ? 1 : 0, 0, 0);
 }
 

@@ -517,6 +517,12 @@ TEST_F(PmWindows, TheMonitoringBoxShowsWhetherMonitoringRuns) {
     EXPECT_FALSE(box->isChecked());
     v->OnMonitor();
     EXPECT_TRUE(box->isChecked());
+    // A Refresh while monitoring reads and goes on monitoring: its pane says the wait, not off.
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
+    v->OnRefresh();
+    EXPECT_TRUE(v->IsMonitoring());
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(f->PaneText(3), "Wait 10 Secs");
 }
 
 TEST_F(PmWindows, MonitoringFollowsTheRateEndsWithItsTimeFrameAndStopsOnClose) {
