@@ -31,9 +31,17 @@ public:
     TreeView* m_owner;
 };
 
+void ShowWholeItems(QTreeWidget* tree) {
+    if (!tree) return;
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
 TreeView::TreeView(QWidget* parent) : QTreeWidget(parent) {
     setColumnCount(1);
     header()->hide();
+    ShowWholeItems(this);
     setSelectionMode(QAbstractItemView::SingleSelection);
     m_selection = new VetoSelectionModel(model(), this);
     setSelectionModel(m_selection);

@@ -9,6 +9,10 @@ namespace fw {
 
 class VetoSelectionModel;
 
+// The one column as wide as its widest item, the tree scrolling sideways, so no item's text is cut to
+// "...": as a tree control shows its items.
+void ShowWholeItems(QTreeWidget* tree);
+
 class TreeView : public QTreeWidget {
 public:
     using Item = QTreeWidgetItem*;

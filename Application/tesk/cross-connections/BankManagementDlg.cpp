@@ -97,6 +97,7 @@ bool CBankManagementDlg::onInitDialog() {
         m_list->insertColumn(0, "Bank Name", width * 70 / 100);
         m_list->insertColumn(1, "Status", width - width * 70 / 100 - 4);
     }
+    m_columnsSized = false;
     FillList();
     UpdateButtons();
     if (m_list->itemCount() > 0) {
@@ -105,6 +106,22 @@ bool CBankManagementDlg::onInitDialog() {
     }
     m_list->setFocus();
     return r;
+}
+
+void CBankManagementDlg::showEvent(QShowEvent* e) {
+    fw::Dialog::showEvent(e);
+    SizeColumns();
+}
+
+// Before the dialog is shown the list has no width of its own yet: its columns take their share once it has.
+void CBankManagementDlg::SizeColumns() {
+    if (m_columnsSized || m_list->columnCount() < 2) return;
+    if (layout()) layout()->activate();
+    const int width = m_list->viewport()->width();
+    if (width <= 0) return;
+    m_list->setColumnWidth(0, width * 70 / 100);
+    m_list->setColumnWidth(1, width - width * 70 / 100 - 4);
+    m_columnsSized = true;
 }
 
 void CBankManagementDlg::KeepSelection() {

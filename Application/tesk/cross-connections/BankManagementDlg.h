@@ -56,13 +56,16 @@ public:
 
 protected:
     bool onInitDialog() override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     bool AskName(CEditNameDlg& dlg);
     void KeepSelection();
+    void SizeColumns();
 
     CCCOCore* m_core;
     fw::ListView* m_list;
     int m_lastSelected = -1;
+    bool m_columnsSized = false;
     std::function<bool(CEditNameDlg&)> m_ask;
 };

@@ -19,6 +19,7 @@
 #include "cross-connections/AuxPagesCommon.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "ui/Interaction.h"
+#include "ui/TreeView.h"
 
 using namespace auxsettings;
 using tesk::cfgPageEnvironment;
@@ -50,6 +51,7 @@ CFaultPICC::CFaultPICC(unsigned, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
     auto* layout = new QHBoxLayout(this);
     m_tree = new QTreeWidget(this);
     m_tree->setHeaderHidden(true);
+    fw::ShowWholeItems(m_tree);
     addControl(kTree, m_tree);
     layout->addWidget(m_tree, 3);
     auto* right = new QVBoxLayout;

@@ -39,6 +39,9 @@ using tesk::Connected;
 using tesk::Ne;
 
 namespace {
+const char* const kNothingOpen =
+    "No node is connected and no node file is open: there are no settings to show. Connect to a node or "
+    "open a node file first.";
 // Fills each "%s" of a string-table text with the next argument.
 std::string Fill(std::uint32_t id, std::initializer_list<std::string> args) {
     std::string text = tesk::NsString(id), out;
@@ -230,6 +233,11 @@ void OpenHopSheet(int key, int mode) {
 }
 
 void OpenUnitSheet(int unit, int mode) {
+    // Without a node or a node file a sheet would show its controls' own starting values as a unit's.
+    if (unit >= 0 && (cfgPageEnvironment().ConnectionState() == 0 || !Ne())) {
+        fw::interaction().message(kNothingOpen, fw::kOk | fw::kIconInformation, 0, cfgPageEnvironment().MainWindow());
+        return;
+    }
     if (unit >= kHopBase) {
         PollerPause pause;
         OpenHopSheet(unit, mode);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QPushButton>
 
 #include "cross-connections/BankManagementDlg.h"
@@ -83,6 +85,29 @@ TEST_F(BankDialog, NameDialogRefusesEmptyAndExistingNames) {
     dlg.accept();
     EXPECT_TRUE(dlg.isFinished());
     EXPECT_EQ(dlg.GetName(), "zero");
+}
+
+// The two columns share the list's width as it is on screen, so a bank's name and its status are not cut
+// to "..." in columns sized before the dialog had its place.
+TEST_F(BankDialog, ColumnsShareTheListsWidthOnScreen) {
+    core.AddBank(0, "Default");
+    core.AddBank(1, "Backup");
+    core.ActivateBank(0);
+    CBankManagementDlg dlg(&core);
+    dlg.showModeless();
+    QCoreApplication::processEvents();
+    fw::ListView& list = dlg.List();
+    const int viewport = list.viewport()->width();
+    ASSERT_GT(viewport, 200);
+    EXPECT_EQ(list.columnWidth(0), viewport * 70 / 100);
+    EXPECT_EQ(list.columnWidth(1), viewport - viewport * 70 / 100 - 4);
+    const QFontMetrics metrics(list.font());
+    for (int row = 0; row < list.itemCount(); ++row)
+        for (int column = 0; column < 2; ++column)
+            EXPECT_LT(metrics.horizontalAdvance(QString::fromStdString(list.itemText(row, column))),
+                      list.columnWidth(column))
+                << row << "," << column;
+    dlg.endDialog(fw::IdOk);
 }
 
 TEST_F(BankDialog, DeleteRefusesTheActiveBankButRemovesTheOthers) {

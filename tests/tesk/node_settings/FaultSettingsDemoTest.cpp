@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QTreeWidget>
 #include <functional>
 
@@ -42,6 +43,27 @@ TEST_F(DemoFaults, SubBlocksShowAlarmsThatCanChange) {
         EXPECT_FALSE(p->isItemEnabled(1003));
         EXPECT_FALSE(p->control<QWidget>(1003)->toolTip().isEmpty());
         EXPECT_FALSE(p->control<QComboBox>(1002)->toolTip().isEmpty());
+        s.pressButton(fw::IdCancel);
+    });
+    tesk::RunFaultSettingsSheet();
+    EXPECT_EQ(watch.count(), 1);
+}
+
+// An alarm's name shows whole in the tree (the tree scrolls sideways), not cut to "...".
+TEST_F(DemoFaults, AlarmNamesShowWholeInTheTree) {
+    tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
+        auto* p = find<CFaultPICC>(s);
+        ASSERT_TRUE(p);
+        s.resize(480, s.height());
+        QCoreApplication::processEvents();
+        QTreeWidget* tree = p->Tree();
+        QTreeWidgetItem* fault = tree->currentItem();
+        ASSERT_NE(fault, nullptr);
+        ASSERT_NE(fault->parent(), nullptr);
+        const int textWidth = tree->fontMetrics().horizontalAdvance(fault->text(0));
+        // Wider than the tree's room, so only a tree that scrolls shows it whole.
+        ASSERT_GT(tree->visualItemRect(fault).left() + textWidth, tree->viewport()->width()) << fault->text(0).toStdString();
+        EXPECT_GE(tree->visualItemRect(fault).width(), textWidth) << fault->text(0).toStdString();
         s.pressButton(fw::IdCancel);
     });
     tesk::RunFaultSettingsSheet();

@@ -654,6 +654,32 @@ TEST_F(UnitSettingsFlow, SettingsOfTheEquipmentViewOpenTheUnitSheet) {
     EXPECT_EQ(titles.back(), "Hardware Reset");
 }
 
+// Neither a node nor a node file open: there is no unit to set, so no sheet opens to show the
+// controls' own starting values as if they were a node's; the user is told why.
+class NothingOpenFlow : public UnitSettingsFlow {
+protected:
+    void SetUp() override {
+        tesktest::ConnectFlow::SetUp();
+        tesk::installNodeOperations();
+        tesk::installFrameTools();
+        tesk::installNodeSettings();
+        ASSERT_TRUE(start());
+        ASSERT_EQ(app->GetConnectionState(), 0);
+    }
+};
+
+TEST_F(NothingOpenFlow, SettingsAndIdentificationsOpenNoSheetAndSayWhy) {
+    for (int mode : {0, 1}) {
+        ui.answerMessage(fw::IdOk);
+        tesktest::ModalWatch<CCfgPropertySheet> watch([](CCfgPropertySheet& s) { s.pressButton(fw::IdCancel); });
+        OpenUnitSheet(0, mode);
+        EXPECT_EQ(watch.count(), 0) << mode;
+        ASSERT_EQ(ui.messages().size(), static_cast<std::size_t>(mode + 1)) << mode;
+        EXPECT_NE(ui.messages().back().text.find("No node is connected and no node file is open"), std::string::npos)
+            << ui.messages().back().text;
+    }
+}
+
 // ---- the Ethernet plug-in
 
 class TormFlow : public UnitSettingsFlow {
