@@ -408,9 +408,9 @@ struct ReadRow {
     std::vector<std::string> alsoRefused = {};
     // The simulated node the window opens on.
     const char* profile = "demo";
-    // The stale check moves frames the node answers (records of lists and counters); off where a
-    // moved frame (the equipment structure) changes the model the window keeps for its next opening.
-    bool movesFrames = true;
+    // The window keeps what it read of the equipment in the model for its next opening: after a run
+    // on a moved frame (the equipment structure), the model is built again on the answering node.
+    bool keepsModel = false;
 };
 
 void PrintTo(const ReadRow* r, std::ostream* os) {
@@ -657,14 +657,23 @@ public:
     void expectNoStaleValue(const ReadRow& row, const std::string& command, const std::string& clean,
                             const std::string& out) {
         link.node().clearFaults();
+        // The moved opening runs on another node: what it leaves there (a bus it powered off on the
+        // user's yes) is undone after, so the next opening meets the node of the clean run.
+        const auto restore = link.node().valuesRestorer();
         auto back = moveAnswer(command);
         if (back.empty()) {
             // An answer the node makes as it is asked (lists, banks, counters): it answers another value.
-            if (!link.node().answerMovable(command, row.movesFrames)) return;
+            if (!link.node().answerMovable(command)) return;
             link.node().injectFault(command, sim::Fault::Moved);
             back.push_back([this] { link.node().clearFaults(); });
+            if (row.keepsModel && !link.node().answerMovable(command, false))
+                back.push_back([this] {
+                    connection().Disconnect();
+                    ASSERT_TRUE(connection().Connect()) << "the model was not built again";
+                });
         }
         const std::string moved = run(row);
+        back.insert(back.begin(), restore);
         for (auto& put : back) put();
         const auto was = rwParts(clean), now = rwParts(out);
         for (const auto& [name, text] : rwParts(moved)) {
@@ -1276,7 +1285,7 @@ const ReadRow kRwCommissioningWizard{
     // The hop status, which the wizard's guard of an operating radio rests on.
     {"k:7,200,1"},
     "demo",
-    false};
+    true};
 
 std::string gRwSwmBanks;
 // The program's file-transfer timing, put back as the window closes.
