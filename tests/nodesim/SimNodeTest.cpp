@@ -486,6 +486,10 @@ TEST(Faults, AMovedListMovesEveryRecord) {
         {cco("k:14,6,1,15", std::string(1, '\x01')), 0, 4, 32},
         {conn, 0, 4, 75},
         {"k:20,1,1,1,k:13,2", 126, 4, 12},
+        {"k:7,200,1", 1, 4, 1},
+        {"k:7,200,1,1", 0, 4, 1},
+        {"k:6,5,1,100,2,4", 3, 4, 2},
+        {"k:6,5,1,100,1,1,2", 3, 4, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);

@@ -300,8 +300,12 @@ std::optional<Reply> farAlarmStatus(SimNode&, SimNode::State& st, const Command&
     if (it == st.far.end() || !it->second) return refuse('#');
     auto down = st.values.find("hop." + std::to_string(n[0]) + ".down");
     if (down != st.values.end() && down->second == "1") return refuse('#');
-    const Reply r = it->second->processDatalink(Bytes{0x01}, 0);
-    return answerFrame(r.data);
+    Reply r = it->second->processDatalink(Bytes{0x01}, 0);
+    // Moved: each answering unit in another alarm state (none, class A, another class).
+    if (c.moved)
+        for (std::uint8_t& b : r.data)
+            if (b != 0xC0) b = b == 0 ? 0x02 : b == 0x01 ? 0x00 : 0x01;
+    return ownMove(answerFrame(r.data));
 }
 
 void loadAlarms(const nlohmann::json& j, AlarmStore& store) {

@@ -660,7 +660,9 @@ public:
         // The moved opening runs on another node: what it leaves there (a bus it powered off on the
         // user's yes) is undone after, so the next opening meets the node of the clean run.
         const auto restore = link.node().valuesRestorer();
-        auto back = moveAnswer(command);
+        // A frame moves in the node, value by value; a text moves as the node keeps it.
+        const bool frame = link.node().answerMovable(command) && !link.node().answerMovable(command, false);
+        auto back = frame ? std::vector<std::function<void()>>() : moveAnswer(command);
         if (back.empty()) {
             // An answer the node makes as it is asked (lists, banks, counters): it answers another value.
             if (!link.node().answerMovable(command)) return;
