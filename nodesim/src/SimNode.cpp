@@ -505,6 +505,27 @@ std::vector<std::string> SimNode::received() const {
 void SimNode::clearReceived() {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
     m_state->received.clear();
+    m_state->filesRead.clear();
+}
+
+Fault SimNode::fileRead(const std::string& name) {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    State& st = *m_state;
+    const std::string text = "tftp:" + name;
+    if (st.filesRead.size() >= 1000) st.filesRead.erase(st.filesRead.begin(), st.filesRead.begin() + 500);
+    st.filesRead.push_back(text);
+    st.movable[{text, 0}] = true;
+    for (FaultRule& rule : st.faults) {
+        if (rule.times == 0 || rule.pattern.rfind("tftp:", 0) != 0 || !patternMatches(rule.pattern, text)) continue;
+        if (rule.times > 0) --rule.times;
+        return rule.fault;
+    }
+    return Fault::None;
+}
+
+std::vector<std::string> SimNode::filesRead() const {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    return m_state->filesRead;
 }
 
 }  // namespace sim

@@ -143,6 +143,12 @@ public:
     // move: a text (no refusal or bare acknowledgement), or a frame or record where frames count.
     bool answerMovable(const std::string& command, bool frames = true) const;
     void clearReceived();
+    // A file the node's transfer server is asked for ("<unit>/SWUnitConf"): noted as "tftp:<name>"
+    // among the files read, its answer movable; what a rule for that text does to it (refuse, move),
+    // else Fault::None. Only rules written for files ("tftp:...") apply.
+    Fault fileRead(const std::string& name);
+    // The files read since the commands were last cleared, as "tftp:<name>".
+    std::vector<std::string> filesRead() const;
 
     // The units' software banks and their TFTP side (handlers/sw_banks.h).
     std::shared_ptr<SwStore> softwareStore();

@@ -24,6 +24,7 @@ struct SimNode::State {
     std::vector<FaultRule> faults;
     std::map<int, std::shared_ptr<SimNode>> far;  // by hop
     std::vector<std::string> received;
+    std::vector<std::string> filesRead;  // as "tftp:<name>"
     // Commands (by unit) whose last answer a Moved fault would move: frame?
     std::map<std::pair<std::string, int>, bool> movable;
     std::shared_ptr<SwStore> software;  // units' software banks, made on first use

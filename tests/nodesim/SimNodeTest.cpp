@@ -517,6 +517,23 @@ TEST(Faults, AMovedListMovesEveryRecord) {
     EXPECT_TRUE(n->answerMovable(list));
 }
 
+// A file read is noted apart from the commands, and only a rule written for files acts on it.
+TEST(Faults, AFileReadTakesOnlyRulesForFiles) {
+    auto n = sim::SimNode::fromProfile("demo");
+    ASSERT_TRUE(n);
+    n->injectFault("*", sim::Fault::RefuseFunctional);
+    EXPECT_EQ(n->fileRead("1/SWUnitConf"), sim::Fault::None);
+    n->injectFault("tftp:1/", sim::Fault::Moved, 1);
+    EXPECT_EQ(n->fileRead("1/SWUnitConf"), sim::Fault::Moved);
+    EXPECT_EQ(n->fileRead("1/SWUnitConf"), sim::Fault::None);
+    EXPECT_TRUE(n->received().empty());
+    EXPECT_EQ(n->filesRead(), (std::vector<std::string>{"tftp:1/SWUnitConf", "tftp:1/SWUnitConf", "tftp:1/SWUnitConf"}));
+    EXPECT_TRUE(n->answerMovable("tftp:1/SWUnitConf"));
+    EXPECT_FALSE(n->answerMovable("tftp:1/SWUnitConf", false));
+    n->clearReceived();
+    EXPECT_TRUE(n->filesRead().empty());
+}
+
 TEST(FarEnd, BadPrefixesAreRefused) {
     auto n = sim::SimNode::fromProfile("tresk_single");
     ASSERT_TRUE(n);

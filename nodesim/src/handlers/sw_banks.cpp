@@ -115,6 +115,36 @@ Bytes swRecord(const SwBank& b) {
     return r;
 }
 
+namespace {
+
+Bytes movedBytes(const Bytes& text) {
+    const std::string moved = movedText(std::string(text.begin(), text.end()));
+    return Bytes(moved.begin(), moved.end());
+}
+
+// The records of a unit's banks (only the one at `only`, if given), as another node would give them
+// when moved: each text and time moved, valid and invalid (empty and locked) swapped, and each bank
+// in the activity of the next, so that one bank stays the active one.
+Bytes movedRecords(const std::vector<SwBank>& banks, bool moved, std::optional<std::size_t> only = std::nullopt) {
+    Bytes out;
+    for (std::size_t i = 0; i < banks.size(); ++i) {
+        if (only && *only != i) continue;
+        SwBank b = banks[i];
+        if (moved) {
+            b.status ^= 1u;
+            b.activity = banks[(i + 1) % banks.size()].activity;
+            for (std::string* text : {&b.programId, &b.version, &b.label}) *text = movedText(*text);
+            for (std::int64_t* ms : {&b.downloadMs, &b.activationMs})
+                if (*ms >= 0) *ms += 1000;
+        }
+        const Bytes r = swRecord(b);
+        out.insert(out.end(), r.begin(), r.end());
+    }
+    return out;
+}
+
+}  // namespace
+
 std::shared_ptr<SwStore> SimNode::softwareStore() {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
     auto& store = m_state->software;
@@ -157,11 +187,18 @@ public:
         int unit = 0;
         std::string file;
         auto store = locate(name, unit, file);
+        auto node = m_node.lock();
+        const Fault fault = node ? node->fileRead(name) : Fault::None;
         if (!store || (file != "SWUnitConf" && file != "SWUnitConfNE")) return notFound(code, text);
+        if (fault == Fault::RefuseIllegal || fault == Fault::RefuseRights || fault == Fault::RefuseFunctional) {
+            code = 2;
+            text = "access violation";
+            return false;
+        }
         std::lock_guard<std::mutex> g(store->mutex);
         ++store->listReads[unit];
         if (!store->banks.count(unit)) return notFound(code, text);
-        data = store->records(unit);
+        data = movedRecords(store->banks[unit], fault == Fault::Moved);
         return true;
     }
 
@@ -300,32 +337,6 @@ std::uint16_t swTftpPort(const std::shared_ptr<SimNode>& node, std::uint16_t por
 namespace handlers {
 
 namespace {
-
-Bytes movedBytes(const Bytes& text) {
-    const std::string moved = movedText(std::string(text.begin(), text.end()));
-    return Bytes(moved.begin(), moved.end());
-}
-
-// The records of a unit's banks (only the one at `only`, if given), as another node would give them
-// when moved: each text and time moved, valid and invalid (empty and locked) swapped, and each bank
-// in the activity of the next, so that one bank stays the active one.
-Bytes movedRecords(const std::vector<SwBank>& banks, bool moved, std::optional<std::size_t> only = std::nullopt) {
-    Bytes out;
-    for (std::size_t i = 0; i < banks.size(); ++i) {
-        if (only && *only != i) continue;
-        SwBank b = banks[i];
-        if (moved) {
-            b.status ^= 1u;
-            b.activity = banks[(i + 1) % banks.size()].activity;
-            for (std::string* text : {&b.programId, &b.version, &b.label}) *text = movedText(*text);
-            for (std::int64_t* ms : {&b.downloadMs, &b.activationMs})
-                if (*ms >= 0) *ms += 1000;
-        }
-        const Bytes r = swRecord(b);
-        out.insert(out.end(), r.begin(), r.end());
-    }
-    return out;
-}
 
 // A copy ordered by "m:11,1,200,2,<source id>,<hop>,<destination unit>" moves on with each poll;
 // at its end the destination bank holds the source's release.

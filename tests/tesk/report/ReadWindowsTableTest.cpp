@@ -513,13 +513,16 @@ public:
         pm().SetCatalog(CPMCore::kMeasurements, list);
     }
 
-    // Opens the row's window, its commands since; its output.
+    // Opens the row's window, its commands since and the files it read ("tftp:<name>"); its output.
     std::string run(const ReadRow& row, std::vector<std::string>* sent = nullptr, bool* opened = nullptr) {
         link.node().clearReceived();
         const bool ok = row.open(*this);
         if (opened) *opened = ok;
         std::string out = ok ? row.output(*this) : std::string(kRwNothing);
-        if (sent) *sent = link.node().received();
+        if (sent) {
+            *sent = link.node().received();
+            for (const std::string& file : link.node().filesRead()) sent->push_back(file);
+        }
         row.close(*this);
         return out;
     }
@@ -1499,7 +1502,8 @@ TEST_P(ReadWindows, ANodeThatFallsSilentLeavesWhatItDidNotGiveNotRead) {
     const std::string clean = run(row, &sent);
     ASSERT_FALSE(sent.empty());
     const auto state = nodeState();
-    const int n = static_cast<int>(sent.size());
+    // The node falls silent after menu commands: files read do not count.
+    const int n = static_cast<int>(std::count_if(sent.begin(), sent.end(), [](const std::string& c) { return c.rfind("tftp:", 0) != 0; }));
     for (const int after : std::set<int>{0, n / 2, n - 1}) {
         SCOPED_TRACE("silent after " + std::to_string(after) + " of " + std::to_string(n));
         link.node().clearFaults();
