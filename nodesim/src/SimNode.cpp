@@ -1,6 +1,7 @@
 #include "nodesim/src/SimNode.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -155,6 +156,22 @@ Reply answerFrame(const Bytes& records) {
     return answerBytes(std::move(b));
 }
 
+Reply ownMove(Reply r) {
+    r.movesItself = true;
+    return r;
+}
+
+std::string movedText(const std::string& text) {
+    const Reply r = movedAnswer(answerText(text));
+    return std::string(r.data.begin(), r.data.end());
+}
+
+void moveNumbers(Bytes& records, std::size_t size, std::size_t offset, std::size_t width) {
+    for (std::size_t at = 0; size && at + size <= records.size(); at += size)
+        for (std::size_t k = offset + width; k-- > offset;)
+            if (++records[at + k] != 0) break;
+}
+
 SimNode::SimNode() : m_state(std::make_unique<State>()) {}
 SimNode::~SimNode() = default;
 
@@ -251,9 +268,9 @@ std::shared_ptr<SimNode> SimNode::fromJson(const nlohmann::json& j, int depth) {
     return node;
 }
 
-Reply SimNode::process(const Bytes& command, int unit, int speed, bool binary) {
+Reply SimNode::process(const Bytes& command, int unit, int speed, bool binary, bool moved) {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
-    return processLocked(std::string(command.begin(), command.end()), unit, speed, binary);
+    return processLocked(std::string(command.begin(), command.end()), unit, speed, binary, moved);
 }
 
 Reply SimNode::processDatalink(const Bytes& command, int address, int speed) {
@@ -298,11 +315,11 @@ bool SimNode::silentTo(std::initializer_list<const char*> patterns) const {
     });
 }
 
-Reply SimNode::processLocked(const std::string& text, int unit, int speed, bool binary) {
+Reply SimNode::processLocked(const std::string& text, int unit, int speed, bool binary, bool moved) {
     State& st = *m_state;
     remember(st, text);
     if (speed > 0 && st.serialSpeed > 0 && speed != st.serialSpeed) return Reply{Reply::Kind::Silence, {}};
-    bool answerLost = false, moved = false;
+    bool answerLost = false;
     for (FaultRule& rule : st.faults) {
         if (rule.times == 0 || !patternMatches(rule.pattern, text)) continue;
         if (rule.after > 0) {
@@ -349,10 +366,12 @@ Reply SimNode::processLocked(const std::string& text, int unit, int speed, bool 
     static const std::vector<HandlerEntry> table = allHandlers();
     for (const HandlerEntry& h : table) {
         if (text.rfind(h.prefix, 0) != 0) continue;
-        if (auto r = h.handler(*this, st, Command{text, unit, speed, binary})) {
-            if (isFrame(*r) || isText(*r)) st.movable[text] = isFrame(*r);
-            else st.movable.erase(text);
-            return answerLost ? Reply{Reply::Kind::Silence, {}} : moved ? movedAnswer(*r) : *r;
+        if (auto r = h.handler(*this, st, Command{text, unit, speed, binary, moved})) {
+            // A record the handler moves itself counts as a frame, as the node builds it as asked.
+            const bool own = r->movesItself && r->kind == Reply::Kind::Answer && r->data.size() > 1;
+            if (own || isFrame(*r) || isText(*r)) st.movable[{text, unit}] = isFrame(*r) || (own && !isText(*r));
+            else st.movable.erase({text, unit});
+            return answerLost ? Reply{Reply::Kind::Silence, {}} : moved && !r->movesItself ? movedAnswer(*r) : *r;
         }
     }
     return answerLost ? Reply{Reply::Kind::Silence, {}} : refuse('?');
@@ -454,10 +473,28 @@ std::map<std::pair<int, std::string>, std::string> SimNode::allValues() const {
     return all;
 }
 
+std::function<void()> SimNode::valuesRestorer() {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    std::vector<std::function<void()>> far;
+    for (auto& [hop, node] : m_state->far)
+        if (node) far.push_back(node->valuesRestorer());
+    return [this, values = m_state->values, unitValues = m_state->unitValues, units = m_state->units, far] {
+        {
+            std::lock_guard<std::recursive_mutex> g(m_mutex);
+            m_state->values = values;
+            m_state->unitValues = unitValues;
+            m_state->units = units;
+        }
+        for (const auto& put : far) put();
+    };
+}
+
 bool SimNode::answerMovable(const std::string& command, bool frames) const {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
-    const auto it = m_state->movable.find(command);
-    return it != m_state->movable.end() && (frames || !it->second);
+    // Sent to several units, the command counts where any unit's answer would move.
+    for (auto it = m_state->movable.lower_bound({command, INT_MIN}); it != m_state->movable.end() && it->first.first == command; ++it)
+        if (frames || !it->second) return true;
+    return false;
 }
 
 std::vector<std::string> SimNode::received() const {
@@ -468,6 +505,27 @@ std::vector<std::string> SimNode::received() const {
 void SimNode::clearReceived() {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
     m_state->received.clear();
+    m_state->filesRead.clear();
+}
+
+Fault SimNode::fileRead(const std::string& name) {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    State& st = *m_state;
+    const std::string text = "tftp:" + name;
+    if (st.filesRead.size() >= 1000) st.filesRead.erase(st.filesRead.begin(), st.filesRead.begin() + 500);
+    st.filesRead.push_back(text);
+    st.movable[{text, 0}] = true;
+    for (FaultRule& rule : st.faults) {
+        if (rule.times == 0 || rule.pattern.rfind("tftp:", 0) != 0 || !patternMatches(rule.pattern, text)) continue;
+        if (rule.times > 0) --rule.times;
+        return rule.fault;
+    }
+    return Fault::None;
+}
+
+std::vector<std::string> SimNode::filesRead() const {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    return m_state->filesRead;
 }
 
 }  // namespace sim

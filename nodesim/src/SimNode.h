@@ -1,6 +1,7 @@
 // A simulated node: item values, equipment structure, far nodes and misbehaviour on request.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -32,7 +33,8 @@ enum class Fault {
     Garbage,           // bytes that are no frame
     DropLink,          // closes the link instead of answering
     OnlyAtSpeed,       // answers only at the rule's serial speed, silent at any other
-    Moved,             // another answer of the same form: a text's last number (a frame's last byte) one up
+    Moved,             // another answer of the same form: a text's last number up, each value of a list
+                       // or record the node builds moved (elsewhere a frame's last byte)
 };
 
 // A rule matches a command whose text starts with pattern ("*" or "" matches all). times:
@@ -77,6 +79,9 @@ struct Reply {
     };
     Kind kind = Kind::Answer;
     Bytes data;
+    // The handler knows the answer's layout: asked for a moved answer, it moved each value inside it
+    // itself, keeping the answer's form.
+    bool movesItself = false;
 };
 
 class SimNode {
@@ -88,8 +93,9 @@ public:
     static std::string profileDir();
 
     // Handles one command sent to unit at the given serial speed (0: not serial); binary is the
-    // request's K option.
-    Reply process(const Bytes& command, int unit, int speed = 0, bool binary = false);
+    // request's K option; moved asks for another answer of the same form (a near node's Moved fault
+    // on a far node's command).
+    Reply process(const Bytes& command, int unit, int speed = 0, bool binary = false, bool moved = false);
     // Handles one data-link command.
     Reply processDatalink(const Bytes& command, int address, int speed = 0);
 
@@ -99,6 +105,9 @@ public:
     void setValue(const std::string& readKey, const std::string& v, int unit = 0);
     // Every stored value, keyed by FE number (0: the node's own) and read key.
     std::map<std::pair<int, std::string>, std::string> allValues() const;
+    // What puts back the item values and units (installed or not) the node and its far nodes hold
+    // now, forgetting values kept since.
+    std::function<void()> valuesRestorer();
 
     void injectFault(const std::string& pattern, Fault fault, int times = -1, int speed = 0, int after = 0);
     void clearFaults();
@@ -130,10 +139,16 @@ public:
 
     // Every command text received, in order (near node only; far commands too, wrapped).
     std::vector<std::string> received() const;
-    // Whether the node's last answer to the command was a value a Moved fault would move: a text
-    // (no refusal or bare acknowledgement), or a frame where frames count.
+    // Whether the node's last answer to the command, at any unit, was a value a Moved fault would
+    // move: a text (no refusal or bare acknowledgement), or a frame or record where frames count.
     bool answerMovable(const std::string& command, bool frames = true) const;
     void clearReceived();
+    // A file the node's transfer server is asked for ("<unit>/SWUnitConf"): noted as "tftp:<name>"
+    // among the files read, its answer movable; what a rule for that text does to it (refuse, move),
+    // else Fault::None. Only rules written for files ("tftp:...") apply.
+    Fault fileRead(const std::string& name);
+    // The files read since the commands were last cleared, as "tftp:<name>".
+    std::vector<std::string> filesRead() const;
 
     // The units' software banks and their TFTP side (handlers/sw_banks.h).
     std::shared_ptr<SwStore> softwareStore();
@@ -151,7 +166,7 @@ public:
 private:
     bool silentTo(std::initializer_list<const char*> patterns) const;
     static std::shared_ptr<SimNode> fromJson(const nlohmann::json& j, int depth);
-    Reply processLocked(const std::string& text, int unit, int speed, bool binary = false);
+    Reply processLocked(const std::string& text, int unit, int speed, bool binary = false, bool moved = false);
 
     mutable std::recursive_mutex m_mutex;
     std::unique_ptr<State> m_state;

@@ -24,7 +24,9 @@ struct SimNode::State {
     std::vector<FaultRule> faults;
     std::map<int, std::shared_ptr<SimNode>> far;  // by hop
     std::vector<std::string> received;
-    std::map<std::string, bool> movable;  // commands whose last answer a Moved fault would move: frame?
+    std::vector<std::string> filesRead;  // as "tftp:<name>"
+    // Commands (by unit) whose last answer a Moved fault would move: frame?
+    std::map<std::pair<std::string, int>, bool> movable;
     std::shared_ptr<SwStore> software;  // units' software banks, made on first use
     std::shared_ptr<AlarmStore> alarms;  // fault management, made on first use
     std::shared_ptr<PmStore> pm;         // performance counters, made on first use
@@ -41,7 +43,17 @@ struct Command {
     int unit = 0;
     int speed = 0;
     bool binary = false;  // the request's K option: the node frames a text answer as data
+    // A Moved fault: a handler that knows its answer's layout answers each value moved and says so
+    // (Reply::movesItself); other answers are moved as a whole after.
+    bool moved = false;
 };
+
+// The answer, marked as one its handler moves itself.
+Reply ownMove(Reply r);
+// A value moved to another of the same form: its last number one up, or a letter more.
+std::string movedText(const std::string& text);
+// Each big-endian number of width bytes at offset in every record of size bytes one up.
+void moveNumbers(Bytes& records, std::size_t size, std::size_t offset, std::size_t width);
 
 Reply answerText(const std::string& text);
 Reply answerBytes(Bytes bytes);

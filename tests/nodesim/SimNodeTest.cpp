@@ -443,19 +443,102 @@ TEST(Faults, AMovedAnswerIsAnotherValueOfItsForm) {
     EXPECT_EQ(answerText(*n, "k:6,1,1,1,2,0"), value);
     EXPECT_TRUE(n->answerMovable("k:6,1,1,1,2,0", false));
     EXPECT_FALSE(n->answerMovable("k:20,1,3,0,m:4,1"));
-    // A frame: its last record byte moves, its length and ends stay.
-    n->alarmStore()->raise(3, 2, 0x01, 1234);
-    const std::string frame = answerText(*n, "k:13,2", 3);
+    // A frame the node knows no layout of: its last record byte moves, its length and ends stay.
+    const std::string frame = answerText(*n, "k:6,2,1,1");
     ASSERT_GT(frame.size(), 5u);
     ASSERT_EQ(frame.front(), '\x02');
-    EXPECT_TRUE(n->answerMovable("k:13,2"));
-    EXPECT_FALSE(n->answerMovable("k:13,2", false));
-    n->injectFault("k:13,2", sim::Fault::Moved);
-    std::string moved2 = answerText(*n, "k:13,2", 3);
+    EXPECT_TRUE(n->answerMovable("k:6,2,1,1"));
+    EXPECT_FALSE(n->answerMovable("k:6,2,1,1", false));
+    n->injectFault("k:6,2,1,1", sim::Fault::Moved);
+    std::string moved2 = answerText(*n, "k:6,2,1,1");
     ASSERT_EQ(moved2.size(), frame.size());
     EXPECT_EQ(static_cast<char>(moved2[moved2.size() - 2] - 1), frame[frame.size() - 2]);
     moved2[moved2.size() - 2] = frame[frame.size() - 2];
     EXPECT_EQ(moved2, frame);
+}
+
+// Lists and records the node builds as it is asked: a moved answer moves a value in every record, not
+// only the last byte, and keeps the records' count and size; near and far alike; the node's own state
+// stays, so the next answer is the node's again.
+TEST(Faults, AMovedListMovesEveryRecord) {
+    auto n = sim::SimNode::fromProfile("demo");
+    ASSERT_TRUE(n);
+    for (sim::SimNode* node : {n.get(), n->farNode(1)}) {
+        node->alarmStore()->clearAll();
+        node->alarmStore()->raise(1, 1, 0x01, 1234);
+        node->alarmStore()->raise(1, 2, 0x08, 55);
+        node->alarmStore()->clear(1, 2, 55);
+    }
+    n->setValue("sim:cco:banks", "0;0;Default\n1;1;Backup\n");
+    n->setValue("sim:cco:active", "0");
+    n->setValue("sim:cco:conn:1", "1;16;19;16;35;Ring east\n");
+    const auto cco = [](const char* head, std::string payload) {
+        return std::string(head) + std::string(1, '\0') + "1" + std::string(1, '\0') +
+               std::string(1, static_cast<char>(payload.size())) + payload;
+    };
+    const std::string conn = cco("k:14,6,7,1", std::string("\x01\x10\x13\x00\x01", 5));
+    struct Case {
+        std::string command;
+        int unit;
+        std::size_t head, record;  // bytes before the records; a record's size
+    } cases[] = {
+        {"k:13,2", 1, 4, 12},
+        {"k:13,4,0,10,0", 1, 4, 12},
+        {"k:15,1,1,1,4,1,0", 1, 4, 16},
+        {"k:7,1,400,0", 2, 20, 4},
+        {"k:11,1,1,1", 1, 4, 140},
+        {"k:11,1,1,2,1", 1, 4, 140},
+        {"k:14,6,1,1", 0, 4, 1},
+        {cco("k:14,6,1,13", std::string(1, '\x01')), 0, 4, 2},
+        {cco("k:14,6,1,15", std::string(1, '\x01')), 0, 4, 32},
+        {conn, 0, 4, 75},
+        {"k:20,1,1,1,k:13,2", 126, 4, 12},
+        {"k:7,200,1", 1, 4, 1},
+        {"k:7,200,1,1", 0, 4, 1},
+        {"k:6,5,1,100,2,4", 3, 4, 2},
+        {"k:6,5,1,100,1,1,2", 3, 4, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const auto ask = [&] { return n->process(sim::Bytes(c.command.begin(), c.command.end()), c.unit).data; };
+        const sim::Bytes clean = ask();
+        ASSERT_GT(clean.size(), c.head + c.record) << "no records";
+        EXPECT_TRUE(n->answerMovable(c.command));
+        EXPECT_FALSE(n->answerMovable(c.command, false));
+        n->injectFault(c.command, sim::Fault::Moved);
+        const sim::Bytes moved = ask();
+        n->clearFaults();
+        ASSERT_EQ(moved.size(), clean.size());
+        EXPECT_EQ(sim::Bytes(moved.begin(), moved.begin() + 4), sim::Bytes(clean.begin(), clean.begin() + 4));
+        EXPECT_EQ(moved.back(), clean.back());
+        const std::size_t end = clean.size() - 1;
+        ASSERT_EQ((end - c.head) % c.record, 0u);
+        for (std::size_t at = c.head; at < end; at += c.record)
+            EXPECT_FALSE(std::equal(clean.begin() + at, clean.begin() + at + c.record, moved.begin() + at))
+                << "record at " << at << " stands";
+        EXPECT_EQ(ask(), clean);
+    }
+    // Asked of a unit with no alarms after, the list still moves where another unit gave one.
+    const std::string list = "k:13,4,0,10,0";
+    EXPECT_EQ(n->process(sim::Bytes(list.begin(), list.end()), 3).data.size(), 5u);
+    EXPECT_TRUE(n->answerMovable(list));
+}
+
+// A file read is noted apart from the commands, and only a rule written for files acts on it.
+TEST(Faults, AFileReadTakesOnlyRulesForFiles) {
+    auto n = sim::SimNode::fromProfile("demo");
+    ASSERT_TRUE(n);
+    n->injectFault("*", sim::Fault::RefuseFunctional);
+    EXPECT_EQ(n->fileRead("1/SWUnitConf"), sim::Fault::None);
+    n->injectFault("tftp:1/", sim::Fault::Moved, 1);
+    EXPECT_EQ(n->fileRead("1/SWUnitConf"), sim::Fault::Moved);
+    EXPECT_EQ(n->fileRead("1/SWUnitConf"), sim::Fault::None);
+    EXPECT_TRUE(n->received().empty());
+    EXPECT_EQ(n->filesRead(), (std::vector<std::string>{"tftp:1/SWUnitConf", "tftp:1/SWUnitConf", "tftp:1/SWUnitConf"}));
+    EXPECT_TRUE(n->answerMovable("tftp:1/SWUnitConf"));
+    EXPECT_FALSE(n->answerMovable("tftp:1/SWUnitConf", false));
+    n->clearReceived();
+    EXPECT_TRUE(n->filesRead().empty());
 }
 
 TEST(FarEnd, BadPrefixesAreRefused) {

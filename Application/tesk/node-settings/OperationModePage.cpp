@@ -81,6 +81,7 @@ void CNESPage1::BindItems() {
     Bind<CCfgCtrlCombo>(kPrimaryOu, unit, 1044, kSubBlock);
     m_nIUConfig = 1;
     m_bEditable = true;
+    m_bHopNotRead = false;
     if (CQel* model = cfgPageEnvironment().Model())
         if (CQelNe* ne = model->GetNodePtr()) {
             std::string type;
@@ -103,7 +104,7 @@ void CNESPage1::ScanUnitTree(unsigned parent) {
         ne->GetFeSlotname(child, slot);
         m_nIUConfig = ConfigForSlot(m_bTresk, slot, m_nIUConfig);
         // In the commissioning an operating hop (or one not read) is only changed when the user says so.
-        if (m_bWizard && tesk::protection::HopMayBeUp(parent, slot)) m_bEditable = false;
+        if (m_bWizard) tesk::protection::GuardOperatingHop(parent, slot, m_bEditable, m_bHopNotRead);
         unsigned grand = 0;
         ne->GetChildFeCount(child, grand);
         if (grand > 0) ScanUnitTree(child);
@@ -256,7 +257,7 @@ void CNESPage1::SaveToModel() {
 
 std::string CNESPage1::GetSummaryText() {
     std::string s = "Operation Mode:\r\n";
-    if (!m_bEditable) return s + "    settings unchanged\r\n";
+    if (!m_bEditable) return s + tesk::protection::UnchangedSummary(m_bHopNotRead);
     auto text = [this](int id) {
         auto* box = control<QComboBox>(id);
         return box ? box->currentText().toStdString() : std::string();

@@ -67,6 +67,7 @@ private:
     int m_nEquipIndex = 0;
     bool m_bTresk = false;
     bool m_bEditable = true;
+    bool m_bHopNotRead = false;  // a hop the guard rests on was not read
     bool m_equipmentChosen = false;
     QComboBox* m_pBox;
 };

@@ -154,6 +154,17 @@ bool HopMayBeUp(unsigned parent, const std::string& slot) {
     return HopStateOf(parent, slot) != HopState::Down;
 }
 
+void GuardOperatingHop(unsigned parent, const std::string& slot, bool& editable, bool& notRead) {
+    const HopState state = HopStateOf(parent, slot);
+    if (state == HopState::Down) return;
+    editable = false;
+    notRead = notRead || state == HopState::NotRead;
+}
+
+std::string UnchangedSummary(bool hopNotRead) {
+    return hopNotRead ? "    settings unchanged (hop status not read)\r\n" : "    settings unchanged\r\n";
+}
+
 }  // namespace tesk::protection
 
 CNESPage1Prot::CNESPage1Prot(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor,
@@ -235,6 +246,7 @@ void CNESPage1Prot::BindItems() {
     m_nIUConfig = 1;
     m_nOUCount = 0;
     m_bEditable = true;
+    m_bHopNotRead = false;
     // The undo point of the modify check box.
     for (CCfgList* f : m_pFuture)
         if (f) f->Save();
@@ -255,7 +267,7 @@ void CNESPage1Prot::ScanUnitTree(unsigned parent) {
         if (IsOutdoorSlot(m_bTresk, slot)) {
             ++m_nOUCount;
             // An operating hop is only changed when the user says so.
-            if (m_bWizard && tesk::protection::HopMayBeUp(parent, slot)) m_bEditable = false;
+            if (m_bWizard) tesk::protection::GuardOperatingHop(parent, slot, m_bEditable, m_bHopNotRead);
         }
         unsigned grand = 0;
         ne->GetChildFeCount(child, grand);
@@ -573,7 +585,7 @@ void CNESPage1Prot::SaveToModel() {
 
 std::string CNESPage1Prot::GetSummaryText() {
     std::string s = "Operation Mode:\r\n";
-    if (!m_bEditable) return s + "    settings unchanged\r\n";
+    if (!m_bEditable) return s + tesk::protection::UnchangedSummary(m_bHopNotRead);
     s += "    Protection equipment\t: " + Box(kEquipmentItem)->currentText().toStdString() + "\r\n";
     s += "    Protection method\t: " + Box(kMethodItem)->currentText().toStdString() + "\r\n";
     return s + "    Primary OU TX\t\t: " + Box(kPrimaryBox)->currentText().toStdString() + "\r\n";

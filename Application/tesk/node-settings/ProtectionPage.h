@@ -54,6 +54,11 @@ bool HopMayBeUp(unsigned parent, const std::string& slot);
 // The same with a hop whose state no scan got told apart (connected only): it may be operating.
 enum class HopState { Down, Up, NotRead };
 HopState HopStateOf(unsigned parent, const std::string& slot);
+// A wizard page's guard of an operating node: a hop that may be up (or was not read) leaves the
+// settings as the node holds them unless the user says otherwise; notRead notes a hop not read.
+void GuardOperatingHop(unsigned parent, const std::string& slot, bool& editable, bool& notRead);
+// The summary of settings left as the node holds them; behind a hop not read it says so.
+std::string UnchangedSummary(bool hopNotRead);
 // What the protection pages hand the commissioning wizard on Next: equipment and method list
 // indexes, and whether the protection settings changed. Finish (offered where the node must be reset
 // before the wizard can go on) hands the wizard its send; false keeps the wizard open.
@@ -132,6 +137,7 @@ private:
     bool m_bTresk = false;
     bool m_bOwnChecker = false;
     bool m_bEditable = true;
+    bool m_bHopNotRead = false;  // a hop the guard rests on was not read
     bool m_bWarned = false;
     bool m_equipmentChosen = false;
     int m_nIUConfig = 1;

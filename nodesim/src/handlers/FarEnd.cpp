@@ -24,7 +24,10 @@ std::optional<Reply> farEnd(SimNode&, SimNode::State& st, const Command& c) {
     // No node behind the hop (or the hop is down): the near node can't deliver it.
     if (it == st.far.end() || !it->second || hopDown(st, fields[0])) return refuse('#');
     const std::string inner = t.substr(p);
-    return it->second->process(Bytes(inner.begin(), inner.end()), fields[1], c.speed, c.binary);
+    // The far node moves its own answer, as it alone knows its layout.
+    Reply r = it->second->process(Bytes(inner.begin(), inner.end()), fields[1], c.speed, c.binary, c.moved);
+    r.movesItself = r.movesItself || c.moved;
+    return r;
 }
 
 }  // namespace sim::handlers

@@ -218,6 +218,21 @@ Bytes records(const std::vector<SimAlarm>& list) {
     return b;
 }
 
+// The records as another node would give them: each alarm of the next class (A, B, C, W in turn), a
+// second later, on the next sub-block; in the log each event the other way (raised, cleared).
+Reply alarmFrame(std::vector<SimAlarm> list, bool moved, bool log) {
+    if (moved)
+        for (SimAlarm& a : list) {
+            if (const int cls = a.flags & 0x0F) a.flags = (a.flags & ~0x0F) | ((cls << 1 | cls >> 3) & 0x0F);
+            if (log) a.flags ^= 0x80;
+            a.time += 1000;
+            ++a.subBlock;
+        }
+    Reply r = answerFrame(records(list));
+    r.movesItself = !list.empty();
+    return r;
+}
+
 bool unitAnswers(SimNode::State& st, int unit) {
     if (unit == 0) return true;
     const Unit* u = st.unit(unit);
@@ -251,7 +266,7 @@ std::optional<Reply> alarmCommands(SimNode& node, SimNode::State& st, const Comm
     if (!unitAnswers(st, c.unit)) return refuse('?');
     if (t == "k:13,2") {
         const auto list = store.active(c.unit);
-        return list.empty() ? done() : answerFrame(records(list));
+        return list.empty() ? done() : alarmFrame(list, c.moved, false);
     }
     if (t == "k:6,200,13,1") {
         if (!store.historyClearable(c.unit)) return refuse('?');
@@ -263,7 +278,7 @@ std::optional<Reply> alarmCommands(SimNode& node, SimNode::State& st, const Comm
     const auto all = store.history(c.unit, n[2]);
     std::vector<SimAlarm> page;
     for (std::size_t i = n[0]; i < all.size() && page.size() < n[1]; ++i) page.push_back(all[i]);
-    return answerFrame(records(page));
+    return alarmFrame(page, c.moved, true);
 }
 
 Reply unitStatus(SimNode& node, SimNode::State& st) {
@@ -285,8 +300,12 @@ std::optional<Reply> farAlarmStatus(SimNode&, SimNode::State& st, const Command&
     if (it == st.far.end() || !it->second) return refuse('#');
     auto down = st.values.find("hop." + std::to_string(n[0]) + ".down");
     if (down != st.values.end() && down->second == "1") return refuse('#');
-    const Reply r = it->second->processDatalink(Bytes{0x01}, 0);
-    return answerFrame(r.data);
+    Reply r = it->second->processDatalink(Bytes{0x01}, 0);
+    // Moved: each answering unit in another alarm state (none, class A, another class).
+    if (c.moved)
+        for (std::uint8_t& b : r.data)
+            if (b != 0xC0) b = b == 0 ? 0x02 : b == 0x01 ? 0x00 : 0x01;
+    return ownMove(answerFrame(r.data));
 }
 
 void loadAlarms(const nlohmann::json& j, AlarmStore& store) {

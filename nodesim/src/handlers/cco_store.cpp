@@ -58,6 +58,11 @@ Reply ccoData(const Bytes& d) {
     return answerBytes(std::move(b));
 }
 
+// Data whose values the handler moved itself when asked.
+Reply ccoValues(const Bytes& d) {
+    return ownMove(ccoData(d));
+}
+
 std::string padded(const std::string& name) {
     std::string s = name.substr(0, kName);
     s.resize(kName, ' ');
@@ -128,7 +133,16 @@ std::optional<Reply> ccoCommands(SimNode&, SimNode::State& st, const Command& c)
     s.ensure();
     const int id = payload.empty() ? -1 : payload[0];
     auto needs = [&](std::size_t n) { return payload.size() == n; };
-    if (head == "k:14,6,1,1") return ccoData({static_cast<std::uint8_t>(s.active())});
+    if (head == "k:14,6,1,1") {
+        // Moved: another of the node's banks runs.
+        int active = s.active();
+        if (c.moved) {
+            const Rows banks = s.banks();
+            const auto at = s.find(banks, active);
+            if (at != banks.end() && banks.size() > 1) active = field(at + 1 == banks.end() ? banks.front() : *(at + 1), 0);
+        }
+        return ccoValues({static_cast<std::uint8_t>(active)});
+    }
     if (head == "k:14,6,1,2") {
         Bytes ids;
         for (const auto& r : s.banks()) ids.push_back(static_cast<std::uint8_t>(field(r, 0)));
@@ -192,14 +206,15 @@ std::optional<Reply> ccoCommands(SimNode&, SimNode::State& st, const Command& c)
     if (head == "k:14,6,1,13") {
         if (!needs(1)) return refuse('?');
         if (bank == banks.end()) return refuse('#');
-        const int status = field(*bank, 1);
-        return ccoData({static_cast<std::uint8_t>(status >> 8), static_cast<std::uint8_t>(status)});
+        const int status = field(*bank, 1) ^ (c.moved ? 1 : 0);
+        return ccoValues({static_cast<std::uint8_t>(status >> 8), static_cast<std::uint8_t>(status)});
     }
     if (head == "k:14,6,1,15") {
         if (!needs(1)) return refuse('?');
         if (bank == banks.end()) return refuse('#');
-        const std::string name = padded(bank->size() > 2 ? (*bank)[2] : "");
-        return ccoData(Bytes(name.begin(), name.end()));
+        const std::string kept = bank->size() > 2 ? (*bank)[2] : "";
+        const std::string name = padded(c.moved ? movedText(kept) : kept);
+        return ccoValues(Bytes(name.begin(), name.end()));
     }
     if (head == "k:14,6,1,16") {
         if (!needs(1 + kName)) return refuse('?');
@@ -223,15 +238,17 @@ std::optional<Reply> ccoCommands(SimNode&, SimNode::State& st, const Command& c)
             if (idOf(r) != Bytes(payload.begin() + 1, payload.end())) continue;
             Bytes rec(kRecord, 0);
             rec[0] = static_cast<std::uint8_t>(id);
-            const std::string name = padded(r.size() > 5 ? r[5] : "");
+            // Moved: another name and another end; the start stays, as it names the connection.
+            const std::string kept = r.size() > 5 ? r[5] : "";
+            const std::string name = padded(c.moved ? movedText(kept) : kept);
             std::copy(name.begin(), name.end(), rec.begin() + 1);
             rec[38] = 0x09;
             rec[43] = static_cast<std::uint8_t>(field(r, 1));
             rec[44] = static_cast<std::uint8_t>(field(r, 2));
             rec[47] = static_cast<std::uint8_t>(field(r, 3));
-            rec[48] = static_cast<std::uint8_t>(field(r, 4));
+            rec[48] = static_cast<std::uint8_t>(field(r, 4) + (c.moved ? 1 : 0));
             rec[74] = 0x02;
-            return ccoData(rec);
+            return ccoValues(rec);
         }
         return refuse('#');
     }

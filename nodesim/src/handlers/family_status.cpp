@@ -42,7 +42,12 @@ std::optional<Reply> familyStatus(SimNode&, SimNode::State& st, const Command& c
         Bytes b;
         for (int i = 0; i < 3; ++i)
             b.push_back(static_cast<std::uint8_t>(i < static_cast<int>(n.size()) ? n[i] : 9));
-        return answerFrame(b);
+        // Moved: the other indoor unit active, each state the other way.
+        if (c.moved) {
+            b[0] = b[0] == 1 ? 2 : b[0] == 2 ? 1 : b[0];
+            for (std::size_t i = 1; i < b.size(); ++i) b[i] ^= 1;
+        }
+        return ownMove(answerFrame(b));
     }
     if (c.text.rfind("k:7,200,1,", 0) != 0) return std::nullopt;
     if (c.unit != 0) {
@@ -53,8 +58,9 @@ std::optional<Reply> familyStatus(SimNode&, SimNode::State& st, const Command& c
     const std::string v = stored(st, c.text, c.unit, "1,1,1,0,1,0");
     if (auto b = raw(v)) return answerBytes(*b);
     Bytes records;
-    for (int x : numbers(v)) records.push_back(static_cast<std::uint8_t>(x));
-    return answerFrame(records);
+    // Moved: each state the other way.
+    for (int x : numbers(v)) records.push_back(static_cast<std::uint8_t>(c.moved ? x ^ 1 : x));
+    return ownMove(answerFrame(records));
 }
 
 }  // namespace sim::handlers

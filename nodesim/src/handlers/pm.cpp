@@ -337,8 +337,14 @@ std::optional<Reply> pmCommands(SimNode& node, SimNode::State& st, const Command
         node.pmStore()->resetInterface(c.unit, static_cast<int>(n[0]));
         return done();
     }
-    if (t == "k:7,1,400,0")
-        return answerFrame(node.pmStore()->rxLevelPayload(c.unit, radioLevel(st, c.unit)));
+    if (t == "k:7,1,400,0") {
+        Bytes levels = node.pmStore()->rxLevelPayload(c.unit, radioLevel(st, c.unit));
+        // Each level a tenth of a dB up, after the two times.
+        if (c.moved)
+            for (std::size_t at = 16; at + 4 <= levels.size(); at += 4)
+                for (int k = 0; k < 10; ++k) moveNumbers(levels, levels.size(), at, 4);
+        return ownMove(answerFrame(levels));
+    }
     if (t == "k:7,1,400,1") {
         node.pmStore()->resetRxLevel(c.unit);
         return done();
@@ -395,7 +401,10 @@ std::optional<Reply> pmCommands(SimNode& node, SimNode::State& st, const Command
         if (operation < 1 || operation > 3 || first > last) return refuse('?');
         Bytes b = pm.records(c.unit, sb, first, last, operation, radioLevel(st, c.unit));
         if (b.empty()) return refuse('#');
-        return answerFrame(b);
+        // Each record's value one up: its last word (after the id and the time).
+        const std::size_t size = pm.recordFormat(c.unit) > 1001 ? 16 : 12;
+        if (c.moved) moveNumbers(b, size, size - 4, 4);
+        return ownMove(answerFrame(b));
     }
     return refuse('?');
 }

@@ -42,14 +42,14 @@ std::string get(Values& v, const std::string& key, const char* fallback) {
     return it == v.end() ? fallback : it->second;
 }
 
-// A frame of big-endian values of one width from a stored list (or the fallback).
-Reply valuesFrame(Values& v, const std::string& key, const char* fallback, int width) {
+// A frame of big-endian values of one width from a stored list (or the fallback); moved, each one up.
+Reply valuesFrame(Values& v, const std::string& key, const char* fallback, int width, bool moved) {
     const std::string text = get(v, key, fallback);
     Bytes raw;
     if (hexAnswer(text, raw)) return answerBytes(raw);
     Bytes records;
-    for (long long x : listOf(text)) pushBE(records, x, width);
-    return answerFrame(records);
+    for (long long x : listOf(text)) pushBE(records, moved ? x + 1 : x, width);
+    return ownMove(answerFrame(records));
 }
 
 Reply noiseValues(Values& v) {
@@ -86,8 +86,8 @@ std::optional<Reply> radioCommands(SimNode&, SimNode::State& st, const Command& 
             return valuesFrame(v, t,
                                "7115750,7115750,17700000,17700000,24250000,24250000,"
                                "39438000,39438000,19700000,19700000,26450000,26450000",
-                               4);
-        if (t == "k:6,5,1,100,2,4") return valuesFrame(v, t, "-10,-10,-5,-5,0,0,30,30,25,25,20,20", 2);
+                               4, c.moved);
+        if (t == "k:6,5,1,100,2,4") return valuesFrame(v, t, "-10,-10,-5,-5,0,0,30,30,25,25,20,20", 2, c.moved);
         // The radio refuses a maximum TX power outside the range it reports for itself.
         if (const std::string head = "k:6,5,1,100,2,2,1,"; t.rfind(head, 0) == 0) {
             const std::string range = get(v, "m:6,5,1,100,2,2,1", "");
@@ -102,7 +102,7 @@ std::optional<Reply> radioCommands(SimNode&, SimNode::State& st, const Command& 
             }
             return std::nullopt;
         }
-        if (t == "k:7,1,200") return valuesFrame(v, t, "-45", 4);
+        if (t == "k:7,1,200") return valuesFrame(v, t, "-45", 4, c.moved);
         // The radio's hop BER status is text, not the indoor unit's status frame.
         if (t == "k:7,200,1") return answerText(get(v, t, "0"));
         return std::nullopt;

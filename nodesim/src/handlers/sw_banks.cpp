@@ -115,6 +115,36 @@ Bytes swRecord(const SwBank& b) {
     return r;
 }
 
+namespace {
+
+Bytes movedBytes(const Bytes& text) {
+    const std::string moved = movedText(std::string(text.begin(), text.end()));
+    return Bytes(moved.begin(), moved.end());
+}
+
+// The records of a unit's banks (only the one at `only`, if given), as another node would give them
+// when moved: each text and time moved, valid and invalid (empty and locked) swapped, and each bank
+// in the activity of the next, so that one bank stays the active one.
+Bytes movedRecords(const std::vector<SwBank>& banks, bool moved, std::optional<std::size_t> only = std::nullopt) {
+    Bytes out;
+    for (std::size_t i = 0; i < banks.size(); ++i) {
+        if (only && *only != i) continue;
+        SwBank b = banks[i];
+        if (moved) {
+            b.status ^= 1u;
+            b.activity = banks[(i + 1) % banks.size()].activity;
+            for (std::string* text : {&b.programId, &b.version, &b.label}) *text = movedText(*text);
+            for (std::int64_t* ms : {&b.downloadMs, &b.activationMs})
+                if (*ms >= 0) *ms += 1000;
+        }
+        const Bytes r = swRecord(b);
+        out.insert(out.end(), r.begin(), r.end());
+    }
+    return out;
+}
+
+}  // namespace
+
 std::shared_ptr<SwStore> SimNode::softwareStore() {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
     auto& store = m_state->software;
@@ -157,11 +187,18 @@ public:
         int unit = 0;
         std::string file;
         auto store = locate(name, unit, file);
+        auto node = m_node.lock();
+        const Fault fault = node ? node->fileRead(name) : Fault::None;
         if (!store || (file != "SWUnitConf" && file != "SWUnitConfNE")) return notFound(code, text);
+        if (fault == Fault::RefuseIllegal || fault == Fault::RefuseRights || fault == Fault::RefuseFunctional) {
+            code = 2;
+            text = "access violation";
+            return false;
+        }
         std::lock_guard<std::mutex> g(store->mutex);
         ++store->listReads[unit];
         if (!store->banks.count(unit)) return notFound(code, text);
-        data = store->records(unit);
+        data = movedRecords(store->banks[unit], fault == Fault::Moved);
         return true;
     }
 
@@ -381,15 +418,16 @@ std::optional<Reply> softwareBanks(SimNode& node, SimNode::State& st, const Comm
         }
         // The bank list and the banks' release names; a value a test set answers instead.
         if ((t == "k:11,1,1,1" || t.rfind("k:11,1,200,10,1,", 0) == 0) && known && !st.mapOf(t, c.unit)) {
-            if (t == "k:11,1,1,1") return answerFrame(s.records(c.unit));
+            if (t == "k:11,1,1,1") return ownMove(answerFrame(movedRecords(s.banks[c.unit], c.moved)));
             if (!readNumbers(t, 16, f, 1)) return refuse('?');
             const SwBank* b = s.bank(c.unit, static_cast<std::uint32_t>(f[0]));
             if (!b) return refuse('?');
             const std::string name = b->release.empty() ? "Not Available" : b->release;
             if (!c.binary) return answerText(name);
             Bytes data(name.begin(), name.end());
+            if (c.moved) data = movedBytes(data);
             data.push_back(0);  // a zero-ended text inside the frame
-            return answerFrame(data);
+            return ownMove(answerFrame(data));
         }
         static const char* const kOwn[] = {"m:11,1,2,", "m:11,1,3,", "m:11,1,4,1,", "m:11,1,5,", "m:11,1,200,2,",
                                            "m:11,1,200,3", "k:11,1,1,2,", "k:11,1,200,0", "k:11,1,200,1"};
@@ -406,7 +444,7 @@ std::optional<Reply> softwareBanks(SimNode& node, SimNode::State& st, const Comm
             if (!readNumbers(t, 11, f, 1)) return refuse('?');
             const auto& list = s.banks[c.unit];
             if (static_cast<std::size_t>(f[0]) >= list.size()) return refuse('?');
-            return answerFrame(swRecord(list[static_cast<std::size_t>(f[0])]));
+            return ownMove(answerFrame(movedRecords(list, c.moved, static_cast<std::size_t>(f[0]))));
         }
         if (t == "k:11,1,200,0") {
             Bytes w;

@@ -457,7 +457,8 @@ TEST_F(ProtectionWizard, DeferredPageLeftAloneRestoresAndSaysUnchanged) {
     auto* future = dynamic_cast<CCfgList*>(ne->SeekCfgObject(0, 1440, 72, static_cast<unsigned>(-1)));
     ASSERT_NE(future, nullptr);
     EXPECT_EQ(future->GetFenkAttr(), 1);
-    EXPECT_EQ(p->GetSummaryText(), "Operation Mode:\r\n    settings unchanged\r\n");
+    // Left as the node holds it behind hops no scan read: the summary says so.
+    EXPECT_EQ(p->GetSummaryText(), "Operation Mode:\r\n    settings unchanged (hop status not read)\r\n");
     link.node().clearReceived();
     p->SaveToModel();
     EXPECT_FALSE(future->IsModified());
@@ -473,7 +474,7 @@ TEST_F(ProtectionWizard, OlderPageWizardFormHidesThePrimaryOuAndHandsTheChoice) 
     EXPECT_EQ(chosen[0], p->EquipmentIndex());
     auto* modify = p->control<QCheckBox>(CNESPage1::kModify);
     modify->setChecked(false);
-    EXPECT_EQ(p->GetSummaryText(), "Operation Mode:\r\n    settings unchanged\r\n");
+    EXPECT_EQ(p->GetSummaryText(), "Operation Mode:\r\n    settings unchanged (hop status not read)\r\n");
     modify->setChecked(true);
     EXPECT_EQ(p->GetSummaryText().rfind("Operation Mode:\r\n    Protection equipment\t: ", 0), 0u);
 }

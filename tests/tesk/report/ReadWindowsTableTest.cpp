@@ -408,9 +408,9 @@ struct ReadRow {
     std::vector<std::string> alsoRefused = {};
     // The simulated node the window opens on.
     const char* profile = "demo";
-    // The stale check moves frames the node answers (records of lists and counters); off where a
-    // moved frame (the equipment structure) changes the model the window keeps for its next opening.
-    bool movesFrames = true;
+    // The window keeps what it read of the equipment in the model for its next opening: after a run
+    // on a moved frame (the equipment structure), the model is built again on the answering node.
+    bool keepsModel = false;
 };
 
 void PrintTo(const ReadRow* r, std::ostream* os) {
@@ -513,13 +513,16 @@ public:
         pm().SetCatalog(CPMCore::kMeasurements, list);
     }
 
-    // Opens the row's window, its commands since; its output.
+    // Opens the row's window, its commands since and the files it read ("tftp:<name>"); its output.
     std::string run(const ReadRow& row, std::vector<std::string>* sent = nullptr, bool* opened = nullptr) {
         link.node().clearReceived();
         const bool ok = row.open(*this);
         if (opened) *opened = ok;
         std::string out = ok ? row.output(*this) : std::string(kRwNothing);
-        if (sent) *sent = link.node().received();
+        if (sent) {
+            *sent = link.node().received();
+            for (const std::string& file : link.node().filesRead()) sent->push_back(file);
+        }
         row.close(*this);
         return out;
     }
@@ -657,14 +660,25 @@ public:
     void expectNoStaleValue(const ReadRow& row, const std::string& command, const std::string& clean,
                             const std::string& out) {
         link.node().clearFaults();
-        auto back = moveAnswer(command);
+        // The moved opening runs on another node: what it leaves there (a bus it powered off on the
+        // user's yes) is undone after, so the next opening meets the node of the clean run.
+        const auto restore = link.node().valuesRestorer();
+        // A frame moves in the node, value by value; a text moves as the node keeps it.
+        const bool frame = link.node().answerMovable(command) && !link.node().answerMovable(command, false);
+        auto back = frame ? std::vector<std::function<void()>>() : moveAnswer(command);
         if (back.empty()) {
             // An answer the node makes as it is asked (lists, banks, counters): it answers another value.
-            if (!link.node().answerMovable(command, row.movesFrames)) return;
+            if (!link.node().answerMovable(command)) return;
             link.node().injectFault(command, sim::Fault::Moved);
             back.push_back([this] { link.node().clearFaults(); });
+            if (row.keepsModel && !link.node().answerMovable(command, false))
+                back.push_back([this] {
+                    connection().Disconnect();
+                    ASSERT_TRUE(connection().Connect()) << "the model was not built again";
+                });
         }
         const std::string moved = run(row);
+        back.insert(back.begin(), restore);
         for (auto& put : back) put();
         const auto was = rwParts(clean), now = rwParts(out);
         for (const auto& [name, text] : rwParts(moved)) {
@@ -1276,7 +1290,7 @@ const ReadRow kRwCommissioningWizard{
     // The hop status, which the wizard's guard of an operating radio rests on.
     {"k:7,200,1"},
     "demo",
-    false};
+    true};
 
 std::string gRwSwmBanks;
 // The program's file-transfer timing, put back as the window closes.
@@ -1488,7 +1502,8 @@ TEST_P(ReadWindows, ANodeThatFallsSilentLeavesWhatItDidNotGiveNotRead) {
     const std::string clean = run(row, &sent);
     ASSERT_FALSE(sent.empty());
     const auto state = nodeState();
-    const int n = static_cast<int>(sent.size());
+    // The node falls silent after menu commands: files read do not count.
+    const int n = static_cast<int>(std::count_if(sent.begin(), sent.end(), [](const std::string& c) { return c.rfind("tftp:", 0) != 0; }));
     for (const int after : std::set<int>{0, n / 2, n - 1}) {
         SCOPED_TRACE("silent after " + std::to_string(after) + " of " + std::to_string(n));
         link.node().clearFaults();
