@@ -114,7 +114,9 @@ public:
         watch->describe = [] { return Here(); };
         watch->longWait = [this](double ms, const std::string& holder) {
             std::lock_guard<std::mutex> g(m_mutex);
-            m_waits.push_back("waited " + std::to_string(static_cast<long>(ms)) + " ms for " + holder);
+            // Called on the waiting thread: where it waited, beside where the holder took the lock.
+            m_waits.push_back("waited " + std::to_string(static_cast<long>(ms)) + " ms for " + holder +
+                              "\n  the waiter: " + Here());
         };
         CQel::SetHolderWatch(std::move(watch));
     }
