@@ -123,10 +123,11 @@ void CTim::TickLoop() {
 void CTim::DispatchLoop() {
     for (;;) {
         m_expiry.wait();
-        if (m_quit) return;
-        // Reset before the pass, not after: a set that comes during the pass (a tick, or the
-        // destructor asking this thread to end) must not be lost.
+        // Reset before the look at the end request and before the pass: a set that comes after the
+        // reset (a tick, or the destructor asking this thread to end) wakes the next wait, and an end
+        // asked before it is seen here. Looking first would lose an end asked between look and reset.
         m_expiry.reset();
+        if (m_quit) return;
         DispatchExpired();
     }
 }
