@@ -844,6 +844,51 @@ TEST_F(DemoLoopbackWindow, TheFarEndTimeoutIsTheFarNodesOwnToReadShowAndSend) {
     EXPECT_FALSE(bar->IsFarEndTimeoutModified());
 }
 
+// Showing a radio page reads its far node's control timeout: the side bar shows the far node's value
+// with no Refresh, or says it was not read, and why, when the far node refuses or is silent.
+TEST_F(DemoLoopbackWindow, TheRadioPageShowsTheFarEndTimeoutWhenItFirstOpens) {
+    struct Row {
+        const char* name;
+        sim::Fault fault;
+        const char* shown;
+    } rows[] = {{"Answered", sim::Fault::None, "450"},
+                {"Refused", sim::Fault::RefuseIllegal, ""},
+                {"Silent", sim::Fault::Silence, ""}};
+    link.farNode(1).setValue("k:6,1,2,1,0", "450", 0);
+    ASSERT_TRUE(connectDemo());
+    app->GetRegistryInfo()->m_bVerifyOnRead = false;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CTstLoopbackView* view = open();
+        ASSERT_NE(view, nullptr);
+        view->SetScanInterval(-1);
+        CAlarmMeasurementTestsWndDlgBar* bar = sideBar();
+        ASSERT_NE(bar, nullptr);
+        auto* edit = qobject_cast<QLineEdit*>(bar->Control(8508));
+        ASSERT_NE(edit, nullptr);
+        int said = 0;
+        tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
+            ++said;
+            d.reject();
+        });
+        const std::size_t before = ui.messages().size();
+        if (row.fault != sim::Fault::None) link.node().injectFault("k:20,1,", row.fault);
+        view->SetActivePage(1);
+        link.node().clearFaults();
+        ASSERT_NE(view->GetFarEndTimeoutItem(), nullptr);
+        EXPECT_EQ(edit->text().toStdString(), row.shown);
+        if (row.fault == sim::Fault::None) {
+            EXPECT_EQ(said, 0);
+            EXPECT_EQ(ui.messages().size(), before);
+        } else {
+            EXPECT_EQ(edit->placeholderText().toStdString(), "not read");
+            EXPECT_GE(said + static_cast<int>(ui.messages().size() - before), 1) << "the reason is not said";
+        }
+        EXPECT_FALSE(bar->IsFarEndTimeoutModified());
+        closeWindow();
+    }
+}
+
 // A timeout read the node leaves unanswered shows an empty box, never the built-in 60 (the far node
 // holds 450, the near one 900); the next read the node answers shows its value.
 TEST_F(DemoLoopbackWindow, ATimeoutReadTheNodeLeavesUnansweredShowsNoValue) {
