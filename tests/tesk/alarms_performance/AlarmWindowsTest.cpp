@@ -1055,3 +1055,17 @@ TEST_P(AlarmSideBar, AtItsOpeningSizeNothingOfTheBarLiesOverTheFarEndList) {
 
 INSTANTIATE_TEST_SUITE_P(FarEnds, AlarmSideBar,
                          ::testing::Values("demo", "far_hops", "tresk_hops", "far_types"));
+
+// The menu's clear leaves no cleared event in an open history window: it reads the whole history again.
+TEST_F(AlarmWindows, AMenuClearReadsTheOpenHistoryWindowAgain) {
+    CFMTAlarmHistoryView* h = history();
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(h->Rows().size(), 2u);
+    core()->SetUnitClearRule([](unsigned unit) { return unit == 3; });
+    ui.answerMessage(fw::IdYes);
+    EXPECT_TRUE(frame().Execute(32232));
+    settle(h);
+    ASSERT_EQ(store->historySize(3), 0u);
+    ASSERT_EQ(h->Rows().size(), 1u);
+    EXPECT_EQ(h->Rows()[0].faultCode, 55);
+}
