@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QCoreApplication>
@@ -851,9 +853,11 @@ TEST_F(DemoLoopbackWindow, TheRadioPageShowsTheFarEndTimeoutWhenItFirstOpens) {
         const char* name;
         sim::Fault fault;
         const char* shown;
-    } rows[] = {{"Answered", sim::Fault::None, "450"},
-                {"Refused", sim::Fault::RefuseIllegal, ""},
-                {"Silent", sim::Fault::Silence, ""}};
+        bool cancel;  // the user cancels the wait on the silent far node
+    } rows[] = {{"Answered", sim::Fault::None, "450", false},
+                {"Refused", sim::Fault::RefuseIllegal, "", false},
+                {"Silent", sim::Fault::Silence, "", false},
+                {"Cancelled", sim::Fault::Silence, "", true}};
     link.farNode(1).setValue("k:6,1,2,1,0", "450", 0);
     ASSERT_TRUE(connectDemo());
     app->GetRegistryInfo()->m_bVerifyOnRead = false;
@@ -873,8 +877,25 @@ TEST_F(DemoLoopbackWindow, TheRadioPageShowsTheFarEndTimeoutWhenItFirstOpens) {
         });
         const std::size_t before = ui.messages().size();
         if (row.fault != sim::Fault::None) link.node().injectFault("k:20,1,", row.fault);
+        link.node().clearReceived();
+        std::optional<tesktest::CancelWhenOffered> cancel;
+        if (row.cancel) {
+            cancel.emplace(clock->clock(), [this] {
+                for (const std::string& r : link.node().received())
+                    if (r.rfind("k:20,1,", 0) == 0) return true;
+                return false;
+            });
+            ui.answerMessage(fw::IdOk);
+        }
         view->SetActivePage(1);
+        cancel.reset();
         link.node().clearFaults();
+        if (row.cancel) {
+            ASSERT_GT(ui.messages().size(), before);
+            EXPECT_NE(ui.messages().back().text.find("The far end's control time-out was not read"),
+                      std::string::npos)
+                << ui.messages().back().text;
+        }
         ASSERT_NE(view->GetFarEndTimeoutItem(), nullptr);
         EXPECT_EQ(edit->text().toStdString(), row.shown);
         if (row.fault == sim::Fault::None) {
