@@ -38,6 +38,7 @@
 #include "shell/app/ShellSeams.h"
 #include "shell/app/TeskApp.h"
 #include "shell/files/ExportDialog.h"
+#include "shell/frame/ApwDocument.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/frame/NodePagePrint.h"
 #include "shell/ops/OpsSeams.h"
@@ -1158,20 +1159,29 @@ void tesk::installAlarmWindows() {
         return core && core->CanClearAlarmHistory();
     };
     tools.clearAlarmHistory = [] {
-        const FaultCoreLease hold = lease();
-        CFMTCore* core = FaultCoreOf(hold);
-        if (!core) return static_cast<long>(fmt::kNoLink);
         long r = 0;
-        // The node is asked on the progress worker; the window stays alive meanwhile.
-        CCallActor actor([core, &r] {
-            r = core->ClearAlarmHistory();
-            return 0L;
-        });
-        // Each unit's history is cleared alone: a Cancel between them leaves no unit half cleared.
-        CPrgs prgs(false, app() ? app()->GetMainFrame() : nullptr);
-        prgs.SetActor(&actor);
-        const long run = prgs.Send();
-        if (run == RESULT_CANCELLED) return static_cast<long>(RESULT_CANCELLED);
+        {
+            const FaultCoreLease hold = lease();
+            CFMTCore* core = FaultCoreOf(hold);
+            if (!core) return static_cast<long>(fmt::kNoLink);
+            // The node is asked on the progress worker; the window stays alive meanwhile.
+            CCallActor actor([core, &r] {
+                r = core->ClearAlarmHistory();
+                return 0L;
+            });
+            // Each unit's history is cleared alone: a Cancel between them leaves no unit half cleared.
+            CPrgs prgs(false, app() ? app()->GetMainFrame() : nullptr);
+            prgs.SetActor(&actor);
+            const long run = prgs.Send();
+            if (run == RESULT_CANCELLED) return static_cast<long>(RESULT_CANCELLED);
+            if (r != 0) return r;
+            // The next read asks for the whole history, as after the window's own clear.
+            core->ClearAlarmList(1);
+        }
+        // An open history window shows no event the node has cleared.
+        CapwFrameWnd* main = app() ? app()->GetMainFrame() : nullptr;
+        CapwDocument* doc = main ? main->GetDocumentSlot(3) : nullptr;
+        if (auto* view = doc ? dynamic_cast<CFMTAlarmHistoryView*>(doc->GetFirstView()) : nullptr) view->OnRefresh();
         return r;
     };
 }

@@ -7,8 +7,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
-#include <QStatusBar>
 #include <QTimeEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -48,15 +46,6 @@ long OnWorker(QWidget* parent, std::function<long()> work) {
     return runner.Send();
 }
 
-// The wizard closes at once: the main window's status bar says it, with no box to dismiss. The
-// window keeps a message marked "said" when the wizard's closing unblocks it.
-void SayInStatusBar(QWidget* window, const std::string& text) {
-    auto* main = qobject_cast<QMainWindow*>(window);
-    if (!main) return;
-    const QString said = QString::fromStdString(text);
-    main->statusBar()->setProperty("said", said);
-    main->statusBar()->showMessage(said);
-}
 
 
 }  // namespace
@@ -262,7 +251,8 @@ bool CCwzSignature::onWizardFinish() {
         if ((r < 0 || r == RESULT_CANCELLED) && (r != RESULT_CANCELLED || actor->GetCountOfFailedItems() > 0))
             CPrgsResultDlg(actor, this).Show(32515, r);
         else if (r >= 0 && r != RESULT_CANCELLED)
-            SayInStatusBar(env.MainWindow(),
+            // The wizard closes at once: the status bar says it, with no box to dismiss.
+            tesk::SayInStatusBar(env.MainWindow(),
                            tesk::cmr::InstallationWrittenText(ShownDate(), texts[1], texts[2], units));
     }
     if (buttonState(kResetCounters) == 1 && env.Model()) {

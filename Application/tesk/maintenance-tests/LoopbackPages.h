@@ -2,6 +2,7 @@
 // plug-in unit. Each button is bound to one loop; pressing it changes the loop item in the model,
 // the window's Send writes it.
 #pragma once
+#include <utility>
 #include <QPoint>
 #include <QToolButton>
 #include <QWidget>
@@ -116,6 +117,8 @@ public:
     const std::vector<CTstLoopButton*>& PairButtons() const { return m_pairs; }
     // Reads the far-end timeout item once; runs on the refresh worker.
     void ReadFarEndTimeoutOnce();
+    // True the first time the page is shown: its far-end timeout is read then.
+    bool FirstFarTimeoutShow() { return !std::exchange(m_bFarTimeoutShown, true); }
     CTstLoopButton* ButtonAt(int group, int position) const;
     CQelFe* Unit() const { return m_pUnit; }
 
@@ -186,6 +189,7 @@ protected:
     void ShowLabels();
     void Pressed(CTstLoopButton* button);
     bool m_bFarTimeoutRead = false;
+    bool m_bFarTimeoutShown = false;
 };
 
 class CTstLoopbackIUPage : public CTstLoopbackPropPage {

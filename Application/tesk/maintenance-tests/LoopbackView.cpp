@@ -232,6 +232,7 @@ void CTstLoopbackView::OnPageChanged() {
     // The side bar's far-end timeout belongs to the radio pages that have one.
     if (CAlarmMeasurementTestsWndDlgBar* bar = Bar()) {
         CCfgObject* item = page->IsIUPage() || page->IsTormPage() ? nullptr : page->GetFarEndTimeoutItem();
+        if (item && page->FirstFarTimeoutShow()) bar->ReadFarEndTimeout(item);
         bar->AttachFarEndTimeout(item);
         if (QWidget* edit = bar->Control(8508)) edit->setEnabled(item != nullptr);
         if (QWidget* spin = bar->Control(8509)) spin->setEnabled(item != nullptr);

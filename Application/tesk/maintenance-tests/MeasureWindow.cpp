@@ -34,6 +34,8 @@ bool noChannel(int t) {
 bool unitChannel(int t) {
     return t == 1 || t == 20 || t == 21 || t == 33 || t == 34 || t == 35;
 }
+// The channel entry that stands for what the node holds when this unit does not offer it.
+constexpr int kNodesChannel = -1;
 
 }  // namespace
 
@@ -135,13 +137,54 @@ void CTestingMeasInterfacePage::FillChannels(int type) {
         if (CQelFe* plugin = m_bSingleIU ? nullptr : TestUnitAt(m_pNe, m_bSideB ? "23" : "13"))
             add(plugin, 3, 4, plugin->GetFeNumber());
     }
+    const bool offersNone = m_pChannel->count() == 0;
+    AddNodesChannel(type);
     if (m_pChannel->count() > 0) m_pChannel->setCurrentIndex(0);
-    // An empty list says what it would hold and why nothing is there: the signal can't be sent.
-    const NoChannel none = m_pChannel->count() > 0 ? NoChannel{"", ""} : NoChannelText(type);
+    // A unit that offers none says what it would hold and why nothing is there: the signal can't be sent.
+    const NoChannel none = offersNone ? NoChannelText(type) : NoChannel{"", ""};
     m_pChannel->setPlaceholderText(QString::fromLatin1(none.missing));
     m_pChannel->setToolTip(QString::fromLatin1(none.reason));
     m_pNoChannel->setText(QString::fromLatin1(none.reason));
     m_pNoChannel->setVisible(*none.reason != '\0');
+}
+
+void CTestingMeasInterfacePage::AddNodesChannel(int type) {
+    if (!m_bBound || !m_pItem) return;
+    long unit = -1, sb = -1;
+    {
+        mtst::ModelLock hold(m_pRoot);
+        if (!mtst::HoldsNodeValue(m_pItem) || m_pItem->GetFenkAttr() != type) return;
+        unit = unitChannel(type) ? m_pItem->GetValue1() : static_cast<long>(m_nUnit);
+        sb = m_pItem->GetValue2();
+    }
+    if (OfferedIndex(type, unit, sb) >= 0) return;
+    // No channel where the unit offers none: the empty list already says so.
+    const bool holdsNone = unit < 0 || sb < 0;
+    if (holdsNone && m_pChannel->count() == 0) return;
+    // Not one this unit offers: still the node's own, said so, and first so that it is what shows.
+    QString text = "No channel (the node's setting)";
+    if (!holdsNone) {
+        std::string name;
+        CQelFe* fe = m_pNe ? m_pNe->FindFe(static_cast<unsigned>(unit)) : nullptr;
+        CQelSb* s = fe ? fe->FindSb(static_cast<unsigned>(sb)) : nullptr;
+        if (s) s->GetVgName(name);
+        if (name.empty()) name = "Unit " + std::to_string(unit) + ", sub-block " + std::to_string(sb);
+        text = QString::fromStdString(name + " (the node's setting; this unit does not offer it)");
+    }
+    m_pChannel->insertItem(0, text, kNodesChannel);
+}
+
+int CTestingMeasInterfacePage::OfferedIndex(int type, long unit, long sb) const {
+    for (int i = 0; i < m_pChannel->count(); ++i) {
+        const int data = m_pChannel->itemData(i).toInt();
+        if (data == kNodesChannel) continue;
+        if ((unitChannel(type) && data == unit * 65536 + sb) || (!unitChannel(type) && data % 65536 == sb)) return i;
+    }
+    return -1;
+}
+
+bool CTestingMeasInterfacePage::NodesChannelChosen() const {
+    return m_pChannel->currentIndex() >= 0 && m_pChannel->currentData().toInt() == kNodesChannel;
 }
 
 CTestingMeasInterfacePage::NoChannel CTestingMeasInterfacePage::NoChannelText(int type) const {
@@ -191,17 +234,12 @@ void CTestingMeasInterfacePage::ShowItem() {
         m_pChannel->setCurrentIndex(-1);
         return;
     }
-    const int before = m_pSignal->currentIndex();
     if (!SelectComboData(m_pSignal, attr)) return;
-    if (m_pSignal->currentIndex() != before) OnSignalChanged();
+    // Filled again for the node's value: its own channel, offered here or not, is in the list.
+    OnSignalChanged();
     if (!knownType(attr) || noChannel(attr)) return;
-    for (int i = 0; i < m_pChannel->count(); ++i) {
-        const int data = m_pChannel->itemData(i).toInt();
-        if ((unitChannel(attr) && data == v1 * 65536 + v2) || (!unitChannel(attr) && data % 65536 == v2)) {
-            m_pChannel->setCurrentIndex(i);
-            return;
-        }
-    }
+    const int offered = OfferedIndex(attr, v1, v2);
+    m_pChannel->setCurrentIndex(offered >= 0 ? offered : m_pChannel->findData(kNodesChannel));
 }
 
 bool CTestingMeasInterfacePage::Validate() const {
@@ -213,7 +251,7 @@ void CTestingMeasInterfacePage::Apply() {
     if (!m_bActivated || !m_pItem || m_pSignal->currentIndex() < 0) return;
     if (!UserChanged(m_pSignal) && !UserChanged(m_pChannel)) return;
     const int type = m_pSignal->currentData().toInt();
-    if (!noChannel(type) && m_pChannel->count() == 0) return;
+    if (!noChannel(type) && (m_pChannel->count() == 0 || NodesChannelChosen())) return;
     long unit = -1, sb = -1;
     if (!noChannel(type)) {
         const int data = m_pChannel->currentData().toInt();
@@ -245,6 +283,8 @@ bool CTestingMeasInterfacePage::IsModified() const {
     const int type = m_pSignal->currentData().toInt();
     if (noChannel(type)) return Differs(type, -1, -1) || type != m_pItem->GetFenkAttr();
     if (m_pChannel->count() == 0) return false;
+    // The node's own channel chosen again: what the node holds, nothing to send.
+    if (NodesChannelChosen()) return false;
     const int data = m_pChannel->currentData().toInt();
     return Differs(type, data / 65536, data % 65536);
 }

@@ -45,6 +45,11 @@ private:
     void Bind();
     void ShowItem();
     void FillChannels(int type);
+    // The channel the node holds for its own signal when this unit does not offer it.
+    void AddNodesChannel(int type);
+    // The offered entry of that channel, -1 when none.
+    int OfferedIndex(int type, long unit, long sb) const;
+    bool NodesChannelChosen() const;
     // What an empty channel list says for a signal type: in the box, what is missing; beside it, why
     // nothing can be chosen.
     struct NoChannel {

@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <cstdio>
@@ -352,6 +353,34 @@ TEST_F(AlarmWindows, MainFrameClearHistoryAsksOnTheWorkerAndOnlySupportingUnits)
     EXPECT_EQ(log.onThreadContaining(uiThread, "k:6,200,13,1"), 0u);
     // All accepted: no "some units" message after the question.
     EXPECT_EQ(ui.messages().size(), 1u);
+}
+
+// The menu's clear says it was done, in the main window's status bar; a refusal or a silent node says
+// why it was not, and leaves no "done" standing from an earlier clear.
+TEST_F(AlarmWindows, MainFrameClearHistorySaysItWasDoneOrWhyNot) {
+    struct Row {
+        const char* name;
+        sim::Fault fault;
+        const char* said;  // the message after the question, none when empty
+    } rows[] = {
+        {"Done", sim::Fault::None, ""},
+        {"Refused", sim::Fault::RefuseIllegal, "Some units do not support alarms history clearing."},
+        {"Silent", sim::Fault::Silence, tesk::kHistoryNotCleared},
+    };
+    const QString done = QString::fromLatin1(tesk::kHistoryCleared);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ui.clear();
+        const bool cleared = row.fault == sim::Fault::None;
+        if (!cleared) link.node().injectFault("k:6,200,13,1", row.fault);
+        ui.answerMessage(fw::IdYes);
+        if (!cleared) ui.answerMessage(fw::IdOk);
+        EXPECT_TRUE(frame().Execute(32232));
+        link.node().clearFaults();
+        EXPECT_EQ(frame().statusBar()->currentMessage() == done, cleared) << frame().statusBar()->currentMessage().toStdString();
+        ASSERT_EQ(ui.messages().size(), cleared ? 1u : 2u);
+        if (!cleared) EXPECT_NE(ui.messages()[1].text.find(row.said), std::string::npos) << ui.messages()[1].text;
+    }
 }
 
 TEST_F(AlarmWindows, TheAlarmLogRecordsWhatTheWindowSaw) {
@@ -1026,3 +1055,17 @@ TEST_P(AlarmSideBar, AtItsOpeningSizeNothingOfTheBarLiesOverTheFarEndList) {
 
 INSTANTIATE_TEST_SUITE_P(FarEnds, AlarmSideBar,
                          ::testing::Values("demo", "far_hops", "tresk_hops", "far_types"));
+
+// The menu's clear leaves no cleared event in an open history window: it reads the whole history again.
+TEST_F(AlarmWindows, AMenuClearReadsTheOpenHistoryWindowAgain) {
+    CFMTAlarmHistoryView* h = history();
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(h->Rows().size(), 2u);
+    core()->SetUnitClearRule([](unsigned unit) { return unit == 3; });
+    ui.answerMessage(fw::IdYes);
+    EXPECT_TRUE(frame().Execute(32232));
+    settle(h);
+    ASSERT_EQ(store->historySize(3), 0u);
+    ASSERT_EQ(h->Rows().size(), 1u);
+    EXPECT_EQ(h->Rows()[0].faultCode, 55);
+}

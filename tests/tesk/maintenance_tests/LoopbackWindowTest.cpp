@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QCoreApplication>
@@ -842,6 +844,70 @@ TEST_F(DemoLoopbackWindow, TheFarEndTimeoutIsTheFarNodesOwnToReadShowAndSend) {
     EXPECT_EQ(link.farNode(1).value("k:6,1,2,1,0", 0).value_or(""), "300");
     EXPECT_NE(log.all().find("k:20,1,1,0,k:6,1,2,1,1,300"), std::string::npos) << log.all();
     EXPECT_FALSE(bar->IsFarEndTimeoutModified());
+}
+
+// Showing a radio page reads its far node's control timeout: the side bar shows the far node's value
+// with no Refresh, or says it was not read, and why, when the far node refuses or is silent.
+TEST_F(DemoLoopbackWindow, TheRadioPageShowsTheFarEndTimeoutWhenItFirstOpens) {
+    struct Row {
+        const char* name;
+        sim::Fault fault;
+        const char* shown;
+        bool cancel;  // the user cancels the wait on the silent far node
+    } rows[] = {{"Answered", sim::Fault::None, "450", false},
+                {"Refused", sim::Fault::RefuseIllegal, "", false},
+                {"Silent", sim::Fault::Silence, "", false},
+                {"Cancelled", sim::Fault::Silence, "", true}};
+    link.farNode(1).setValue("k:6,1,2,1,0", "450", 0);
+    ASSERT_TRUE(connectDemo());
+    app->GetRegistryInfo()->m_bVerifyOnRead = false;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CTstLoopbackView* view = open();
+        ASSERT_NE(view, nullptr);
+        view->SetScanInterval(-1);
+        CAlarmMeasurementTestsWndDlgBar* bar = sideBar();
+        ASSERT_NE(bar, nullptr);
+        auto* edit = qobject_cast<QLineEdit*>(bar->Control(8508));
+        ASSERT_NE(edit, nullptr);
+        int said = 0;
+        tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
+            ++said;
+            d.reject();
+        });
+        const std::size_t before = ui.messages().size();
+        if (row.fault != sim::Fault::None) link.node().injectFault("k:20,1,", row.fault);
+        link.node().clearReceived();
+        std::optional<tesktest::CancelWhenOffered> cancel;
+        if (row.cancel) {
+            cancel.emplace(clock->clock(), [this] {
+                for (const std::string& r : link.node().received())
+                    if (r.rfind("k:20,1,", 0) == 0) return true;
+                return false;
+            });
+            ui.answerMessage(fw::IdOk);
+        }
+        view->SetActivePage(1);
+        cancel.reset();
+        link.node().clearFaults();
+        if (row.cancel) {
+            ASSERT_GT(ui.messages().size(), before);
+            EXPECT_NE(ui.messages().back().text.find("The far end's control time-out was not read"),
+                      std::string::npos)
+                << ui.messages().back().text;
+        }
+        ASSERT_NE(view->GetFarEndTimeoutItem(), nullptr);
+        EXPECT_EQ(edit->text().toStdString(), row.shown);
+        if (row.fault == sim::Fault::None) {
+            EXPECT_EQ(said, 0);
+            EXPECT_EQ(ui.messages().size(), before);
+        } else {
+            EXPECT_EQ(edit->placeholderText().toStdString(), "not read");
+            EXPECT_GE(said + static_cast<int>(ui.messages().size() - before), 1) << "the reason is not said";
+        }
+        EXPECT_FALSE(bar->IsFarEndTimeoutModified());
+        closeWindow();
+    }
 }
 
 // A timeout read the node leaves unanswered shows an empty box, never the built-in 60 (the far node

@@ -142,3 +142,62 @@ TEST_F(MeasureWindow, TheSharedRateReachesTheMeasurementWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+class DemoMeasureWindow : public tesktest::ConnectFlow {
+protected:
+    DemoMeasureWindow() : ConnectFlow("demo") {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installMaintenanceTests();
+    }
+};
+
+// The channel the node holds is shown as the node's, also when this unit offers no such channel or
+// none at all; it is never hidden, nor shown as the first channel offered, and nothing is sent for it.
+TEST_F(DemoMeasureWindow, TheChannelTheNodeHoldsIsShownAsItsOwnWhenTheUnitDoesNotOfferIt) {
+    struct Row {
+        const char* node;   // the indoor unit's measurement source, in the node's form
+        const char* shown;  // what the channel box shows
+        bool offered;       // one of the unit's own channels
+    } rows[] = {
+        {"1 9 3", "Unit 9, sub-block 3 (the node's setting; this unit does not offer it)", false},
+        {"35 4 2", "(the node's setting; this unit does not offer it)", false},
+        {"2 1 5", "(the node's setting; this unit does not offer it)", false},
+        {"2", "No channel (the node's setting)", false},
+        {"2 1 20", "", true},
+    };
+    ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
+    app->GetRegistryInfo()->m_bVerifyOnRead = false;
+    app->GetRegistryInfo()->m_bVerifyOnSend = false;
+    app->GetMainFrame()->Execute(32124);
+    auto* view = dynamic_cast<CTestingMeasureView*>(app->GetMainFrame()->GetViewSlot(kMeasurementInterfaceWindow));
+    ASSERT_NE(view, nullptr);
+    view->SetScanInterval(-1);
+    CTestingMeasInterfacePage* a = view->Page(0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->Item(), nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.node);
+        link.node().setValue("k:5,5,8,200,1,0", row.node, 1);
+        view->OnRefresh();
+        ASSERT_GE(a->Channel()->currentIndex(), 0) << "the node's channel is hidden";
+        EXPECT_TRUE(a->ChannelGroup()->isVisibleTo(a));
+        const std::string text = a->Channel()->currentText().toStdString();
+        if (row.offered) {
+            EXPECT_EQ(a->Channel()->currentData().toInt(), 1 * 65536 + 20);
+            EXPECT_EQ(text.find("the node's setting"), std::string::npos) << text;
+        } else {
+            EXPECT_NE(text.find(row.shown), std::string::npos) << text;
+        }
+        EXPECT_FALSE(a->IsModified());
+        link.node().clearReceived();
+        EXPECT_GE(view->SendChanges(false), 0);
+        for (const std::string& sent : link.node().received())
+            EXPECT_EQ(sent.rfind("k:5,5,8,200,1,", 0) == 0 && sent != "k:5,5,8,200,1,0", false) << sent;
+        EXPECT_EQ(link.node().value("k:5,5,8,200,1,0", 1).value_or(""), row.node);
+    }
+}
+
+}  // namespace

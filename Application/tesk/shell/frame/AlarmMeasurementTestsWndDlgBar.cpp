@@ -104,6 +104,8 @@ private:
 
 // True when the item holds the node's value afterwards. Cancel ends the wait on the node at once
 // and says what was not read; a read the node did not answer is said, with its reason.
+constexpr const char* kFarTimeoutNotRead = "The far end's control time-out was not read";
+
 bool readOnce(CTeskApp* app, CCfgObject* item, unsigned unit, const char* notRead) {
     TimeoutRead actor(app->GetModel(), app->GetCommCore(), item, unit);
     long r = 0;
@@ -370,6 +372,8 @@ void CAlarmMeasurementTestsWndDlgBar::SetEditQuietly(QLineEdit* edit, int value)
         edit->clear();
     else
         edit->setText(QString::number(value));
+    // An empty box is no value of the node's: it says so.
+    edit->setPlaceholderText(value == kNotRead ? QStringLiteral("not read") : QString());
     m_bUpdating = was;
 }
 
@@ -526,6 +530,17 @@ void CAlarmMeasurementTestsWndDlgBar::AttachFarEndTimeout(CCfgObject* item) {
     SetEditQuietly(m_pFeTimeoutEdit, m_nFeTimeout);
 }
 
+void CAlarmMeasurementTestsWndDlgBar::ReadFarEndTimeout(CCfgObject* item) {
+    CTeskApp* app = AfxGetTeskApp();
+    if (!item || !app || app->GetConnectionState() != 2) return;
+    {
+        const CQelQueryLock hold(timeoutModel());
+        if (item->IsModified()) return;
+        item->ResetRead();
+    }
+    (void)readOnce(app, item, 0, kFarTimeoutNotRead);
+}
+
 void CAlarmMeasurementTestsWndDlgBar::SetControlTimeout(int seconds) {
     bool unsent = m_bTimeoutModified;
     if (m_pTimeoutItem) {
@@ -549,12 +564,7 @@ void CAlarmMeasurementTestsWndDlgBar::SetControlTimeout(int seconds) {
     CTeskApp* app = AfxGetTeskApp();
     if (m_pFeTimeoutEdit && m_pParentFrame && !m_bFeTimeoutModified && item && app) {
         // Read again now; the far node's silence leaves it unread, shown empty.
-        {
-            const CQelQueryLock hold(timeoutModel());
-            if (!item->IsModified()) item->ResetRead();
-        }
-        if (app->GetConnectionState() == 2)
-            (void)readOnce(app, item, 0, "The far end's control time-out was not read");
+        ReadFarEndTimeout(item);
         AttachFarEndTimeout(item);
     }
 }

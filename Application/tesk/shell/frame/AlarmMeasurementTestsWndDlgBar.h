@@ -47,6 +47,8 @@ public:
     void ClearTimeoutModified() override;
 
     void AttachFarEndTimeout(CCfgObject* item);
+    // Reads the far node's timeout into its item (not one the user typed); a refusal or silence is said.
+    void ReadFarEndTimeout(CCfgObject* item);
     void ApplyFarEndSelection();
     void ExchangeLoggingSetting(bool save);
     // Names the log file the window writes (empty: none) beside the log box, the folder in its tip.

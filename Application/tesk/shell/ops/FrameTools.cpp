@@ -243,14 +243,19 @@ void installFrameTools() {
         }
 
         tool(32232,
-             [] {
+             [&frame] {
                  if (fw::interaction().message(OpsStr(61490), fw::kYesNo | fw::kIconExclamation) != fw::IdYes) return;
+                 // An earlier clear's word must not stand for this one.
+                 UnsayInStatusBar(&frame, kHistoryCleared);
                  long r = 0;
                  {
                      fw::WaitCursor wait;
                      r = toolSeams().clearAlarmHistory();
                  }
-                 if (r != 0) fw::interaction().message(HistoryNotClearedText(r), fw::kIconError);
+                 if (r != 0)
+                     fw::interaction().message(HistoryNotClearedText(r), fw::kIconError);
+                 else
+                     SayInStatusBar(&frame, kHistoryCleared);
              },
              [state] { return state() == 2 && toolSeams().canClearAlarmHistory && toolSeams().canClearAlarmHistory(); },
              [] { return bool(toolSeams().clearAlarmHistory); });

@@ -1,5 +1,8 @@
 #include "shell/ops/NodeOps.h"
 
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QVariant>
 #include <memory>
 #include <new>
 #include <string>
@@ -111,6 +114,20 @@ std::string HistoryNotClearedText(long result) {
     // An illegal command is a unit without the clear: the program's own words for it, with the reason.
     if (result == ovra::kIllegalCommand) return QelWithRefusal(OpsStr(61491), refusal);
     return "The alarm history was not cleared from every unit: the node refused it (" + refusal + ").";
+}
+void SayInStatusBar(QWidget* window, const std::string& text) {
+    auto* main = qobject_cast<QMainWindow*>(window);
+    if (!main) return;
+    const QString said = QString::fromStdString(text);
+    main->statusBar()->setProperty("said", said);
+    main->statusBar()->showMessage(said);
+}
+void UnsayInStatusBar(QWidget* window, const std::string& text) {
+    auto* main = qobject_cast<QMainWindow*>(window);
+    const QString said = QString::fromStdString(text);
+    if (!main || main->statusBar()->property("said").toString() != said) return;
+    main->statusBar()->setProperty("said", QVariant());
+    if (main->statusBar()->currentMessage() == said) main->statusBar()->clearMessage();
 }
 void resetOpsSeams() {
     nodeOpsSeams() = NodeOpsSeams{};

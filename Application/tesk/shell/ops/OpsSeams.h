@@ -5,6 +5,7 @@
 #include <string>
 
 class CapwFrameWnd;
+class QWidget;
 
 namespace tesk {
 
@@ -25,6 +26,12 @@ NodeOpsSeams& nodeOpsSeams();
 // Said when the node left a unit's alarm-history clear unanswered (or the user cancelled the wait).
 constexpr const char* kHistoryNotCleared =
     "The alarm history was not cleared from every unit: the node did not answer.";
+// The main window's status bar says text, marked "said" so that it stays when a modal window closes.
+void SayInStatusBar(QWidget* window, const std::string& text);
+// Takes back what SayInStatusBar said, when it is still what the bar says.
+void UnsayInStatusBar(QWidget* window, const std::string& text);
+// Said when every supporting unit's alarm history was cleared.
+constexpr const char* kHistoryCleared = "The alarm history was cleared from each supported unit in the network element.";
 // Said when an alarm-history clear failed (clearAlarmHistory's answer): the node's refusal with its
 // reason, or kHistoryNotCleared.
 std::string HistoryNotClearedText(long result);
