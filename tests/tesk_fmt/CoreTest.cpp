@@ -143,6 +143,24 @@ TEST_F(CoreTest, SecondHistoryReadAsksFromTheFirstReadsNodeTime) {
     EXPECT_EQ(core.GetHistorySince(), 0u);
 }
 
+// A node gives the events from the asked time on, that time included: an event logged in the very
+// millisecond of the last read's node time comes again in the next read, and is listed once.
+TEST_F(CoreTest, AnEventAtTheLastReadsNodeTimeIsListedOnce) {
+    link.onStatus({0x00});
+    link.onData("k:11,50,30,0", {0, 0, 0, 0, 0, 0, 0x27, 0x10});  // 10000
+    link.onData("k:11,50,30,0", {0, 0, 0, 0, 0, 0, 0x4E, 0x20});  // 20000
+    const FmtBytes atTheTime = record(1, 0x81, 7, 10000);
+    link.onData("k:13,4,0,70,0", atTheTime, 0);
+    // Again, beside another event of that millisecond (a new one) and a later one.
+    FmtBytes next = atTheTime;
+    for (const FmtBytes& r : {record(2, 0x81, 8, 10000), record(1, 0x01, 7, 15000)})
+        next.insert(next.end(), r.begin(), r.end());
+    link.onData("k:13,4,0,70,10000", next, 0);
+    EXPECT_EQ(core.ReadAlarmHistory(), base::kOk);
+    EXPECT_EQ(core.ReadAlarmHistory(), base::kOk);
+    EXPECT_EQ(core.GetHistoryAlarmCount(), 3u);
+}
+
 // A unit whose read fails is asked again from its own last time: its earlier events are not lost
 // because another unit's read went well, and the events of its cut read are not taken twice.
 TEST_F(CoreTest, AUnitWhoseHistoryReadFailedIsAskedFromItsOwnTime) {

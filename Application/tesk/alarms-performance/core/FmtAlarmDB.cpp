@@ -1,5 +1,7 @@
 #include "alarms-performance/core/FmtAlarmDB.h"
 
+#include <algorithm>
+
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "alarms-performance/core/FmtCommand.h"
@@ -76,6 +78,14 @@ base::Result CFMTAlarmDB::AddAlarm(int list, int unit, const std::uint8_t* recor
         m_history.push_back(std::move(a));
     }
     return base::kOk;
+}
+
+bool CFMTAlarmDB::HasHistory(int unit, const std::uint8_t* record) const {
+    const FmtAlarmRecord r = DecodeAlarmRecord(record);
+    return std::any_of(m_history.begin(), m_history.end(), [&](const CFMTAlarmObj& a) {
+        return a.unit == unit && a.subBlock == r.subBlock && a.flags == r.flags && a.faultCode == r.faultCode &&
+               a.time == r.time;
+    });
 }
 
 base::Result CFMTAlarmDB::ClearList(int list) {

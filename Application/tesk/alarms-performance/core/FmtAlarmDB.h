@@ -60,6 +60,8 @@ public:
 
     base::Result SetCommand(CFMTDravoFenkCommand* command);
     base::Result AddAlarm(int list, int unit, const std::uint8_t* record, int hop);
+    // Whether the history list holds this unit's record (the same event read again).
+    bool HasHistory(int unit, const std::uint8_t* record) const;
     base::Result ClearList(int list);
     void ClearTextCache() { m_texts.clear(); }
     std::size_t GetCurrentCount() const { return m_current.size(); }
