@@ -464,6 +464,8 @@ TEST(Faults, AMovedListMovesEveryRecord) {
     auto n = sim::SimNode::fromProfile("demo");
     ASSERT_TRUE(n);
     for (sim::SimNode* node : {n.get(), n->farNode(1)}) {
+        // The node's clock stands still: an answer that carries the node's time is the same asked again.
+        node->alarmStore()->setNodeTime(1700000000000ull, true);
         node->alarmStore()->clearAll();
         node->alarmStore()->raise(1, 1, 0x01, 1234);
         node->alarmStore()->raise(1, 2, 0x08, 55);
