@@ -164,9 +164,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             try {
                 reader.ReadUnits();
                 reader.CollectHistory(2);
-                reader.CollectHistory(1);
-                for (const medrin::FaultRecord& r : reader.GetRecords())
-                    if (r.timeStamp > reader.GetNewestTimeStamp()) __builtin_trap();
+                // A pass that failed keeps what it read but not its newest time: the next asks again.
+                if (reader.CollectHistory(1) == 0)
+                    for (const medrin::FaultRecord& r : reader.GetRecords())
+                        if (r.timeStamp > reader.GetNewestTimeStamp()) __builtin_trap();
                 reader.ResetHistory(mode >> 5);
             } catch (const medrin::CTaskException&) {
             }
