@@ -23,6 +23,7 @@
 #include "cross-connections/AuxInstall.h"
 #include "cross-connections/FaultPiccPage.h"
 #include "node-settings/CfgPropertySheet.h"
+#include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/RestartPages.h"
 #include "node-settings/SetClockDlg.h"
 #include "nodesim/src/SimNode.h"
