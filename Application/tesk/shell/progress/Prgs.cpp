@@ -147,6 +147,10 @@ long CPrgs::Run(int command) {
         if (COvraCore* link = app->GetCommCore()) link->ResetPrivilegeFaultHandler();
     // Set here, not by the worker: a Cancel pressed before the worker looks must not be lost.
     m_dlg.SetContinueFlag(true);
+    // Counted from the hand-over, not from when the worker picks the command up: the window's loop
+    // runs timers meanwhile, and a timer that took the model then would wait behind the actor's whole
+    // read of a silent node. The worker uncounts it when it is done.
+    ++g_actorsRunning;
     {
         std::lock_guard<std::mutex> g(m_mutex);
         m_bBusy = true;
@@ -212,6 +216,7 @@ unsigned CPrgs::WorkerLoop() {
             if (m_bStop) return 0;
             command = m_nCommand;
             if (command != 0 && !m_pActor) {
+                --g_actorsRunning;
                 m_nCommand = 0;
                 m_bBusy = false;
                 m_cv.notify_all();
@@ -224,7 +229,6 @@ unsigned CPrgs::WorkerLoop() {
             m_lResult = RESULT_CANCELLED;
             m_bCancelReachedActor = true;
         } else {
-            ++g_actorsRunning;
             if (!WaitForModel()) {
                 // Cancelled before the actor started: it did nothing on the node.
                 m_lResult = RESULT_CANCELLED;
@@ -241,9 +245,9 @@ unsigned CPrgs::WorkerLoop() {
                 m_bMetSilence = watch.Silent() || (link && link->IsLinkLost());
                 m_bCancelReachedActor = !m_dlg.GetContinueFlagPtr()->load();
             }
-            --g_actorsRunning;
             LeaveWork();
         }
+        --g_actorsRunning;
         // The result is stored before the close message, so the caller sees it once the window ends.
         m_dlg.Target()->post(tesk::msgPrgsDlgClose, 0, 0);
         {

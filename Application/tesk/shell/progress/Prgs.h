@@ -37,8 +37,8 @@ public:
     long Send();
     long Refresh();
 
-    // True while some runner's actor works on the model and the node; the status poller leaves the
-    // model alone meanwhile.
+    // True from a run's hand-over to its worker until the worker is done: its actor may work on the
+    // model and the node meanwhile, so the status poller and the windows' timers leave the model alone.
     static bool AnyActorRunning();
 
     // True while a run is up on the UI thread (its modal window, or the short wait before it shows):

@@ -3,6 +3,9 @@
 // time of a loaded machine), and the holders that kept it long.
 #pragma once
 #include <execinfo.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -132,6 +136,7 @@ public:
         std::lock_guard<std::mutex> g(m_mutex);
         std::vector<std::string> out;
         for (std::string w : m_waits) {
+            w = Symbolized(w);
             for (const auto& [id, name] : m_names)
                 for (std::size_t at; (at = w.find(id)) != std::string::npos;) w.replace(at, id.size(), name);
             out.push_back(w);
@@ -145,9 +150,47 @@ private:
         os << "thread " << id;
         return os.str();
     }
+    // The frames of this program named by their functions and lines (addr2line, when the machine has
+    // it): a report from another machine's build is otherwise only addresses.
+    static std::string Symbolized(const std::string& text) {
+        static const std::regex frame(R"(\[(0x[0-9a-f]+)\]$)");
+        std::vector<std::string> lines;
+        for (std::size_t from = 0; from <= text.size();) {
+            const std::size_t end = std::min(text.find('\n', from), text.size());
+            lines.push_back(text.substr(from, end - from));
+            from = end + 1;
+        }
+        // Frames in shared libraries keep their addresses.
+        std::vector<std::pair<std::size_t, std::string>> frames;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::smatch m;
+            if (lines[i].find(".so") == std::string::npos && std::regex_search(lines[i], m, frame))
+                frames.emplace_back(i, m[1].str());
+        }
+        if (frames.empty()) return text;
+        std::string command = "addr2line -f -C -s -e /proc/" + std::to_string(::getpid()) + "/exe";
+        for (const auto& f : frames) command += " " + f.second;
+        command += " 2>/dev/null";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) return text;
+        std::vector<std::string> names;
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, pipe)) {
+            std::string name(buffer);
+            if (!name.empty() && name.back() == '\n') name.pop_back();
+            names.push_back(name.size() > 160 ? name.substr(0, 160) + "..." : name);
+        }
+        ::pclose(pipe);
+        if (names.size() != 2 * frames.size()) return text;
+        for (std::size_t k = 0; k < frames.size(); ++k)
+            lines[frames[k].first] += " " + names[2 * k] + " " + names[2 * k + 1];
+        std::string out;
+        for (std::size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
+        return out;
+    }
     static std::string Here() {
-        void* frames[24];
-        const int n = ::backtrace(frames, 24);
+        void* frames[40];
+        const int n = ::backtrace(frames, 40);
         std::string out = Id(std::this_thread::get_id()) + ", taken at:";
         char** names = ::backtrace_symbols(frames, n);
         for (int i = 2; i < n; ++i) out += "\n    " + std::string(names ? names[i] : "?");

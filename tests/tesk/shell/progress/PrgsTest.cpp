@@ -495,6 +495,36 @@ TEST_P(NestedRun, ARunStartedAfterACancelWaitsForTheCancelledActorButNotForALive
 INSTANTIATE_TEST_SUITE_P(Prgs, NestedRun, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "OuterCancelled" : "OuterLive"; });
 
+// The windows' timers leave the model alone while a run's actor may work: they look at AnyActorRunning,
+// which must hold from the moment the command is handed over, before the worker has picked it up.
+TEST_F(PrgsTest, ARunCountsAsRunningFromItsHandOver) {
+    std::atomic<bool> actorDone{false};
+    ScriptActor actor;
+    actor.work = [&](CQelProgressInfo&) {
+        actorDone = true;
+        return 0L;
+    };
+    int notCounted = 0, looks = 0;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!CPrgs::AnyRunUp() || actorDone) return;
+        ++looks;
+        if (!CPrgs::AnyActorRunning()) ++notCounted;
+    });
+    watch.start();
+    CPrgs prgs;
+    prgs.SetActor(&actor);
+    // The gap before the worker looks is short: many runs meet it.
+    for (int i = 0; i < 1000; ++i) {
+        actorDone = false;
+        ASSERT_EQ(prgs.Refresh(), 0);
+    }
+    watch.stop();
+    EXPECT_EQ(notCounted, 0) << "of " << looks << " looks before the actor ended";
+    EXPECT_FALSE(CPrgs::AnyActorRunning());
+}
+
 TEST_F(PrgsTest, IdleRunnerEndsItsWorkerPromptly) {
     const auto start = std::chrono::steady_clock::now();
     { CPrgs prgs; }
