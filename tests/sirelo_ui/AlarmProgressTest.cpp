@@ -11,6 +11,7 @@
 #include "AlarmConfigTask.h"
 #include "ovra/OvraCore.h"
 #include "ovra/Transport.h"
+#include "support/core/ScopedFakeClock.h"
 #include "support/qt/ScriptedInteraction.h"
 #include "support/sim/SimLink.h"
 #include "ui/AlarmProgress.h"
@@ -306,4 +307,61 @@ TEST(ConfigAlarmsEntry, ARefusedUnitQueryNamesTheNodesReasonAndTheUnitsLeft) {
     ASSERT_EQ(ask.messages().size(), 1u);
     const std::string& text = ask.messages()[0].text;
     EXPECT_EQ(text, "The alarm configuration stopped before any alarm was switched: Sarn - Illegal command.");
+}
+
+namespace {
+
+// Two units of two alarms each: the first unit's switches are taken, then every switch fails with
+// the given status, and a re-open after the first connect fails.
+struct FailingAfterOneUnitNode final : NodeInterface {
+    explicit FailingAfterOneUnitNode(int f) : NodeInterface("w"), failure(f) {}
+    void GetUnitList(std::vector<NodeUnit>& units, int) override { units = {{1, "OU1"}, {2, "OU2"}}; }
+    void GetEquipmentName(std::string&, int, int) override {}
+    int SetAlarmState(int, int, bool, int, int, bool) override { return ++calls <= 2 ? 0 : failure; }
+    void GetUnitType(std::string& type, int fe, int) override { type = fe == 0 ? "Vantor 19" : "Radio"; }
+    void GetProductCode(int, int, std::string& c, std::string& v) override { c = v = ""; }
+    int Connect() override { return connects++ == 0 ? 0 : -1; }
+    int Disconnect() override { return 0; }
+    int failure;
+    int calls = 0;
+    int connects = 0;
+};
+
+}  // namespace
+
+// A run that stops part-way leaves the node partly switched, whatever stopped it: a lost link that
+// could not be opened again, or the node's refusal for missing rights. The user reads which units
+// have the configuration and which not, with the reason.
+TEST(ConfigAlarmsEntry, ARunStoppedPartWayByALostLinkOrMissingRightsNamesTheUnitsLeft) {
+    testsupport::ScopedFakeClock clock;
+    const struct {
+        int failure;
+        int status;
+        const char* reason;
+    } cases[] = {{-20, -1, "the link to the node was lost and could not be opened again"},
+                 {-10, -10, "the node refused an alarm switch for missing access rights"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        AlarmTaskDeps deps;
+        deps.createNodeInterface = [&c](const std::string&,
+                                        const std::string&) -> std::unique_ptr<NodeInterface> {
+            return std::make_unique<FailingAfterOneUnitNode>(c.failure);
+        };
+        deps.unitAlarms = [](int, const std::string& type) -> std::vector<AlarmEntry> {
+            if (type != "Radio") return {};
+            return {AlarmEntry{1, 10, "Alarm A", true}, AlarmEntry{1, 11, "Alarm B", true}};
+        };
+        deps.warningPolicy = [](int, const std::string&) { return WarningPolicy::None; };
+        fw::test::ScriptedInteraction ask;
+        ask.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+        EXPECT_EQ(RunAlarmConfiguration("w", 1, -1, 1, deps), c.status);
+        ASSERT_EQ(ask.messages().size(), 1u);
+        const std::string& text = ask.messages()[0].text;
+        EXPECT_NE(text.find(std::string("The alarm configuration stopped: ") + c.reason + "."),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Units in the reduced alarm configuration: OU1:Radio\n"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Units not configured: OU2:Radio"), std::string::npos) << text;
+    }
 }

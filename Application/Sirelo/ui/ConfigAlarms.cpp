@@ -31,6 +31,12 @@ std::string unitsText(const CAlarmConfigTask& task, int mode) {
     return text;
 }
 
+// A run that ended on a failure after some switches: why, and where it left the units.
+void sayStopped(const CAlarmConfigTask& task, int mode, const std::string& why) {
+    fw::interaction().message("The alarm configuration stopped: " + why + ".\n\n" + unitsText(task, mode),
+                              fw::kOk | fw::kIconExclamation);
+}
+
 }  // namespace
 
 int RunAlarmConfiguration(const std::string& waypoint, int mode, int feFilter, int showProgress,
@@ -62,12 +68,20 @@ int RunAlarmConfiguration(const std::string& waypoint, int mode, int feFilter, i
             // The node's or the link's words, and where the run left the units.
             std::string why = task.Failure().empty() ? "communication with the node failed" : task.Failure();
             while (!why.empty() && why.back() == '.') why.pop_back();
-            const bool anySwitched = task.DoneCount() > 0;
-            fw::interaction().message(anySwitched ? "The alarm configuration stopped: " + why + ".\n\n" +
-                                                        unitsText(task, mode)
-                                                  : "The alarm configuration stopped before any alarm was switched: " +
-                                                        why + ".",
-                                      fw::kOk | fw::kIconExclamation);
+            if (task.DoneCount() > 0)
+                sayStopped(task, mode, why);
+            else
+                fw::interaction().message(
+                    "The alarm configuration stopped before any alarm was switched: " + why + ".",
+                    fw::kOk | fw::kIconExclamation);
+            return status;
+        }
+        // A lost link not opened again, or rights the node stopped granting, after some switches: the
+        // node is partly switched, and the caller's advice alone would not say which units.
+        if ((status == -1 || status == -10) && task.DoneCount() > 0) {
+            sayStopped(task, mode,
+                       status == -1 ? "the link to the node was lost and could not be opened again"
+                                    : "the node refused an alarm switch for missing access rights");
             return status;
         }
         if (status != 1) return status;
@@ -85,8 +99,8 @@ int ConfigAlarms(const std::string& waypoint, int mode, int feFilter, int showPr
         deps.createNodeInterface = [link](const std::string& nodeType,
                                           const std::string& wp) -> std::unique_ptr<NodeInterface> {
             if (nodeType != "Vantor 19") return nullptr;
-            return std::make_unique<VantorNodeInterface>(wp,
-                                                         std::make_unique<CSarnInterface>(MakeLinkCommandServer(link)));
+            return std::make_unique<VantorNodeInterface>(
+                wp, std::make_unique<CSarnInterface>(MakeLinkCommandServer(link)));
         };
     }
     return RunAlarmConfiguration(waypoint, mode, feFilter, showProgress, deps);
