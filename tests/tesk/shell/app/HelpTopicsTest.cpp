@@ -117,7 +117,11 @@ TEST(HelpTopics, ThePagesSayWhatTheWindowsLeaveUnsaid) {
         std::vector<const char*> said;
     } cases[] = {{"alarm-history.html", {"grey circle crossed", "followed by (C)"}},
                  {"counters.html", {"node's own units only", "far end", "not reset"}},
-                 {"statistics.html", {"node's own units are offered", "far end's statistics are not reset"}}};
+                 {"statistics.html", {"node's own units are offered", "far end's statistics are not reset"}},
+                 // Activate restarts the unit only with its box ticked; else the bank waits for a reset.
+                 {"software.html",
+                  {"reset after activation", "Active-pending until the unit's next reset", "Erase Pending State",
+                   "Validate Unit"}}};
     for (const Case& c : cases) {
         QFile f(QDir(helpDir()).filePath(QString::fromUtf8(c.page)));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.page;
