@@ -121,7 +121,11 @@ TEST(HelpTopics, ThePagesSayWhatTheWindowsLeaveUnsaid) {
                  // Activate restarts the unit only with its box ticked; else the bank waits for a reset.
                  {"software.html",
                   {"reset after activation", "Active-pending until the unit's next reset", "Erase Pending State",
-                   "Validate Unit"}}};
+                   "Validate Unit"}},
+                 // The script tool's Options hide its bars, and an import replaces the log pane too.
+                 {"script-tool.html",
+                  {"Show toolbar", "Show command bar", "Show status bar", "replaces the script and the log pane",
+                   "a file without a log empties the log pane"}}};
     for (const Case& c : cases) {
         QFile f(QDir(helpDir()).filePath(QString::fromUtf8(c.page)));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.page;
