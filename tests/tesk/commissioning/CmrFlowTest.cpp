@@ -413,6 +413,32 @@ TEST_F(CmrFlow, AStartValueReadThatFailsIsReportedAndTheRunStops) {
     EXPECT_EQ(results, 1);
 }
 
+// Back on the preview and Next again measure anew: the second run reads its start values from the
+// node after its own counter reset, not the first run's closing values.
+TEST_F(CmrFlow, ASecondRunReadsItsOwnStartValues) {
+    link.node().alarmStore()->setNodeTime(link.node().alarmStore()->nodeTime(), true);
+    link.node().pmStore()->setBerCounter(1, 1, 1000);
+    auto counted = [](const std::string& text) {
+        const std::size_t at = text.find("Tarvex 1:BER counter:");
+        return at == std::string::npos ? std::string("none") : text.substr(at, text.find('\n', at) - at);
+    };
+    report([&](CCrptPropertySheet& s) {
+        tick(s, "BER counter", ":Tarvex 1");
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        typeName(s, (dir / "twice").string());
+        ui.answerMessage(fw::IdNo);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        EXPECT_EQ(counted(preview(s)), "Tarvex 1:BER counter:0");
+        ASSERT_TRUE(s.pressButton(fw::IdWizBack));
+        link.node().clearReceived();
+        ui.answerMessage(fw::IdYes);  // this time the counters go back to zero first
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        ASSERT_EQ(s.activePage(), s.PreviewPage());
+        EXPECT_EQ(sent("m:8,2,1,300,0").size(), 2u);  // at the start and at the end of the ten minutes
+        EXPECT_EQ(counted(preview(s)), "Tarvex 1:BER counter:0");
+    });
+}
+
 TEST_F(CmrFlow, ARefusedCounterResetIsSaidAndTheMeasurementGoesOn) {
     link.node().injectFault("k:8,3,121", sim::Fault::RefuseFunctional);
     report([&](CCrptPropertySheet& s) {
