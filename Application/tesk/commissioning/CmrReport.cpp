@@ -524,6 +524,10 @@ void CCrptReportData::BeginRun() {
     startValues.clear();
     cancelled = false;
     statusScanned = false;
+    // Each run counts its own ten minutes: its start values come from the node now, never from the
+    // closing read of a run before it.
+    for (const auto& o : measurements)
+        if (o->item && o->item->GetGUID() == kBerItem) o->item->ForgetRead();
 }
 
 void CCrptReportData::TakeStartValues() {

@@ -167,6 +167,9 @@ bool CCrptItemSelPropPage::onSetActive() {
 int CCrptItemSelPropPage::onWizardNext() {
     CCrptPropertySheet& s = m_report;
     CCrptReportData& d = s.data;
+    // Back here and Next again: the reads follow the measurements ticked now, not those unticked.
+    s.itemActor.Clear();
+    s.startActor.Clear();
     for (const auto& e : d.identification)
         for (CCfgObject* item : e.items) s.itemActor.AddCfgObject(item, static_cast<int>(e.number), -1, -1);
     for (CCfgObject* item : d.general)

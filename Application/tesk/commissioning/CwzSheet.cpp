@@ -394,10 +394,6 @@ CCwzConfirmDlg::CCwzConfirmDlg(QWidget* parent) : QDialog(parent) {
     layout->addLayout(row);
     connect(yes, &QPushButton::clicked, this, [this] { done(1); });
     connect(no, &QPushButton::clicked, this, [this] { done(2); });
-    connect(m_reset, &QCheckBox::toggled, this, [this](bool on) {
-        // Unticking drops both reasons; ticking again does not bring them back.
-        if (!on && m_sheet) m_sheet->protectionChanged = m_sheet->resetNeeded = false;
-    });
 }
 
 void CCwzConfirmDlg::Init(int kind, CCwzPropertySheet* sheet) {
@@ -413,7 +409,13 @@ void CCwzConfirmDlg::Init(int kind, CCwzPropertySheet* sheet) {
 
 bool CCwzConfirmDlg::ResetOffered() const { return m_offer && cfgPageEnvironment().ConnectionState() == 2; }
 
-int CCwzConfirmDlg::Run() { return exec(); }
+int CCwzConfirmDlg::Run() {
+    const int answer = exec();
+    // The box decides with the Yes, as it shows then: a No, or a box ticked again, keeps the resets.
+    if (answer == 1 && m_sheet && ResetOffered() && !m_reset->isChecked())
+        m_sheet->protectionChanged = m_sheet->resetNeeded = false;
+    return answer;
+}
 
 // ---- the sheet -----------------------------------------------------------------------------------
 

@@ -80,6 +80,14 @@ protected:
         return s.PreviewPage()->Text()->toPlainText().toStdString();
     }
     bool anySent(const std::string& prefix) { return !sent(prefix).empty(); }
+    // Ticks the BER counter at where, names the file and presses Next, the reset question answered.
+    void measureCounter(CCrptPropertySheet& s, const std::string& where, const std::string& file, int reset) {
+        tick(s, "BER counter", where);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        typeName(s, (dir / file).string());
+        ui.answerMessage(reset);
+        s.pressButton(fw::IdWizNext);
+    }
 
     fs::path dir;
 };
@@ -409,6 +417,58 @@ TEST_F(CmrFlow, AStartValueReadThatFailsIsReportedAndTheRunStops) {
         EXPECT_TRUE(s.pressButton(fw::IdWizNext));
         EXPECT_EQ(s.activePage(), s.FilePage());
         EXPECT_TRUE(s.data.startValues.empty());
+    });
+    EXPECT_EQ(results, 1);
+}
+
+// Back on the preview and Next again measure anew: the second run reads its start values from the
+// node after its own counter reset, not the first run's closing values.
+TEST_F(CmrFlow, ASecondRunReadsItsOwnStartValues) {
+    link.node().alarmStore()->setNodeTime(link.node().alarmStore()->nodeTime(), true);
+    link.node().pmStore()->setBerCounter(1, 1, 1000);
+    auto counted = [](const std::string& text) {
+        const std::size_t at = text.find("Tarvex 1:BER counter:");
+        return at == std::string::npos ? std::string("none") : text.substr(at, text.find('\n', at) - at);
+    };
+    report([&](CCrptPropertySheet& s) {
+        measureCounter(s, ":Tarvex 1", "twice", fw::IdNo);
+        ASSERT_EQ(s.activePage(), s.PreviewPage());
+        EXPECT_EQ(counted(preview(s)), "Tarvex 1:BER counter:0");
+        ASSERT_TRUE(s.pressButton(fw::IdWizBack));
+        link.node().clearReceived();
+        ui.answerMessage(fw::IdYes);  // this time the counters go back to zero first
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        ASSERT_EQ(s.activePage(), s.PreviewPage());
+        EXPECT_EQ(sent("m:8,2,1,300,0").size(), 2u);  // at the start and at the end of the ten minutes
+        EXPECT_EQ(counted(preview(s)), "Tarvex 1:BER counter:0");
+    });
+}
+
+// A counter the node refuses is left out by going Back and unticking it: the next run reads only
+// what is ticked now.
+TEST_F(CmrFlow, ACounterUntickedAfterItsRefusalIsNoLongerRead) {
+    link.node().injectFault("m:8,2,1,300,0", sim::Fault::RefuseFunctional);
+    int results = 0;
+    ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+        ++results;
+        d.endDialog(fw::IdOk);
+    });
+    report([&](CCrptPropertySheet& s) {
+        measureCounter(s, ":Tarvex 1", "r", fw::IdNo);
+        ASSERT_EQ(s.activePage(), s.FilePage());
+        ASSERT_EQ(results, 1);
+        ASSERT_TRUE(s.pressButton(fw::IdWizBack));
+        ASSERT_EQ(s.activePage(), s.ItemPage());
+        s.ItemPage()->List()->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+        tick(s, "BER counter", ":Tarvex 2");
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        link.node().clearReceived();
+        ui.answerMessage(fw::IdNo);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        EXPECT_EQ(s.activePage(), s.PreviewPage());
+        EXPECT_TRUE(sent("m:8,2,1,300,0").empty());
+        EXPECT_NE(preview(s).find("Tarvex 2:BER counter:"), std::string::npos) << preview(s);
+        EXPECT_EQ(preview(s).find("Tarvex 1:BER counter"), std::string::npos) << preview(s);
     });
     EXPECT_EQ(results, 1);
 }

@@ -342,7 +342,8 @@ TEST_F(CwzFlow, ChoosingAnEquipmentTheNodeDidNotGiveKeepsTheNodesMethodAndPrimar
     EXPECT_EQ(primary, 2) << "the node's primary unit OU2A";
 }
 
-TEST_F(CwzFlow, UntickingResetAndAnsweringNoClearsTheReasonsAndStays) {
+// A No sends nothing and decides nothing: the resets stay for the next Yes.
+TEST_F(CwzFlow, UntickingResetAndAnsweringNoKeepsTheReasonsAndStays) {
     commission([&](CCwzPropertySheet& s) {
         toSummary(s);
         s.resetNeeded = true;
@@ -351,13 +352,12 @@ TEST_F(CwzFlow, UntickingResetAndAnsweringNoClearsTheReasonsAndStays) {
             EXPECT_TRUE(d.ResetBox()->isVisible());
             EXPECT_TRUE(d.ResetBox()->isChecked());
             d.ResetBox()->setChecked(false);
-            d.ResetBox()->setChecked(true);  // ticking again does not bring the reasons back
             pressNo(d);
         });
         s.pressButton(fw::IdWizNext);
         EXPECT_EQ(no.count(), 1);
-        EXPECT_FALSE(s.resetNeeded);
-        EXPECT_FALSE(s.protectionChanged);
+        EXPECT_TRUE(s.resetNeeded);
+        EXPECT_TRUE(s.protectionChanged);
         EXPECT_EQ(s.activePage(), s.Summary());
         EXPECT_FALSE(s.Summary()->Sent());
         s.pressButton(fw::IdCancel);

@@ -66,6 +66,19 @@ protected:
         app->GetMainFrame()->runCommand(32089);
         return watch.count();
     }
+    // To the summary, with a protection change and unit 4 listed: the send wants resets.
+    static void toSummaryWantingResets(CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 517);
+        s.protectionChanged = true;
+        s.resetNeeded = true;
+        s.AddCommandItem(4);
+    }
+    int resetsSent() {
+        int resets = 0;
+        for (const auto& t : link.node().received()) resets += t == "m:11,2";
+        return resets;
+    }
     static std::vector<int> nextTo(CCwzPropertySheet& s, int dialog) {
         std::vector<int> passed;
         for (int i = 0; i < 14 && s.activePage()->dialogId() != dialog; ++i) {
@@ -421,11 +434,7 @@ TEST_F(CwzRadioFlow, PreparationOnlyWhileConnected) {
 
 TEST_F(CwzRadioFlow, UntickingResetSendsNoReset) {
     commission([&](CCwzPropertySheet& s) {
-        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
-        nextTo(s, 517);
-        s.protectionChanged = true;
-        s.resetNeeded = true;
-        s.AddCommandItem(4);
+        ASSERT_NO_FATAL_FAILURE(toSummaryWantingResets(s));
         ModalWatch<CCwzConfirmDlg> untick([](CCwzConfirmDlg& d) {
             ASSERT_TRUE(d.ResetOffered());
             d.ResetBox()->setChecked(false);
@@ -618,11 +627,7 @@ TEST_F(CwzCapacityFlow, ARefusedCapacityLeavesTheRadiosChannelAndModeAlone) {
 // units restarted with it and are not reset again.
 TEST_F(CwzCapacityFlow, KeptResetResetsTheIndoorUnitOnce) {
     commission([&](CCwzPropertySheet& s) {
-        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
-        nextTo(s, 517);
-        s.protectionChanged = true;
-        s.resetNeeded = true;
-        s.AddCommandItem(4);
+        ASSERT_NO_FATAL_FAILURE(toSummaryWantingResets(s));
         ModalWatch<CCwzConfirmDlg> keep([](CCwzConfirmDlg& d) {
             ASSERT_TRUE(d.ResetOffered());
             EXPECT_TRUE(d.ResetBox()->isChecked());
@@ -633,9 +638,34 @@ TEST_F(CwzCapacityFlow, KeptResetResetsTheIndoorUnitOnce) {
         EXPECT_TRUE(s.Resets().Entries().empty());
         cwztest::finishFromMonitor(s);
     });
-    int resets = 0;
-    for (const auto& t : link.node().received()) resets += t == "m:11,2";
-    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(resetsSent(), 1);
+}
+
+// "Reset units" decides when the user answers Yes, as the box then shows: unticked at a send the
+// user declined, or unticked and ticked again, it still resets the indoor unit once.
+TEST_F(CwzCapacityFlow, TheResetBoxAsShownAtYesDecides) {
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_NO_FATAL_FAILURE(toSummaryWantingResets(s));
+        int asked = 0;
+        ModalWatch<CCwzConfirmDlg> answer([&](CCwzConfirmDlg& d) {
+            ++asked;
+            EXPECT_TRUE(d.ResetOffered());
+            EXPECT_TRUE(d.ResetBox()->isChecked());
+            d.ResetBox()->setChecked(false);
+            if (asked == 1) {
+                d.findChild<QPushButton*>("no")->click();
+                return;
+            }
+            d.ResetBox()->setChecked(true);
+            pressYes(d);
+        });
+        s.pressButton(fw::IdWizNext);
+        ASSERT_EQ(s.activePage()->dialogId(), 517);  // No keeps the wizard on the summary
+        s.pressButton(fw::IdWizNext);
+        EXPECT_EQ(asked, 2);
+        cwztest::finishFromMonitor(s);
+    });
+    EXPECT_EQ(resetsSent(), 1);
 }
 
 TEST_F(CwzRadioFlow, BusUseReadFromTheNode) {
