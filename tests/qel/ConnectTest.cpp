@@ -8,6 +8,7 @@
 
 #include "CfgItems/CfgList.h"
 #include "NodeModel/NodeActors.h"
+#include "NodeModel/ProgressInfo.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFile.h"
 #include "NodeModel/QelItems.h"
@@ -163,6 +164,30 @@ TEST_F(ConnectTest, EquipmentStructureRefusalsAreNamed) {
         s.GetActor()->GetFailureList().front()->GetCommand(cmd);
         EXPECT_EQ(name, "Equipment structure");
         EXPECT_EQ(cmd, "k:6,2,1,1");
+    }
+}
+
+// The refused-read list's Location names where each failure is: a unit the tree no longer holds is
+// named by its number, never left blank.
+TEST_F(ConnectTest, EveryFailureNamesItsLocation) {
+    KnownVersions(link.node());
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(Connect(sink), 0);
+    CQelFe* unit = ne()->FindFe("16");
+    ASSERT_NE(unit, nullptr);
+    const int fe = static_cast<int>(unit->GetFeNumber());
+    std::string unitName;
+    unit->GetVgName(unitName);
+    ASSERT_FALSE(unitName.empty());
+    const struct {
+        int fe, sb;
+        std::string location;
+    } cases[] = {{fe, -1, unitName}, {77, -1, "Unit 77"}, {77, 2, "Unit 77"}};
+    for (const auto& c : cases) {
+        CPrgsActFailureStringObject f("Site name", "k:4,2,0", -1, c.fe, c.sb, -1, false, false);
+        std::string location;
+        f.GetTargetName(location, &root());
+        EXPECT_EQ(location, c.location) << c.fe << "," << c.sb;
     }
 }
 

@@ -58,12 +58,19 @@ void CPrgsActFailureObject::GetTargetName(std::string& name, CQel* model) {
     CQelQueryLock g(model);
     CQelNe* ne = model->GetNodePtr();
     if (!ne) return;
+    // A unit gone from the tree, or one whose slot and type were not read, is still named by its number;
+    // the node's own items are read as unit 0, which not every node type has in its tree.
+    const std::string number = "Unit " + std::to_string(m_fe);
     CQelFe* unit = ne->FindFe(static_cast<unsigned>(m_fe));
-    if (!unit) return;
+    if (!unit) {
+        name = m_fe == 0 ? "Node" : number;
+        return;
+    }
     CQelVg* target = unit;
     if (m_sb != -1)
         if (CQelSb* sb = unit->FindSb(static_cast<unsigned>(m_sb))) target = sb;
     target->GetVgName(name);
+    if (name.empty() || name.front() == ',') name.insert(0, number);
 }
 
 long CQelProgressActor::AddCfg(CCfgObject* item, long error, unsigned fe, unsigned sb, unsigned fault,
