@@ -20,6 +20,7 @@
 #include "shell/app/HelpTopics.h"
 #include "ovra/OvraCore.h"
 #include "ovra/Waypoint.h"
+#include "ui/CfgCtrl.h"
 #include "ui/Interaction.h"
 #include "ui/Text.h"
 
@@ -189,12 +190,22 @@ AuxPppCC::AuxPppCC(unsigned, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
 AuxPppCC::~AuxPppCC() = default;
 
 std::string AuxPppCC::NotReadNote() const {
-    if (!m_bNotRead) return {};
+    std::string ppp;
+    for (std::size_t n = 0; n < 3; ++n) {
+        if (m_pppNotRead[n] == PppRead::Given) continue;
+        ppp += std::string(ppp.empty() ? "Not read: " : " ") + "the time slot of PPP " + std::to_string(n) +
+               (m_pppNotRead[n] == PppRead::Never ? " was not given by the node; it is drawn unconnected."
+                                                  : " was not given again; it is drawn as read before.");
+    }
+    if (!m_bNotRead) return ppp;
+    if (!ppp.empty()) ppp = "\n" + ppp;
     if (!tesk::aux::Connected())
         return "Not read: the node did not give these cross-connections when the file was saved, so the file "
-               "holds none, and its send leaves the node's as they are.";
+               "holds none, and its send leaves the node's as they are." +
+               ppp;
     return "Not read: the cross-connections were not read from the node. The lines shown, if any, are "
-           "those read before.";
+           "those read before." +
+           ppp;
 }
 
 std::uint8_t AuxPppCC::IuSlot() const {
@@ -212,6 +223,11 @@ bool AuxPppCC::onSetActive() {
         for (std::size_t n = 0; n < 3; ++n) {
             std::string text;
             m_tsa[n] = m_items[n] ? ParseTsaText(m_items[n]->GetValueAsString(text)) : kNoTsa;
+            // A time slot the node never gave is drawn as none: the note says so.
+            m_pppNotRead[n] = !m_pppSupported || !m_items[n]      ? PppRead::Given
+                              : CfgItemNotRead(m_items[n])            ? PppRead::Never
+                              : m_items[n]->HoldsStaleNodeValue() ? PppRead::Before
+                                                                      : PppRead::Given;
             if (m_numberingSupported) m_numbered[n] = (m_tsa[n] >> 24) != 0xfe;
         }
         m_tsaBefore = m_tsa;
@@ -225,7 +241,7 @@ bool AuxPppCC::onSetActive() {
         }
         // An empty picture would pass for a node without connections.
         m_notRead->setText(QString::fromStdString(NotReadNote()));
-        m_notRead->setVisible(m_bNotRead);
+        m_notRead->setVisible(!m_notRead->text().isEmpty());
         if (m_ctx) m_ctx->BackUpFSCrossConnectionHeap();
         m_numberedBefore = m_numbered;
         BuildConnectionMap();

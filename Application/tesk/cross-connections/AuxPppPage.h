@@ -84,6 +84,9 @@ private:
     bool m_x = true;
     bool m_first = true;
     bool m_bNotRead = false;
+    // Whether each PPP time slot came from the node on this opening: given, never given, or kept from before.
+    enum class PppRead { Given, Never, Before };
+    std::array<PppRead, 3> m_pppNotRead{};
     QLabel* m_notRead = nullptr;
     std::array<bool, auxppp::kPointCount> m_avail{};
     std::array<bool, auxppp::kPointCount> m_inUse{};

@@ -107,12 +107,8 @@ bool CUnitCBSettingPage::onSetActive() {
             enableItem(kRestoreNow, false);
         else
             RefreshBackupState();
-        // Automatic restoring is kept on; the hidden box shows it too, so OK stores "On" rather
-        // than the value that was read.
-        if (auto* restoring = m_pContext ? m_pContext->GetRestoringStatusCfgObject() : nullptr) {
-            restoring->SetFenkAttr(1);
-            if (m_autoRestore.GetCfgObject()) checkButton(kAutoRestore, 1);
-        }
+        // Automatic restoring has no box the user sees: it stays as the node has it, never sent
+        // unasked (nor a value the node did not give).
     }
     return true;
 }

@@ -220,7 +220,7 @@ bool CSetClock::onInitDialog() {
         }
     }
     if (!asked || r != 0)
-        fw::interaction().message("Cannot read the network element clock.", fw::kOk | fw::kIconExclamation, 0, this);
+        fw::interaction().message(tesk::ClockNotReadText(asked ? r : 0), fw::kOk | fw::kIconExclamation, 0, this);
     if (asked && r != 0) {
         m_bReadable = false;
         text = "Not readable";
@@ -269,6 +269,10 @@ void CSetClock::onOK() {
         return;
     }
     fw::interaction().message(tesk::ClockNotSetText(asked ? r : 0), fw::kOk | fw::kIconExclamation, 0, this);
+}
+
+std::string tesk::ClockNotReadText(long result) {
+    return QelWithReason("Cannot read the network element clock.", result);
 }
 
 std::string tesk::ClockNotSetText(long result) {

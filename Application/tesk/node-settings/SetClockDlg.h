@@ -69,4 +69,6 @@ namespace tesk {
 void OpenSetClockDialog();
 // Said when a clock write failed (its result): the node's refusal with its reason, or that it did not answer.
 std::string ClockNotSetText(long result);
+// The same for the clock read as the dialog opens.
+std::string ClockNotReadText(long result);
 }  // namespace tesk

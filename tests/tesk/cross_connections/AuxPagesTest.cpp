@@ -301,13 +301,23 @@ TEST_F(AuxFlow, PppDeleteByKey) {
 // Connections the node did not give are said in the picture: an empty one would pass for a node
 // without connections.
 TEST_F(AuxFlow, PppConnectionsNotReadAreSaidInThePicture) {
+    // PPP 0 sits on the right bus's Hop lan slot, which a time slot never read would show free.
+    link.node().setValue("k:6,2,200,1,1,1,11,0,3", "4279251199");
     const struct {
         const char* name;
-        const char* silent;  // null: the node answers
-    } cases[] = {{"answering", nullptr}, {"connections unanswered", "k:6,200,4,"}, {"node silent", "*"}};
+        const char* failing;  // null: the node answers
+        sim::Fault fault;
+        const char* said;  // what the note says
+    } cases[] = {{"PPP 0's time slot refused", "k:6,2,200,1,1,1,11,0,3", sim::Fault::RefuseFunctional,
+                  "the time slot of PPP 0 was not given by the node; it is drawn unconnected"},
+                 {"answering", nullptr, sim::Fault::None, ""},
+                 {"PPP 0's time slot refused after a read", "k:6,2,200,1,1,1,11,0,3", sim::Fault::RefuseFunctional,
+                  "the time slot of PPP 0 was not given again; it is drawn as read before"},
+                 {"connections unanswered", "k:6,200,4,", sim::Fault::Silence, "were not read from the node"},
+                 {"node silent", "*", sim::Fault::Silence, "were not read from the node"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.silent) link.node().injectFault(c.silent, sim::Fault::Silence);
+        if (c.failing) link.node().injectFault(c.failing, c.fault);
         int failuresShown = 0;
         tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
             ++failuresShown;
@@ -318,12 +328,13 @@ TEST_F(AuxFlow, PppConnectionsNotReadAreSaidInThePicture) {
                       for (QLabel* l : p.findChildren<QLabel*>())
                           if (l->isVisibleTo(&p) && l->text().startsWith(QStringLiteral("Not read")))
                               note = l->text().toStdString();
-                      s.pressButton(fw::IdCancel);
+                      // OK keeps what the node gave, so a later refusal meets a time slot read before.
+                      s.pressButton(c.failing ? fw::IdCancel : fw::IdOk);
                   }),
                   1);
         link.node().clearFaults();
-        if (c.silent) {
-            EXPECT_NE(note.find("were not read from the node"), std::string::npos) << note;
+        if (c.failing) {
+            EXPECT_NE(note.find(c.said), std::string::npos) << note;
             EXPECT_GE(failuresShown, 1) << "the failed read was not said";
         } else {
             EXPECT_EQ(note, "");

@@ -255,11 +255,37 @@ TEST_F(SetClockFlow, UnreadableClockStillSetsAndARefusedWriteKeepsTheDialog) {
     EXPECT_EQ(tries, 2);
     std::vector<std::string> texts;
     for (const auto& m : ui.messages()) texts.push_back(m.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"Cannot read the network element clock.",
+    EXPECT_EQ(texts, (std::vector<std::string>{"Cannot read the network element clock.\nThe node refused it: "
+                                               "functional error.",
                                                "Cannot set the network element clock.\nThe node refused it: "
                                                "functional error."}));
     EXPECT_NE(before, clockValue());
     EXPECT_EQ(clockValue(), std::to_string(tesk::WallClockToNodeTime(QDate(2001, 2, 3), QTime(4, 5, 6))));
+}
+
+// The clock read as the dialog opens says why it failed, as the write does.
+TEST_F(SetClockFlow, AClockReadTheNodeRefusedOrLeftUnansweredSaysWhy) {
+    struct Case {
+        sim::Fault fault;
+        const char* reason;
+    };
+    for (const Case& c : {Case{sim::Fault::RefuseIllegal, "\nThe node refused it: "},
+                          Case{sim::Fault::RefuseFunctional, "\nThe node refused it: functional error"},
+                          Case{sim::Fault::Silence, "\nThe node did not answer."}}) {
+        link.node().clearFaults();
+        link.node().injectFault("k:11,50,30,0", c.fault);
+        ui.clear();
+        ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+        run([](CSetClock& d) {
+            EXPECT_EQ(d.itemText(CSetClock::kCurrent), "Not readable");
+            press(d, fw::IdCancel);
+        });
+        link.node().clearFaults();
+        ASSERT_EQ(ui.messages().size(), 1u) << static_cast<int>(c.fault);
+        const std::string& text = ui.messages()[0].text;
+        EXPECT_EQ(text.rfind("Cannot read the network element clock.", 0), 0u) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    }
 }
 
 TEST_F(SetClockFlow, ShortClockReplyIsAFailureWithoutATime) {

@@ -235,6 +235,24 @@ TEST_F(BackupPage, AutomaticBackupIsSentOnceWithTheSheet) {
     EXPECT_EQ(sim("sim:cb:storing:1"), "1");
 }
 
+// OK with nothing changed leaves the node's automatic restoring as the node has it, read or not: the
+// page has no box the user could set it with.
+TEST_F(BackupPage, OkLeavesTheAutomaticRestoringAsTheNodeHasIt) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "restoring read refused" : "restoring read");
+        link.node().setValue("sim:cb:restoring:1", "2");
+        if (refused) link.node().injectFault("m:6,200,25,1,0", sim::Fault::RefuseFunctional);
+        failures = 0;
+        CUnitCBSettingPage page(kIndoorA, "ORVU 19", &runner, &actor);
+        show(page, [&](CCfgPropertySheet& s) { s.pressButton(fw::IdOk); });
+        link.node().clearFaults();
+        for (const char* write : {"m:6,200,25,1,1", "m:6,200,25,1,2"}) EXPECT_TRUE(sent(write).empty()) << write;
+        EXPECT_EQ(sim("sim:cb:restoring:1"), "2");
+        link.node().clearReceived();
+    }
+    failures = 0;  // the refused read was listed
+}
+
 // The restore waits 45 seconds for the unit; Cancel ends the wait early and the model is read again
 // all the same, and the sheet's items are read afresh at their next activation.
 TEST_F(BackupPage, RestoreWaitEndsOnCancelAndTheReadFollows) {
