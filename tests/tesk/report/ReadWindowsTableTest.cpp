@@ -61,6 +61,10 @@
 #include "maintenance-tests/TestWindowFrame.h"
 #include "commissioning/CwzSheet.h"
 #include "diagnostics/DiagnosticWizard.h"
+#include "families/PeltaNe.h"
+#include "families/TRESKNe.h"
+#include "maintenance-tests/core/TstModel.h"
+#include "units/RadioStatusIF.h"
 #include "medrin_ui/WizardDriver.h"
 #include "node-settings/SelectObjDlg.h"
 #include "nodesim/src/handlers/alarm_store.h"
@@ -1256,6 +1260,48 @@ const ReadRow kRwCommissioningWizard{
     "demo",
     true};
 
+// The equipment window's status round (the scan its poller runs): what the equipment picture, the
+// Loopbacks port icons and plan and the Protection page then take from the model: each indoor unit
+// bus's hop and the protection state (active indoor unit, transmitter, receiver). The model keeps
+// them from one opening to the next, as it does between two rounds.
+std::string rwScannedStatus(ReadWindows& t) {
+    auto* ne = dynamic_cast<CQelFamilyNe*>(t.app->GetNodePtr());
+    if (!ne) return kRwNothing;
+    mtst::ModelLock hold(t.app->GetModel());
+    const auto word = [](int v) { return v == 9 ? std::string("Not read") : std::to_string(v); };
+    std::string out = "Active indoor unit\t" + word(ne->ScannedActiveIU()) + "\nTransmitter\t" +
+                      word(ne->ScannedTransmitter()) + "\nReceiver\t" + word(ne->ScannedReceiver()) + "\n";
+    for (const BYTE slot : {0x10, 0x13, 0x20, 0x23})
+        for (int bus = 1; bus <= 4; ++bus) {
+            bool up = false;
+            long r = QEL_E_FAIL;
+            if (auto* pelta = dynamic_cast<CQelPeltaNe*>(ne)) r = pelta->QScHopUp(slot, bus, up);
+            if (auto* tresk = dynamic_cast<CQelTRESKNe*>(ne)) r = tresk->QScHopUp(slot, bus, up);
+            if (r < 0 && r != QEL_E_HOP_NOT_READ) continue;
+            out += "Indoor unit " + std::to_string(slot) + " bus " + std::to_string(bus) + "\t" +
+                   (r == QEL_E_HOP_NOT_READ ? "Hop not read" : up ? "Hop up" : "Hop down") + "\n";
+        }
+    return rwPart("shown", out);
+}
+
+const ReadRow kRwStatusRound{
+    "StatusRound",
+    [](ReadWindows&) {},
+    [](ReadWindows& t) {
+        mtst::ModelLock hold(t.app->GetModel());
+        std::vector<BYTE> buffer(4096, 0);
+        CQelProgressInfo progress;
+        CQelProgressActor failures;
+        progress.AttachActor(&failures);
+        bool changed = false;
+        // What the round could not read is on its failure list: the user is told of it there.
+        const long r = t.app->GetNodePtr()->ScanStatus(changed, t.app->GetCommCore(), progress, buffer.data());
+        if (r < 0 || failures.GetCountOfFailedItems() > 0) t.told.push_back("status round failed");
+        return true;
+    },
+    rwScannedStatus,
+    [](ReadWindows&) {}};
+
 std::string gRwSwmBanks;
 // The program's file-transfer timing, put back as the window closes.
 tftp::Timing gRwSwmTiming;
@@ -1326,8 +1372,9 @@ const ReadRow kRwSoftware{
     }};
 
 // Groups of rows, each its own suite so that ctest runs them side by side.
-const ReadRow* const kRwRows[] = {&kRwCurrentAlarms, &kRwAlarmHistory, &kRwMeasurements, &kRwCounters,
-                                  &kRwStatistics,    &kRwRxLevel,      &kRwCrossConnections, &kRwSoftware};
+const ReadRow* const kRwRows[] = {&kRwCurrentAlarms, &kRwAlarmHistory,     &kRwMeasurements, &kRwCounters,
+                                  &kRwStatistics,    &kRwRxLevel,          &kRwCrossConnections, &kRwSoftware,
+                                  &kRwStatusRound};
 // The two reports read every item and print each opening.
 const ReadRow* const kRwReportRows[] = {&kRwConfigurationReport, &kRwCommissioningReport};
 const ReadRow* const kRwTestWindowRows[] = {&kRwForcedControls, &kRwInternalTests, &kRwMeasurementInterface,
@@ -1348,14 +1395,16 @@ const ReadRow kRwFamilies[] = {
     rwOn(kRwAlarmHistory, "AlarmHistoryFarHops", "far_hops"),
     rwOn(kRwCounters, "CountersTresk", "tresk_hops"),
     rwOn(kRwCounters, "CountersFarHops", "far_hops"),
+    rwOn(kRwStatusRound, "StatusRoundTresk", "tresk_hops"),
+    rwOn(kRwStatusRound, "StatusRoundProtected", "pelta_protected"),
     rwOn(kRwConfigurationReport, "ConfigurationReportTresk", "tresk_hops"),
     rwOn(kRwConfigurationReport, "ConfigurationReportFarHops", "far_hops"),
 };
-const ReadRow* const kRwFamilyRows[] = {&kRwFamilies[0], &kRwFamilies[1], &kRwFamilies[2],
-                                        &kRwFamilies[3], &kRwFamilies[4], &kRwFamilies[5]};
+const ReadRow* const kRwFamilyRows[] = {&kRwFamilies[0], &kRwFamilies[1], &kRwFamilies[2], &kRwFamilies[3],
+                                        &kRwFamilies[4], &kRwFamilies[5], &kRwFamilies[6], &kRwFamilies[7]};
 // The report reads every item of every unit and far node, and prints each opening: minutes a row
 // under AddressSanitizer, so those builds leave these rows to the optimised one.
-const ReadRow* const kRwFamilyReportRows[] = {&kRwFamilies[6], &kRwFamilies[7]};
+const ReadRow* const kRwFamilyReportRows[] = {&kRwFamilies[8], &kRwFamilies[9]};
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VM_TABLE_ASAN 1
