@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "TestCase.h"
+#include "base/Clock.h"
 #include "xml/XmlStyle.h"
 
 namespace medrin {
@@ -45,7 +46,7 @@ ReportTimeSource& timeSource() {
 }
 
 std::tm localNow() {
-    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    const std::time_t t = base::wallNow();
     std::tm out{};
     localtime_r(&t, &out);
     return out;

@@ -166,10 +166,15 @@ std::string movedText(const std::string& text) {
     return std::string(r.data.begin(), r.data.end());
 }
 
-void moveNumbers(Bytes& records, std::size_t size, std::size_t offset, std::size_t width) {
-    for (std::size_t at = 0; size && at + size <= records.size(); at += size)
-        for (std::size_t k = offset + width; k-- > offset;)
-            if (++records[at + k] != 0) break;
+void moveNumbers(Bytes& records, std::size_t size, std::size_t offset, std::size_t width, std::uint64_t by) {
+    for (std::size_t at = 0; size && at + size <= records.size(); at += size) {
+        std::uint64_t carry = by;
+        for (std::size_t k = offset + width; carry && k-- > offset;) {
+            carry += records[at + k];
+            records[at + k] = static_cast<std::uint8_t>(carry);
+            carry >>= 8;
+        }
+    }
 }
 
 SimNode::SimNode() : m_state(std::make_unique<State>()) {}

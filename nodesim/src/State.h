@@ -52,8 +52,11 @@ struct Command {
 Reply ownMove(Reply r);
 // A value moved to another of the same form: its last number one up, or a letter more.
 std::string movedText(const std::string& text);
-// Each big-endian number of width bytes at offset in every record of size bytes one up.
-void moveNumbers(Bytes& records, std::size_t size, std::size_t offset, std::size_t width);
+// Each big-endian number of width bytes at offset in every record of size bytes one up (or `by` up).
+void moveNumbers(Bytes& records, std::size_t size, std::size_t offset, std::size_t width, std::uint64_t by = 1);
+// A node time moved: a day, an hour, a minute and a second later, so that every field a window shows
+// of it (date, hour, minute, second) moves.
+constexpr std::uint64_t kMovedTimeMs = ((24 * 60 + 61) * 60 + 1) * 1000ull;
 
 Reply answerText(const std::string& text);
 Reply answerBytes(Bytes bytes);

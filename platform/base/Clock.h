@@ -48,7 +48,24 @@ public:
 
 inline void sleepMs(long ms) { clock().sleepFor(Millis(ms)); }
 inline std::int64_t nowMs() { return clock().now().time_since_epoch().count(); }
+// The computer's calendar time now.
+std::time_t wallNow();
+// The calendar seconds since an earlier nowMs (none while the calendar stands still).
+std::int64_t wallSecondsSince(std::int64_t clockMs);
 // The computer's wall-clock time of an earlier nowMs: the process clock keeps no calendar.
 std::time_t wallTimeOfMs(std::int64_t clockMs);
+
+// Stands the calendar still for a test: every time the program dates (now, or an earlier instant of
+// the process clock) is `at`, so two runs date alike whatever their speed.
+class ScopedStillWallTime {
+public:
+    explicit ScopedStillWallTime(std::time_t at);
+    ~ScopedStillWallTime();
+    ScopedStillWallTime(const ScopedStillWallTime&) = delete;
+    ScopedStillWallTime& operator=(const ScopedStillWallTime&) = delete;
+
+private:
+    std::time_t m_before;
+};
 
 }  // namespace base

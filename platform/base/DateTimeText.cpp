@@ -1,5 +1,7 @@
 #include "base/DateTimeText.h"
 
+#include "base/Clock.h"
+
 namespace base {
 
 std::string dateTimeText(const std::tm& fields, const char* format) {
@@ -14,7 +16,7 @@ std::string localDateTimeText(std::time_t when, const char* format) {
 }
 
 std::string localDateTimeText() {
-    return localDateTimeText(std::time(nullptr));
+    return localDateTimeText(wallNow());
 }
 
 }  // namespace base

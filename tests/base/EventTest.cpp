@@ -89,6 +89,22 @@ TEST(FakeClock, SleepAdvancesInstantly) {
     EXPECT_EQ(fc.clock().sleptMs(), 45'000);
 }
 
+// A calendar stood still dates now and every earlier instant of the process clock alike, however far
+// the process clock runs; let go, it dates by the computer's clock again.
+TEST(FakeClock, AStillCalendarDatesEveryInstantAlike) {
+    ScopedFakeClock fc;
+    const std::int64_t read = base::nowMs();
+    {
+        base::ScopedStillWallTime still(1927857906);
+        base::sleepMs(90'000);
+        EXPECT_EQ(base::wallNow(), 1927857906);
+        EXPECT_EQ(base::wallTimeOfMs(read), 1927857906);
+        EXPECT_EQ(base::wallSecondsSince(read), 0);
+    }
+    EXPECT_NEAR(static_cast<double>(base::wallNow()), static_cast<double>(std::time(nullptr)), 1.0);
+    EXPECT_EQ(base::wallSecondsSince(read), 90);
+}
+
 // Held still, a run's pauses pass at once while its wait lasts until it is ended: a wait for a
 // silent node outlasts any load, and the steps before it still reach it.
 TEST(Event, HeldStillSleepsPassAndWaitsLastUntilEnded) {

@@ -526,6 +526,42 @@ TEST(Faults, AMovedListMovesEveryRecord) {
     EXPECT_TRUE(n->answerMovable(list));
 }
 
+// A moved answer moves the node's times a window dates a value by (the clock, a current value's time,
+// the RX level period) far enough that every field shown moves: a day, an hour, a minute and a second;
+// a history interval's end stays, as every counter of the sub-block shares it.
+TEST(Faults, AMovedAnswerMovesTheTimesItDatesItsValuesBy) {
+    auto n = sim::SimNode::fromProfile("demo");
+    ASSERT_TRUE(n);
+    n->alarmStore()->setNodeTime(1700000000000ull, true);
+    constexpr std::uint64_t kMoved = ((24 * 60 + 61) * 60 + 1) * 1000ull;
+    struct Case {
+        std::string command;
+        int unit;
+        std::vector<std::size_t> times;  // where an 8-byte time starts in the answer
+        std::uint64_t by;
+    } cases[] = {
+        {"k:11,50,30,0", 0, {4}, kMoved},
+        {"k:15,1,1,1,1,3,0", 1, {8}, kMoved},
+        {"k:7,1,400,0", 2, {4, 12}, kMoved},
+        {"k:15,1,1,1,1,1,0", 1, {8, 24}, 0},
+    };
+    const auto timeAt = [](const sim::Bytes& b, std::size_t at) {
+        std::uint64_t t = 0;
+        for (std::size_t k = 0; k < 8; ++k) t = t << 8 | b.at(at + k);
+        return t;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const auto ask = [&] { return n->process(sim::Bytes(c.command.begin(), c.command.end()), c.unit).data; };
+        const sim::Bytes clean = ask();
+        n->injectFault(c.command, sim::Fault::Moved);
+        const sim::Bytes moved = ask();
+        n->clearFaults();
+        ASSERT_EQ(moved.size(), clean.size());
+        for (const std::size_t at : c.times) EXPECT_EQ(timeAt(moved, at) - timeAt(clean, at), c.by) << "time at " << at;
+    }
+}
+
 // A file read is noted apart from the commands, and only a rule written for files acts on it.
 TEST(Faults, AFileReadTakesOnlyRulesForFiles) {
     auto n = sim::SimNode::fromProfile("demo");

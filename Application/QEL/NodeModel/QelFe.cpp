@@ -12,6 +12,7 @@
 #include "NodeModel/QelNe.h"
 #include "NodeModel/QelSb.h"
 #include "NodeModel/aux/FeCBContext.h"
+#include "base/Clock.h"
 
 namespace {
 std::mutex g_factoryMutex;
@@ -346,7 +347,7 @@ long CQelFe::RemoveSb(unsigned sb) {
 }
 
 long CQelFe::MakeInstallDateAndTime(std::string& date, std::string& time) {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = base::wallNow();
     std::tm t{};
     localtime_r(&now, &t);
     char d[32], tm[32];

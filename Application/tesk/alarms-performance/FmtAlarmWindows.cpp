@@ -25,6 +25,7 @@
 #include "NodeModel/QelNe.h"
 #include "alarms-performance/FmtShellCore.h"
 #include "alarms-performance/core/FmtResults.h"
+#include "base/Clock.h"
 #include "base/DateTimeText.h"
 #include "base/Format.h"
 #include "farend/QelFarFe.h"
@@ -121,7 +122,7 @@ int tesk::AskAndCreateLog(CLogWriter& log, const std::string& baseName, const st
     r.title = "Log file name";
     r.filter = "Plain Text (*.txt)|*.txt||";
     r.defaultExt = "txt";
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = base::wallNow();
     std::tm tm{};
     localtime_r(&now, &tm);
     char date[16];

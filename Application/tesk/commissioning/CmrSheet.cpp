@@ -20,6 +20,7 @@
 #include "CfgItems/QelResults.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
+#include "base/Clock.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/OkCancelRow.h"
 #include "shell/frame/ApwFrameWnd.h"
@@ -87,7 +88,7 @@ private:
 };
 
 std::tm LocalNow() {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = base::wallNow();
     std::tm t{};
     localtime_r(&now, &t);
     return t;

@@ -18,6 +18,7 @@
 #include "CfgItems/QelResults.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
+#include "base/Clock.h"
 #include "base/DateTimeText.h"
 #include "commissioning/CmrReport.h"
 #include "node-settings/CallActor.h"
@@ -128,7 +129,7 @@ bool CCwzSignature::onInitDialog() {
     std::string name;
     if (m_items[2]) m_items[2]->GetValueAsString(name);
     m_name->setText(QString::fromStdString(name));
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(base::wallNow());
     m_setting = true;
     m_date->setDate(now.date());
     m_time->setTime(now.time());

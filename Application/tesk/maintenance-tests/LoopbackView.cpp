@@ -15,6 +15,7 @@
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
+#include "base/Clock.h"
 #include "maintenance-tests/TestSheet.h"
 #include "maintenance-tests/core/TstLoopbackPlan.h"
 #include "maintenance-tests/core/TstModel.h"
@@ -573,7 +574,7 @@ void CTstLoopbackView::UpdateStatus() {
     const std::int64_t last = GetActiveLastScanTime();
     std::time_t shown = 0;
     // The scanners keep process-clock seconds; show the wall-clock time they stand for.
-    if (last > 0) shown = std::time(nullptr) - static_cast<std::time_t>(mtst::CTstScanner::NowSeconds() - last);
+    if (last > 0) shown = base::wallTimeOfMs(last * 1000);
     CTstLoopbackPropPage* p = ActivePage();
     CTstLoopbackListsContainer* c = p ? m_core.FindContainer(p->GetContainer()) : nullptr;
     std::string text = mtst::ReadStateText(shown, c && c->LastScanFailed());

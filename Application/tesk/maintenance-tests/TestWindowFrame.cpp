@@ -9,6 +9,7 @@
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
+#include "base/Clock.h"
 #include "maintenance-tests/core/TstCore.h"
 #include "maintenance-tests/core/TstForcedControlCore.h"
 #include "maintenance-tests/core/TstModel.h"
@@ -28,7 +29,7 @@ CTestingViewIF* TestingViewOfKind(int kind) {
 }
 
 std::function<std::time_t()>& CTestingChildWnd::Now() {
-    static std::function<std::time_t()> now = [] { return std::time(nullptr); };
+    static std::function<std::time_t()> now = [] { return base::wallNow(); };
     return now;
 }
 
@@ -85,7 +86,7 @@ void CTestingChildWnd::ShowWait(int seconds) {
 void CTestingChildWnd::ShowReadTime(std::int64_t scanSeconds, bool failed) {
     std::time_t shown = 0;
     // The scanners keep process-clock seconds; show the wall-clock time they stand for.
-    if (scanSeconds > 0) shown = Now()() - static_cast<std::time_t>(mtst::CTstScanner::NowSeconds() - scanSeconds);
+    if (scanSeconds > 0) shown = Now()() - static_cast<std::time_t>(base::wallSecondsSince(scanSeconds * 1000));
     m_panes[0]->setText(QString::fromStdString(mtst::ReadStateText(shown, failed)));
 }
 

@@ -17,6 +17,7 @@
 #include "CfgItems/CfgObject.h"
 #include "CfgItems/QelResults.h"
 #include "NodeModel/ProgressInfo.h"
+#include "base/Clock.h"
 #include "cross-connections/core/CcoCommands.h"
 #include "node-settings/CallActor.h"
 #include "node-settings/NodeSettingsEnv.h"
@@ -166,7 +167,7 @@ CSetClock::CSetClock(QWidget* parent) : fw::Dialog(kDialogId, parent), m_pTimer(
     onCommand(kHelpButton, [this] { onHelp(); });
     layout->addLayout(row);
     // The pickers start at the computer's clock.
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(base::wallNow());
     date->setDate(now.date());
     time->setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
     date->connect(date, &QDateEdit::dateChanged, this, [this] { OnPickerChanged(); });

@@ -339,10 +339,12 @@ std::optional<Reply> pmCommands(SimNode& node, SimNode::State& st, const Command
     }
     if (t == "k:7,1,400,0") {
         Bytes levels = node.pmStore()->rxLevelPayload(c.unit, radioLevel(st, c.unit));
-        // Each level a tenth of a dB up, after the two times.
-        if (c.moved)
+        // Each level a tenth of a dB up, and the two times before them moved.
+        if (c.moved) {
             for (std::size_t at = 16; at + 4 <= levels.size(); at += 4)
                 for (int k = 0; k < 10; ++k) moveNumbers(levels, levels.size(), at, 4);
+            for (std::size_t at : {0, 8}) moveNumbers(levels, levels.size(), at, 8, kMovedTimeMs);
+        }
         return ownMove(answerFrame(levels));
     }
     if (t == "k:7,1,400,1") {
@@ -401,9 +403,14 @@ std::optional<Reply> pmCommands(SimNode& node, SimNode::State& st, const Command
         if (operation < 1 || operation > 3 || first > last) return refuse('?');
         Bytes b = pm.records(c.unit, sb, first, last, operation, radioLevel(st, c.unit));
         if (b.empty()) return refuse('#');
-        // Each record's value one up: its last word (after the id and the time).
+        // Each record's value one up (its last word); a current value's time (after the id) moved too.
+        // An interval's end stays: every counter of the sub-block shares it, so a window may date the
+        // interval by another counter's record.
         const std::size_t size = pm.recordFormat(c.unit) > 1001 ? 16 : 12;
-        if (c.moved) moveNumbers(b, size, size - 4, 4);
+        if (c.moved) {
+            moveNumbers(b, size, size - 4, 4);
+            if (operation == 3) moveNumbers(b, size, 4, size - 8, kMovedTimeMs);
+        }
         return ownMove(answerFrame(b));
     }
     return refuse('?');

@@ -69,13 +69,14 @@ std::optional<Reply> clock(SimNode::State& st, const Command& c) {
     if (stored.empty()) stored = "1767225600000";  // 2026-01-01 00:00:00
     if (t == "k:11,50,30,0") {
         // Once the node keeps alarms, its clock runs: the alarm log is stamped from it.
-        const unsigned long long ms = st.alarms ? st.alarms->nodeTime() : std::stoull(stored);
+        const unsigned long long ms =
+            (st.alarms ? st.alarms->nodeTime() : std::stoull(stored)) + (c.moved ? kMovedTimeMs : 0);
         Bytes b;
         for (int i = 0; i < 8; ++i) b.push_back(static_cast<std::uint8_t>(ms >> (56 - 8 * i)));
         // "sim:clock-reply-bytes" set: a node that answers with only that many time bytes.
         if (auto cut = st.values.find("sim:clock-reply-bytes"); cut != st.values.end() && !cut->second.empty())
             b.resize(std::min<std::size_t>(b.size(), std::stoul(cut->second)));
-        return answerFrame(b);
+        return ownMove(answerFrame(b));
     }
     const std::string head = "k:11,50,30,1";
     if (t.rfind(head, 0) != 0) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <chrono>
 #include <sstream>
+#include <utility>
 
 #include "CfgItems/CfgIntInt.h"
 #include "CfgItems/CfgList.h"
@@ -154,7 +155,7 @@ TEST_F(ForcedControls, TheMaintenanceCommandOpensAPagePerUnitAndTheFrameShowsIts
 
     CTestingChildWnd* f = frameOf(kForcedControlsWindow);
     ASSERT_NE(f, nullptr);
-    CTestingChildWnd::Now() = [] { return std::time_t(86400 * 365); };
+    const auto now = std::exchange(CTestingChildWnd::Now(), [] { return std::time_t(86400 * 365); });
     // Nothing read yet says so; a read shows its time.
     f->ShowReadTime(0);
     EXPECT_EQ(f->PaneText(0), "Not read");
@@ -167,7 +168,7 @@ TEST_F(ForcedControls, TheMaintenanceCommandOpensAPagePerUnitAndTheFrameShowsIts
     EXPECT_EQ(f->PaneText(0), mtst::ReadTimeText(86400 * 365));
     f->OnTimer();
     EXPECT_EQ(f->PaneText(1), "Interval 60 secs");
-    CTestingChildWnd::Now() = [] { return std::time(nullptr); };
+    CTestingChildWnd::Now() = now;
 }
 
 // The help page speaks of every page's own controls, as they are labelled.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -208,7 +209,7 @@ TEST_F(ForcedControlsScans, OnlyAnAnsweredScanDatesThePageAndAFailedOneShowsItsC
     ASSERT_NE(view, nullptr);
     CTestingChildWnd* f = frame();
     ASSERT_NE(f, nullptr);
-    CTestingChildWnd::Now() = [] { return std::time_t(86400 * 365); };
+    const auto now = std::exchange(CTestingChildWnd::Now(), [] { return std::time_t(86400 * 365); });
     f->OnTimer();
     EXPECT_EQ(f->PaneText(0), "Not read");
 
@@ -233,7 +234,7 @@ TEST_F(ForcedControlsScans, OnlyAnAnsweredScanDatesThePageAndAFailedOneShowsItsC
     EXPECT_TRUE(list->LastScanFailed());
     f->OnTimer();
     EXPECT_EQ(f->PaneText(0).rfind("The node does not answer (last read ", 0), 0u) << f->PaneText(0);
-    CTestingChildWnd::Now() = [] { return std::time(nullptr); };
+    CTestingChildWnd::Now() = now;
     link.node().clearFaults();
 }
 

@@ -5,8 +5,9 @@
 // what it shows, prints, exports and logs, no verdict says all is well, and the user is told. The
 // mark stands on each line that changed. An output equal to the answering node's passes only where
 // the refused read gives it nothing: where moving the node's stored answer moves a line, that line
-// may not stand unchanged after the refusal. The node's state, its far nodes' too, changes in none of
-// this. Windows of other families and of far hops have rows of their own.
+// may not stand unchanged after the refusal. The calendar stands still, so the node's times (an
+// alarm's, a reading's) are judged like its other values. The node's state, its far nodes' too,
+// changes in none of this. Windows of other families and of far hops have rows of their own.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -60,6 +61,10 @@
 #include "maintenance-tests/TestWindowFrame.h"
 #include "commissioning/CwzSheet.h"
 #include "diagnostics/DiagnosticWizard.h"
+#include "families/PeltaNe.h"
+#include "families/TRESKNe.h"
+#include "maintenance-tests/core/TstModel.h"
+#include "units/RadioStatusIF.h"
 #include "medrin_ui/WizardDriver.h"
 #include "node-settings/SelectObjDlg.h"
 #include "nodesim/src/handlers/alarm_store.h"
@@ -129,46 +134,6 @@ std::string rwPrintedText(fw::Printout& p, const fs::path& dir) {
     if (!run.waitForFinished(60000)) return {};
     return run.readAllStandardOutput().toStdString();
 #endif
-}
-
-// Read times and dates differ between two runs; nothing else may. Each time or date (digits, a
-// separator -./: , digits, a separator, digits: 1-4, 1-2 and 1-4 of them) and " (node clock)" after
-// it becomes "T". By hand, not by a regular expression: the table runs it on every output.
-std::string rwWithoutTimes(const std::string& text) {
-    static const std::string kClock = " (node clock)";
-    const auto digits = [&](std::size_t at, std::size_t most) {
-        std::size_t n = 0;
-        while (n < most && at + n < text.size() && std::isdigit(static_cast<unsigned char>(text[at + n]))) ++n;
-        return n;
-    };
-    const auto separator = [&](std::size_t at) {
-        return at < text.size() && (text[at] == '-' || text[at] == '.' || text[at] == '/' || text[at] == ':');
-    };
-    // Where a time that starts at i ends, or 0.
-    const auto timeEnd = [&](std::size_t i) -> std::size_t {
-        for (std::size_t a = digits(i, 4); a > 0; --a) {
-            if (!separator(i + a)) continue;
-            const std::size_t p = i + a + 1;
-            for (std::size_t b = digits(p, 2); b > 0; --b) {
-                if (!separator(p + b)) continue;
-                if (const std::size_t c = digits(p + b + 1, 4)) return p + b + 1 + c;
-            }
-        }
-        return 0;
-    };
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t end = std::isdigit(static_cast<unsigned char>(text[i])) ? timeEnd(i) : 0;
-        if (!end) {
-            out += text[i++];
-            continue;
-        }
-        if (text.compare(end, kClock.size(), kClock) == 0) end += kClock.size();
-        out += 'T';
-        i = end;
-    }
-    return out;
 }
 
 // The lines of one text missing in the other, each marked - (only in a) or + (only in b).
@@ -683,8 +648,7 @@ public:
         const auto was = rwParts(clean), now = rwParts(out);
         for (const auto& [name, text] : rwParts(moved)) {
             if (!was.count(name) || !now.count(name)) continue;
-            const auto a = rwLines(rwWithoutTimes(was.at(name))), m = rwLines(rwWithoutTimes(text)),
-                       o = rwLines(rwWithoutTimes(now.at(name)));
+            const auto a = rwLines(was.at(name)), m = rwLines(text), o = rwLines(now.at(name));
             std::set<std::string> kept, movedLines;
             for (const auto& l : o) kept.insert(rwFlat(l));
             for (const auto& l : m) movedLines.insert(rwFlat(l));
@@ -712,13 +676,13 @@ public:
                         stale += l + "\n    (\"" + fields[k] + "\" unmarked)\n";
             }
             EXPECT_EQ(stale, "") << "the " << name << " follows this read, and shows it unchanged, unmarked, when "
-                                 << "refused:\n" << rwDiff(rwWithoutTimes(was.at(name)), rwWithoutTimes(text));
+                                 << "refused:\n" << rwDiff(was.at(name), text);
         }
     }
     // The rule for one opening on a misbehaving node.
     void expectSound(const ReadRow& row, const std::string& clean, const std::string& out, std::size_t toldBefore,
                      int results, bool judged = true) {
-        if (rwWithoutTimes(out) == rwWithoutTimes(clean)) return;
+        if (out == clean) return;
         if (out == kRwNothing) {
             EXPECT_TRUE(told.size() > toldBefore || results > 0) << "the window did not open and said nothing";
             return;
@@ -728,7 +692,7 @@ public:
         for (const auto& part : rwParts(out)) {
             const std::string& name = part.first;
             const std::string& text = part.second;
-            const std::string a = rwWithoutTimes(before.count(name) ? before.at(name) : ""), b = rwWithoutTimes(text);
+            const std::string a = before.count(name) ? before.at(name) : "", b = text;
             // A part that says nothing at all (a log that got no entry) states no value.
             if (a == b || b.empty()) continue;
             const std::string d = rwDiff(a, b);
@@ -741,6 +705,10 @@ public:
         for (const std::string& v : row.verdicts) EXPECT_EQ(out.find(v), std::string::npos) << v << "\n" << diff;
     }
 
+    // The calendar stands still: the program dates every opening alike, so an output may differ from
+    // the clean run's only in the node's values and times, which are judged (2031-02-03 04:05:06 UTC,
+    // no time the nodes hold).
+    base::ScopedStillWallTime wallTime{1927857906};
     fs::path dir;
     std::string captured;    // what a modal window showed before it closed
     std::string statTarget;  // the statistics target the row chose
@@ -1134,10 +1102,10 @@ std::string rwTestWindowShown(ReadWindows& t, int kind) {
         std::string status;
         if (auto* f = dynamic_cast<CTestingChildWnd*>(frame)) {
             f->OnTimer();
-            for (int pane = 0; pane < 3; ++pane) status += rwWithoutTimes(f->PaneText(pane)) + "\n";
+            for (int pane = 0; pane < 3; ++pane) status += f->PaneText(pane) + "\n";
         } else {
             for (QLabel* l : view->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
-                status += rwWithoutTimes(l->text().toStdString()) + "\n";
+                status += l->text().toStdString() + "\n";
         }
         out += rwPart((page + "status").c_str(), status);
         out += rwPart((page + "control time-out").c_str(), box(8506) + "\n");
@@ -1292,6 +1260,48 @@ const ReadRow kRwCommissioningWizard{
     "demo",
     true};
 
+// The equipment window's status round (the scan its poller runs): what the equipment picture, the
+// Loopbacks port icons and plan and the Protection page then take from the model: each indoor unit
+// bus's hop and the protection state (active indoor unit, transmitter, receiver). The model keeps
+// them from one opening to the next, as it does between two rounds.
+std::string rwScannedStatus(ReadWindows& t) {
+    auto* ne = dynamic_cast<CQelFamilyNe*>(t.app->GetNodePtr());
+    if (!ne) return kRwNothing;
+    mtst::ModelLock hold(t.app->GetModel());
+    const auto word = [](int v) { return v == 9 ? std::string("Not read") : std::to_string(v); };
+    std::string out = "Active indoor unit\t" + word(ne->ScannedActiveIU()) + "\nTransmitter\t" +
+                      word(ne->ScannedTransmitter()) + "\nReceiver\t" + word(ne->ScannedReceiver()) + "\n";
+    for (const BYTE slot : {0x10, 0x13, 0x20, 0x23})
+        for (int bus = 1; bus <= 4; ++bus) {
+            bool up = false;
+            long r = QEL_E_FAIL;
+            if (auto* pelta = dynamic_cast<CQelPeltaNe*>(ne)) r = pelta->QScHopUp(slot, bus, up);
+            if (auto* tresk = dynamic_cast<CQelTRESKNe*>(ne)) r = tresk->QScHopUp(slot, bus, up);
+            if (r < 0 && r != QEL_E_HOP_NOT_READ) continue;
+            out += "Indoor unit " + std::to_string(slot) + " bus " + std::to_string(bus) + "\t" +
+                   (r == QEL_E_HOP_NOT_READ ? "Hop not read" : up ? "Hop up" : "Hop down") + "\n";
+        }
+    return rwPart("shown", out);
+}
+
+const ReadRow kRwStatusRound{
+    "StatusRound",
+    [](ReadWindows&) {},
+    [](ReadWindows& t) {
+        mtst::ModelLock hold(t.app->GetModel());
+        std::vector<BYTE> buffer(4096, 0);
+        CQelProgressInfo progress;
+        CQelProgressActor failures;
+        progress.AttachActor(&failures);
+        bool changed = false;
+        // What the round could not read is on its failure list: the user is told of it there.
+        const long r = t.app->GetNodePtr()->ScanStatus(changed, t.app->GetCommCore(), progress, buffer.data());
+        if (r < 0 || failures.GetCountOfFailedItems() > 0) t.told.push_back("status round failed");
+        return true;
+    },
+    rwScannedStatus,
+    [](ReadWindows&) {}};
+
 std::string gRwSwmBanks;
 // The program's file-transfer timing, put back as the window closes.
 tftp::Timing gRwSwmTiming;
@@ -1362,8 +1372,9 @@ const ReadRow kRwSoftware{
     }};
 
 // Groups of rows, each its own suite so that ctest runs them side by side.
-const ReadRow* const kRwRows[] = {&kRwCurrentAlarms, &kRwAlarmHistory, &kRwMeasurements, &kRwCounters,
-                                  &kRwStatistics,    &kRwRxLevel,      &kRwCrossConnections, &kRwSoftware};
+const ReadRow* const kRwRows[] = {&kRwCurrentAlarms, &kRwAlarmHistory,     &kRwMeasurements, &kRwCounters,
+                                  &kRwStatistics,    &kRwRxLevel,          &kRwCrossConnections, &kRwSoftware,
+                                  &kRwStatusRound};
 // The two reports read every item and print each opening.
 const ReadRow* const kRwReportRows[] = {&kRwConfigurationReport, &kRwCommissioningReport};
 const ReadRow* const kRwTestWindowRows[] = {&kRwForcedControls, &kRwInternalTests, &kRwMeasurementInterface,
@@ -1384,14 +1395,16 @@ const ReadRow kRwFamilies[] = {
     rwOn(kRwAlarmHistory, "AlarmHistoryFarHops", "far_hops"),
     rwOn(kRwCounters, "CountersTresk", "tresk_hops"),
     rwOn(kRwCounters, "CountersFarHops", "far_hops"),
+    rwOn(kRwStatusRound, "StatusRoundTresk", "tresk_hops"),
+    rwOn(kRwStatusRound, "StatusRoundProtected", "pelta_protected"),
     rwOn(kRwConfigurationReport, "ConfigurationReportTresk", "tresk_hops"),
     rwOn(kRwConfigurationReport, "ConfigurationReportFarHops", "far_hops"),
 };
-const ReadRow* const kRwFamilyRows[] = {&kRwFamilies[0], &kRwFamilies[1], &kRwFamilies[2],
-                                        &kRwFamilies[3], &kRwFamilies[4], &kRwFamilies[5]};
+const ReadRow* const kRwFamilyRows[] = {&kRwFamilies[0], &kRwFamilies[1], &kRwFamilies[2], &kRwFamilies[3],
+                                        &kRwFamilies[4], &kRwFamilies[5], &kRwFamilies[6], &kRwFamilies[7]};
 // The report reads every item of every unit and far node, and prints each opening: minutes a row
 // under AddressSanitizer, so those builds leave these rows to the optimised one.
-const ReadRow* const kRwFamilyReportRows[] = {&kRwFamilies[6], &kRwFamilies[7]};
+const ReadRow* const kRwFamilyReportRows[] = {&kRwFamilies[8], &kRwFamilies[9]};
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VM_TABLE_ASAN 1

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "alarms-performance/core/PmResults.h"
+#include "base/Clock.h"
 #include "ovra/OvraResults.h"
 
 namespace {
@@ -651,7 +652,7 @@ base::Result CPMCore::ReadStatistics(std::vector<CPMMeasurement>& slots, Flag& g
         m_statisticsReadFailed = true;
         return result;
     }
-    m_statisticsReadTime = std::time(nullptr);
+    m_statisticsReadTime = base::wallNow();
     m_statisticsReadFailed = false;
     std::lock_guard<std::recursive_mutex> g(m_lock);
     // A current value is readable when its sub-block's read succeeded; the printout and the export

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "base/Clock.h"
+
 class CLogWriter {
 public:
     CLogWriter() = default;
@@ -28,7 +30,7 @@ public:
     int SaveAs(const std::string& title);
 
     // Where the creation time comes from (tests pin it).
-    std::function<std::time_t()> m_now = [] { return std::time(nullptr); };
+    std::function<std::time_t()> m_now = [] { return base::wallNow(); };
 
 private:
     std::optional<std::string> AskPath(const std::string& title);

@@ -11,6 +11,7 @@
 
 #include "NodeModel/Qel.h"
 #include "base/AtomicFile.h"
+#include "base/Clock.h"
 #include "ui/Interaction.h"
 
 namespace {
@@ -55,7 +56,7 @@ CFioFileHeader::CFioFileHeader(const std::string& fileKind, const std::string& f
     Set(kLmpAddress, "0");
     Set(kProgramName, "VantorManager.exe");
     Set(kVariableType, "0");
-    const std::time_t t = std::time(nullptr);
+    const std::time_t t = base::wallNow();
     std::tm tm{};
     if (localtime_r(&t, &tm)) {
         char date[48];

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "base/Clock.h"
 #include "ui/PrintDC.h"
 
 class CQel;
@@ -25,7 +26,7 @@ public:
     static std::string FormatPrintTime(std::time_t t);
     std::time_t GetPrintTime() const { return m_printTime; }
     // Where the current time comes from (tests pin it).
-    std::function<std::time_t()> m_now = [] { return std::time(nullptr); };
+    std::function<std::time_t()> m_now = [] { return base::wallNow(); };
     // The pages show values just read from the node: the header's identity follows the same rule.
     bool m_bReadNow = false;
 
