@@ -369,6 +369,33 @@ TEST_F(CfgNodeTest, SelectorWritesItsLeafCommand) {
     EXPECT_EQ(lastReceived(), "k:20,1,1,4,m:9,5,1,200,1");
 }
 
+// A selector's read: a choice of the node's that no leaf has is shown as the node's own, an answer with no
+// choice in it as not read; neither is ever "None", and a write of either sends nothing.
+TEST_F(CfgNodeTest, ASelectorReadKeepsTheNodesOwnChoiceAndWritesNothingForIt) {
+    struct Row {
+        const char* node;
+        const char* shown;
+        bool sends;  // the item's write (the leaf's command) goes out
+    } rows[] = {
+        {"17 3 4", "Unknown (17 3 4)", false},
+        {"", "Not read", false},
+        {"n/a", "Not read", false},
+        {"3", "2M PRBS", true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.node);
+        link.node().setValue("k:5,5,8,200,1,0", r.node);
+        CCfgIntInt source(10257, 10316, nullptr, true);
+        EXPECT_GE(read(source, 0, 8), 0);
+        std::string shown;
+        EXPECT_EQ(source.ShownValue(shown), r.shown);
+        link.node().clearReceived();
+        EXPECT_GE(write(source, 0, 8), 0);
+        EXPECT_EQ(link.node().received().size(), r.sends ? 1u : 0u) << lastReceived();
+        if (!r.sends) EXPECT_EQ(link.node().value("k:5,5,8,200,1,0").value_or("<none>"), r.node);
+    }
+}
+
 TEST_F(CfgNodeTest, FixedPointReadsTheScaledForm) {
     link.node().setValue("k:9,0", "125");
     CCfgFloatLike f(kFixed10, 10, nullptr);

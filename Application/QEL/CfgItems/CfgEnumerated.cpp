@@ -338,8 +338,9 @@ bool CCfgIntInt::SetFenkAttr(int attribute) {
     const auto hold = LockValue();
     for (const CCfgLeafItem* l : m_leaves) {
         if (l->GetFenkAttribute() != attribute) continue;
-        if (l->GetItemGUID() != m_nSelectedGUID || m_bValueUnknown) SetEdited();
+        if (l->GetItemGUID() != m_nSelectedGUID || m_bValueUnknown || m_nodesOwnAttr) SetEdited();
         m_nSelectedGUID = l->GetItemGUID();
+        m_nodesOwnAttr.reset();
         return true;
     }
     return false;
@@ -369,11 +370,13 @@ void CCfgIntInt::GetFenkWriteCmd(std::string& out, int p1) const {
 }
 
 std::string& CCfgIntInt::GetValueAsString(std::string& out) {
-    if (m_nSelectedGUID == -1) {
+    if (m_nSelectedGUID == -1 && !m_nodesOwnAttr) {
         out = kNotDefined;
         return out;
     }
-    out = std::to_string(GetFenkAttr()) + " " + std::to_string(m_lValue1) + " " + std::to_string(m_lValue2);
+    // The node's own choice in the node's form, so that a node file gives it back as it came.
+    const int attribute = m_nodesOwnAttr ? *m_nodesOwnAttr : GetFenkAttr();
+    out = std::to_string(attribute) + " " + std::to_string(m_lValue1) + " " + std::to_string(m_lValue2);
     return out;
 }
 
@@ -381,32 +384,48 @@ int CCfgIntInt::SetValueFromString(const std::string& text) {
     // A selection set from text is a value: a send writes it.
     const int set = [&]() -> int {
         m_nSelectedGUID = -1;
+        m_nodesOwnAttr.reset();
         if (text == kNotDefined) return 1;
         m_lValue1 = m_lValue2 = -1;
         long v[3] = {0, -1, -1};
         const int n = scanNumbers(text, v, 3);
         if (n >= 2) m_lValue1 = v[1];
         if (n >= 3) m_lValue2 = v[2];
-        const CCfgLeafItem* none = nullptr;
+        // No choice in the text: none is taken for it (not even "None").
+        if (n < 1) return 0;
         for (auto it = m_leaves.rbegin(); it != m_leaves.rend(); ++it) {
-            if (n >= 1 && (*it)->GetFenkAttribute() == static_cast<int>(v[0])) {
+            if ((*it)->GetFenkAttribute() == static_cast<int>(v[0])) {
                 m_nSelectedGUID = (*it)->GetItemGUID();
                 return 1;
             }
-            if (!none && equalNoCase(trimmed((*it)->GetName()), "None")) none = *it;
         }
-        if (none) m_nSelectedGUID = none->GetItemGUID();
-        return (n >= 1 && none) ? 1 : 0;
+        // A choice no leaf offers is still the node's: kept as it came, never replaced by a leaf.
+        m_nodesOwnAttr = static_cast<int>(v[0]);
+        return 1;
     }();
-    if (set && m_nSelectedGUID != -1) m_bValueUnknown = false;
+    if (set && (m_nSelectedGUID != -1 || m_nodesOwnAttr)) m_bValueUnknown = false;
     return set;
+}
+
+long CCfgIntInt::TakeReadAnswer(long result, const char* buffer, int answerLength, const COvraFenkCSError& error) {
+    const long r = CCfgObject::TakeReadAnswer(result, buffer, answerLength, error);
+    // An answer that names no choice gave no value: not read, never a choice of the program's.
+    if (r >= 0 && m_nSelectedGUID == -1 && !m_nodesOwnAttr) m_bValueUnknown = true;
+    return r;
 }
 
 std::string& CCfgIntInt::PrintValue(std::string& out) {
     out.clear();
-    const CCfgLeafItem* l = SelectedLeaf();
-    if (!l) return out;
     auto shown = [](long v) { return v < 0 ? std::string("-") : std::to_string(v); };
+    const CCfgLeafItem* l = SelectedLeaf();
+    if (!l) {
+        if (m_nodesOwnAttr) {
+            out = "Unknown (" + std::to_string(*m_nodesOwnAttr);
+            if (m_lValue1 >= 0 || m_lValue2 >= 0) out += " " + shown(m_lValue1) + " " + shown(m_lValue2);
+            out += ")";
+        }
+        return out;
+    }
     out = l->GetName();
     if (l->GetParameterNumber() == 2)
         out += "(FE:" + shown(m_lValue1) + ",SB:" + shown(m_lValue2) + ")";
@@ -419,6 +438,7 @@ void CCfgIntInt::Save() {
     m_nSavedSelectedGUID = m_nSelectedGUID;
     m_lSavedValue1 = m_lValue1;
     m_lSavedValue2 = m_lValue2;
+    m_savedNodesOwnAttr = m_nodesOwnAttr;
     CCfgObject::Save();
 }
 
@@ -427,6 +447,7 @@ void CCfgIntInt::Restore() {
     m_nSelectedGUID = m_nSavedSelectedGUID;
     m_lValue1 = m_lSavedValue1;
     m_lValue2 = m_lSavedValue2;
+    m_nodesOwnAttr = m_savedNodesOwnAttr;
     CCfgObject::Restore();
 }
 

@@ -1,5 +1,7 @@
 #include "maintenance-tests/TestSheet.h"
 
+#include "CfgItems/CfgIntInt.h"
+
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QTimer>
@@ -113,6 +115,32 @@ bool SelectComboData(QComboBox* combo, int value) {
     if (i < 0) return false;
     combo->setCurrentIndex(i);
     return true;
+}
+
+void ShowNodesOwnChoice(QComboBox* combo, const std::string& printed) {
+    if (!combo) return;
+    const int at = combo->findData(kNodesOwnChoice);
+    if (printed.empty()) {
+        if (at >= 0) combo->removeItem(at);
+        return;
+    }
+    // Not a choice this unit's list knows: still the node's own, said so, and never taken for a choice.
+    const QString text = QString::fromStdString(printed + " (the node's setting; this unit does not offer it)");
+    if (at >= 0)
+        combo->setItemText(at, text);
+    else
+        combo->insertItem(0, text, kNodesOwnChoice);
+    combo->setCurrentIndex(combo->findData(kNodesOwnChoice));
+}
+
+bool NodesOwnChoiceChosen(const QComboBox* combo) {
+    return combo && combo->currentIndex() >= 0 && combo->currentData().toInt() == kNodesOwnChoice;
+}
+
+std::string NodesOwnChoiceText(CCfgIntInt* item) {
+    std::string printed;
+    if (item && item->GetNodesOwnAttr()) item->PrintValue(printed);
+    return printed;
 }
 
 bool FailedInRun(const CTstCore& engine, const CCfgObject* item) {
