@@ -396,6 +396,37 @@ TEST_F(CfgNodeTest, ASelectorReadKeepsTheNodesOwnChoiceAndWritesNothingForIt) {
     }
 }
 
+// A list's read: an attribute no entry has is the node's own, never an entry whose name holds the number
+// ("600 bit/s" for a node's 600) nor nothing; it goes into a node file and back as the node's, and a write of it
+// sends nothing.
+TEST_F(CfgNodeTest, AListReadKeepsTheNodesOwnAttributeAndWritesNothingForIt) {
+    struct Row {
+        const char* node;
+        const char* shown;
+        bool sends;
+    } rows[] = {
+        {"600", "Unknown (600)", false},
+        {"1", "Unknown (1)", false},
+        {"7", "9600 bit/s", true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.node);
+        link.node().setValue("k:6,1,1,2,1,0", r.node);
+        CCfgList speed(10023, 20268, nullptr, true);  // LMP baud rate: "600 bit/s" 3 ... "115200 bit/s" 11
+        EXPECT_GE(read(speed), 0);
+        std::string shown, saved;
+        EXPECT_EQ(speed.ShownValue(shown), r.shown);
+        speed.GetValueAsString(saved);
+        CCfgList reopened(10023, 20268, nullptr, true);
+        EXPECT_EQ(reopened.SetValueFromString(saved), 1);
+        EXPECT_EQ(reopened.PrintValue(shown), r.shown);
+        link.node().clearReceived();
+        EXPECT_GE(write(speed), 0);
+        EXPECT_EQ(link.node().received().size(), r.sends ? 1u : 0u) << lastReceived();
+        if (!r.sends) EXPECT_EQ(link.node().value("k:6,1,1,2,1,0").value_or("<none>"), r.node);
+    }
+}
+
 TEST_F(CfgNodeTest, FixedPointReadsTheScaledForm) {
     link.node().setValue("k:9,0", "125");
     CCfgFloatLike f(kFixed10, 10, nullptr);

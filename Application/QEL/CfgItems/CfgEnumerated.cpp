@@ -3,6 +3,7 @@
 #include <cctype>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "CfgItems/CfgDefinitions.h"
 #include "CfgItems/CfgIntInt.h"
@@ -135,8 +136,9 @@ bool CCfgList::SetFenkAttr(int attribute) {
     const auto hold = LockValue();
     for (const CCfgListItem* i : m_items) {
         if (i->GetFenkAttribute() != attribute) continue;
-        if (i->GetItemGUID() != m_nSelectedGUID || m_bValueUnknown) SetEdited();
+        if (i->GetItemGUID() != m_nSelectedGUID || m_bValueUnknown || m_nodesOwnAttr) SetEdited();
         m_nSelectedGUID = i->GetItemGUID();
+        m_nodesOwnAttr.reset();
         return true;
     }
     return false;
@@ -163,16 +165,51 @@ bool CCfgList::TranslateFenkAttrToString(int attribute, std::string& name) const
     return false;
 }
 
+namespace {
+const char kUnknownPrefix[] = "Unknown (";
+
+// "Unknown (<n>)": the form a node's own attribute is shown and kept in.
+std::string unknownText(int attribute) {
+    return kUnknownPrefix + std::to_string(attribute) + ")";
+}
+
+std::optional<int> parseUnknownText(const std::string& text) {
+    const std::string t = trimmed(text);
+    if (t.rfind(kUnknownPrefix, 0) != 0 || t.back() != ')') return std::nullopt;
+    bool ok = false;
+    const long n = CfgParseLong(t.substr(sizeof kUnknownPrefix - 1), &ok);
+    if (!ok) return std::nullopt;
+    return static_cast<int>(n);
+}
+}  // namespace
+
 std::string& CCfgList::GetValueAsString(std::string& out) {
+    if (m_nSelectedGUID == -1 && m_nodesOwnAttr) {
+        out = unknownText(*m_nodesOwnAttr);
+        return out;
+    }
     out = m_nSelectedGUID == -1 ? std::string(kNotDefined) : std::to_string(m_nSelectedGUID);
     return out;
+}
+
+long CCfgList::TakeReadAnswer(long result, const char* buffer, int answerLength, const COvraFenkCSError& error) {
+    m_bTakingAnswer = true;
+    const long r = CCfgObject::TakeReadAnswer(result, buffer, answerLength, error);
+    m_bTakingAnswer = false;
+    return r;
 }
 
 int CCfgList::SetValueFromString(const std::string& text) {
     // A selection set from text is a value: a send writes it.
     const int set = [&]() -> int {
+        m_nodesOwnAttr.reset();
         if (text == kNotDefined) {
             m_nSelectedGUID = -1;
+            return 1;
+        }
+        if (const std::optional<int> own = parseUnknownText(text)) {
+            m_nSelectedGUID = -1;
+            m_nodesOwnAttr = own;
             return 1;
         }
         m_nSelectedGUID = 0;
@@ -182,6 +219,13 @@ int CCfgList::SetValueFromString(const std::string& text) {
             m_nSelectedGUID = static_cast<int>(number);
             for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
                 if ((*it)->GetItemGUID() == m_nSelectedGUID) return 1;
+            m_nSelectedGUID = -1;
+            // The node answers an attribute: one no entry has is still the node's, never an entry whose
+            // name holds the number.
+            if (m_bTakingAnswer) {
+                m_nodesOwnAttr = static_cast<int>(number);
+                return 1;
+            }
             for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
                 const std::string name = trimmed((*it)->GetName());
                 const std::size_t digit = name.find_first_of("0123456789");
@@ -192,7 +236,6 @@ int CCfgList::SetValueFromString(const std::string& text) {
                 }
             }
             // Selecting a number that is in no entry would make a value the list can't show or send.
-            m_nSelectedGUID = -1;
             return 0;
         }
         const std::string t = trimmed(text);
@@ -204,12 +247,16 @@ int CCfgList::SetValueFromString(const std::string& text) {
         }
         return 0;
     }();
-    if (set && m_nSelectedGUID != -1) m_bValueUnknown = false;
+    if (set && (m_nSelectedGUID != -1 || m_nodesOwnAttr)) m_bValueUnknown = false;
     return set;
 }
 
 std::string& CCfgList::PrintValue(std::string& out) {
     out.clear();
+    if (m_nSelectedGUID == -1 && m_nodesOwnAttr) {
+        out = unknownText(*m_nodesOwnAttr);
+        return out;
+    }
     for (const CCfgListItem* i : m_items) {
         if (i->GetItemGUID() == m_nSelectedGUID) {
             out = i->GetName();
@@ -221,19 +268,24 @@ std::string& CCfgList::PrintValue(std::string& out) {
 
 void CCfgList::Save() {
     m_nSavedSelectedGUID = m_nSelectedGUID;
+    m_savedNodesOwnAttr = m_nodesOwnAttr;
     CCfgObject::Save();
 }
 
 void CCfgList::Restore() {
     if (!m_bSaved) return;
     m_nSelectedGUID = m_nSavedSelectedGUID;
+    m_nodesOwnAttr = m_savedNodesOwnAttr;
     CCfgObject::Restore();
 }
 
 long CCfgList::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
                                  unsigned int p2) {
     if (m_strWriteCmd.empty()) return 0;
-    const int attribute = ValueToSend([this] { return GetFenkAttr(); });
+    const auto [attribute, nodesOwn] =
+        ValueToSend([this] { return std::pair<int, bool>(GetFenkAttr(), m_nodesOwnAttr.has_value()); });
+    // The node's own value is the node's already: nothing to write.
+    if (attribute == -1 && nodesOwn) return 0;
     if (attribute == -1) return QEL_E_FAIL;
     const CfgArg v(attribute);
     return SendWrite(link, buffer, size, unit, p1, p2, &v, true);
