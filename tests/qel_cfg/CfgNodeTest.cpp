@@ -369,61 +369,46 @@ TEST_F(CfgNodeTest, SelectorWritesItsLeafCommand) {
     EXPECT_EQ(lastReceived(), "k:20,1,1,4,m:9,5,1,200,1");
 }
 
-// A selector's read: a choice of the node's that no leaf has is shown as the node's own, an answer with no
-// choice in it as not read; neither is ever "None", and a write of either sends nothing.
-TEST_F(CfgNodeTest, ASelectorReadKeepsTheNodesOwnChoiceAndWritesNothingForIt) {
+// A choice's read: a value of the node's that no leaf or entry has is the node's own, never "None", an
+// entry whose name holds the number ("600 bit/s" for a node's 600) or nothing; an answer with no choice
+// in it is not read. Either goes into a node file and back as it was, and a write of either sends nothing.
+TEST_F(CfgNodeTest, AChoiceReadKeepsTheNodesOwnValueAndWritesNothingForIt) {
+    using Make = std::function<std::unique_ptr<CCfgObject>()>;
+    const Make source = [] { return std::make_unique<CCfgIntInt>(10257, 10316, nullptr, true); };
+    const Make speed = [] { return std::make_unique<CCfgList>(10023, 20268, nullptr, true); };  // LMP baud rate
     struct Row {
+        const Make* make;
+        const char* key;
+        unsigned p1;
         const char* node;
         const char* shown;
-        bool sends;  // the item's write (the leaf's command) goes out
+        bool sends;  // the item's write goes out
     } rows[] = {
-        {"17 3 4", "Unknown (17 3 4)", false},
-        {"", "Not read", false},
-        {"n/a", "Not read", false},
-        {"3", "2M PRBS", true},
+        {&source, "k:5,5,8,200,1,0", 8, "17 3 4", "Unknown (17 3 4)", false},
+        {&source, "k:5,5,8,200,1,0", 8, "", "Not read", false},
+        {&source, "k:5,5,8,200,1,0", 8, "n/a", "Not read", false},
+        {&source, "k:5,5,8,200,1,0", 8, "3", "2M PRBS", true},
+        {&speed, "k:6,1,1,2,1,0", CFG_NO_PARAM, "600", "Unknown (600)", false},
+        {&speed, "k:6,1,1,2,1,0", CFG_NO_PARAM, "1", "Unknown (1)", false},
+        {&speed, "k:6,1,1,2,1,0", CFG_NO_PARAM, "7", "9600 bit/s", true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.node);
-        link.node().setValue("k:5,5,8,200,1,0", r.node);
-        CCfgIntInt source(10257, 10316, nullptr, true);
-        EXPECT_GE(read(source, 0, 8), 0);
-        std::string shown;
-        EXPECT_EQ(source.ShownValue(shown), r.shown);
-        link.node().clearReceived();
-        EXPECT_GE(write(source, 0, 8), 0);
-        EXPECT_EQ(link.node().received().size(), r.sends ? 1u : 0u) << lastReceived();
-        if (!r.sends) EXPECT_EQ(link.node().value("k:5,5,8,200,1,0").value_or("<none>"), r.node);
-    }
-}
-
-// A list's read: an attribute no entry has is the node's own, never an entry whose name holds the number
-// ("600 bit/s" for a node's 600) nor nothing; it goes into a node file and back as the node's, and a write of it
-// sends nothing.
-TEST_F(CfgNodeTest, AListReadKeepsTheNodesOwnAttributeAndWritesNothingForIt) {
-    struct Row {
-        const char* node;
-        const char* shown;
-        bool sends;
-    } rows[] = {
-        {"600", "Unknown (600)", false},
-        {"1", "Unknown (1)", false},
-        {"7", "9600 bit/s", true},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.node);
-        link.node().setValue("k:6,1,1,2,1,0", r.node);
-        CCfgList speed(10023, 20268, nullptr, true);  // LMP baud rate: "600 bit/s" 3 ... "115200 bit/s" 11
-        EXPECT_GE(read(speed), 0);
+        link.node().setValue(r.key, r.node);
+        const std::unique_ptr<CCfgObject> item = (*r.make)();
+        EXPECT_GE(read(*item, 0, r.p1), 0);
         std::string shown, saved;
-        EXPECT_EQ(speed.ShownValue(shown), r.shown);
-        speed.GetValueAsString(saved);
-        CCfgList reopened(10023, 20268, nullptr, true);
-        EXPECT_EQ(reopened.SetValueFromString(saved), 1);
-        EXPECT_EQ(reopened.PrintValue(shown), r.shown);
+        EXPECT_EQ(item->ShownValue(shown), r.shown);
+        if (!item->HoldsNoNodeValue()) {
+            item->GetValueAsString(saved);
+            const std::unique_ptr<CCfgObject> reopened = (*r.make)();
+            EXPECT_EQ(reopened->SetValueFromString(saved), 1);
+            EXPECT_EQ(reopened->ShownValue(shown), r.shown);
+        }
         link.node().clearReceived();
-        EXPECT_GE(write(speed), 0);
+        EXPECT_GE(write(*item, 0, r.p1), 0);
         EXPECT_EQ(link.node().received().size(), r.sends ? 1u : 0u) << lastReceived();
-        if (!r.sends) EXPECT_EQ(link.node().value("k:6,1,1,2,1,0").value_or("<none>"), r.node);
+        if (!r.sends) EXPECT_EQ(link.node().value(r.key).value_or("<none>"), r.node);
     }
 }
 
