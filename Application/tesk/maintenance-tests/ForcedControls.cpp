@@ -76,12 +76,12 @@ bool canSendNormal(const CCfgObject* item, int preset) {
     return false;
 }
 
-// The PRBSF choice an item stands for: the node may answer a Tarvex output as "none" with the Tarvex
-// in its second parameter (model lock held).
+// The PRBSF choice an item stands for: the node answers a Tarvex output as its set command's 89, or as
+// "none", with the Tarvex in its second parameter (model lock held).
 int prbsfChoice(const CCfgIntInt* item) {
-    const int attr = item->GetFenkAttr();
+    const int attr = item->GetNodesOwnAttr().value_or(item->GetFenkAttr());
     const long tarvex = item->GetValue2();
-    return attr == 99 && tarvex >= 1 && tarvex <= 4 ? static_cast<int>(tarvex) : attr;
+    return (attr == 99 || attr == 89) && tarvex >= 1 && tarvex <= 4 ? static_cast<int>(tarvex) : attr;
 }
 
 void setControlAttr(CCfgObject* item, int attr) {
@@ -456,22 +456,20 @@ void CTestingForcePageIU::Redisplay() {
         if (m_bKeepUnsent && DiffersPrbsf(p)) continue;
         shown.push_back(&p);
         if (!p.item) continue;
-        int attr = 0;
-        long v2 = 0;
+        int choice = -1;
         bool read = false;
         std::string nodesOwn;
         {
             mtst::ModelLock hold(m_pRoot);
             read = mtst::HoldsNodeValue(p.item);
-            attr = p.item->GetFenkAttr();
-            v2 = p.item->GetValue2();
+            choice = prbsfChoice(p.item);
             nodesOwn = NodesOwnChoiceText(p.item);
         }
-        ShowNodesOwnChoice(p.type, read ? nodesOwn : std::string());
-        if (read && !nodesOwn.empty()) continue;
-        if (!read || !SelectComboData(p.type, attr)) p.type->setCurrentIndex(-1);
-        if (!read) continue;
-        if (attr == 99 && v2 >= 1 && v2 <= 4) SelectComboData(p.type, static_cast<int>(v2));
+        // A Tarvex the node names in its own form is that choice; anything else no entry has is the node's own.
+        const bool offered = read && choice != kNodesOwnChoice && p.type->findData(choice) >= 0;
+        ShowNodesOwnChoice(p.type, read && !offered ? nodesOwn : std::string());
+        if (read && !offered && !nodesOwn.empty()) continue;
+        if (!read || !SelectComboData(p.type, choice)) p.type->setCurrentIndex(-1);
     }
     for (CTstPrbsChannel* p : shown) {
         MarkShown(p->type);
