@@ -66,8 +66,9 @@ constexpr int kNodesOwnChoice = -2;
 // to be the node's, and chooses it; an empty printed removes the entry. Choosing it sends nothing.
 void ShowNodesOwnChoice(QComboBox* combo, const std::string& printed);
 bool NodesOwnChoiceChosen(const QComboBox* combo);
-// The item's printed value while it holds the node's own choice, else empty (model lock held).
-std::string NodesOwnChoiceText(CCfgIntInt* item);
+// The item's printed value while it (a selector or a list) holds the node's own choice, else empty
+// (model lock held).
+std::string NodesOwnChoiceText(CCfgObject* item);
 
 // The item is in the failure list of the engine's last run.
 bool FailedInRun(const CTstCore& engine, const CCfgObject* item);

@@ -485,8 +485,8 @@ TEST_F(ForcedControls, A2MInterfaceWithoutPlugInsShowsEmptyListAndStoresNothing)
     EXPECT_FALSE(det.item->IsModified());
 }
 
-// A PRBS generator or detector setting the node holds that the item's list does not know is shown as the
-// node's own with its raw value, never as "None" or as no value; a Send with nothing changed writes
+// A PRBS generator, detector or polynomial setting the node holds that the item's list does not know is
+// shown as the node's own with its raw value, never as "None" or as no value; a Send with nothing changed writes
 // nothing (the node's whole state stays), and a choice the user makes still goes out.
 TEST_F(ForcedControls, APrbsSettingTheListDoesNotKnowIsShownAsTheNodesOwnAndNeverSent) {
     struct Row {
@@ -503,6 +503,8 @@ TEST_F(ForcedControls, APrbsSettingTheListDoesNotKnowIsShownAsTheNodesOwnAndNeve
     };
     ASSERT_TRUE(connect());
     for (const Row& r : rows) link.node().setValue(r.key, r.node, 1);
+    // And a list's: the PRBS2 polynomial.
+    link.node().setValue("k:5,5,9,200,3,0", "5", 1);
     app->GetRegistryInfo()->m_nForcedControlsRefresh = -1;  // only the test's reads
     CTestingForceView* view = open();
     ASSERT_NE(view, nullptr);
@@ -517,6 +519,8 @@ TEST_F(ForcedControls, APrbsSettingTheListDoesNotKnowIsShownAsTheNodesOwnAndNeve
         EXPECT_EQ(boxOf(r).type->currentText().toStdString(),
                   std::string(r.shown) + " (the node's setting; this unit does not offer it)");
     }
+    EXPECT_EQ(iu->ItemCombo(4).combo->currentText().toStdString(),
+              "Unknown (5) (the node's setting; this unit does not offer it)");
     EXPECT_FALSE(view->IsAnyPageModified());
     const auto before = link.node().allValues();
     link.node().clearReceived();
