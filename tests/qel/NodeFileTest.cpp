@@ -460,7 +460,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCap{"UInt", CfgItemKind::UInt, 10062, std::to_string(ULONG_MAX)},
         ValueCap{"IP", CfgItemKind::IP, 20404, std::to_string(ULONG_MAX)},
         ValueCap{"FloatLike", CfgItemKind::FloatLike, 10025, floatText(-FLT_MAX)},
-        ValueCap{"List", CfgItemKind::List, 10027, std::to_string(INT_MIN)},
+        // The node's own attribute, which no entry has.
+        ValueCap{"List", CfgItemKind::List, 10027, "Unknown (" + std::to_string(INT_MIN) + ")"},
         ValueCap{"IntInt", CfgItemKind::IntInt, 10246,
                  std::to_string(INT_MIN) + " " + std::to_string(LONG_MIN) + " " + std::to_string(LONG_MIN)},
         ValueCap{"HexString", CfgItemKind::HexString, 20399,

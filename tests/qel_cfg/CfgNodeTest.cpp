@@ -369,6 +369,49 @@ TEST_F(CfgNodeTest, SelectorWritesItsLeafCommand) {
     EXPECT_EQ(lastReceived(), "k:20,1,1,4,m:9,5,1,200,1");
 }
 
+// A choice's read: a value of the node's that no leaf or entry has is the node's own, never "None", an
+// entry whose name holds the number ("600 bit/s" for a node's 600) or nothing; an answer with no choice
+// in it is not read. Either goes into a node file and back as it was, and a write of either sends nothing.
+TEST_F(CfgNodeTest, AChoiceReadKeepsTheNodesOwnValueAndWritesNothingForIt) {
+    using Make = std::function<std::unique_ptr<CCfgObject>()>;
+    const Make source = [] { return std::make_unique<CCfgIntInt>(10257, 10316, nullptr, true); };
+    const Make speed = [] { return std::make_unique<CCfgList>(10023, 20268, nullptr, true); };  // LMP baud rate
+    struct Row {
+        const Make* make;
+        const char* key;
+        unsigned p1;
+        const char* node;
+        const char* shown;
+        bool sends;  // the item's write goes out
+    } rows[] = {
+        {&source, "k:5,5,8,200,1,0", 8, "17 3 4", "Unknown (17 3 4)", false},
+        {&source, "k:5,5,8,200,1,0", 8, "", "Not read", false},
+        {&source, "k:5,5,8,200,1,0", 8, "n/a", "Not read", false},
+        {&source, "k:5,5,8,200,1,0", 8, "3", "2M PRBS", true},
+        {&speed, "k:6,1,1,2,1,0", CFG_NO_PARAM, "600", "Unknown (600)", false},
+        {&speed, "k:6,1,1,2,1,0", CFG_NO_PARAM, "1", "Unknown (1)", false},
+        {&speed, "k:6,1,1,2,1,0", CFG_NO_PARAM, "7", "9600 bit/s", true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.node);
+        link.node().setValue(r.key, r.node);
+        const std::unique_ptr<CCfgObject> item = (*r.make)();
+        EXPECT_GE(read(*item, 0, r.p1), 0);
+        std::string shown, saved;
+        EXPECT_EQ(item->ShownValue(shown), r.shown);
+        if (!item->HoldsNoNodeValue()) {
+            item->GetValueAsString(saved);
+            const std::unique_ptr<CCfgObject> reopened = (*r.make)();
+            EXPECT_EQ(reopened->SetValueFromString(saved), 1);
+            EXPECT_EQ(reopened->ShownValue(shown), r.shown);
+        }
+        link.node().clearReceived();
+        EXPECT_GE(write(*item, 0, r.p1), 0);
+        EXPECT_EQ(link.node().received().size(), r.sends ? 1u : 0u) << lastReceived();
+        if (!r.sends) EXPECT_EQ(link.node().value(r.key).value_or("<none>"), r.node);
+    }
+}
+
 TEST_F(CfgNodeTest, FixedPointReadsTheScaledForm) {
     link.node().setValue("k:9,0", "125");
     CCfgFloatLike f(kFixed10, 10, nullptr);

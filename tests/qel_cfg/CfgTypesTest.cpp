@@ -312,15 +312,19 @@ TEST_F(CfgTypesTest, SelectorLeaves) {
     cmd = "unchanged";
     sel.GetFenkWriteCmd(cmd, 1);
     EXPECT_EQ(cmd, "unchanged");
-    EXPECT_EQ(sel.SetValueFromString("77 0 0"), 0);  // no "None" leaf here
+    // A choice no leaf has is the node's own, with or without a "None" leaf (below).
+    EXPECT_EQ(sel.SetValueFromString("77 0 0"), 1);
     EXPECT_EQ(sel.GetSelectedItemGUID(), -1);
+    EXPECT_EQ(sel.GetNodesOwnAttr(), 77);
 
     CCfgIntInt gen(10246, 10310, nullptr, true);
     EXPECT_EQ(gen.GetSelectedItemGUID(), 99);
     EXPECT_EQ(gen.SetValueFromString("77 0 0"), 1);
-    EXPECT_EQ(gen.PrintValue(s), "None");
+    EXPECT_EQ(gen.PrintValue(s), "Unknown (77 0 0)");
+    // No choice in the text: none is taken, not even "None".
     EXPECT_EQ(gen.SetValueFromString(""), 0);
-    EXPECT_EQ(gen.PrintValue(s), "None");
+    EXPECT_EQ(gen.PrintValue(s), "");
+    EXPECT_EQ(gen.GetSelectedItemGUID(), -1);
     EXPECT_EQ(gen.SetValueFromString("1 3 -4"), 1);
     EXPECT_EQ(gen.PrintValue(s), "2M interface(FE:3,SB:-)");
     gen.GetFenkWriteCmd(cmd, 2);
@@ -335,6 +339,58 @@ TEST_F(CfgTypesTest, SelectorLeaves) {
     gen.SetValueFromString("2 9 9");
     gen.Restore();
     EXPECT_EQ(gen.GetValueAsString(s), "1 3 4");
+}
+
+// The node answers a choice the unit's leaves do not know (a newer node's signal): the item keeps it as
+// the node's own, never as the "None" leaf or the first one. It prints as "Unknown (<raw>)", goes into a
+// node file in the node's form and comes back from it the same, builds no command, and gives way to a
+// leaf the user chooses, which Restore takes back.
+TEST_F(CfgTypesTest, AChoiceNoLeafHasStaysTheNodesOwn) {
+    struct Row {
+        unsigned def, leaves;
+        const char* node;
+        int attr;
+        const char* printed;
+        int pick;  // a leaf the user may choose instead
+    } rows[] = {
+        {10257, 10316, "17 3 4", 17, "Unknown (17 3 4)", 3},
+        {10257, 10324, "20 1 2", 20, "Unknown (20 1 2)", 99},  // a signal of the other list
+        {10257, 10321, "8", 8, "Unknown (8)", 4},
+        {10246, 10310, "3 -1 -1", 3, "Unknown (3)", 1},
+        {10261, 20252, "5 -1 30", 5, "Unknown (5 - 30)", 9},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.node);
+        CCfgIntInt item(r.def, r.leaves, nullptr, true);
+        ASSERT_EQ(item.SetValueFromString(r.node), 1);
+        EXPECT_EQ(item.GetNodesOwnAttr(), r.attr);
+        EXPECT_EQ(item.GetFenkAttr(), -1);
+        EXPECT_EQ(item.GetSelectedItemGUID(), -1);
+        EXPECT_FALSE(item.IsModified());
+        std::string printed, shown, saved, cmd = "unchanged";
+        EXPECT_EQ(item.PrintValue(printed), r.printed);
+        EXPECT_EQ(item.ShownValue(shown), r.printed);
+        item.GetFenkWriteCmd(cmd, 1);
+        EXPECT_EQ(cmd, "unchanged");
+        char buffer[64] = "x";
+        EXPECT_EQ(item.GetExpandedFenkWriteCmd(buffer, sizeof buffer, 1, 8, CFG_NO_PARAM), 0);
+        EXPECT_STREQ(buffer, "");
+        // The node file's value gives the same back.
+        item.GetValueAsString(saved);
+        CCfgIntInt reopened(r.def, r.leaves, nullptr, true);
+        ASSERT_EQ(reopened.SetValueFromString(saved), 1);
+        EXPECT_EQ(reopened.GetNodesOwnAttr(), r.attr);
+        EXPECT_EQ(reopened.PrintValue(printed), r.printed);
+        // The user's choice replaces it and is to send; Restore brings the node's own back.
+        item.Save();
+        ASSERT_TRUE(item.SetFenkAttr(r.pick));
+        EXPECT_TRUE(item.IsModified());
+        EXPECT_EQ(item.GetNodesOwnAttr(), std::nullopt);
+        EXPECT_EQ(item.GetFenkAttr(), r.pick);
+        item.Restore();
+        EXPECT_EQ(item.GetNodesOwnAttr(), r.attr);
+        EXPECT_EQ(item.PrintValue(printed), r.printed);
+    }
 }
 
 TEST_F(CfgTypesTest, CommandOnlyItem) {

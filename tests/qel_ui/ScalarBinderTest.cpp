@@ -436,6 +436,46 @@ TEST_F(Binders, ComboWithoutSelectionStartsOnTheFirstEntry) {
     EXPECT_EQ(binder.GetSelectedItemGUID(), -1);
 }
 
+// A list holding the node's own attribute (one no entry has) shows it as the node's, in a combo as an entry
+// of its own and in a check box as its third state: a load changes nothing, a store keeps the node's value
+// and sends nothing; the user's choice replaces it.
+TEST_F(Binders, TheNodesOwnValueIsShownAsTheNodesAndAStoreKeepsIt) {
+    for (unsigned list : {kThree, kOffOn, kYesNo}) {
+        SCOPED_TRACE(list);
+        CCfgList item(kList, list, nullptr, false);
+        ASSERT_EQ(item.SetValueFromString("Unknown (7)"), 1);
+        const bool combo = list == kThree;
+        QWidget* control = combo ? static_cast<QWidget*>(host.add<QComboBox>(10)) : host.add<QCheckBox>(10);
+        CCfgCtrlCombo comboBinder;
+        CCfgCtrlCheck checkBinder;
+        CCfgCtrl& binder = combo ? static_cast<CCfgCtrl&>(comboBinder) : checkBinder;
+        ASSERT_TRUE(host.load(binder, 10, &item));
+        const std::string said = "Unknown (7) (the node's setting; not offered here)";
+        if (auto* box = qobject_cast<QComboBox*>(control)) {
+            EXPECT_EQ(box->currentText().toStdString(), said);
+        } else {
+            auto* check = qobject_cast<QCheckBox*>(control);
+            EXPECT_EQ(check->checkState(), Qt::PartiallyChecked);
+            EXPECT_EQ(check->toolTip().toStdString(), said);
+        }
+        EXPECT_EQ(item.GetNodesOwnAttr(), 7);
+        EXPECT_FALSE(binder.IsDirty());
+        ASSERT_TRUE(host.save(binder, 10));
+        EXPECT_EQ(item.GetNodesOwnAttr(), 7);
+        EXPECT_FALSE(item.IsModified());
+        // The user's choice goes in.
+        if (auto* box = qobject_cast<QComboBox*>(control))
+            box->setCurrentIndex(1);
+        else
+            qobject_cast<QCheckBox*>(control)->setCheckState(Qt::Checked);
+        EXPECT_TRUE(binder.IsDirty());
+        ASSERT_TRUE(host.save(binder, 10));
+        EXPECT_TRUE(item.IsModified());
+        EXPECT_EQ(item.GetNodesOwnAttr(), std::nullopt);
+        delete control;
+    }
+}
+
 // ---- address box
 
 TEST_F(Binders, AddressBoxTextForms) {

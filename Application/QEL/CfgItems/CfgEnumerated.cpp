@@ -3,6 +3,7 @@
 #include <cctype>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "CfgItems/CfgDefinitions.h"
 #include "CfgItems/CfgIntInt.h"
@@ -135,8 +136,9 @@ bool CCfgList::SetFenkAttr(int attribute) {
     const auto hold = LockValue();
     for (const CCfgListItem* i : m_items) {
         if (i->GetFenkAttribute() != attribute) continue;
-        if (i->GetItemGUID() != m_nSelectedGUID || m_bValueUnknown) SetEdited();
+        if (i->GetItemGUID() != m_nSelectedGUID || m_bValueUnknown || m_nodesOwnAttr) SetEdited();
         m_nSelectedGUID = i->GetItemGUID();
+        m_nodesOwnAttr.reset();
         return true;
     }
     return false;
@@ -163,16 +165,51 @@ bool CCfgList::TranslateFenkAttrToString(int attribute, std::string& name) const
     return false;
 }
 
+namespace {
+const char kUnknownPrefix[] = "Unknown (";
+
+// "Unknown (<n>)": the form a node's own attribute is shown and kept in.
+std::string unknownText(int attribute) {
+    return kUnknownPrefix + std::to_string(attribute) + ")";
+}
+
+std::optional<int> parseUnknownText(const std::string& text) {
+    const std::string t = trimmed(text);
+    if (t.rfind(kUnknownPrefix, 0) != 0 || t.back() != ')') return std::nullopt;
+    bool ok = false;
+    const long n = CfgParseLong(t.substr(sizeof kUnknownPrefix - 1), &ok);
+    if (!ok) return std::nullopt;
+    return static_cast<int>(n);
+}
+}  // namespace
+
 std::string& CCfgList::GetValueAsString(std::string& out) {
+    if (m_nSelectedGUID == -1 && m_nodesOwnAttr) {
+        out = unknownText(*m_nodesOwnAttr);
+        return out;
+    }
     out = m_nSelectedGUID == -1 ? std::string(kNotDefined) : std::to_string(m_nSelectedGUID);
     return out;
+}
+
+long CCfgList::TakeReadAnswer(long result, const char* buffer, int answerLength, const COvraFenkCSError& error) {
+    m_bTakingAnswer = true;
+    const long r = CCfgObject::TakeReadAnswer(result, buffer, answerLength, error);
+    m_bTakingAnswer = false;
+    return r;
 }
 
 int CCfgList::SetValueFromString(const std::string& text) {
     // A selection set from text is a value: a send writes it.
     const int set = [&]() -> int {
+        m_nodesOwnAttr.reset();
         if (text == kNotDefined) {
             m_nSelectedGUID = -1;
+            return 1;
+        }
+        if (const std::optional<int> own = parseUnknownText(text)) {
+            m_nSelectedGUID = -1;
+            m_nodesOwnAttr = own;
             return 1;
         }
         m_nSelectedGUID = 0;
@@ -182,6 +219,13 @@ int CCfgList::SetValueFromString(const std::string& text) {
             m_nSelectedGUID = static_cast<int>(number);
             for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
                 if ((*it)->GetItemGUID() == m_nSelectedGUID) return 1;
+            m_nSelectedGUID = -1;
+            // The node answers an attribute: one no entry has is still the node's, never an entry whose
+            // name holds the number.
+            if (m_bTakingAnswer) {
+                m_nodesOwnAttr = static_cast<int>(number);
+                return 1;
+            }
             for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
                 const std::string name = trimmed((*it)->GetName());
                 const std::size_t digit = name.find_first_of("0123456789");
@@ -192,7 +236,6 @@ int CCfgList::SetValueFromString(const std::string& text) {
                 }
             }
             // Selecting a number that is in no entry would make a value the list can't show or send.
-            m_nSelectedGUID = -1;
             return 0;
         }
         const std::string t = trimmed(text);
@@ -204,12 +247,16 @@ int CCfgList::SetValueFromString(const std::string& text) {
         }
         return 0;
     }();
-    if (set && m_nSelectedGUID != -1) m_bValueUnknown = false;
+    if (set && (m_nSelectedGUID != -1 || m_nodesOwnAttr)) m_bValueUnknown = false;
     return set;
 }
 
 std::string& CCfgList::PrintValue(std::string& out) {
     out.clear();
+    if (m_nSelectedGUID == -1 && m_nodesOwnAttr) {
+        out = unknownText(*m_nodesOwnAttr);
+        return out;
+    }
     for (const CCfgListItem* i : m_items) {
         if (i->GetItemGUID() == m_nSelectedGUID) {
             out = i->GetName();
@@ -221,19 +268,24 @@ std::string& CCfgList::PrintValue(std::string& out) {
 
 void CCfgList::Save() {
     m_nSavedSelectedGUID = m_nSelectedGUID;
+    m_savedNodesOwnAttr = m_nodesOwnAttr;
     CCfgObject::Save();
 }
 
 void CCfgList::Restore() {
     if (!m_bSaved) return;
     m_nSelectedGUID = m_nSavedSelectedGUID;
+    m_nodesOwnAttr = m_savedNodesOwnAttr;
     CCfgObject::Restore();
 }
 
 long CCfgList::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
                                  unsigned int p2) {
     if (m_strWriteCmd.empty()) return 0;
-    const int attribute = ValueToSend([this] { return GetFenkAttr(); });
+    const auto [attribute, nodesOwn] =
+        ValueToSend([this] { return std::pair<int, bool>(GetFenkAttr(), m_nodesOwnAttr.has_value()); });
+    // The node's own value is the node's already: nothing to write.
+    if (attribute == -1 && nodesOwn) return 0;
     if (attribute == -1) return QEL_E_FAIL;
     const CfgArg v(attribute);
     return SendWrite(link, buffer, size, unit, p1, p2, &v, true);
@@ -338,8 +390,9 @@ bool CCfgIntInt::SetFenkAttr(int attribute) {
     const auto hold = LockValue();
     for (const CCfgLeafItem* l : m_leaves) {
         if (l->GetFenkAttribute() != attribute) continue;
-        if (l->GetItemGUID() != m_nSelectedGUID || m_bValueUnknown) SetEdited();
+        if (l->GetItemGUID() != m_nSelectedGUID || m_bValueUnknown || m_nodesOwnAttr) SetEdited();
         m_nSelectedGUID = l->GetItemGUID();
+        m_nodesOwnAttr.reset();
         return true;
     }
     return false;
@@ -369,11 +422,13 @@ void CCfgIntInt::GetFenkWriteCmd(std::string& out, int p1) const {
 }
 
 std::string& CCfgIntInt::GetValueAsString(std::string& out) {
-    if (m_nSelectedGUID == -1) {
+    if (m_nSelectedGUID == -1 && !m_nodesOwnAttr) {
         out = kNotDefined;
         return out;
     }
-    out = std::to_string(GetFenkAttr()) + " " + std::to_string(m_lValue1) + " " + std::to_string(m_lValue2);
+    // The node's own choice in the node's form, so that a node file gives it back as it came.
+    const int attribute = m_nodesOwnAttr ? *m_nodesOwnAttr : GetFenkAttr();
+    out = std::to_string(attribute) + " " + std::to_string(m_lValue1) + " " + std::to_string(m_lValue2);
     return out;
 }
 
@@ -381,32 +436,48 @@ int CCfgIntInt::SetValueFromString(const std::string& text) {
     // A selection set from text is a value: a send writes it.
     const int set = [&]() -> int {
         m_nSelectedGUID = -1;
+        m_nodesOwnAttr.reset();
         if (text == kNotDefined) return 1;
         m_lValue1 = m_lValue2 = -1;
         long v[3] = {0, -1, -1};
         const int n = scanNumbers(text, v, 3);
         if (n >= 2) m_lValue1 = v[1];
         if (n >= 3) m_lValue2 = v[2];
-        const CCfgLeafItem* none = nullptr;
+        // No choice in the text: none is taken for it (not even "None").
+        if (n < 1) return 0;
         for (auto it = m_leaves.rbegin(); it != m_leaves.rend(); ++it) {
-            if (n >= 1 && (*it)->GetFenkAttribute() == static_cast<int>(v[0])) {
+            if ((*it)->GetFenkAttribute() == static_cast<int>(v[0])) {
                 m_nSelectedGUID = (*it)->GetItemGUID();
                 return 1;
             }
-            if (!none && equalNoCase(trimmed((*it)->GetName()), "None")) none = *it;
         }
-        if (none) m_nSelectedGUID = none->GetItemGUID();
-        return (n >= 1 && none) ? 1 : 0;
+        // A choice no leaf offers is still the node's: kept as it came, never replaced by a leaf.
+        m_nodesOwnAttr = static_cast<int>(v[0]);
+        return 1;
     }();
-    if (set && m_nSelectedGUID != -1) m_bValueUnknown = false;
+    if (set && (m_nSelectedGUID != -1 || m_nodesOwnAttr)) m_bValueUnknown = false;
     return set;
+}
+
+long CCfgIntInt::TakeReadAnswer(long result, const char* buffer, int answerLength, const COvraFenkCSError& error) {
+    const long r = CCfgObject::TakeReadAnswer(result, buffer, answerLength, error);
+    // An answer that names no choice gave no value: not read, never a choice of the program's.
+    if (r >= 0 && m_nSelectedGUID == -1 && !m_nodesOwnAttr) m_bValueUnknown = true;
+    return r;
 }
 
 std::string& CCfgIntInt::PrintValue(std::string& out) {
     out.clear();
-    const CCfgLeafItem* l = SelectedLeaf();
-    if (!l) return out;
     auto shown = [](long v) { return v < 0 ? std::string("-") : std::to_string(v); };
+    const CCfgLeafItem* l = SelectedLeaf();
+    if (!l) {
+        if (m_nodesOwnAttr) {
+            out = "Unknown (" + std::to_string(*m_nodesOwnAttr);
+            if (m_lValue1 >= 0 || m_lValue2 >= 0) out += " " + shown(m_lValue1) + " " + shown(m_lValue2);
+            out += ")";
+        }
+        return out;
+    }
     out = l->GetName();
     if (l->GetParameterNumber() == 2)
         out += "(FE:" + shown(m_lValue1) + ",SB:" + shown(m_lValue2) + ")";
@@ -419,6 +490,7 @@ void CCfgIntInt::Save() {
     m_nSavedSelectedGUID = m_nSelectedGUID;
     m_lSavedValue1 = m_lValue1;
     m_lSavedValue2 = m_lValue2;
+    m_savedNodesOwnAttr = m_nodesOwnAttr;
     CCfgObject::Save();
 }
 
@@ -427,6 +499,7 @@ void CCfgIntInt::Restore() {
     m_nSelectedGUID = m_nSavedSelectedGUID;
     m_lValue1 = m_lSavedValue1;
     m_lValue2 = m_lSavedValue2;
+    m_nodesOwnAttr = m_savedNodesOwnAttr;
     CCfgObject::Restore();
 }
 

@@ -1,5 +1,6 @@
 // CCfgIntInt: a selector among leaves, each with its own set command taking up to two numbers.
 #pragma once
+#include <optional>
 #include <vector>
 
 #include "CfgItems/CfgObject.h"
@@ -43,7 +44,13 @@ public:
     bool GetLeaf(int index, std::string& name, int& guid, int& attribute) const;
     const CCfgLeafItem* GetLeafAt(int index) const;
     int GetSelectedItemGUID() const { return m_nSelectedGUID; }
-    void SetSelectedItemGUID(int guid) { m_nSelectedGUID = guid; }
+    void SetSelectedItemGUID(int guid) {
+        m_nSelectedGUID = guid;
+        m_nodesOwnAttr.reset();
+    }
+    // The node's own choice when no leaf has it (the node answered an attribute this unit's list does
+    // not know): the node's value, kept with its numbers, never a leaf's; none otherwise.
+    std::optional<int> GetNodesOwnAttr() const { return m_nodesOwnAttr; }
     long GetValue1() const { return m_lValue1; }
     long GetValue2() const { return m_lValue2; }
     void SetValue1(long v);
@@ -57,7 +64,9 @@ public:
 
     std::string& GetValueAsString(std::string& out) override;
     int SetValueFromString(const std::string& text) override;
+    // "Unknown (<attribute>)", with the numbers after it when the node gave any, for the node's own choice.
     std::string& PrintValue(std::string& out) override;
+    long TakeReadAnswer(long result, const char* buffer, int answerLength, const COvraFenkCSError& error) override;
     void Save() override;
     void Restore() override;
     long WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
@@ -78,4 +87,6 @@ protected:
     int m_nSavedSelectedGUID = -1;
     long m_lSavedValue1 = -1;
     long m_lSavedValue2 = -1;
+    std::optional<int> m_nodesOwnAttr;
+    std::optional<int> m_savedNodesOwnAttr;
 };

@@ -1,5 +1,6 @@
 // CCfgList: a choice among named entries, each with the attribute the node uses for it.
 #pragma once
+#include <optional>
 #include <vector>
 
 #include "CfgItems/CfgObject.h"
@@ -34,19 +35,28 @@ public:
     bool GetListItem(int index, std::string& name, int& guid) const;
     const CCfgListItem* GetListItemAt(int index) const;
     int GetSelectedItemGUID() const { return m_nSelectedGUID; }
-    void SetSelectedItemGUID(int guid) { m_nSelectedGUID = guid; }
+    void SetSelectedItemGUID(int guid) {
+        m_nSelectedGUID = guid;
+        m_nodesOwnAttr.reset();
+    }
+    // The node's own attribute when no entry has it (the node answered one this list does not know):
+    // the node's value, never an entry's; none otherwise.
+    std::optional<int> GetNodesOwnAttr() const { return m_nodesOwnAttr; }
     // Attribute of the selected entry; -1 when nothing (or nothing in the list) is selected.
     int GetFenkAttr() const;
     bool SetFenkAttr(int attribute);
     bool TranslateItemGUIDToFenkAttr(int& attribute, int guid) const;
     bool TranslateFenkAttrToString(int attribute, std::string& name) const;
 
-    // "not defined" when nothing is selected, else the selected GUID.
+    // "not defined" when nothing is selected, "Unknown (<attribute>)" for the node's own, else the
+    // selected GUID.
     std::string& GetValueAsString(std::string& out) override;
-    // A GUID, a number found in an entry's name, or an entry's name. A number that matches
-    // nothing leaves nothing selected.
+    // A GUID, a number found in an entry's name, an entry's name, or "Unknown (<attribute>)". A number
+    // that matches nothing leaves nothing selected; in the node's answer it is the node's own.
     int SetValueFromString(const std::string& text) override;
+    // The selected entry's name, or "Unknown (<attribute>)" for the node's own.
     std::string& PrintValue(std::string& out) override;
+    long TakeReadAnswer(long result, const char* buffer, int answerLength, const COvraFenkCSError& error) override;
     void Save() override;
     void Restore() override;
     long WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
@@ -63,6 +73,9 @@ protected:
     int m_nSelectedGUID = -1;
     std::vector<CCfgListItem*> m_items;
     int m_nSavedSelectedGUID = -1;
+    std::optional<int> m_nodesOwnAttr;
+    std::optional<int> m_savedNodesOwnAttr;
+    bool m_bTakingAnswer = false;
 };
 
 // Splits a list or leaf string at its separator (its first character).

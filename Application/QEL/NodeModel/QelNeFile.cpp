@@ -97,7 +97,9 @@ std::size_t QelLargestFileValue(const CCfgObject& item) {
     if (dynamic_cast<const CCfgVoid*>(&item)) return 0;
     if (dynamic_cast<const CCfgInt*>(&item) || dynamic_cast<const CCfgUInt*>(&item)) return longText;
     if (dynamic_cast<const CCfgFloatLike*>(&item)) return floatText;
-    if (dynamic_cast<const CCfgList*>(&item)) return std::max(notDefined, textLength(INT_MIN));
+    // A GUID, or the node's own attribute as "Unknown (<n>)".
+    if (dynamic_cast<const CCfgList*>(&item))
+        return std::max(notDefined, std::strlen("Unknown ()") + textLength(INT_MIN));
     // The leaf's attribute and its two numbers.
     if (dynamic_cast<const CCfgIntInt*>(&item))
         return std::max(notDefined, textLength(INT_MIN) + 1 + 2 * (textLength(LONG_MIN) + 1) - 1);

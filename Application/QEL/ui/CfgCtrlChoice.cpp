@@ -36,7 +36,9 @@ void CCfgCtrlCheck::SelectDefault() {
     CCfgList* list = nullptr;
     int on = -1, off = -1;
     bool onSel = false, offSel = false;
-    if (GetCfgListItems(list, on, off, onSel, offSel) && !onSel && !offSel) list->SetSelectedItemGUID(off);
+    // The node's own value (neither entry) stays the node's.
+    if (GetCfgListItems(list, on, off, onSel, offSel) && !onSel && !offSel && !list->GetNodesOwnAttr())
+        list->SetSelectedItemGUID(off);
 }
 
 void CCfgCtrlCheck::ShowSelection() {
@@ -44,7 +46,26 @@ void CCfgCtrlCheck::ShowSelection() {
     int on = -1, off = -1;
     bool onSel = false, offSel = false;
     if (!m_button || !GetCfgListItems(list, on, off, onSel, offSel)) return;
-    if (auto* box = qobject_cast<QCheckBox*>(m_button.data()))
+    auto* box = qobject_cast<QCheckBox*>(m_button.data());
+    if (box && !onSel && !offSel && list->GetNodesOwnAttr()) {
+        // Neither state of the box is the node's: its third state stands for it (no entry, so a store
+        // keeps the node's value), and its tip says what the node holds.
+        std::string printed;
+        list->PrintValue(printed);
+        box->setTristate(true);
+        box->setCheckState(Qt::PartiallyChecked);
+        box->setToolTip(fw::toQ(printed + " (the node's setting; not offered here)"));
+        m_nodesOwnShown = true;
+        return;
+    }
+    if (m_nodesOwnShown) {
+        m_nodesOwnShown = false;
+        if (box) {
+            box->setToolTip(QString());
+            box->setTristate(m_madeTristate);
+        }
+    }
+    if (box)
         box->setCheckState(onSel ? Qt::Checked : Qt::Unchecked);
     else
         m_button->setChecked(onSel);
@@ -172,9 +193,32 @@ CCfgList* CCfgCtrlCombo::List() const {
     return dynamic_cast<CCfgList*>(m_pCfgObject);
 }
 
+namespace {
+// The entry data of the node's own attribute, which no entry of the list has.
+constexpr int kNodesOwnEntry = -2;
+}  // namespace
+
+bool CCfgCtrlCombo::NodesOwnChosen() const {
+    return m_combo && m_combo->currentIndex() >= 0 && m_combo->currentData().toInt() == kNodesOwnEntry;
+}
+
 void CCfgCtrlCombo::SelectListEntry() {
     CCfgList* list = List();
     if (!m_combo || !list) return;
+    // The node's own attribute is shown as the node's, after the list's entries, never as one of them.
+    const int own = m_combo->findData(kNodesOwnEntry);
+    if (list->GetNodesOwnAttr() && list->GetSelectedItemGUID() == -1) {
+        std::string printed;
+        list->PrintValue(printed);
+        const QString text = fw::toQ(printed + " (the node's setting; not offered here)");
+        if (own >= 0)
+            m_combo->setItemText(own, text);
+        else
+            m_combo->addItem(text, kNodesOwnEntry);
+        m_combo->setCurrentIndex(m_combo->findData(kNodesOwnEntry));
+        return;
+    }
+    if (own >= 0) m_combo->removeItem(own);
     int index = 0;
     for (int i = 0; i < list->GetListItemCount(); ++i) {
         const CCfgListItem* e = list->GetListItemAt(i);
@@ -211,8 +255,8 @@ bool CCfgCtrlCombo::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject
         m_guid = list->GetSelectedItemGUID();
         return true;
     }
-    // No entry selected: the item keeps its choice.
-    if (m_combo->currentIndex() < 0) return true;
+    // No entry selected, or the node's own: the item keeps its value.
+    if (m_combo->currentIndex() < 0 || NodesOwnChosen()) return true;
     m_guid = m_combo->currentData().toInt();
     SaveCtrlData();
     return true;
@@ -239,7 +283,7 @@ bool CCfgCtrlCombo::SaveCtrlData() {
 
 bool CCfgCtrlCombo::IsDirty() {
     CCfgList* list = List();
-    if (!m_combo || !list || m_combo->currentIndex() < 0) return false;
+    if (!m_combo || !list || m_combo->currentIndex() < 0 || NodesOwnChosen()) return false;
     return m_combo->currentData().toInt() != list->GetSelectedItemGUID();
 }
 

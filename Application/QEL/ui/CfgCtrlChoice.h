@@ -40,6 +40,8 @@ private:
     int m_guid = -1;
     // The box was made three-state to show not read.
     bool m_madeTristate = false;
+    // The box shows the node's own value (neither of its entries) in its third state.
+    bool m_nodesOwnShown = false;
 };
 
 class CCfgCtrlCombo : public CCfgCtrl {
@@ -65,6 +67,8 @@ protected:
 private:
     CCfgList* List() const;
     void SelectListEntry();
+    // The entry of the node's own value (an attribute the list does not know) is the chosen one.
+    bool NodesOwnChosen() const;
 
     QPointer<QComboBox> m_combo;
     int m_guid = -1;

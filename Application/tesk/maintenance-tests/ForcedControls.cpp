@@ -76,12 +76,12 @@ bool canSendNormal(const CCfgObject* item, int preset) {
     return false;
 }
 
-// The PRBSF choice an item stands for: the node may answer a Tarvex output as "none" with the Tarvex
-// in its second parameter (model lock held).
+// The PRBSF choice an item stands for: the node answers a Tarvex output as its set command's 89, or as
+// "none", with the Tarvex in its second parameter (model lock held).
 int prbsfChoice(const CCfgIntInt* item) {
-    const int attr = item->GetFenkAttr();
+    const int attr = item->GetNodesOwnAttr().value_or(item->GetFenkAttr());
     const long tarvex = item->GetValue2();
-    return attr == 99 && tarvex >= 1 && tarvex <= 4 ? static_cast<int>(tarvex) : attr;
+    return (attr == 99 || attr == 89) && tarvex >= 1 && tarvex <= 4 ? static_cast<int>(tarvex) : attr;
 }
 
 void setControlAttr(CCfgObject* item, int attr) {
@@ -320,10 +320,10 @@ void CTestingForcePageIU::FillTypes() {
 
 void CTestingForcePageIU::FillChannels(CTstPrbsChannel& p) {
     const int type = p.type->currentIndex() >= 0 ? p.type->currentData().toInt() : -1;
-    if (type != 1 && type != 2 && type != 99) return;
+    if (type != 1 && type != 2 && type != 99 && type != kNodesOwnChoice) return;
     p.channel->clear();
     p.realEntries = false;
-    if (type == 99) {
+    if (type == 99 || type == kNodesOwnChoice) {
         p.channel->setEnabled(false);
         return;
     }
@@ -405,7 +405,7 @@ bool CTestingForcePageIU::DiffersPrbsf(const CTstPrbsChannel& p) const {
     mtst::ModelLock hold(m_pRoot);
     // A setting whose send got no answer is still to send.
     if (p.item->IsModified()) return true;
-    if (p.type->currentIndex() < 0 || !UserChanged(p.type)) return false;
+    if (p.type->currentIndex() < 0 || !UserChanged(p.type) || NodesOwnChoiceChosen(p.type)) return false;
     return p.type->currentData().toInt() != prbsfChoice(p.item);
 }
 
@@ -419,17 +419,24 @@ void CTestingForcePageIU::Redisplay() {
         int attr = 0;
         long v1 = 0, v2 = 0;
         bool read = false;
+        std::string nodesOwn;
         {
             mtst::ModelLock hold(m_pRoot);
             read = mtst::HoldsNodeValue(p.item);
             attr = p.item->GetFenkAttr();
             v1 = p.item->GetValue1();
             v2 = p.item->GetValue2();
+            nodesOwn = NodesOwnChoiceText(p.item);
         }
         if (!read) {
             // An item whose read failed holds no value of the node's: neither a unit nor a channel.
             p.type->setCurrentIndex(-1);
             p.channel->setCurrentIndex(-1);
+            continue;
+        }
+        ShowNodesOwnChoice(p.type, nodesOwn);
+        if (!nodesOwn.empty()) {
+            FillChannels(p);
             continue;
         }
         const int before = p.type->currentIndex();
@@ -449,18 +456,20 @@ void CTestingForcePageIU::Redisplay() {
         if (m_bKeepUnsent && DiffersPrbsf(p)) continue;
         shown.push_back(&p);
         if (!p.item) continue;
-        int attr = 0;
-        long v2 = 0;
+        int choice = -1;
         bool read = false;
+        std::string nodesOwn;
         {
             mtst::ModelLock hold(m_pRoot);
             read = mtst::HoldsNodeValue(p.item);
-            attr = p.item->GetFenkAttr();
-            v2 = p.item->GetValue2();
+            choice = prbsfChoice(p.item);
+            nodesOwn = NodesOwnChoiceText(p.item);
         }
-        if (!read || !SelectComboData(p.type, attr)) p.type->setCurrentIndex(-1);
-        if (!read) continue;
-        if (attr == 99 && v2 >= 1 && v2 <= 4) SelectComboData(p.type, static_cast<int>(v2));
+        // A Tarvex the node names in its own form is that choice; anything else no entry has is the node's own.
+        const bool offered = read && choice != kNodesOwnChoice && p.type->findData(choice) >= 0;
+        ShowNodesOwnChoice(p.type, read && !offered ? nodesOwn : std::string());
+        if (read && !offered && !nodesOwn.empty()) continue;
+        if (!read || !SelectComboData(p.type, choice)) p.type->setCurrentIndex(-1);
     }
     for (CTstPrbsChannel* p : shown) {
         MarkShown(p->type);
@@ -482,7 +491,7 @@ void CTestingForcePageIU::Apply() {
         p.item->SetValue2(data % 65536);
     }
     for (CTstPrbsChannel& p : m_prbsf) {
-        if (!p.item || p.type->currentIndex() < 0 || !UserChanged(p.type)) continue;
+        if (!p.item || p.type->currentIndex() < 0 || !UserChanged(p.type) || NodesOwnChoiceChosen(p.type)) continue;
         const int attr = p.type->currentData().toInt();
         mtst::ModelLock hold(m_pRoot);
         if (attr == prbsfChoice(p.item)) continue;

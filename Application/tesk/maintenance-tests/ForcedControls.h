@@ -100,6 +100,8 @@ public:
     void Apply() override;
     CTstPrbsChannel& Prbs2(int i) { return m_prbs2[i]; }
     CTstPrbsChannel& Prbsf(int i) { return m_prbsf[i]; }
+    // LED and power of Tarvex 1 and 2, then the PRBS2 and PRBSF polynomials.
+    CTstItemCombo& ItemCombo(int i) { return m_lists[static_cast<std::size_t>(i)]; }
     void FillChannels(CTstPrbsChannel& p);
 
 protected:

@@ -91,6 +91,11 @@ CTestingInternalPageIU::CTestingInternalPageIU(CQel* root, CQelNe* ne, bool sing
     rows->addLayout(durationRow);
     m_pInfinite = new QCheckBox("Infinite test");
     rows->addWidget(m_pInfinite);
+    // A state of the test the node holds that this window does not know: said as the node's own.
+    m_pNodesState = new QLabel;
+    m_pNodesState->setWordWrap(true);
+    m_pNodesState->hide();
+    rows->addWidget(m_pNodesState);
     column->addWidget(prbs);
 
     auto* led = new QGroupBox("Indicator LED tests");
@@ -173,16 +178,20 @@ void CTestingInternalPageIU::SetTestChecks() {
     int attr = 0;
     long seconds = -1;
     bool read = true;
+    std::string nodesOwn;
     {
         mtst::ModelLock hold(m_pRoot);
         read = mtst::HoldsNodeValue(t);
         attr = t->GetFenkAttr();
         seconds = t->GetValue2();
-        if (read && attr != kPerformed && attr != kStop && attr != kInfinite && attr != kTimed) {
-            // A state the window cannot show: taken as stopped (no change to send).
-            if (t->SetFenkAttr(kStop)) t->ForgetEdit();
-        }
+        nodesOwn = NodesOwnChoiceText(t);
     }
+    // A state the window cannot show stays the node's, said so; the boxes start or stop nothing until
+    // the user clicks one.
+    const bool nodesOwnShown = read && !nodesOwn.empty();
+    m_pNodesState->setText(nodesOwnShown ? QString::fromStdString(nodesOwn + " (the node's setting; this window does not offer it)")
+                                         : QString());
+    m_pNodesState->setVisible(nodesOwnShown);
     if (!read) {
         // The node's state of the test is not known: neither box shows one; a click on either is
         // the user's choice.
@@ -196,7 +205,8 @@ void CTestingInternalPageIU::SetTestChecks() {
         m_pDuration->clear();
         return;
     }
-    const bool known = attr == kPerformed || attr == kStop || attr == kInfinite || attr == kTimed;
+    const bool known =
+        attr == kPerformed || attr == kStop || attr == kInfinite || attr == kTimed || !nodesOwn.empty();
     m_pTimed->setTristate(false);
     m_pInfinite->setTristate(false);
     m_pTimed->setChecked(attr == kTimed);

@@ -76,6 +76,7 @@ public:
     QComboBox* Test() const { return m_pTest; }
     QCheckBox* Timed() const { return m_pTimed; }
     QCheckBox* Infinite() const { return m_pInfinite; }
+    QLabel* NodesState() const { return m_pNodesState; }
     QLineEdit* Duration() const { return m_pDuration; }
     // 0 green, 1 yellow, 2 red, 3 normal.
     QRadioButton* Radio(int i) const { return m_radios[i]; }
@@ -126,6 +127,7 @@ private:
     QLabel* m_pDurationLabel;
     QLineEdit* m_pDuration;
     QLabel* m_pSecondsLabel;
+    QLabel* m_pNodesState;
     std::array<QRadioButton*, 4> m_radios{};
     QButtonGroup* m_pGroup;
 

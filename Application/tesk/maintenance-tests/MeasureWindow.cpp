@@ -95,6 +95,13 @@ void CTestingMeasInterfacePage::Activate() {
 
 void CTestingMeasInterfacePage::OnSignalChanged() {
     const int type = m_pSignal->currentIndex() >= 0 ? m_pSignal->currentData().toInt() : -1;
+    if (type == kNodesOwnChoice) {
+        // The node's own signal has no channel this window knows of.
+        m_pChannel->clear();
+        m_pNoChannel->hide();
+        m_pGroup->setVisible(false);
+        return;
+    }
     if (!knownType(type)) return;
     FillChannels(type);
     const bool shown = !noChannel(type);
@@ -221,10 +228,12 @@ void CTestingMeasInterfacePage::ShowItem() {
     int attr = 0;
     long v1 = 0, v2 = 0;
     bool read = true;
+    std::string nodesOwn;
     {
         mtst::ModelLock hold(m_pRoot);
         read = mtst::HoldsNodeValue(m_pItem);
         attr = m_pItem->GetFenkAttr();
+        nodesOwn = NodesOwnChoiceText(m_pItem);
         v1 = m_pItem->GetValue1();
         v2 = m_pItem->GetValue2();
     }
@@ -232,6 +241,11 @@ void CTestingMeasInterfacePage::ShowItem() {
         // The node did not answer its read: no signal is shown as the node's.
         m_pSignal->setCurrentIndex(-1);
         m_pChannel->setCurrentIndex(-1);
+        return;
+    }
+    ShowNodesOwnChoice(m_pSignal, nodesOwn);
+    if (!nodesOwn.empty()) {
+        OnSignalChanged();
         return;
     }
     if (!SelectComboData(m_pSignal, attr)) return;
@@ -244,11 +258,12 @@ void CTestingMeasInterfacePage::ShowItem() {
 
 bool CTestingMeasInterfacePage::Validate() const {
     if (!m_bActivated || !m_pItem) return true;
-    return knownType(m_pSignal->currentData().toInt());
+    // The node's own signal chosen again sends nothing.
+    return NodesOwnChoiceChosen(m_pSignal) || knownType(m_pSignal->currentData().toInt());
 }
 
 void CTestingMeasInterfacePage::Apply() {
-    if (!m_bActivated || !m_pItem || m_pSignal->currentIndex() < 0) return;
+    if (!m_bActivated || !m_pItem || m_pSignal->currentIndex() < 0 || NodesOwnChoiceChosen(m_pSignal)) return;
     if (!UserChanged(m_pSignal) && !UserChanged(m_pChannel)) return;
     const int type = m_pSignal->currentData().toInt();
     if (!noChannel(type) && (m_pChannel->count() == 0 || NodesChannelChosen())) return;
@@ -278,7 +293,7 @@ bool CTestingMeasInterfacePage::IsModified() const {
         mtst::ModelLock hold(m_pRoot);
         if (m_pItem->IsModified()) return true;
     }
-    if (m_pSignal->currentIndex() < 0) return false;
+    if (m_pSignal->currentIndex() < 0 || NodesOwnChoiceChosen(m_pSignal)) return false;
     if (!UserChanged(m_pSignal) && !UserChanged(m_pChannel)) return false;
     const int type = m_pSignal->currentData().toInt();
     if (noChannel(type)) return Differs(type, -1, -1) || type != m_pItem->GetFenkAttr();

@@ -1,5 +1,7 @@
 #include "maintenance-tests/TestSheet.h"
 
+#include "CfgItems/CfgIntInt.h"
+
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QTimer>
@@ -49,13 +51,19 @@ void CTstItemCombo::Fill(CQel* root) {
 void CTstItemCombo::Redisplay(CQel* root, bool keepUnsent) {
     if (!Bound() || (keepUnsent && IsDirty(root))) return;
     int attr = -1;
+    std::string nodesOwn;
     {
         mtst::ModelLock hold(root);
         // An item whose read failed holds no value of the node's: no choice is shown for it.
-        if (mtst::HoldsNodeValue(item)) attr = item->GetFenkAttr();
+        if (mtst::HoldsNodeValue(item)) {
+            attr = item->GetFenkAttr();
+            nodesOwn = NodesOwnChoiceText(item);
+        }
     }
+    // The node's own value no choice has is shown as the node's; nothing to send for it.
+    ShowNodesOwnChoice(combo, nodesOwn);
     // A value the choices do not have leaves no selection (and so nothing to send).
-    if (!SelectComboData(combo, attr)) combo->setCurrentIndex(-1);
+    if (nodesOwn.empty() && !SelectComboData(combo, attr)) combo->setCurrentIndex(-1);
     MarkShown(combo);
 }
 
@@ -68,12 +76,12 @@ bool CTstItemCombo::IsDirty(CQel* root) const {
     mtst::ModelLock hold(root);
     // A choice whose send got no answer stays to send.
     if (item->IsModified()) return true;
-    if (combo->currentIndex() < 0 || !UserChanged(combo)) return false;
+    if (combo->currentIndex() < 0 || !UserChanged(combo) || NodesOwnChoiceChosen(combo)) return false;
     return SelectedAttr() != item->GetFenkAttr();
 }
 
 void CTstItemCombo::Save(CQel* root) {
-    if (!Bound() || combo->currentIndex() < 0) return;
+    if (!Bound() || combo->currentIndex() < 0 || NodesOwnChoiceChosen(combo)) return;
     mtst::ModelLock hold(root);
     // No scan goes over a value still to send: a choice that differs from it is the user's, also one
     // back to what the page showed before (a release after a set whose answer never came).
@@ -113,6 +121,34 @@ bool SelectComboData(QComboBox* combo, int value) {
     if (i < 0) return false;
     combo->setCurrentIndex(i);
     return true;
+}
+
+void ShowNodesOwnChoice(QComboBox* combo, const std::string& printed) {
+    if (!combo) return;
+    const int at = combo->findData(kNodesOwnChoice);
+    if (printed.empty()) {
+        if (at >= 0) combo->removeItem(at);
+        return;
+    }
+    // Not a choice this unit's list knows: still the node's own, said so, and never taken for a choice.
+    const QString text = QString::fromStdString(printed + " (the node's setting; this unit does not offer it)");
+    if (at >= 0)
+        combo->setItemText(at, text);
+    else
+        combo->insertItem(0, text, kNodesOwnChoice);
+    combo->setCurrentIndex(combo->findData(kNodesOwnChoice));
+}
+
+bool NodesOwnChoiceChosen(const QComboBox* combo) {
+    return combo && combo->currentIndex() >= 0 && combo->currentData().toInt() == kNodesOwnChoice;
+}
+
+std::string NodesOwnChoiceText(CCfgObject* item) {
+    std::string printed;
+    auto* selector = dynamic_cast<CCfgIntInt*>(item);
+    auto* list = dynamic_cast<CCfgList*>(item);
+    if ((selector && selector->GetNodesOwnAttr()) || (list && list->GetNodesOwnAttr())) item->PrintValue(printed);
+    return printed;
 }
 
 bool FailedInRun(const CTstCore& engine, const CCfgObject* item) {

@@ -12,6 +12,7 @@
 
 class CCfgList;
 class CCfgObject;
+class CCfgIntInt;
 class CQelFe;
 class CQel;
 class CQelNe;
@@ -58,6 +59,16 @@ bool UserChanged(const QComboBox* combo);
 
 // Selects the entry whose item data is value; false when none has it.
 bool SelectComboData(QComboBox* combo, int value);
+
+// The entry data of a choice the node holds that the item's list does not offer.
+constexpr int kNodesOwnChoice = -2;
+// Shows the node's own choice (the item's printed value, "Unknown (17)") as the box's first entry, said
+// to be the node's, and chooses it; an empty printed removes the entry. Choosing it sends nothing.
+void ShowNodesOwnChoice(QComboBox* combo, const std::string& printed);
+bool NodesOwnChoiceChosen(const QComboBox* combo);
+// The item's printed value while it (a selector or a list) holds the node's own choice, else empty
+// (model lock held).
+std::string NodesOwnChoiceText(CCfgObject* item);
 
 // The item is in the failure list of the engine's last run.
 bool FailedInRun(const CTstCore& engine, const CCfgObject* item);

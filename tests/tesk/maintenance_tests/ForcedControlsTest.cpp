@@ -486,6 +486,57 @@ TEST_F(ForcedControls, A2MInterfaceWithoutPlugInsShowsEmptyListAndStoresNothing)
     EXPECT_FALSE(det.item->IsModified());
 }
 
+// A PRBS generator, detector or polynomial setting the node holds that the item's list does not know is
+// shown as the node's own with its raw value, never as "None" or as no value; a Send with nothing changed writes
+// nothing (the node's whole state stays), and a choice the user makes still goes out.
+TEST_F(ForcedControls, APrbsSettingTheListDoesNotKnowIsShownAsTheNodesOwnAndNeverSent) {
+    struct Row {
+        const char* key;  // the item's read, on the indoor unit
+        const char* node;
+        bool prbsf;
+        int index;  // detector 0, generator 1
+        const char* shown;
+    } rows[] = {
+        {"k:5,5,9,200,2,0", "7 1 20", false, 0, "Unknown (7 1 20)"},
+        {"k:5,5,9,200,1,0", "5", false, 1, "Unknown (5)"},
+        {"k:5,5,10,200,2,0", "9 -1 -1", true, 0, "Unknown (9)"},
+        {"k:5,5,10,200,1,0", "12 1 3", true, 1, "Unknown (12 1 3)"},
+    };
+    ASSERT_TRUE(connect());
+    for (const Row& r : rows) link.node().setValue(r.key, r.node, 1);
+    // And a list's: the PRBS2 polynomial.
+    link.node().setValue("k:5,5,9,200,3,0", "5", 1);
+    app->GetRegistryInfo()->m_nForcedControlsRefresh = -1;  // only the test's reads
+    CTestingForceView* view = open();
+    ASSERT_NE(view, nullptr);
+    view->Sheet()->setCurrentIndex(1);
+    auto* iu = dynamic_cast<CTestingForcePageIU*>(view->Page(1));
+    ASSERT_NE(iu, nullptr);
+    showNodeValues(view);
+    auto boxOf = [&](const Row& r) -> CTstPrbsChannel& { return r.prbsf ? iu->Prbsf(r.index) : iu->Prbs2(r.index); };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.key);
+        ASSERT_NE(boxOf(r).item, nullptr);
+        EXPECT_EQ(boxOf(r).type->currentText().toStdString(),
+                  std::string(r.shown) + " (the node's setting; this unit does not offer it)");
+    }
+    EXPECT_EQ(iu->ItemCombo(4).combo->currentText().toStdString(),
+              "Unknown (5) (the node's setting; this unit does not offer it)");
+    EXPECT_FALSE(view->IsAnyPageModified());
+    const auto before = link.node().allValues();
+    link.node().clearReceived();
+    EXPECT_GE(view->SendChanges(false), 0);
+    for (const std::string& sent : link.node().received())
+        EXPECT_TRUE(sent.rfind("k:5,5,9,", 0) != 0 && sent.rfind("k:5,5,10,", 0) != 0) << "written: " << sent;
+    EXPECT_EQ(link.node().allValues(), before);
+
+    // The PRBSF generator's "None" chosen goes out.
+    selectAttr(iu->Prbsf(1).type, 99);
+    EXPECT_TRUE(view->IsAnyPageModified());
+    EXPECT_GE(view->SendChanges(false), 0);
+    EXPECT_EQ(link.node().value("k:5,5,10,200,1,0", 1).value_or(""), "99");
+}
+
 TEST_F(ForcedControls, HelpOnAPageGoesToTheView) {
     ASSERT_TRUE(connect());
     CTestingForceView* view = open();

@@ -124,6 +124,37 @@ TEST_F(InternalTests, ATimedTestWhileTheOtherRunsInfiniteStopsThatOneFirstAndEnd
     EXPECT_FALSE(a->Timed()->isChecked());
 }
 
+// A state of a test the window does not know (a newer node's) stays the node's own: said as the node's
+// with its raw value, never taken as stopped; a Send with nothing changed leaves the node's whole state,
+// and the user may still start the test.
+TEST_F(InternalTests, AStateOfTheTestTheWindowDoesNotKnowStaysTheNodesOwn) {
+    link.node().setValue(kPrbs2, "5 7 7", kUnitA);
+    CTestingInternalView* view = open();
+    ASSERT_NE(view, nullptr);
+    CTestingInternalPageIU* a = view->Page(0);
+    EXPECT_TRUE(a->NodesState()->isVisibleTo(a));
+    EXPECT_EQ(a->NodesState()->text().toStdString(),
+              "Unknown (5 7 7) (the node's setting; this window does not offer it)");
+    EXPECT_EQ(a->TestItem(0)->GetNodesOwnAttr(), 5);
+    EXPECT_FALSE(a->TestItem(0)->IsModified());
+    EXPECT_FALSE(a->Infinite()->isChecked());
+    EXPECT_FALSE(a->Timed()->isChecked());
+    EXPECT_FALSE(view->IsAnyPageModified());
+    const auto before = link.node().allValues();
+    const std::size_t mark = link.node().received().size();
+    EXPECT_GE(view->SendChanges(false), 0);
+    EXPECT_EQ(writesSince(mark), std::vector<std::string>{});
+    EXPECT_EQ(link.node().allValues(), before);
+
+    ASSERT_TRUE(a->Infinite()->isEnabled());
+    a->Infinite()->setChecked(true);
+    a->OnInfiniteClicked();
+    EXPECT_GE(view->SendChanges(false), 0);
+    EXPECT_EQ(nodeValue(kPrbs2), "1");
+    reread(view);
+    EXPECT_FALSE(a->NodesState()->isVisibleTo(a));
+}
+
 TEST_F(InternalTests, AnInfiniteTestStopsAtTheNodesControlTimeout) {
     CTestingInternalView* view = open();
     ASSERT_NE(view, nullptr);

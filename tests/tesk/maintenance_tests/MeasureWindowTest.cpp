@@ -5,6 +5,9 @@
 #include <QComboBox>
 #include <QGroupBox>
 
+#include <filesystem>
+#include <unistd.h>
+
 #include "CfgItems/CfgIntInt.h"
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
@@ -12,6 +15,8 @@
 #include "maintenance-tests/LoopbackWindow.h"
 #include "maintenance-tests/MeasureWindow.h"
 #include "shell/app/RegistryInfo.h"
+#include "shell/files/NodeFileCommands.h"
+#include "shell/frame/ApwFrameWnd.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/HelpAsked.h"
 
@@ -198,6 +203,107 @@ TEST_F(DemoMeasureWindow, TheChannelTheNodeHoldsIsShownAsItsOwnWhenTheUnitDoesNo
             EXPECT_EQ(sent.rfind("k:5,5,8,200,1,", 0) == 0 && sent != "k:5,5,8,200,1,0", false) << sent;
         EXPECT_EQ(link.node().value("k:5,5,8,200,1,0", 1).value_or(""), row.node);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The node holds a measurement signal this unit's list does not know (a newer node's, or one of
+// another unit family): it is the node's own value, never the list's "None".
+class UnknownMeasurementSignal : public tesktest::ConnectFlow {
+protected:
+    UnknownMeasurementSignal() : ConnectFlow("demo") {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installMaintenanceTests();
+        tesk::installNodeFileCommands();
+        link.node().setValue(kSourceKey, kNodes, 1);
+    }
+    void TearDown() override {
+        std::filesystem::remove(file);
+        ConnectFlow::TearDown();
+    }
+    CTestingMeasureView* open() {
+        if (!start() || !connection().Connect() || !app->GetNodePtr()) return nullptr;
+        app->GetRegistryInfo()->m_bVerifyOnRead = false;
+        app->GetRegistryInfo()->m_bVerifyOnSend = false;
+        app->GetMainFrame()->Execute(32124);
+        auto* view =
+            dynamic_cast<CTestingMeasureView*>(app->GetMainFrame()->GetViewSlot(kMeasurementInterfaceWindow));
+        if (view) view->SetScanInterval(-1);
+        return view;
+    }
+    static constexpr const char* kSourceKey = "k:5,5,8,200,1,0";
+    static constexpr const char* kNodes = "17 3 4";
+    static constexpr const char* kShown = "Unknown (17 3 4) (the node's setting; this unit does not offer it)";
+    std::string file = (std::filesystem::temp_directory_path() /
+                        ("unknown_signal_" + std::to_string(::getpid()) + ".nod"))
+                           .string();
+};
+
+// Shown as the node's with its raw value, never as "None"; OK/Send with nothing changed leaves the
+// node's whole state as it was; a choice the user makes still goes out.
+TEST_F(UnknownMeasurementSignal, IsShownAsTheNodesOwnAndNeverSentUnlessTheUserChooses) {
+    CTestingMeasureView* view = open();
+    ASSERT_NE(view, nullptr);
+    CTestingMeasInterfacePage* a = view->Page(0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->Item(), nullptr);
+    view->OnRefresh();
+    EXPECT_EQ(a->Signal()->currentText().toStdString(), kShown);
+    EXPECT_FALSE(a->ChannelGroup()->isVisibleTo(a));
+    EXPECT_FALSE(view->IsAnyPageModified());
+    EXPECT_TRUE(a->Validate());
+
+    const auto before = link.node().allValues();
+    link.node().clearReceived();
+    EXPECT_GE(view->SendChanges(false), 0);
+    EXPECT_TRUE(view->SendBeforeClose(false));
+    for (const std::string& sent : link.node().received())
+        EXPECT_NE(sent.rfind("k:5,5,8,200,1,", 0), 0u) << "written: " << sent;
+    EXPECT_EQ(link.node().allValues(), before);
+    EXPECT_EQ(a->Signal()->currentText().toStdString(), kShown);
+
+    // Another choice and back to the node's own: nothing to send.
+    ASSERT_TRUE(SelectComboData(a->Signal(), 3));
+    a->OnSignalChanged();
+    EXPECT_TRUE(a->IsModified());
+    a->Signal()->setCurrentIndex(a->Signal()->findData(kNodesOwnChoice));
+    a->OnSignalChanged();
+    EXPECT_FALSE(a->IsModified());
+
+    // "2M PRBS" chosen is sent and replaces the node's own.
+    ASSERT_TRUE(SelectComboData(a->Signal(), 3));
+    a->OnSignalChanged();
+    EXPECT_GE(view->SendChanges(false), 0);
+    EXPECT_EQ(link.node().value(kSourceKey, 1).value_or(""), "3");
+    view->OnRefresh();
+    EXPECT_EQ(a->Signal()->currentText().toStdString(), "2M PRBS");
+    EXPECT_EQ(a->Signal()->findData(kNodesOwnChoice), -1);
+}
+
+// Save As keeps the node's own value; the file opened again holds it as the node's, never "None".
+TEST_F(UnknownMeasurementSignal, SaveAsAndReopenKeepItAsTheNodesOwn) {
+    ASSERT_NE(open(), nullptr);
+    ui.onMessage([](const fw::MessageRequest& r) {
+        // Save As's question whether to read the node first: No, the model holds the read.
+        const unsigned buttons = r.flags & fw::kButtonMask;
+        return int(buttons == fw::kYesNo || buttons == fw::kYesNoCancel ? fw::IdNo : fw::IdOk);
+    });
+    ui.answerFile(file);
+    app->GetMainFrame()->Execute(32154);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    connection().Disconnect();
+    ui.answerFile(file);
+    ASSERT_EQ(CApwNodeFiles::Of(*app->GetMainFrame())->OpenNodeFile(), 1);
+    auto* item = TestFindItem<CCfgIntInt>(app->GetModel(), 1, 1233, 8);
+    ASSERT_NE(item, nullptr);
+    std::string shown, value;
+    EXPECT_EQ(item->ShownValue(shown), "Unknown (17 3 4)");
+    EXPECT_EQ(item->GetValueAsString(value), kNodes);
+    EXPECT_EQ(item->GetFenkAttr(), -1);
+    EXPECT_FALSE(item->IsModified());
 }
 
 }  // namespace

@@ -246,6 +246,21 @@ TEST_F(ReportWindow, AnItemTheNodeRefusedShowsNotReadInRowsPrintAndExport) {
     EXPECT_EQ(failures, 1);
 }
 
+// A choice the node holds that the program's list does not know is the node's own: the row, the export
+// and the print give it with the node's raw value, never as an entry whose name holds the number.
+TEST_F(ReportWindow, AChoiceTheListDoesNotKnowIsPrintedAsTheNodesOwn) {
+    ASSERT_TRUE(start());
+    link.node().setValue("k:6,1,1,2,1,0", "600");
+    ASSERT_TRUE(connection().Connect());
+    CRpvView* view = Open(true, false);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(ValueOf(*view, "LMP - Baud rate"), "Unknown (600)");
+    const std::string csv = view->Report().Export("csv");
+    EXPECT_NE(csv.find("\"LMP - Baud rate\",Unknown (600)\r\n"), std::string::npos);
+    const auto lines = view->Report().BuildPrintText([](const std::string& s) { return s.size(); });
+    EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(8, ' ') + "LMP - Baud rate\tUnknown (600)"), lines.end());
+}
+
 // A value read before whose latest read the node refused (a re-read of the model's, as a rebuild makes)
 // is not the node's as read: its row, export and print say "Not read", as for a value never read.
 TEST_F(ReportWindow, AValueWhoseLatestReadWasRefusedShowsNotRead) {
