@@ -298,6 +298,11 @@ TEST(CfgTemplate, FormatsConversionsSafely) {
     EXPECT_EQ(CfgFormatTemplate("k:%d,%d", {7}), "k:7,%d");  // nothing left: stays
     EXPECT_EQ(CfgFormatTemplate("100%% %d", {3}), "100% 3");
     EXPECT_EQ(CfgFormatTemplate("k:%d,%q", {1}), "k:1,%q");
+    // A width or precision beyond the widest number text is that width: the number still shows.
+    EXPECT_EQ(CfgFormatTemplate("%099d", {5}), std::string(62, '0') + "5");
+    EXPECT_EQ(CfgFormatTemplate("%0739551616x", {255}), std::string(61, '0') + "ff");
+    EXPECT_EQ(CfgFormatTemplate("%.99d", {7}), std::string(62, '0') + "7");
+    EXPECT_EQ(CfgFormatTemplate("%-70d|", {3}), "3" + std::string(62, ' ') + "|");
     EXPECT_EQ(CfgFormatTemplate("%", {1}), "%");
     EXPECT_EQ(CfgCountConversions("k:6,6,1,%d,%d,4,1,%lu %% %s"), 4);
 }

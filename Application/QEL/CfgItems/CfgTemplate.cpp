@@ -1,5 +1,6 @@
 #include "CfgItems/CfgTemplate.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -44,17 +45,40 @@ std::size_t conversionLength(std::string_view tmpl, std::size_t pos, char& conv)
     return i + 1 - pos;
 }
 
-// Flags, width and precision of a conversion without its length modifiers.
+// The widest number text a conversion makes: its buffer holds no more.
+constexpr std::size_t kNumberTextMax = 63;
+
+// Flags, width and precision of a conversion without its length modifiers. A width or precision beyond
+// what the number's buffer holds is cut to it: the text is cut there anyway, and padding a width of
+// millions would take seconds.
 std::string specCore(std::string_view spec) {
     std::string core;
-    for (std::size_t i = 0; i + 1 < spec.size(); ++i)
-        if (!isLength(spec[i])) core.push_back(spec[i]);
+    for (std::size_t i = 0; i + 1 < spec.size();) {
+        if (isLength(spec[i])) {
+            ++i;
+            continue;
+        }
+        if (!isDigit(spec[i])) {
+            core.push_back(spec[i++]);
+            continue;
+        }
+        // A leading 0 is the zero-padding flag, not part of the width.
+        if (spec[i] == '0' && (core.empty() || !isDigit(core.back())) && (core.empty() || core.back() != '.')) {
+            core.push_back(spec[i++]);
+            continue;
+        }
+        std::size_t end = i, value = 0;
+        for (; end + 1 < spec.size() && isDigit(spec[end]); ++end)
+            value = std::min<std::size_t>(value * 10 + static_cast<std::size_t>(spec[end] - '0'), kNumberTextMax);
+        core += std::to_string(value);
+        i = end;
+    }
     return core;
 }
 
 void appendNumber(std::string& out, std::string_view spec, char conv, long long v) {
     std::string f = specCore(spec);
-    char buf[64];
+    char buf[kNumberTextMax + 1];
     int n;
     switch (conv) {
         case 'd':
