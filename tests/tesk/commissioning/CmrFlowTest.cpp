@@ -20,6 +20,8 @@
 #include "commissioning/CmrSheet.h"
 #include "commissioning/CwzSheet.h"
 #include "nodesim/src/SimNode.h"
+#include "nodesim/src/handlers/alarm_store.h"
+#include "nodesim/src/handlers/pm_store.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/Shots.h"

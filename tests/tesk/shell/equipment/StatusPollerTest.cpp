@@ -453,6 +453,9 @@ TEST(StatusPollerLock, TheUiThreadNeverWaitsOutASilentNodeWhateverTheOrderOfTheP
     std::mt19937 random(4);
     lockstress::UiLockWaits ui;
     long long longestCloseNs = 0;
+    // The joined worker ends before the second reading: the ledger keeps the time it waited for a
+    // processor, which a loaded machine, not the close, made the UI thread wait.
+    testsupport::ReadyLedger ledger;
     KeepAliveHost closing(node);
     // The UI thread closes a window whose poller keeps the link alive: Stop, then the join. Meets: 0 the
     // keep-alive, 1 the re-open after it, 2 the re-open after a read.
@@ -473,12 +476,12 @@ TEST(StatusPollerLock, TheUiThreadNeverWaitsOutASilentNodeWhateverTheOrderOfTheP
         while (!met && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
-        const testsupport::ThreadTimes before = testsupport::ThreadTimes::Now();
+        const testsupport::ThreadTimes before = testsupport::ThreadTimes::Now(ledger);
         const auto start = std::chrono::steady_clock::now();
         p.Stop();
         worker.join();
         const auto wall = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-        const testsupport::ThreadTimes after = testsupport::ThreadTimes::Now();
+        const testsupport::ThreadTimes after = testsupport::ThreadTimes::Now(ledger);
         longestCloseNs = std::max(longestCloseNs, testsupport::ThreadTimes::BlockedNs(wall.count(), before, after));
     };
     for (int round = 0; round < 1000; ++round) {

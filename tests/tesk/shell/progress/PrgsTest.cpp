@@ -508,9 +508,11 @@ TEST_F(PrgsTest, ARunCountsAsRunningFromItsHandOver) {
     QTimer watch;
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, [&] {
+        // Looked at before the actor's end: an actor that ends between the two looks counted until then.
+        const bool counted = CPrgs::AnyActorRunning();
         if (!CPrgs::AnyRunUp() || actorDone) return;
         ++looks;
-        if (!CPrgs::AnyActorRunning()) ++notCounted;
+        if (!counted) ++notCounted;
     });
     watch.start();
     CPrgs prgs;
