@@ -341,52 +341,6 @@ TEST_F(SwmSimCopy, StopWhilePollingSendsTheAbortToTheSource) {
     EXPECT_EQ(nodeState(3, 1), std::make_pair(2, 2));  // erased, and nothing landed
 }
 
-// A Stop whose abort the node refuses or leaves unanswered: the node may go on copying, and the
-// destination bank is named with the node's reason, not left as a plain stop.
-TEST_F(SwmSimCopy, AnAbortTheNodeRefusesOrLeavesUnansweredIsNamed) {
-    struct Case {
-        const char* name;
-        sim::Fault fault;
-        const char* reason;
-    } const cases[] = {
-        {"refused", sim::Fault::RefuseFunctional, "('#': not possible in the bank's present state)"},
-        {"silent", sim::Fault::Silence, "the node did not answer"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        {
-            auto store = sim::swStore(link.node());
-            std::lock_guard<std::mutex> g(store->mutex);
-            store->copyStride = 0;  // a copy that never ends
-        }
-        link.node().process(sim::Bytes{'m', ':', '1', '1', ',', '1', ',', '3', ',', '1'}, 3);  // empty bank 1
-        {
-            std::lock_guard<std::mutex> g(cb.mutex);
-            cb.list.clear();
-            cb.named.clear();
-        }
-        link.node().injectFault("m:11,1,200,3", c.fault);
-        const long tid = copy(bank(2, 1), bank(3, 1));
-        for (int i = 0; i < 2000 && !cb.seen(step(0, 0)); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_TRUE(cb.seen(step(-4, 4)));
-        core.StopTransaction(tid);
-        waitGone(tid);
-        link.node().clearFaults();
-        EXPECT_EQ(cb.copy().back(), kStop);
-        std::vector<std::string> named;
-        {
-            std::lock_guard<std::mutex> g(cb.mutex);
-            named = cb.named;
-        }
-        ASSERT_EQ(named.size(), 1u) << ::testing::PrintToString(named);
-        EXPECT_EQ(named[0].rfind("3/1: the copy was not stopped", 0), 0u) << named[0];
-        EXPECT_NE(named[0].find(c.reason), std::string::npos) << named[0];
-        // Put the node back for the next row: its copy ends here.
-        link.node().process(sim::Bytes{'m', ':', '1', '1', ',', '1', ',', '2', '0', '0', ',', '3'}, 2);
-    }
-}
-
 // A Stop reads as a stop, silence as silence. Stopped while the node leaves its first command
 // unanswered (time stands still, so only the Stop ends that wait), an operation reports its end and no
 // failure of the node, and a copy the node was never ordered to make gets no abort: nothing more goes

@@ -216,8 +216,6 @@ long CSwmTransCopy::Execute() {
     if (!src || !dst) return ReportAbort(101);
     m_srcUnit = src->GetFE();
     m_srcId = static_cast<long>(src->GetSoftwareID());
-    m_dstUnit = dst->GetFE();
-    m_dstId = static_cast<long>(dst->GetSoftwareID());
     const bool sameUnit = src->GetFE() == dst->GetFE();
 
     std::string erase = swm::format(swm::text(swm::IDS_CMD_ERASE).c_str(), static_cast<long>(dst->GetSoftwareID()));
@@ -340,13 +338,7 @@ long CSwmTransCopy::OnStopped() {
     std::string abort = swm::text(swm::IDS_CMD_COPY_ABORT);
     const short target = addressed(m_srcUnit, abort, 999);
     COvraFenkCSError error;
-    const long r = SendMenuCommand(target, abort, -1, &error);
-    if (swm::isFailure(r) && !acceptedDespite(error, false)) {
-        // The node may go on copying into the destination: the user is told why, not shown a plain stop.
-        SSwmErrorDetail detail{m_dstUnit, m_dstId, "the copy was not stopped: " + swm::failureReason(r) +
-                                                       "; the node may go on copying (Refresh reads the banks again)"};
-        ReportAfterStop(detail);
-    }
+    SendMenuCommand(target, abort, -1, &error);
     return 0;
 }
 

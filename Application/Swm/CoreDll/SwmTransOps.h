@@ -61,8 +61,6 @@ public:
 private:
     short m_srcUnit = -1;
     long m_srcId = 0;
-    short m_dstUnit = -1;
-    long m_dstId = 0;
     bool m_ordered = false;  // the copy command went out: a stop must abort it on the node
 };
 

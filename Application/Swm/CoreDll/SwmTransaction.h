@@ -32,8 +32,6 @@ std::string failureReason(long result);
 std::string transferFailureText(const char* reason);
 constexpr int kAnswerCapacity = 4096;
 constexpr int kBusyTries = 5;
-// The error code of what a stop could not undo on the node: the only error a stopped worker reports.
-constexpr long kStopNotUndone = 120;
 }  // namespace swm
 
 // What an error report names, when it can: the unit, its bank and why (the third data word of
@@ -58,8 +56,6 @@ public:
     long ReportError(long code, long argument, const SSwmErrorDetail* detail = nullptr);
     // An error on the bank of unit: names the unit, the bank and the node's reason.
     long ReportBankError(long code, const CSwmSwUnit& unit, const std::string& reason);
-    // What went wrong while putting the node back after a stop (a stopped worker reports no failure else).
-    long ReportAfterStop(const SSwmErrorDetail& detail);
     long ReportStep(long step, long itemIndex, CSwmSwUnit* unit);
     long ReportAbort(long code, const SSwmErrorDetail* detail = nullptr);
 

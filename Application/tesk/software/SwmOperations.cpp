@@ -402,9 +402,6 @@ void CSwmWindowLogic::OnCoreReport(const SSwmTransactionReport& r) {
     // A stopped transaction's reports belong to nothing any more, but for its worker's end while the
     // window waits for it (a report arriving later changes nothing).
     if (m_stoppedTids.count(r.tid)) {
-        // What the stop could not undo on the node (a copy it goes on with) is said.
-        if (r.event == SWM_REPORT_ERROR && r.hasData && r.data[0] == swm::kStopNotUndone)
-            showFailure("The stop", r, "");
         const bool end = r.event == SWM_REPORT_STEP && r.hasData && r.data[0] == -1;
         if (end && r.tid == m_operationStop.tid) {
             endStoppedOperation();

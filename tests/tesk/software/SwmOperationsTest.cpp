@@ -600,33 +600,6 @@ TEST_F(SwmLogicTest, StopMovesToTheNextTaskAndDropsTheStoppedOnesReports) {
     EXPECT_EQ(logic.Tasks()[1].item->GetTaskStatus(), swmtext::kWorking);
 }
 
-// A stopped copy whose abort the node refused may go on: that is said with the bank and the reason; any
-// other late report of the stopped task is not.
-TEST_F(SwmLogicTest, AStopTheNodeDidNotTakeIsSaidAndOtherLateErrorsAreDropped) {
-    addRow(bank(3, 0, 0, 2), true);
-    loaded();
-    logic.PrepareDownload("/no/such/image.bin");
-    const long first = active();
-    logic.Tasks()[0].selected = true;
-    logic.StopActiveTask();
-    SSwmTransactionReport late = error(first, 108);
-    late.unit = 3;
-    late.softwareId = 0;
-    late.reason = "the file transfer failed";
-    logic.OnCoreReport(late);
-    EXPECT_TRUE(ui.errors.empty()) << ui.errors[0];
-    SSwmTransactionReport notUndone = error(first, swm::kStopNotUndone);
-    notUndone.unit = 3;
-    notUndone.softwareId = 0;
-    notUndone.reason = "the copy was not stopped: the node did not answer";
-    logic.OnCoreReport(notUndone);
-    ASSERT_EQ(ui.errors.size(), 1u);
-    EXPECT_NE(ui.errors[0].find("bank 0: the copy was not stopped: the node did not answer"), std::string::npos)
-        << ui.errors[0];
-    logic.OnCoreReport(step(first, -1, -1));
-    EXPECT_EQ(ui.errors.size(), 1u);
-}
-
 // A bank operation's Stop stops its transaction, the one reading the banks after it too, says which was
 // stopped and by whom, and drops what the stopped transaction still reports.
 TEST_F(SwmLogicTest, StoppingABankOperationSaysWhatWasStoppedAndDropsItsLateReports) {
