@@ -1,4 +1,5 @@
 #include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsStrings.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -147,6 +148,9 @@ long CPrgs::Run(int command) {
         if (COvraCore* link = app->GetCommCore()) link->ResetPrivilegeFaultHandler();
     // Set here, not by the worker: a Cancel pressed before the worker looks must not be lost.
     m_dlg.SetContinueFlag(true);
+    // Until the actor says what it does (its worker may wait for a processor or the model first), the
+    // window says what the run is for, not what an earlier run of it last did.
+    m_dlg.SetActionString(tesk::PrgsStr(command == 2 ? 9001 : 9002), 0);
     // Counted from the hand-over, not from when the worker picks the command up: the window's loop
     // runs timers meanwhile, and a timer that took the model then would wait behind the actor's whole
     // read of a silent node. The worker uncounts it when it is done.

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -431,7 +432,9 @@ TEST_F(PrgsTest, ARunWaitingForTheModelSaysSoAndItsCancelEndsTheWait) {
     std::string shown;
     tesktest::ModalWatch<CPrgsDlg> watch([&](CPrgsDlg& d) {
         const auto end = std::chrono::steady_clock::now() + 60s;
-        while (d.TextControl()->toPlainText().isEmpty() && std::chrono::steady_clock::now() < end) {
+        // The run's own text shows first, until its worker finds the model held.
+        const QString waiting = QStringLiteral("Waiting for another read or send on the node to end...");
+        while (d.TextControl()->toPlainText() != waiting && std::chrono::steady_clock::now() < end) {
             QCoreApplication::processEvents();
             std::this_thread::sleep_for(1ms);
         }
@@ -525,6 +528,45 @@ TEST_F(PrgsTest, ARunCountsAsRunningFromItsHandOver) {
     watch.stop();
     EXPECT_EQ(notCounted, 0) << "of " << looks << " looks before the actor ended";
     EXPECT_FALSE(CPrgs::AnyActorRunning());
+}
+
+// Before its actor says what it does (its worker may first wait for a processor or the model), a
+// run's window says what the run is for, with an empty bar: never nothing, nor an earlier run's text.
+TEST_F(PrgsTest, TheWindowSaysWhatTheRunIsForBeforeItsActorSpeaks) {
+    std::atomic<bool> looked{false};
+    ScriptActor actor;
+    actor.work = [&](CQelProgressInfo& p) {
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (!looked && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+        p.SetActionString("step 3", 10);
+        p.SetPgPosition(10);
+        return 0L;
+    };
+    std::vector<std::string> seen;
+    std::vector<int> bars;
+    CPrgs prgs;
+    // The same window shows for each run: looked at once per run.
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        CPrgsDlg& d = prgs.GetDialog();
+        if (looked || !d.isVisible()) return;
+        seen.push_back(d.TextControl()->toPlainText().toStdString());
+        bars.push_back(d.Bar()->value());
+        looked = true;
+    });
+    watch.start();
+    prgs.SetActor(&actor);
+    for (int run = 0; run < 2; ++run) {
+        looked = false;
+        EXPECT_EQ(prgs.Refresh(), 0);
+    }
+    looked = false;
+    EXPECT_EQ(prgs.Send(), 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Refreshing attributes from the node...",
+                                              "Refreshing attributes from the node...",
+                                              "Sending attributes to the node..."}));
+    EXPECT_EQ(bars, (std::vector<int>{0, 0, 0}));
 }
 
 TEST_F(PrgsTest, IdleRunnerEndsItsWorkerPromptly) {
