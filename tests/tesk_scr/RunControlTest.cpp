@@ -128,14 +128,18 @@ bool engineWaits(base::FakeClock& clock) {
     return false;
 }
 
+// Runs a script of three lines until the engine waits in line 2, time standing still.
+bool runIntoTheWaitOfLine2(Rig& rig, base::FakeClock& clock) {
+    rig.window.pane = "< \"start\"\r\nwaitsec(60)\r\n< \"after\"\r\n";
+    rig.control.Run();
+    return rig.pumpLine() && engineWaits(clock);
+}
+
 TEST(ScrRunControl, PauseThenResumeRerunsThePausedLine) {
     // Time stands still: the wait of line 2 ends only by the pause or the stop.
     testsupport::ScopedFakeClock clock(false);
     Rig rig;
-    rig.window.pane = "< \"start\"\r\nwaitsec(60)\r\n< \"after\"\r\n";
-    rig.control.Run();
-    ASSERT_TRUE(rig.pumpLine());
-    ASSERT_TRUE(engineWaits(clock.clock()));
+    ASSERT_TRUE(runIntoTheWaitOfLine2(rig, clock.clock()));
     rig.control.PauseResume();
     EXPECT_EQ(rig.control.Title(), "Script Tool (Run)");  // running still wins until the engine reports
     ASSERT_TRUE(rig.pumpToNotice());
@@ -171,6 +175,33 @@ TEST(ScrRunControl, StopWhilePausedGoesIdleAtOnce) {
     EXPECT_TRUE(rig.control.Idle());
     EXPECT_EQ(rig.control.Title(), "Script Tool");
     EXPECT_TRUE(endsWith(rig.control.log.Text(), "//The script has been stopped.\r\n"));
+}
+
+TEST(ScrRunControl, StopBeforeThePauseIsReportedEndsTheRunWhenTheEngineHasStopped) {
+    testsupport::ScopedFakeClock clock(false);
+    Rig rig;
+    ASSERT_TRUE(runIntoTheWaitOfLine2(rig, clock.clock()));
+    rig.control.PauseResume();
+    rig.control.Stop();  // the engine's notice of the pause is still queued
+    // The engine may still be in its operation: the window neither says it stopped nor starts anything.
+    EXPECT_TRUE(rig.control.running);
+    EXPECT_FALSE(rig.control.Enabled(scrcmd::Run));
+    EXPECT_FALSE(rig.control.Enabled(scrcmd::Debug));
+    EXPECT_FALSE(rig.control.Enabled(scrcmd::ClearScript));
+    EXPECT_TRUE(rig.window.readOnly);
+    EXPECT_EQ(rig.window.status, "Stopping the script...");
+    EXPECT_EQ(rig.control.log.Text().find("stopped"), std::string::npos) << rig.control.log.Text();
+    ASSERT_TRUE(rig.pumpToNotice());
+    // The engine's notice ends the run as stopped, once, not as paused.
+    const std::string log = rig.control.log.Text();
+    EXPECT_TRUE(endsWith(log, "\r\n\r\n//The script has been stopped at line 2.\r\n\r\n")) << log;
+    EXPECT_EQ(log.find("stopped"), log.rfind("stopped")) << log;
+    EXPECT_EQ(log.find("paused"), std::string::npos) << log;
+    EXPECT_TRUE(rig.control.Idle());
+    EXPECT_EQ(rig.control.Title(), "Script Tool");
+    EXPECT_EQ(rig.window.status, Str(3143));
+    EXPECT_FALSE(rig.window.readOnly);
+    EXPECT_FALSE(rig.control.log.m_fileLogging);
 }
 
 TEST(ScrRunControl, ARunTimeErrorLogsTheAbortLineWithoutAnEmptyLine) {
