@@ -52,7 +52,7 @@ TEST_P(Golden, CompilesAndRunsAsRecorded) {
     const std::string name = GetParam();
     testsupport::ScopedFakeClock fake;
     testsupport::SimLink link;
-    // Answers the scripts read; "m:91" drops the link, so a script that sends it fails with no answer.
+    // Answers the scripts read; "m:91" drops the link, so a script that sends it fails: the link is lost.
     link.node().setValue("m:90,1", "-45 dBm");
     link.node().setValue("m:90,2", "Level 12.5");
     link.node().setValue("m:90,3", "12A3\r");

@@ -148,3 +148,51 @@ TEST(NodeCommands, StopAndHaltEndTheWaitForASilentNode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A command the node does not carry out: the log says why, and "anyerror" tells the script so. A busy
+// node answered, as a refusing one does, so the run goes on; a command without a usable answer ends it.
+struct NotCarriedOutCase {
+    const char* name;
+    sim::Fault fault;
+    std::string said;  // the log line after the command's own
+    int result;
+};
+
+void PrintTo(const NotCarriedOutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NotCarriedOut : public testing::TestWithParam<NotCarriedOutCase> {};
+
+TEST_P(NotCarriedOut, IsSaidWithItsReasonAndSeenAsAnyError) {
+    testsupport::ScopedFakeClock fake;
+    testsupport::SimLink link;
+    link.node().setValue("m:90,1", "5");
+    link.node().injectFault("m:90,1", GetParam().fault);
+    scrtest::Rig rig;
+    rig.scripter->AttachOvraCore(&link.core());
+    const ScrNotifyRecord n = rig.run("<< m:90,1\r\n< \"went on\"");
+    std::vector<std::string> want{"//Cmd:  Fe(0)  m:90,1", GetParam().said};
+    if (GetParam().result == 0) want.push_back("//went on");
+    EXPECT_EQ(rig.host->logLines(), want);
+    EXPECT_EQ(n.result, GetParam().result);
+    scrtest::Rig unchecked;
+    unchecked.scripter->AttachOvraCore(&link.core());
+    unchecked.run("errorcheckingoff\r\nm:90,1\r\nif (anyerror) failed\r\n< \"no error\"\r\nexit\r\nfailed: < \"anyerror\"");
+    const auto lines = unchecked.host->logLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "//anyerror");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Node, NotCarriedOut,
+    testing::Values(
+        NotCarriedOutCase{"Busy", sim::Fault::Busy, "NODE BUSY", 0},
+        NotCarriedOutCase{"LinkDropped", sim::Fault::DropLink, "//Script (L:1) run-time error (R0016): the link is lost", -2},
+        NotCarriedOutCase{"AnswerTooLong", sim::Fault::Oversized,
+                          "//Script (L:1) run-time error (R0016): the answer (5000 bytes) does not fit the buffer", -2}),
+    [](const testing::TestParamInfo<NotCarriedOutCase>& i) { return std::string(i.param.name); });
+
+}  // namespace

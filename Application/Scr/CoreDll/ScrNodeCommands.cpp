@@ -39,19 +39,35 @@ bool CScrScriptEngine::SendMenuCommand(int textIndex, bool kCommand) {
         return false;
     }
     m_answerLength = kAnswerSize;
+    COvraFenkCSError error;
     m_status = link->NPHSendMenuCommand(static_cast<std::int16_t>(unit),
                                         reinterpret_cast<const BYTE*>(command.data()),
                                         static_cast<int>(command.size()), m_answer.data(), &m_answerLength,
-                                        kCommand ? 1 : 0, -1, -1, -1, -1, nullptr);
+                                        kCommand ? 1 : 0, -1, -1, -1, -1, &error);
     if (m_answerLength < 0 || m_answerLength > kAnswerSize) m_answerLength = 0;
     DropDoneMark();
     if (CommandStopped(command)) return true;
-    if (m_status < 0) {
+    if (SendFailed()) {
         m_answerLength = 0;
-        RunTimeError(16, -1);
+        SendFailure(error);
         return false;
     }
     return true;
+}
+
+bool CScrScriptEngine::SendFailed() const {
+    return m_status < 0;
+}
+
+bool CScrScriptEngine::NotCarriedOut() const {
+    // A busy node answered but did not take the command: "anyerror" holds as for a failed send.
+    return SendFailed() || m_status == ovra::kNodeBusy;
+}
+
+void CScrScriptEngine::SendFailure(const COvraFenkCSError& error) {
+    // "No response" only where the node gave none; otherwise what the link got instead.
+    const std::string why = m_status == ovra::kTimeout ? std::string() : std::string(error.GetErrorText());
+    RunTimeError(16, why, -1);
 }
 
 bool CScrScriptEngine::CommandStopped(const std::string& command) {
@@ -88,16 +104,17 @@ bool CScrScriptEngine::SendDatalinkCommand(int listIndex) {
         return false;
     }
     m_answerLength = kAnswerSize;
+    COvraFenkCSError error;
     m_status = link->NPHSendDatalinkCmd(static_cast<std::int16_t>(unit), bytes.empty() ? nullptr : bytes.data(),
-                                        static_cast<int>(bytes.size()), m_answer.data(), &m_answerLength, nullptr);
+                                        static_cast<int>(bytes.size()), m_answer.data(), &m_answerLength, &error);
     if (m_answerLength < 0 || m_answerLength > kAnswerSize) m_answerLength = 0;
     DropDoneMark();
     if (CommandStopped(command)) return true;
-    if (m_status < 0) {
+    if (SendFailed()) {
         m_answerLength = 0;
         // An empty data-link command only probes the link: its failure is kept as status alone.
         if (!list) return true;
-        RunTimeError(16, -1);
+        SendFailure(error);
         return false;
     }
     return true;
@@ -136,6 +153,9 @@ void CScrScriptEngine::CommandReport(bool hex) {
         case kScrStatusUnknown:
             PostLogLine(words.unknown, 0);
             if (hex && m_answerLength != 0) answerPart();
+            break;
+        case ovra::kNodeBusy:
+            PostLogLine("NODE BUSY", 0);
             break;
         default:
             if (m_answerLength != 0) answerPart();

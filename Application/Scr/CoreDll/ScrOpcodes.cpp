@@ -151,7 +151,7 @@ void CScrScriptEngine::OpStatus(int code) {
             PushLong(m_status == kScrStatusFunctional);
             break;
         case 9:
-            PushLong(m_status < 0);
+            PushLong(NotCarriedOut());
             break;
         default:
             break;

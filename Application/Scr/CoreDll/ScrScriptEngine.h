@@ -15,6 +15,7 @@
 #include "base/MessageTarget.h"
 
 class COvraCore;
+class COvraFenkCSError;
 class CScrScripter;
 
 // lParam of the completion notice.
@@ -112,6 +113,11 @@ private:
     void DropDoneMark();
     // After a node command: true when a stop cut the wait for its answer (then said in the log).
     bool CommandStopped(const std::string& command);
+    // The last command got no usable answer, and its run-time error naming why.
+    bool SendFailed() const;
+    void SendFailure(const COvraFenkCSError& error);
+    // No usable answer, or the node answered busy: the command was not carried out.
+    bool NotCarriedOut() const;
     void CommandReport(bool hex);
     void AnswerToPendingText();
     std::string HexDump() const;
