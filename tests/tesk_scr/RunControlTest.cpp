@@ -177,6 +177,28 @@ TEST(ScrRunControl, StopWhilePausedGoesIdleAtOnce) {
     EXPECT_TRUE(endsWith(rig.control.log.Text(), "//The script has been stopped.\r\n"));
 }
 
+// A run stopped while paused has ended: the log file takes no more lines (so the Log File dialog,
+// locked while a run logs, is free again), and what the window logs afterwards stays out of it.
+TEST(ScrRunControl, StopWhilePausedEndsLoggingToTheFile) {
+    const fs::path path = fs::temp_directory_path() / ("scrtool-paused-" + std::to_string(::getpid()) + ".log");
+    testsupport::ScopedFakeClock clock(false);
+    Rig rig;
+    ASSERT_TRUE(rig.control.log.m_logger.Open(path.string()));
+    ASSERT_TRUE(runIntoTheWaitOfLine2(rig, clock.clock()));
+    rig.control.PauseResume();
+    ASSERT_TRUE(rig.pumpToNotice());
+    EXPECT_TRUE(rig.control.log.m_fileLogging);  // a pause keeps logging to the file
+    rig.control.Stop();
+    EXPECT_FALSE(rig.control.log.m_fileLogging);
+    rig.control.AddLog("after the run", true);
+    rig.control.log.m_logger.Close();
+    std::ifstream in(path, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(path);
+    EXPECT_TRUE(endsWith(file, "//The script has been stopped.\r\n")) << file;
+    EXPECT_EQ(file.find("after the run"), std::string::npos) << file;
+}
+
 TEST(ScrRunControl, StopBeforeThePauseIsReportedEndsTheRunWhenTheEngineHasStopped) {
     testsupport::ScopedFakeClock clock(false);
     Rig rig;

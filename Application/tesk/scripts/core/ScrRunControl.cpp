@@ -253,6 +253,8 @@ void CScrRunControl::Stop() {
     m_host.SetReadOnly(false);
     m_host.SetStatusText(Str(3160));
     LogMessage(3160);
+    // The run has ended here: later lines are not the run's, and the log file is free again.
+    SetFileLogging(false, false);
     m_host.UpdateControls();
 }
 
