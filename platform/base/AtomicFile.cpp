@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace base {
 
@@ -43,6 +45,15 @@ bool AtomicFile::commit() {
     if (!ok) ::unlink(m_temp.c_str());
     m_temp.clear();
     return ok;
+}
+
+bool AtomicFile::writeWhole(const std::string& path, const std::string& text, std::string& error) {
+    AtomicFile file;
+    if (!file.open(path) || !file.write(text) || !file.commit()) {
+        error = std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 void AtomicFile::abandon() {

@@ -23,6 +23,9 @@ public:
     // Drops the temporary file; the target stays as it was.
     void abandon();
 
+    // Writes text as the whole file at path; false with the system's reason in error.
+    static bool writeWhole(const std::string& path, const std::string& text, std::string& error);
+
 private:
     std::FILE* m_file = nullptr;
     std::string m_path;

@@ -54,21 +54,7 @@ void AddDefaultExtension(std::string& path) {
 }
 
 bool WriteReportFile(const std::string& path, const std::string& text, std::string& error) {
-    base::AtomicFile file;
-    if (!file.open(path)) {
-        error = std::strerror(errno);
-        return false;
-    }
-    if (!file.write(text)) {
-        error = std::strerror(errno);
-        file.abandon();
-        return false;
-    }
-    if (!file.commit()) {
-        error = std::strerror(errno);
-        return false;
-    }
-    return true;
+    return base::AtomicFile::writeWhole(path, text, error);
 }
 
 bool CanCreateFile(const std::string& path, std::string& error) {

@@ -595,7 +595,9 @@ void CScrFrame::OnOptions() {
 bool CScrFrame::ImportFrom(const std::string& path) {
     QFile f(fw::toQ(path));
     if (!f.open(QIODevice::ReadOnly)) {
-        fw::interaction().message(Str(3194), fw::kOk | fw::kIconExclamation, 0, this);
+        // Named with the system's reason: a file that cannot be opened is no lack of memory.
+        fw::interaction().message("The file \"" + path + "\" could not be read: " + fw::fromQ(f.errorString()) + ".",
+                                  fw::kOk | fw::kIconExclamation, 0, this);
         return false;
     }
     const QByteArray b = f.readAll();
@@ -615,9 +617,10 @@ bool CScrFrame::ExportTo(const std::string& path) {
     m_pControl->SyncScriptFromPane();
     const std::string bytes =
         scrtool::WriteExportFile(m_pControl->scriptText, m_pControl->log.Text(), m_pDoc && m_pDoc->m_bSaveLog);
-    base::AtomicFile file;
-    if (!file.open(path) || !file.write(bytes) || !file.commit()) {
-        fw::interaction().message(Str(3195), fw::kOk | fw::kIconExclamation, 0, this);
+    std::string why;
+    if (!base::AtomicFile::writeWhole(path, bytes, why)) {
+        fw::interaction().message("The file \"" + path + "\" could not be written: " + why + ".",
+                                  fw::kOk | fw::kIconExclamation, 0, this);
         return false;
     }
     m_savedScript = m_pControl->scriptText;

@@ -13,6 +13,8 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -178,6 +180,32 @@ TEST_F(ScriptWindow, ExportAndImportBothPanes) {
     EXPECT_EQ(w->PaneText(), "< \"a\"\r\n");
     EXPECT_EQ(w->Control().log.Text(), "//logged\r\n");
     EXPECT_EQ(w->LogPane()->toPlainText().toStdString(), "//logged\n");
+}
+
+// A file that cannot be made or opened is named with the system's reason, not blamed on memory or
+// disk space; the panes keep what they held.
+TEST_F(ScriptWindow, AnExportOrImportFileThatCannotBeOpenedIsNamedWithItsReason) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CScrFrame* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->CommandPane()->SetText("< \"a\"\r\n");
+    const std::string missing = (dir / "no-such-dir" / "x.spt").string();
+    ui.answerFile(missing);
+    ui.answerMessage(fw::IdOk);
+    frame().Execute(32095);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text,
+              "The file \"" + missing + "\" could not be written: " + std::strerror(ENOENT) + ".");
+    ui.clear();
+    ui.answerMessage(fw::IdNo);  // the changed script is not saved first
+    ui.answerFile(missing);
+    ui.answerMessage(fw::IdOk);
+    frame().Execute(32094);
+    ASSERT_FALSE(ui.messages().empty());
+    EXPECT_EQ(ui.messages().back().text,
+              "The file \"" + missing + "\" could not be read: " + std::strerror(ENOENT) + ".");
+    EXPECT_EQ(w->PaneText(), "< \"a\"\r\n");
 }
 
 TEST_F(ScriptWindow, ClosingAChangedScriptAsksToSaveIt) {
