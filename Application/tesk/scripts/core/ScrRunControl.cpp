@@ -238,10 +238,9 @@ void CScrRunControl::Stop() {
         return;
     }
     if (running) {
-        // The pause is not reported yet, so the engine may still be in its operation: the stop takes the
-        // pause's place and the engine's notice ends the run.
+        // The pause is not reported yet, so the engine may still be in its operation: the stop it was
+        // asked for takes the pause's place, and the engine's notice ends the run.
         paused = false;
-        m_scripter.Stop();
         m_host.TitleChanged();
         m_host.SetStatusText("Stopping the script...");
         m_host.UpdateControls();
