@@ -95,6 +95,11 @@ public:
     }
 
     long long DiskNs() const { return m_diskNs; }
+    // The measured thread's time asleep outside a futex, by system call number (-1: not known).
+    std::map<long, long long> AsleepNs() {
+        std::lock_guard<std::mutex> g(m_mutex);
+        return m_asleepNs;
+    }
     long long LockNs() const { return m_lockNs; }
 
 private:
@@ -133,7 +138,13 @@ private:
             if (std::fscanf(f, "%ld", &call) != 1) call = -1;
             std::fclose(f);
         }
-        if (call == SYS_futex) m_lockNs += span;
+        if (call == SYS_futex) {
+            m_lockNs += span;
+        } else {
+            // Asleep elsewhere: kept by system call, so a long block can say where it slept.
+            std::lock_guard<std::mutex> g(m_mutex);
+            m_asleepNs[call] += span;
+        }
     }
     void Sample() {
         std::error_code ec;
@@ -148,6 +159,7 @@ private:
     }
     std::mutex m_mutex;
     std::map<long, long long> m_ready;
+    std::map<long, long long> m_asleepNs;
     std::atomic<bool> m_stop{false};
     std::atomic<long> m_samplerTid{-1};
     const long m_watched;

@@ -105,6 +105,8 @@ public:
         m_last = m_clock.nsecsElapsed();
         m_longestMs = 0;
         m_longestLockMs = 0;
+        m_longestAsleep.clear();
+        m_lastAsleep = m_ledger.AsleepNs();
     }
     double LongestBlockedMs() {
         Tick();
@@ -112,6 +114,8 @@ public:
     }
     // Of the longest block, the time the UI thread waited on a lock, join or condition.
     double LongestInALockMs() const { return m_longestLockMs; }
+    // Of the longest block, where the UI thread slept outside a lock ("call 7: 480 ms").
+    const std::string& LongestAsleep() const { return m_longestAsleep; }
 
 private:
     void Tick() {
@@ -121,10 +125,16 @@ private:
         const testsupport::ThreadTimes times = testsupport::ThreadTimes::Now(m_ledger);
         const double blocked =
             static_cast<double>(testsupport::ThreadTimes::BlockedNs(start - m_last, m_lastTimes, times)) / 1e6;
+        std::map<long, long long> asleep = m_ledger.AsleepNs();
         if (blocked > m_longestMs) {
             m_longestMs = blocked;
             m_longestLockMs = static_cast<double>(times.lockNs - m_lastTimes.lockNs) / 1e6;
+            m_longestAsleep.clear();
+            for (const auto& [call, ns] : asleep)
+                if (const long long ms = (ns - m_lastAsleep[call]) / 1'000'000; ms > 0)
+                    m_longestAsleep += "call " + std::to_string(call) + ": " + std::to_string(ms) + " ms; ";
         }
+        m_lastAsleep = std::move(asleep);
         m_last = m_clock.nsecsElapsed();
         m_lastTimes = times;
     }
@@ -136,6 +146,8 @@ private:
     testsupport::ThreadTimes m_lastTimes;
     double m_longestMs = 0;
     double m_longestLockMs = 0;
+    std::string m_longestAsleep;
+    std::map<long, long long> m_lastAsleep;
 };
 
 // Answers every modal window as soon as it shows: a progress window by its Cancel button (its
@@ -840,6 +852,7 @@ protected:
     // press.
     double blockedMs = 0;
     double blockedInALockMs = 0;  // of it, waiting on a lock, join or condition
+    std::string blockedAsleep;    // of it, asleep outside a lock, by system call
     // The UI thread's long waits for the model lock, each with its holder.
     std::optional<lockstress::LongWaitHolders> holders;
     std::unique_ptr<CancelWatch> watch;  // from the moment the node falls silent
@@ -934,6 +947,7 @@ void SilentNodeCancel::RunRow(const SncRow& row, bool press) {
     }
     blockedMs = meter.LongestBlockedMs();
     blockedInALockMs = meter.LongestInALockMs();
+    blockedAsleep = meter.LongestAsleep();
     ASSERT_FALSE(watch->runs.empty()) << row.name << " showed no progress window; said: " << [&] {
         std::string all;
         for (const auto& t : watch->said) all += t + " | ";
@@ -984,7 +998,8 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
         return all;
     }();
     EXPECT_LT(blockedMs, kWaitedMs) << row.name << ": the UI thread waited " << blockedMs << " ms, "
-                                    << blockedInALockMs << " ms of it on a lock, join or condition; "
+                                    << blockedInALockMs << " ms of it on a lock, join or condition; asleep elsewhere by system "
+                                    << "call: " << blockedAsleep << "; "
                                     << ::testing::PrintToString(holders->Waits());
     const std::vector<std::string> told = Told();
     EXPECT_TRUE(std::any_of(told.begin(), told.end(), SncNamesFailure))
