@@ -389,6 +389,38 @@ TEST_F(NtpTableTest, AWriteIntoAListNotReadReadsItFirstAndReplacesNoServer) {
     EXPECT_EQ(table("sim:ntp"), "1;1;10.0.0.1;4\n2;0;10.0.0.2;1\n");
 }
 
+// A server the user deletes frees its index within the same send, even when the list's last read
+// was refused: a new server entered on that index goes in, unless the node kept the old one.
+TEST_F(NtpTableTest, AServerDeletedAndEnteredAnewOnItsIndexAfterARefusedReread) {
+    struct Case {
+        const char* name;
+        bool deleteRefused;
+        long result;
+        const char* nodeAfter;
+    } cases[] = {
+        {"deleted, then entered anew", false, 0, "1;1;10.0.0.1;4\n3;0;10.0.0.9;4\n"},
+        {"the node refuses the delete", true, QEL_E_CFG_FUNCTIONAL_ERROR, "1;1;10.0.0.1;4\n3;0;10.0.0.3;4\n"},
+    };
+    for (const auto& k : cases) {
+        seed("sim:ntp", kServers);
+        CCfgNTPTable t(kNtpDef, nullptr);
+        ASSERT_EQ(read(t), 0) << k.name;
+        ASSERT_TRUE(t.destroy(t.getAll()[1].id)) << k.name;
+        ASSERT_NE(t.add("3", "0", "10.0.0.9", "4", 5), -1) << k.name;
+        node().injectFault("k:6,2,200,5,2,0", sim::Fault::RefuseFunctional, 1);
+        EXPECT_LT(read(t), 0) << k.name;
+        ASSERT_TRUE(t.RowsNotRead()) << k.name;
+        if (k.deleteRefused) node().injectFault("m:6,2,200,5,3,3,3,", sim::Fault::RefuseFunctional, 1);
+        const long r = write(t);
+        if (k.result == 0)
+            EXPECT_EQ(r, 0) << k.name;
+        else
+            EXPECT_LT(r, 0) << k.name;
+        EXPECT_EQ(table("sim:ntp"), k.nodeAfter) << k.name;
+        node().clearFaults();
+    }
+}
+
 TEST_F(NtpTableTest, RefusedRowStaysPendingAndTextRoundTrip) {
     CCfgNTPTable t(kNtpDef, nullptr);
     t.add("1", "1", "10.0.0.1", "4", 1);

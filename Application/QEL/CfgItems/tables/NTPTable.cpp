@@ -209,8 +209,10 @@ long CCfgNTPTable::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, un
     std::vector<FenkNtpServerEntry> still;
     for (const auto& row : m_pending) {
         const bool change = std::find(changes.begin(), changes.end(), row.id) != changes.end();
-        const auto held =
-            std::find_if(m_node.begin(), m_node.end(), [&](const auto& n) { return n.index() == row.index(); });
+        // A server this send deleted no longer holds its index.
+        const auto held = std::find_if(m_node.begin(), m_node.end(), [&](const auto& n) {
+            return n.index() == row.index() && n.status() != FenkNtpServerEntry::kStatusDelete;
+        });
         if (!change && held != m_node.end()) {
             m_error.SetError(0, 0, 0,
                              CString(base::format("NTP server %d: the node holds server %s under that index; not "
