@@ -191,6 +191,39 @@ TEST_F(TrapTableTest, RowWithoutOwnerKeptThroughTheFile) {
     EXPECT_EQ(table("sim:traps"), traps);
 }
 
+// An owner is the user's own text: braces, colons and a status field of its own in it survive a
+// node file, and so does the row's status; sent back to its node, the file adds nothing.
+TEST_F(TrapTableTest, OwnerTextsOfEveryShapeSurviveTheFile) {
+    const std::string longest = "{" + std::string(126, 'o') + "}";
+    for (const std::string& owner : {std::string("ops}team"), std::string("x{y"), std::string("{}"),
+                                     std::string("NOC STATUS:2 night"), std::string("a} {INDEX:9"),
+                                     std::string("shift: late STATUS:-1}"), longest}) {
+        const std::string traps = "1;public;1;10.0.0.5;162;" + owner + ";3\n2;secret;2;10.0.0.6;1162;noc;-4\n";
+        seed("sim:traps", traps);
+        CCfgFaultTraps t(kTrapDef, nullptr);
+        ASSERT_EQ(read(t), 0) << owner;
+        ASSERT_EQ(t.get(1).owner(), owner);
+        std::string text;
+        t.GetValueAsString(text);
+        CCfgFaultTraps fromFile(kTrapDef, nullptr);
+        EXPECT_EQ(fromFile.SetValueFromString(text), 1) << owner;
+        ASSERT_EQ(fromFile.getAll().size(), 2u) << owner;
+        EXPECT_EQ(fromFile.get(1).owner(), owner);
+        EXPECT_EQ(fromFile.get(1).status(), 3) << owner;
+        EXPECT_EQ(fromFile.get(2).owner(), "noc") << owner;
+        EXPECT_EQ(fromFile.get(2).status(), -4) << owner;
+        std::string again;
+        EXPECT_EQ(fromFile.GetValueAsString(again), text);
+        sentSince();
+        EXPECT_EQ(write(fromFile), 0) << owner;
+        EXPECT_TRUE(sentSince("k:6,2,200,2,1,1,1,1").empty()) << owner;
+        std::vector<std::string> kept;
+        fromFile.ListKeptSecrets(kept);
+        EXPECT_TRUE(kept.empty()) << owner;
+        EXPECT_EQ(table("sim:traps"), traps) << owner;
+    }
+}
+
 TEST_F(TrapTableTest, SaveRestore) {
     seed("sim:traps", kTraps);
     CCfgFaultTraps t(kTrapDef, nullptr);
