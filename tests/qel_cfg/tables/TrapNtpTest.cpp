@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 
 #include "CfgItems/tables/FaultTraps.h"
 #include "CfgItems/tables/NTPTable.h"
@@ -221,6 +222,50 @@ TEST_F(TrapTableTest, OwnerTextsOfEveryShapeSurviveTheFile) {
         fromFile.ListKeptSecrets(kept);
         EXPECT_TRUE(kept.empty()) << owner;
         EXPECT_EQ(table("sim:traps"), traps) << owner;
+    }
+}
+
+// A destination the user puts back as the node holds it (edited and edited back, removed and entered
+// again) is no change: the send neither removes nor adds it.
+TEST_F(TrapTableTest, ADestinationPutBackAsTheNodeHoldsItIsNotSent) {
+    struct Case {
+        const char* name;
+        std::function<void(CCfgFaultTraps&)> edit;
+        std::size_t commands;
+        std::string nodeAfter;
+    } cases[] = {
+        {"edited, then edited back",
+         [](CCfgFaultTraps& t) {
+             t.del(2);
+             t.add("2", "secret", "2", "10.0.0.6", "1162", "night", "1");
+             t.del(2);
+             t.add("2", "secret", "2", "10.0.0.6", "1162", "ops team", "1");
+         },
+         0, kTraps},
+        {"removed, then entered again",
+         [](CCfgFaultTraps& t) {
+             t.del(1);
+             t.add("1", "public", "1", "10.0.0.5", "162", "noc", "0");
+         },
+         0, kTraps},
+        {"removed, then entered again with another community",
+         [](CCfgFaultTraps& t) {
+             t.del(1);
+             t.add("1", "private", "1", "10.0.0.5", "162", "noc", "0");
+         },
+         2, "2;secret;2;10.0.0.6;1162;ops team;1\n1;private;1;10.0.0.5;162;noc;0\n"},
+    };
+    for (const auto& k : cases) {
+        seed("sim:traps", kTraps);
+        CCfgFaultTraps t(kTrapDef, nullptr);
+        ASSERT_EQ(read(t), 0) << k.name;
+        k.edit(t);
+        sentSince();
+        EXPECT_EQ(write(t), 0) << k.name;
+        const auto sent = sentSince("k:6,2,200,2,1,1,1,");
+        EXPECT_EQ(sent.size(), k.commands) << k.name;
+        EXPECT_EQ(table("sim:traps"), k.nodeAfter) << k.name;
+        EXPECT_EQ(t.getAll().size(), 2u) << k.name;
     }
 }
 

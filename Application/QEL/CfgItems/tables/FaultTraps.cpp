@@ -77,6 +77,13 @@ int CCfgFaultTraps::addRow(const std::string& indexText, const std::string& comm
     r.setAddress(cfgtables::IPTextToDWORD(address));
     r.setCommunity(community);
     r.setOwner(owner);
+    // The user entering a removed node row again as it was is no change: the row is not sent.
+    if (fromUser && m_rows.putBack([&](const fmFenkTrapDestEntry& removed) {
+            return removed.rowText(true) == r.rowText(true) && !m_rows.find([&](const fmFenkTrapDestEntry& e) {
+                return e.index() == removed.index();
+            });
+        }))
+        return index;
     m_rows.added.push_back(r);
     return index;
 }
