@@ -499,6 +499,35 @@ TEST_F(NtpTableTest, AServerDeletedAndEnteredAnewOnItsIndexAfterARefusedReread) 
     }
 }
 
+// A server modified with nothing changed, or edited and edited back, is no change: the send leaves
+// it; one edited for real is set.
+TEST_F(NtpTableTest, AServerEditedBackIsNotSent) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> edits;  // preferred flag and address, in turn
+        std::vector<std::string> sent;
+        const char* nodeAfter;
+    } cases[] = {
+        {"modified, nothing changed", {{"0", "10.0.0.3"}}, {}, kServers},
+        {"edited back", {{"1", "10.0.0.33"}, {"0", "10.0.0.3"}}, {}, kServers},
+        {"edited", {{"1", "10.0.0.33"}, {"0", "10.0.0.4"}}, {"m:6,2,200,5,3,3,3,0x0a000004,0,4"},
+         "1;1;10.0.0.1;4\n3;0;10.0.0.4;4\n"},
+    };
+    for (const auto& k : cases) {
+        seed("sim:ntp", kServers);
+        CCfgNTPTable t(kNtpDef, nullptr);
+        ASSERT_EQ(read(t), 0) << k.name;
+        const int three = t.getAll()[1].id;
+        for (const auto& [preferred, address] : k.edits) ASSERT_TRUE(t.modify(three, "3", preferred, address, "4"));
+        EXPECT_EQ(t.get(three).address(), cfgtables::IPTextToDWORD(k.edits.back().second)) << k.name;
+        sentSince();
+        EXPECT_EQ(write(t), 0) << k.name;
+        EXPECT_EQ(sentSince("m:6,2,200,5,3,"), k.sent) << k.name;
+        EXPECT_EQ(table("sim:ntp"), k.nodeAfter) << k.name;
+        EXPECT_EQ(t.getAll().size(), 2u) << k.name;
+    }
+}
+
 TEST_F(NtpTableTest, RefusedRowStaysPendingAndTextRoundTrip) {
     CCfgNTPTable t(kNtpDef, nullptr);
     t.add("1", "1", "10.0.0.1", "4", 1);
