@@ -27,7 +27,7 @@ public:
     }
     // The far node itself for unit 0, else its unit; null when none.
     virtual CQelFe* FindFEMFe(int hop, int unit) { return nullptr; }
-    // A far node the user reaches, named as the user knows it, with the units its edits live in: the
+    // A far node the user reaches, named by its hop, with the units its edits live in: the
     // far node itself first, then its indoor units, radios and plug-ins.
     struct FarNodeUnitList {
         std::string name;
