@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class COvraCore;
@@ -26,8 +27,13 @@ public:
     }
     // The far node itself for unit 0, else its unit; null when none.
     virtual CQelFe* FindFEMFe(int hop, int unit) { return nullptr; }
-    // The far nodes the user reaches, each the root of its units.
-    virtual std::vector<CQelFe*> FarNodeUnits() { return {}; }
+    // A far node the user reaches, named by its hop, with the units its edits live in: the
+    // far node itself first, then its indoor units, radios and plug-ins.
+    struct FarNodeUnitList {
+        std::string name;
+        std::vector<CQelFe*> units;
+    };
+    virtual std::vector<FarNodeUnitList> FarNodeUnits() { return {}; }
     // Whether a far node holds an edit the node has not confirmed.
     virtual void IsDirty(bool& dirty) {}
     // The hops that have a far node now.

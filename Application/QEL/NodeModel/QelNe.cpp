@@ -135,13 +135,10 @@ bool CQelNe::UnsentEdits(std::vector<std::string>* names, UnsentScope scope) {
     if (!farDirty) return names && names->size() > before;
     if (!names) return true;
     std::size_t farNamed = 0;
-    for (CQelFe* far : m_fem->FarNodeUnits()) {
+    for (const CQelFemIF::FarNodeUnitList& far : m_fem->FarNodeUnits()) {
         std::vector<std::string> farNames;
-        unsentItems(*far, &farNames);
-        std::string node;
-        far->GetVgName(node);
-        for (const std::string& n : farNames)
-            names->push_back(node.empty() || n.rfind(node, 0) == 0 ? n : node + " - " + n);
+        for (CQelFe* unit : far.units) unsentItems(*unit, &farNames);
+        for (const std::string& n : farNames) names->push_back(far.name + " - " + n);
         farNamed += farNames.size();
     }
     if (farNamed == 0) names->push_back("Changed settings of the far nodes");

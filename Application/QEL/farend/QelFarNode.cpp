@@ -409,6 +409,8 @@ long CQelFarNode::CreateCfgItemsOnUnitVersions(COvraCore* link, BYTE* buffer, CQ
         if (r < 0) return r;
         unit->SelectVersion(version);
         r = unit->CreateCfgItems();
+        // A unit built anew holds its starting values, no edit of the user's.
+        unit->ActOnCfgItems(acoi_clear_modified);
     }
     for (std::size_t i = 1; i < units.size(); ++i) {
         CCfgString* name = nullptr;
@@ -510,7 +512,14 @@ long CQelFarNode::IsDirty(bool& dirty) {
     if (dirty) return 0;
     dirty = m_dirty;
     if (!dirty) dirty = ActOnCfgItems(acoi_check_modified);
+    // Its units are no children of the far node: their edits are its edits too.
+    for (CQelFarFe* unit : Units())
+        if (!dirty && unit) dirty = unit->ActOnCfgItems(acoi_check_modified);
     return 0;
+}
+
+std::string CQelFarNode::NameForUser() {
+    return "Far node of hop " + std::to_string(m_hop);
 }
 
 long CQelFarNode::GetIndoorUnit(CQelPtrDoublet<CQelFarFe>& units) {

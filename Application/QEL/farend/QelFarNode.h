@@ -102,6 +102,10 @@ public:
     // *count holds its capacity in entries on entry.
     long QueryFEConfiguration(unsigned options, FE_DATA* records, int* count);
     long IsDirty(bool& dirty);
+    // Units in lookup order: hop radios A and B, indoor units A and B, plug-ins 1..6 (null where none).
+    std::vector<CQelFarFe*> Units();
+    // Named by its hop: its own name item may be unread, or the very edit being named.
+    std::string NameForUser();
 
     // The records of an equipment-structure answer: far-end type names first, then near-end
     // ones; unknown types are skipped. QEL_E_NODE_ANSWER when the answer is malformed or holds
@@ -126,8 +130,6 @@ protected:
     // has no class here.
     long MakeUnit(CQelFarFe*& unit, const CQelFePosition& record, int type, unsigned char slot);
     unsigned char NearSlotByte(const CQelFePosition& record);
-    // Units in lookup order: hop radios A and B, indoor units A and B, plug-ins 1..6.
-    std::vector<CQelFarFe*> Units();
 
     Records m_eqs;
     bool m_dirty = false;

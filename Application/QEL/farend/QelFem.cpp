@@ -440,10 +440,19 @@ CQelFe* CQelFem::FindFEMFe(int hop, int unit) {
     return FindFarFe(hop, unit);
 }
 
-std::vector<CQelFe*> CQelFem::FarNodeUnits() {
+std::vector<CQelFemIF::FarNodeUnitList> CQelFem::FarNodeUnits() {
     std::vector<CQelFarNode*> nodes;
     GetFarNodes(nodes);
-    return {nodes.begin(), nodes.end()};
+    std::vector<FarNodeUnitList> out;
+    for (CQelFarNode* node : nodes) {
+        FarNodeUnitList list;
+        list.name = node->NameForUser();
+        list.units.push_back(node);
+        for (CQelFarFe* unit : node->Units())
+            if (unit) list.units.push_back(unit);
+        out.push_back(std::move(list));
+    }
+    return out;
 }
 
 std::vector<int> CQelFem::FarEndHops() {

@@ -45,7 +45,7 @@ public:
     long BuildUpFarNodes(int protection, COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) override;
     long ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer) override;
     CQelFe* FindFEMFe(int hop, int unit) override;
-    std::vector<CQelFe*> FarNodeUnits() override;
+    std::vector<FarNodeUnitList> FarNodeUnits() override;
     void IsDirty(bool& dirty) override;
     std::vector<int> FarEndHops() override;
 

@@ -163,6 +163,43 @@ TEST(FarEnd, AVamoManagedFarEndIsNotAskedForItsNodeType) {
     EXPECT_NE(Fem(w).FindFEMFe(4, 1), nullptr);
 }
 
+// An edit held by a far unit (its indoor unit or radio, not only the far node itself) is an unsent
+// edit of the node, named after its far node; a freshly built far end holds none.
+TEST(FarEnd, AnEditOfAFarUnitIsAnUnsentEditOfTheNode) {
+    World w("far_types");
+    CQelProgressInfo sink;
+    ASSERT_GE(w.Connect(sink), 0);
+    std::vector<std::string> names;
+    EXPECT_FALSE(w.ne()->UnsentEdits(&names));
+    EXPECT_TRUE(names.empty()) << names.front();
+    struct Unit {
+        int hop, fe;
+        const char* farNode;
+    } units[] = {{1, 0, "Far node of hop 1 - "},
+                 {1, 1, "Far node of hop 1 - "},
+                 {1, 3, "Far node of hop 1 - "},
+                 {4, 1, "Far node of hop 4 - "},
+                 {4, 2, "Far node of hop 4 - "}};
+    for (const auto& u : units) {
+        CQelFe* unit = w.ne()->GetFEM().FindFEMFe(u.hop, u.fe);
+        ASSERT_NE(unit, nullptr) << u.hop << "," << u.fe;
+        auto& items = unit->GetCfgListPtr();
+        const auto it = std::find_if(items.begin(), items.end(), [](CCfgObject* i) {
+            return dynamic_cast<CCfgString*>(i) && !i->GetWriteTemplate().empty();
+        });
+        ASSERT_NE(it, items.end()) << u.hop << "," << u.fe;
+        auto* edited = dynamic_cast<CCfgString*>(*it);
+        *edited = "Edited " + std::to_string(u.fe);
+        names.clear();
+        EXPECT_TRUE(w.ne()->UnsentEdits(&names)) << u.hop << "," << u.fe;
+        EXPECT_TRUE(w.ne()->UnsentEdits(nullptr)) << u.hop << "," << u.fe;
+        ASSERT_EQ(names.size(), 1u) << u.hop << "," << u.fe;
+        EXPECT_EQ(names[0].rfind(u.farNode, 0), 0u) << names[0];
+        EXPECT_NE(names[0].find(edited->GetName()), std::string::npos) << names[0];
+        CfgItemMarks::ClearEdit(*edited);
+    }
+}
+
 TEST(FarEnd, UnitsAreNumberedByHopAndNamedFromTheirOwnItems) {
     World w("far_hops");
     CQelProgressInfo sink;

@@ -1,3 +1,4 @@
+#include <functional>
 #include "CfgItems/tables/NeighbourStateTable.h"
 #include "CfgItems/tables/OSPFArea.h"
 #include "CfgItems/tables/RemappingTable.h"
@@ -263,6 +264,44 @@ TEST_F(VlanTableTest, AddReplacesAndPicksSmallestFreeIndex) {
     EXPECT_EQ(sent[1], std::string("k:6,200,20,3,3,2") +
                            std::string("\x00\x31\x00\x08\x02\x00\x32\x00\x02\x00\x03\x00", 12));
     EXPECT_EQ(table("sim:vlan:2"), "0;10;2;2;3;3\n1;11;2;2;3;3\n2;50;2;0;3;0\n3;33;2;0;3;0\n");
+}
+
+// A VLAN the user puts back as the node holds it (modified with nothing changed, edited and edited
+// back, removed and entered again) is no change: the send leaves it, under its own index.
+TEST_F(VlanTableTest, AVlanPutBackAsTheNodeHoldsItIsNotSent) {
+    const std::string vlans = "1;10;2;0;3;0\n2;20;2;0;3;0\n";
+    struct Case {
+        const char* name;
+        std::function<void(CfgVLANTable&)> edit;
+        std::vector<std::string> sent;
+        std::string nodeAfter;
+    } cases[] = {
+        {"modified, nothing changed", [](CfgVLANTable& t) { EXPECT_EQ(t.add(row(2, 20)), 2); }, {}, vlans},
+        {"edited, then edited back",
+         [](CfgVLANTable& t) {
+             const int at = t.add(row(2, 21));
+             EXPECT_EQ(t.add(row(static_cast<std::uint16_t>(at), 20)), 2);
+         },
+         {},
+         vlans},
+        {"removed, then entered again", [](CfgVLANTable& t) { t.del(1); EXPECT_EQ(t.add(row(0xFFFF, 10)), 1); }, {},
+         vlans},
+        {"edited", [](CfgVLANTable& t) { EXPECT_EQ(t.add(row(2, 21)), 0); },
+         {"k:6,200,20,3,3,3,2", std::string("k:6,200,20,3,3,2") +
+                                    std::string("\x00\x31\x00\x08\x00\x00\x15\x00\x02\x00\x03\x00", 12)},
+         "1;10;2;0;3;0\n0;21;2;0;3;0\n"},
+    };
+    for (const auto& k : cases) {
+        seed("sim:vlan:2", vlans);
+        CfgVLANTable t(kVlanDef, nullptr);
+        ASSERT_EQ(read(t, 2), 0) << k.name;
+        k.edit(t);
+        sentSince();
+        EXPECT_EQ(write(t, 2), 0) << k.name;
+        EXPECT_EQ(sentSince("k:6,200,20,3,3,"), k.sent) << k.name;
+        EXPECT_EQ(table("sim:vlan:2"), k.nodeAfter) << k.name;
+        EXPECT_EQ(t.getAll().size(), 2u) << k.name;
+    }
 }
 
 // A row added to a list whose read was refused takes its index only once the node's list is read:

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 
 #include "CfgItems/tables/FaultTraps.h"
 #include "CfgItems/tables/NTPTable.h"
@@ -189,6 +190,83 @@ TEST_F(TrapTableTest, RowWithoutOwnerKeptThroughTheFile) {
     fromFile.ListKeptSecrets(kept);
     EXPECT_TRUE(kept.empty());
     EXPECT_EQ(table("sim:traps"), traps);
+}
+
+// An owner is the user's own text: braces, colons and a status field of its own in it survive a
+// node file, and so does the row's status; sent back to its node, the file adds nothing.
+TEST_F(TrapTableTest, OwnerTextsOfEveryShapeSurviveTheFile) {
+    const std::string longest = "{" + std::string(126, 'o') + "}";
+    for (const std::string& owner : {std::string("ops}team"), std::string("x{y"), std::string("{}"),
+                                     std::string("NOC STATUS:2 night"), std::string("a} {INDEX:9"),
+                                     std::string("shift: late STATUS:-1}"), longest}) {
+        const std::string traps = "1;public;1;10.0.0.5;162;" + owner + ";3\n2;secret;2;10.0.0.6;1162;noc;-4\n";
+        seed("sim:traps", traps);
+        CCfgFaultTraps t(kTrapDef, nullptr);
+        ASSERT_EQ(read(t), 0) << owner;
+        ASSERT_EQ(t.get(1).owner(), owner);
+        std::string text;
+        t.GetValueAsString(text);
+        CCfgFaultTraps fromFile(kTrapDef, nullptr);
+        EXPECT_EQ(fromFile.SetValueFromString(text), 1) << owner;
+        ASSERT_EQ(fromFile.getAll().size(), 2u) << owner;
+        EXPECT_EQ(fromFile.get(1).owner(), owner);
+        EXPECT_EQ(fromFile.get(1).status(), 3) << owner;
+        EXPECT_EQ(fromFile.get(2).owner(), "noc") << owner;
+        EXPECT_EQ(fromFile.get(2).status(), -4) << owner;
+        std::string again;
+        EXPECT_EQ(fromFile.GetValueAsString(again), text);
+        sentSince();
+        EXPECT_EQ(write(fromFile), 0) << owner;
+        EXPECT_TRUE(sentSince("k:6,2,200,2,1,1,1,1").empty()) << owner;
+        std::vector<std::string> kept;
+        fromFile.ListKeptSecrets(kept);
+        EXPECT_TRUE(kept.empty()) << owner;
+        EXPECT_EQ(table("sim:traps"), traps) << owner;
+    }
+}
+
+// A destination the user puts back as the node holds it (edited and edited back, removed and entered
+// again) is no change: the send neither removes nor adds it.
+TEST_F(TrapTableTest, ADestinationPutBackAsTheNodeHoldsItIsNotSent) {
+    struct Case {
+        const char* name;
+        std::function<void(CCfgFaultTraps&)> edit;
+        std::size_t commands;
+        std::string nodeAfter;
+    } cases[] = {
+        {"edited, then edited back",
+         [](CCfgFaultTraps& t) {
+             t.del(2);
+             t.add("2", "secret", "2", "10.0.0.6", "1162", "night", "1");
+             t.del(2);
+             t.add("2", "secret", "2", "10.0.0.6", "1162", "ops team", "1");
+         },
+         0, kTraps},
+        {"removed, then entered again",
+         [](CCfgFaultTraps& t) {
+             t.del(1);
+             t.add("1", "public", "1", "10.0.0.5", "162", "noc", "0");
+         },
+         0, kTraps},
+        {"removed, then entered again with another community",
+         [](CCfgFaultTraps& t) {
+             t.del(1);
+             t.add("1", "private", "1", "10.0.0.5", "162", "noc", "0");
+         },
+         2, "2;secret;2;10.0.0.6;1162;ops team;1\n1;private;1;10.0.0.5;162;noc;0\n"},
+    };
+    for (const auto& k : cases) {
+        seed("sim:traps", kTraps);
+        CCfgFaultTraps t(kTrapDef, nullptr);
+        ASSERT_EQ(read(t), 0) << k.name;
+        k.edit(t);
+        sentSince();
+        EXPECT_EQ(write(t), 0) << k.name;
+        const auto sent = sentSince("k:6,2,200,2,1,1,1,");
+        EXPECT_EQ(sent.size(), k.commands) << k.name;
+        EXPECT_EQ(table("sim:traps"), k.nodeAfter) << k.name;
+        EXPECT_EQ(t.getAll().size(), 2u) << k.name;
+    }
 }
 
 TEST_F(TrapTableTest, SaveRestore) {
@@ -387,6 +465,67 @@ TEST_F(NtpTableTest, AWriteIntoAListNotReadReadsItFirstAndReplacesNoServer) {
     t.GetErrorText(why);
     EXPECT_NE(why.find("10.0.0.1"), std::string::npos) << why;
     EXPECT_EQ(table("sim:ntp"), "1;1;10.0.0.1;4\n2;0;10.0.0.2;1\n");
+}
+
+// A server the user deletes frees its index within the same send, even when the list's last read
+// was refused: a new server entered on that index goes in, unless the node kept the old one.
+TEST_F(NtpTableTest, AServerDeletedAndEnteredAnewOnItsIndexAfterARefusedReread) {
+    struct Case {
+        const char* name;
+        bool deleteRefused;
+        long result;
+        const char* nodeAfter;
+    } cases[] = {
+        {"deleted, then entered anew", false, 0, "1;1;10.0.0.1;4\n3;0;10.0.0.9;4\n"},
+        {"the node refuses the delete", true, QEL_E_CFG_FUNCTIONAL_ERROR, "1;1;10.0.0.1;4\n3;0;10.0.0.3;4\n"},
+    };
+    for (const auto& k : cases) {
+        seed("sim:ntp", kServers);
+        CCfgNTPTable t(kNtpDef, nullptr);
+        ASSERT_EQ(read(t), 0) << k.name;
+        ASSERT_TRUE(t.destroy(t.getAll()[1].id)) << k.name;
+        ASSERT_NE(t.add("3", "0", "10.0.0.9", "4", 5), -1) << k.name;
+        node().injectFault("k:6,2,200,5,2,0", sim::Fault::RefuseFunctional, 1);
+        EXPECT_LT(read(t), 0) << k.name;
+        ASSERT_TRUE(t.RowsNotRead()) << k.name;
+        if (k.deleteRefused) node().injectFault("m:6,2,200,5,3,3,3,", sim::Fault::RefuseFunctional, 1);
+        const long r = write(t);
+        if (k.result == 0)
+            EXPECT_EQ(r, 0) << k.name;
+        else
+            EXPECT_LT(r, 0) << k.name;
+        EXPECT_EQ(table("sim:ntp"), k.nodeAfter) << k.name;
+        node().clearFaults();
+    }
+}
+
+// A server modified with nothing changed, or edited and edited back, is no change: the send leaves
+// it; one edited for real is set.
+TEST_F(NtpTableTest, AServerEditedBackIsNotSent) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> edits;  // preferred flag and address, in turn
+        std::vector<std::string> sent;
+        const char* nodeAfter;
+    } cases[] = {
+        {"modified, nothing changed", {{"0", "10.0.0.3"}}, {}, kServers},
+        {"edited back", {{"1", "10.0.0.33"}, {"0", "10.0.0.3"}}, {}, kServers},
+        {"edited", {{"1", "10.0.0.33"}, {"0", "10.0.0.4"}}, {"m:6,2,200,5,3,3,3,0x0a000004,0,4"},
+         "1;1;10.0.0.1;4\n3;0;10.0.0.4;4\n"},
+    };
+    for (const auto& k : cases) {
+        seed("sim:ntp", kServers);
+        CCfgNTPTable t(kNtpDef, nullptr);
+        ASSERT_EQ(read(t), 0) << k.name;
+        const int three = t.getAll()[1].id;
+        for (const auto& [preferred, address] : k.edits) ASSERT_TRUE(t.modify(three, "3", preferred, address, "4"));
+        EXPECT_EQ(t.get(three).address(), cfgtables::IPTextToDWORD(k.edits.back().second)) << k.name;
+        sentSince();
+        EXPECT_EQ(write(t), 0) << k.name;
+        EXPECT_EQ(sentSince("m:6,2,200,5,3,"), k.sent) << k.name;
+        EXPECT_EQ(table("sim:ntp"), k.nodeAfter) << k.name;
+        EXPECT_EQ(t.getAll().size(), 2u) << k.name;
+    }
 }
 
 TEST_F(NtpTableTest, RefusedRowStaysPendingAndTextRoundTrip) {

@@ -1,6 +1,7 @@
 #include "CfgItems/tables/FaultTraps.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "CfgItems/CfgTemplate.h"
 #include "CfgItems/tables/TableLink.h"
@@ -13,6 +14,37 @@ constexpr unsigned kGetTrap = 20432, kAddTrap = 20433, kRemoveTrap = 20434, kTra
 
 bool hasLineBreak(const std::string& s) {
     return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
+constexpr char kStatusField[] = " STATUS:";
+
+// Where the row's closing brace stands when its status field starts at `status`, or npos: the status
+// number, the brace, then the text's end or the next row.
+std::size_t rowEndAfterStatus(const std::string& text, std::size_t status) {
+    std::size_t k = status + sizeof kStatusField - 1;
+    if (k < text.size() && text[k] == '-') ++k;
+    const std::size_t digits = k;
+    while (k < text.size() && std::isdigit(static_cast<unsigned char>(text[k]))) ++k;
+    if (k == digits || k >= text.size() || text[k] != '}') return std::string::npos;
+    const std::size_t next = text.find_first_not_of(' ', k + 1);
+    return next == std::string::npos || text[next] == '{' ? k : std::string::npos;
+}
+
+// The texts inside each row's braces. An owner may hold braces and " STATUS:" of its own, so a row
+// ends at the brace after its status number, not at the first brace.
+std::vector<std::string> splitTrapRows(const std::string& text) {
+    std::vector<std::string> rows;
+    for (std::size_t open = text.find('{'); open != std::string::npos;) {
+        std::size_t close = std::string::npos;
+        for (std::size_t s = text.find(kStatusField, open); s != std::string::npos && close == std::string::npos;
+             s = text.find(kStatusField, s + 1))
+            close = rowEndAfterStatus(text, s);
+        if (close == std::string::npos) close = text.find('}', open + 1);
+        if (close == std::string::npos) break;
+        rows.push_back(text.substr(open + 1, close - open - 1));
+        open = text.find('{', close + 1);
+    }
+    return rows;
 }
 }  // namespace
 
@@ -45,6 +77,13 @@ int CCfgFaultTraps::addRow(const std::string& indexText, const std::string& comm
     r.setAddress(cfgtables::IPTextToDWORD(address));
     r.setCommunity(community);
     r.setOwner(owner);
+    // The user entering a removed node row again as it was is no change: the row is not sent.
+    if (fromUser && m_rows.putBack([&](const fmFenkTrapDestEntry& removed) {
+            return removed.rowText(true) == r.rowText(true) && !m_rows.find([&](const fmFenkTrapDestEntry& e) {
+                return e.index() == removed.index();
+            });
+        }))
+        return index;
     m_rows.added.push_back(r);
     return index;
 }
@@ -74,23 +113,25 @@ std::string& CCfgFaultTraps::GetValueAsString(std::string& out) {
 
 void CCfgFaultTraps::chopString(const std::string& row, std::string out[7]) {
     for (int i = 0; i < 7; ++i) out[i].clear();
-    const std::string s = stripRow(row);
+    const std::string s = trim(row);
     if (s.empty()) return;
-    FieldCutter f(s);
+    // The owner runs to the last status field: it may hold blanks, colons and braces.
+    const std::size_t status = s.rfind(kStatusField);
+    FieldCutter f(s.substr(0, status));
     out[0] = f.toBlank();
     out[1] = f.toMarker(" PROTOCOL:");
     out[2] = f.toBlank();
     out[3] = f.toBlank();
     out[4] = f.toBlank();
-    out[5] = f.toMarker(" STATUS:");
-    out[6] = f.toEnd();
+    out[5] = f.toEnd();
+    if (status != std::string::npos) out[6] = trim(s.substr(status + sizeof kStatusField - 1));
 }
 
 int CCfgFaultTraps::SetValueFromString(const std::string& text) {
     NoteRowsGiven();
     m_rows.added.clear();
     if (text.empty()) return 0;
-    for (const auto& row : splitBraced(text)) {
+    for (const auto& row : splitTrapRows(text)) {
         std::string f[7];
         chopString(row, f);
         // Files carry no community: an empty one keeps the node's (see the write). An empty owner

@@ -93,6 +93,7 @@ bool CCfgNTPTable::modify(int id, const std::string& index, const std::string& p
         if (r.id == id) {
             changed.slot = r.slot;
             r = changed;
+            putBackIfAsOnNode(id);
             return true;
         }
     const auto it = std::find_if(m_node.begin(), m_node.end(), [&](const auto& r) { return r.id == id; });
@@ -101,7 +102,20 @@ bool CCfgNTPTable::modify(int id, const std::string& index, const std::string& p
     m_replaced.push_back(*it);
     m_node.erase(it);
     m_pending.push_back(changed);
+    putBackIfAsOnNode(id);
     return true;
+}
+
+void CCfgNTPTable::putBackIfAsOnNode(int id) {
+    const auto changed = std::find_if(m_pending.begin(), m_pending.end(), [&](const auto& r) { return r.id == id; });
+    const auto held = std::find_if(m_replaced.begin(), m_replaced.end(), [&](const auto& r) { return r.id == id; });
+    if (changed == m_pending.end() || held == m_replaced.end()) return;
+    if (changed->index() != held->index() || changed->preferred() != held->preferred() ||
+        changed->address() != held->address() || changed->status() != held->status())
+        return;
+    m_pending.erase(changed);
+    m_node.push_back(*held);
+    m_replaced.erase(held);
 }
 
 std::vector<FenkNtpServerEntry> CCfgNTPTable::getAll() const {
@@ -209,8 +223,10 @@ long CCfgNTPTable::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, un
     std::vector<FenkNtpServerEntry> still;
     for (const auto& row : m_pending) {
         const bool change = std::find(changes.begin(), changes.end(), row.id) != changes.end();
-        const auto held =
-            std::find_if(m_node.begin(), m_node.end(), [&](const auto& n) { return n.index() == row.index(); });
+        // A server this send deleted no longer holds its index.
+        const auto held = std::find_if(m_node.begin(), m_node.end(), [&](const auto& n) {
+            return n.index() == row.index() && n.status() != FenkNtpServerEntry::kStatusDelete;
+        });
         if (!change && held != m_node.end()) {
             m_error.SetError(0, 0, 0,
                              CString(base::format("NTP server %d: the node holds server %s under that index; not "

@@ -46,6 +46,8 @@ protected:
 
 private:
     long getIndexes(COvraCore* link, std::vector<std::int32_t>& indexes);
+    // A node row edited back to what the node holds is no change: it leaves the pending rows.
+    void putBackIfAsOnNode(int id);
     static void chopString(const std::string& row, std::string out[4]);
     static bool makeRow(const std::string& index, const std::string& preferred, const std::string& address,
                         const std::string& status, FenkNtpServerEntry& row);

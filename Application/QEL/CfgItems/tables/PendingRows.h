@@ -44,6 +44,19 @@ struct PendingRows {
         }
         return false;
     }
+    // A removed node row the user enters again as it was goes back to the node rows, as if never
+    // removed, so the next write leaves it; nothing when no removed row matches.
+    template <typename Match>
+    const Row* putBack(Match match) {
+        for (auto it = removed.begin(); it != removed.end(); ++it) {
+            if (match(*it)) {
+                node.push_back(*it);
+                removed.erase(it);
+                return &node.back();
+            }
+        }
+        return nullptr;
+    }
     template <typename Match>
     const Row* find(Match match) const {
         for (const auto& r : node)

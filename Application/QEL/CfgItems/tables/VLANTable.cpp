@@ -41,6 +41,13 @@ int CfgVLANTable::getNewIndex() const {
 
 int CfgVLANTable::add(ipFenkVLANEntry row) {
     del(row.index);
+    // The node's own row entered again is no change: it keeps its index and is not sent.
+    const auto asOnNode = [&](const ipFenkVLANEntry& removed) {
+        ipFenkVLANEntry same = row;
+        same.index = removed.index;
+        return same == removed && !get(removed.index);
+    };
+    if (const ipFenkVLANEntry* kept = m_rows.putBack(asOnNode)) return kept->index;
     const int index = getNewIndex();
     if (index < 0) return -1;
     row.index = static_cast<std::uint16_t>(index);
