@@ -191,7 +191,8 @@ TEST_F(TableLists, NtpServersTakeTheControlsSlotsAndCanBeDestroyed) {
     show(control, item);
     EXPECT_EQ(headers(), (Texts{"Index", "Preferred", "Address", "Status"}));
     EXPECT_EQ(list->columnWidth(3), 604 - 230);
-    EXPECT_EQ(row(control, 0), (Texts{"1", "preferred", "10.0.0.1", "active"}));
+    // A status no word stands for shows as the node's number, not as "active".
+    EXPECT_EQ(row(control, 0), (Texts{"1", "preferred", "10.0.0.1", "4 (the node's setting)"}));
     EXPECT_EQ(row(control, 1), (Texts{"5", "not preferred", "10.0.0.5", "not in service"}));
     EXPECT_EQ(control.getReservedIndexes(), (std::vector<int>{1, 5}));
 
@@ -222,7 +223,7 @@ TEST_F(TableLists, TrapDestinationsHideTheCommunity) {
     show(control, item);
     EXPECT_EQ(headers(), (Texts{"Id", "Community", "Address", "Port", "Owner", "Status"}));
     EXPECT_EQ(list->columnWidth(1), (604 - 197) / 2);
-    EXPECT_EQ(row(control, 0), (Texts{"1", "********", "10.0.0.5", "162", "noc", "active"}));
+    EXPECT_EQ(row(control, 0), (Texts{"1", "********", "10.0.0.5", "162", "noc", "0 (the node's setting)"}));
     EXPECT_EQ(row(control, 1)[5], "not in service");
     for (int r = 0; r < control.GetItemCount(); ++r)
         for (const auto& text : row(control, r)) EXPECT_EQ(text.find("secret"), std::string::npos);

@@ -228,10 +228,18 @@ std::string CCfgCtrlNTPTable::PreferredText(const std::string& printed) {
     return printed == "1" ? "preferred" : "not preferred";
 }
 
+namespace {
+// A status no word stands for is shown as the node's number, never as "active".
+std::string NodesOwnStatusText(const std::string& printed) {
+    return printed.empty() ? printed : printed + " (the node's setting)";
+}
+}  // namespace
+
 std::string CCfgCtrlNTPTable::StatusText(const std::string& printed) {
+    if (printed == "1") return "active";
     if (printed == "2") return "not in service";
     if (printed == "6") return "destroyed";
-    return "active";
+    return NodesOwnStatusText(printed);
 }
 
 std::vector<CCfgCtrlList::Column> CCfgCtrlNTPTable::Columns(int w) const {
@@ -299,7 +307,9 @@ std::vector<int> CCfgCtrlNTPTable::getReservedIndexes() const {
 // ---- trap destinations
 
 std::string CCfgCtrlFaultTrap::StatusText(const std::string& printed) {
-    return printed == "2" ? "not in service" : "active";
+    if (printed == "1") return "active";
+    if (printed == "2") return "not in service";
+    return NodesOwnStatusText(printed);
 }
 
 std::string CCfgCtrlFaultTrap::CommunityText(const std::string& community) {

@@ -26,6 +26,11 @@
 #include "ui/Text.h"
 
 namespace {
+// The status box's entries: active, not in service, destroyed.
+const std::vector<int> kNtpStatuses = {1, 2, 6};
+}  // namespace
+
+namespace {
 // A drop-down that tells when its list closes, chosen or not.
 class CloseUpCombo : public QComboBox {
 public:
@@ -287,8 +292,7 @@ bool OrvueNewNtpDlg::onInitDialog() {
     if (m_mode == New && !m_inUse.empty()) m_index = std::to_string(tesk::FirstFreeIndex(m_inUse));
     else m_index = std::to_string(std::atoi(m_index.c_str()));
     setItemText(kIndex, m_index);
-    const int status = std::atoi(m_status.c_str());
-    control<QComboBox>(kStatus)->setCurrentIndex(status == 2 ? 1 : status == 6 ? 2 : 0);
+    tesk::ShowRowStatus(control<QComboBox>(kStatus), kNtpStatuses, m_status);
     if (m_mode == Modify) enableItem(kIndex, false);
     OnIndexChanged();
     return true;
@@ -313,8 +317,7 @@ void OrvueNewNtpDlg::onOK() {
     if (index < 1 || index > 65535) return refuse("Enter an integer between 1 and 65535.", kIndex);
     m_address = tesk::FormatIpText(*address);
     m_index = std::to_string(index);
-    static const char* const kStatusTexts[] = {"1", "2", "6"};
-    m_status = kStatusTexts[std::clamp(control<QComboBox>(kStatus)->currentIndex(), 0, 2)];
+    m_status = tesk::ChosenRowStatus(control<QComboBox>(kStatus), kNtpStatuses, m_status);
     m_preferred = std::to_string(std::max(0, control<QComboBox>(kPreferred)->currentIndex()));
     fw::Dialog::onOK();
 }

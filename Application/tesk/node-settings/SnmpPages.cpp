@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "node-settings/NetworkPages.h"
 #include "node-settings/OkCancelRow.h"
@@ -23,6 +24,8 @@
 #include "ui/Text.h"
 
 namespace {
+// The trap status box's entries: active, not in service.
+const std::vector<int> kTrapStatuses = {1, 2};
 std::string TrimmedField(const std::string& s) {
     const std::size_t end = s.find('\0');
     std::string t = s.substr(0, end);
@@ -55,6 +58,34 @@ void tesk::UpdateListButtons(fw::ControlHost& host, CCfgCtrlList* list, int newI
     host.enableItem(copyId, selected == 1 && room);
     host.enableItem(removeId, selected > 0);
     if (selected <= 1) host.enableItem(newId, room);
+}
+
+namespace {
+// The node's own status when it is none of the box's: its number, else nothing.
+std::optional<long> NodesOwnStatus(const std::vector<int>& known, const std::string& status) {
+    char* end = nullptr;
+    const long n = std::strtol(status.c_str(), &end, 10);
+    if (status.empty() || end == status.c_str() || std::find(known.begin(), known.end(), n) != known.end())
+        return std::nullopt;
+    return n;
+}
+}  // namespace
+
+void tesk::ShowRowStatus(QComboBox* box, const std::vector<int>& known, const std::string& status) {
+    if (const auto own = NodesOwnStatus(known, status)) {
+        box->addItem(QString::fromStdString(std::to_string(*own) + " (the node's setting; not offered here)"));
+        box->setCurrentIndex(box->count() - 1);
+        return;
+    }
+    const auto at = std::find(known.begin(), known.end(), std::atoi(status.c_str()));
+    box->setCurrentIndex(at == known.end() ? 0 : static_cast<int>(at - known.begin()));
+}
+
+std::string tesk::ChosenRowStatus(const QComboBox* box, const std::vector<int>& known, const std::string& status) {
+    const int i = box->currentIndex();
+    if (i >= 0 && i < static_cast<int>(known.size())) return std::to_string(known[static_cast<std::size_t>(i)]);
+    if (const auto own = NodesOwnStatus(known, status)) return std::to_string(*own);
+    return std::to_string(known.empty() ? 0 : known.front());
 }
 
 int tesk::FirstFreeIndex(const std::vector<int>& inUse) {
@@ -290,7 +321,7 @@ bool OrvueNewTrapDlg::onInitDialog() {
     setItemText(kCommunity, m_community);
     setItemText(kPort, m_port);
     setItemText(kOwner, m_owner);
-    control<QComboBox>(kStatus)->setCurrentIndex(std::atoi(m_status.c_str()) == 2 ? 1 : 0);
+    tesk::ShowRowStatus(control<QComboBox>(kStatus), kTrapStatuses, m_status);
     if (m_mode == Modify) enableItem(kIndex, false);
     OnIndexChanged();
     return true;
@@ -329,6 +360,6 @@ void OrvueNewTrapDlg::onOK() {
     m_community = itemText(kCommunity);
     m_port = itemText(kPort);
     m_owner = itemText(kOwner);
-    m_status = std::to_string(control<QComboBox>(kStatus)->currentIndex() + 1);
+    m_status = tesk::ChosenRowStatus(control<QComboBox>(kStatus), kTrapStatuses, m_status);
     fw::Dialog::onOK();
 }

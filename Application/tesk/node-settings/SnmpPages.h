@@ -15,12 +15,19 @@ namespace fw {
 class ControlHost;
 }
 
+class QComboBox;
 class QVBoxLayout;
 class QWidget;
 
 namespace tesk {
 // The smallest positive index not in use.
 int FirstFreeIndex(const std::vector<int>& inUse);
+// A row's status box: entry i stands for the status known[i]. A status the node holds that no entry
+// stands for is added after them as the node's own and chosen, so an OK that leaves it keeps the
+// node's number instead of turning it into the first entry's.
+void ShowRowStatus(QComboBox* box, const std::vector<int>& known, const std::string& status);
+// The status text the box now says: the node's own number while its entry is chosen.
+std::string ChosenRowStatus(const QComboBox* box, const std::vector<int>& known, const std::string& status);
 // Most trap destinations (and NTP servers) a page adds.
 constexpr int kMaxSnmpRows = 5;
 // The table rule of the trap and NTP pages: Modify with one row selected, Copy and New while there is

@@ -168,6 +168,35 @@ TEST_F(NtpFlow, RemoveDestroysAndModifyKeepsTheIndex) {
     EXPECT_EQ(shown, std::vector<std::string>{"5|not preferred|10.0.0.5|not in service"});
 }
 
+// A status the node holds that the box does not offer stays the node's through a Modify of another
+// field; a status picked replaces it.
+TEST_F(NtpFlow, ModifyKeepsAStatusTheBoxDoesNotOfferUnlessAnotherIsPicked) {
+    struct Case {
+        int pick;  // -1: the status box is left as it opens
+        const char* row;
+    };
+    for (const Case c : {Case{-1, "5;1;10.0.0.5;3\n"}, Case{1, "5;1;10.0.0.5;2\n"}}) {
+        SCOPED_TRACE(c.pick);
+        link.node().setValue("sim:ntp", "5;0;10.0.0.5;3\n");
+        openNetwork([&](CCfgPropertySheet& s, OrvueNTPSettings& page) {
+            auto& servers = *page.Servers();
+            ASSERT_EQ(servers.GetItemCount(), 1);
+            servers.SelectRows({0});
+            serverDialog(
+                [&](OrvueNewNtpDlg& d) {
+                    auto* box = d.control<QComboBox>(OrvueNewNtpDlg::kStatus);
+                    EXPECT_EQ(box->currentText().toStdString(), "3 (the node's setting; not offered here)");
+                    d.control<QComboBox>(OrvueNewNtpDlg::kPreferred)->setCurrentIndex(1);
+                    if (c.pick >= 0) box->setCurrentIndex(c.pick);
+                    d.control<QPushButton>(fw::IdOk)->click();
+                },
+                [&page] { page.OnModifyServer(); });
+            s.pressButton(fw::IdOk);
+        });
+        EXPECT_EQ(link.node().value("sim:ntp"), c.row);
+    }
+}
+
 // A list's rows the user changed are marked until the node has them; a table the node took is read anew
 // the next time, no longer marked.
 TEST_F(NtpFlow, AChangedListIsMarkedUntilTheNodeTakesIt) {

@@ -248,6 +248,40 @@ TEST_F(SnmpFlow, ModifyKeepsTheIndexAndAFreshReadShowsTheNewStatus) {
     EXPECT_EQ(shown, std::vector<std::string>{"3|********|10.0.0.3|162|ops|not in service"});
 }
 
+// A status the node holds that the box does not offer is shown as the node's own: a Modify that
+// changes another field keeps the node's status, and only a status the user picks replaces it.
+TEST_F(SnmpFlow, ModifyKeepsAStatusTheBoxDoesNotOfferUnlessAnotherIsPicked) {
+    struct Case {
+        int pick;  // -1: the status box is left as it opens
+        const char* status;
+    };
+    link.node().setValue("sim:traps", "3;c3;1;10.0.0.3;162;ops;4\n");
+    connect();
+    for (const Case c : {Case{-1, "4"}, Case{0, "1"}}) {
+        SCOPED_TRACE(c.pick);
+        link.node().setValue("sim:traps", "3;c3;1;10.0.0.3;162;ops;4\n");
+        openNetwork([&](CCfgPropertySheet& s) {
+            auto* page = find<OrvueFaultTrapPage>(s);
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(rows(*page->Traps()),
+                      std::vector<std::string>{"3|********|10.0.0.3|162|ops|4 (the node's setting)"});
+            page->Traps()->SelectRows({0});
+            trapDialog(
+                [&](OrvueNewTrapDlg& d) {
+                    auto* box = d.control<QComboBox>(OrvueNewTrapDlg::kStatus);
+                    EXPECT_EQ(box->currentText().toStdString(), "4 (the node's setting; not offered here)");
+                    d.setItemText(OrvueNewTrapDlg::kCommunity, "c3");
+                    d.setItemText(OrvueNewTrapDlg::kOwner, "noc");
+                    if (c.pick >= 0) box->setCurrentIndex(c.pick);
+                    d.control<QPushButton>(fw::IdOk)->click();
+                },
+                [page] { page->OnModifyTrap(); });
+            s.pressButton(fw::IdOk);
+        });
+        EXPECT_EQ(link.node().value("sim:traps"), std::string("3;c3;1;10.0.0.3;162;noc;") + c.status + "\n");
+    }
+}
+
 TEST_F(SnmpFlow, RefusedDestinationIsListedWithoutItsCommunity) {
     link.node().injectFault("k:6,2,200,2,1,1,1,1", sim::Fault::RefuseFunctional);
     connect();
