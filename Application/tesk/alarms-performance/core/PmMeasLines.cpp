@@ -32,7 +32,6 @@ constexpr const char* kNotReadYetText = "Not read";
 }
 
 std::string PmMeasCurrentText(const CPMMeasurement& slot) {
-    if (!slot.latestValid && slot.latestResult == pm::kNotReadYet) return kNotReadYetText;
     return PmValueText(slot, slot.latest.value, slot.latest.status, slot.latestValid != 0);
 }
 
