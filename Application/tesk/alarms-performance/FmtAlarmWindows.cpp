@@ -700,6 +700,7 @@ void CFMTCurrentAlarmsView::RefreshAlarms(std::function<void()> done) {
             const bool partial =
                 !read->noCore && !m_reader.Cancelled() && base::failed(read->result) && !read->unread.empty();
             m_bReadFailed = read->noCore || m_reader.Cancelled() || (base::failed(read->result) && !partial);
+            const bool readBefore = m_bEverRead;
             if (read->noCore) {
                 if (done) done();
                 return;
@@ -720,7 +721,7 @@ void CFMTCurrentAlarmsView::RefreshAlarms(std::function<void()> done) {
                 "Could not read the current alarms. The network element may not be responding.";
             if (partial)
                 what = UnreadUnitsText("Could not read the current alarms of ", read->unread) +
-                       " Their alarms shown are from the last read.";
+                       (readBefore ? " Their alarms shown are from the last read." : " Their alarms are not shown.");
             const std::string failure = m_reader.FailureText(what);
             if (base::failed(read->result) && !failure.empty() && !m_bMessageShown) {
                 m_bMessageShown = true;
@@ -974,6 +975,7 @@ void CFMTAlarmHistoryView::RefreshHistory(std::function<void()> done) {
             const bool partial =
                 !read->noCore && !m_reader.Cancelled() && base::failed(read->result) && !read->unread.empty();
             m_bReadFailed = read->noCore || m_reader.Cancelled() || (base::failed(read->result) && !partial);
+            const bool readBefore = m_bEverRead;
             if (!read->noCore) {
                 if (!m_bReadFailed) {
                     m_rows = read->rows;
@@ -989,7 +991,8 @@ void CFMTAlarmHistoryView::RefreshHistory(std::function<void()> done) {
             if (done) done();
             const std::string failure = m_reader.FailureText(
                 partial ? UnreadUnitsText("Could not read the alarm history of ", read->unread) +
-                              " Their events since the last read are not shown."
+                              (readBefore ? " Their events since the last read are not shown."
+                                          : " Their events are not shown.")
                         : "Could not read the alarm history. The network element may not be responding.");
             if (base::failed(read->result) && !failure.empty())
                 fw::interaction().message(failure, fw::kIconError);

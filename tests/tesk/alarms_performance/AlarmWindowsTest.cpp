@@ -933,6 +933,40 @@ TEST_F(AlarmWindows, AUnitThatCannotBeReadKeepsItsRowsMarkedAndIsNamed) {
                                          " (the node answered: busy). Their alarms shown are from the last read.");
 }
 
+// A window opened while one unit refuses its read has no earlier read of that unit: the message says
+// its alarms or events are not shown, never that those shown are from a last read there was not.
+TEST_F(AlarmWindows, AUnitRefusedAtTheOpeningIsSaidAsNotShown) {
+    const struct Case {
+        const char* name;
+        int kind;
+        const char* command;
+        int after;  // units answered before unit 3
+        const char* said;
+    } cases[] = {
+        {"CurrentAlarms", 2, "k:13,2", 1,
+         " (the node answered: functional error). Their alarms are not shown."},
+        {"AlarmHistory", 3, "k:13,4", 3,
+         " (the node answered: functional error). Their events are not shown."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().clearFaults();
+        link.node().injectFault(c.command, sim::Fault::RefuseFunctional, 1, 0, c.after);
+        ui.clear();
+        ui.answerMessage(fw::IdOk);
+        CFmtAlarmViewBase* v = c.kind == 2 ? static_cast<CFmtAlarmViewBase*>(current())
+                                           : static_cast<CFmtAlarmViewBase*>(history());
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(rowWithCode(v, 1234), nullptr);
+        ASSERT_EQ(ui.messages().size(), 1u);
+        const std::string& text = ui.messages()[0].text;
+        EXPECT_EQ(text.rfind("Could not read the ", 0), 0u) << text;
+        EXPECT_NE(text.find(c.said), std::string::npos) << text;
+        frame().GetDocumentSlot(c.kind)->OnCloseDocument();
+        QApplication::processEvents();
+    }
+}
+
 // One unit refuses its history read: what the other units logged since the last read is shown with
 // the read time, and the message names the unit; its events come with the next read it answers.
 TEST_F(AlarmWindows, AUnitWhoseHistoryCannotBeReadIsNamedAndTheOthersEventsAreShown) {
