@@ -700,6 +700,7 @@ void CFMTCurrentAlarmsView::RefreshAlarms(std::function<void()> done) {
             const bool partial =
                 !read->noCore && !m_reader.Cancelled() && base::failed(read->result) && !read->unread.empty();
             m_bReadFailed = read->noCore || m_reader.Cancelled() || (base::failed(read->result) && !partial);
+            const bool readBefore = m_bEverRead;
             if (read->noCore) {
                 if (done) done();
                 return;
@@ -720,7 +721,7 @@ void CFMTCurrentAlarmsView::RefreshAlarms(std::function<void()> done) {
                 "Could not read the current alarms. The network element may not be responding.";
             if (partial)
                 what = UnreadUnitsText("Could not read the current alarms of ", read->unread) +
-                       " Their alarms shown are from the last read.";
+                       (readBefore ? " Their alarms shown are from the last read." : " Their alarms are not shown.");
             const std::string failure = m_reader.FailureText(what);
             if (base::failed(read->result) && !failure.empty() && !m_bMessageShown) {
                 m_bMessageShown = true;
@@ -974,6 +975,7 @@ void CFMTAlarmHistoryView::RefreshHistory(std::function<void()> done) {
             const bool partial =
                 !read->noCore && !m_reader.Cancelled() && base::failed(read->result) && !read->unread.empty();
             m_bReadFailed = read->noCore || m_reader.Cancelled() || (base::failed(read->result) && !partial);
+            const bool readBefore = m_bEverRead;
             if (!read->noCore) {
                 if (!m_bReadFailed) {
                     m_rows = read->rows;
@@ -989,7 +991,8 @@ void CFMTAlarmHistoryView::RefreshHistory(std::function<void()> done) {
             if (done) done();
             const std::string failure = m_reader.FailureText(
                 partial ? UnreadUnitsText("Could not read the alarm history of ", read->unread) +
-                              " Their events since the last read are not shown."
+                              (readBefore ? " Their events since the last read are not shown."
+                                          : " Their events are not shown.")
                         : "Could not read the alarm history. The network element may not be responding.");
             if (base::failed(read->result) && !failure.empty())
                 fw::interaction().message(failure, fw::kIconError);
@@ -1017,17 +1020,18 @@ void CFMTAlarmHistoryView::OnClearHistory() {
     if (m_reader.Start([hold, result] { *result = tesk::FaultCoreOf(hold)->ClearAlarmHistory(); },
                        [this, hold, result] {
                            fw::interaction().endWaitCursor();
+                           const bool answered = tesk::HistoryClearAnswered(*result);
                            if (*result != base::kOk) {
                                // A refusal is an answer: its reason, not a silent node.
                                const std::string failure =
-                                   ovra::isRefusal(*result) || *result == ovra::kNodeBusy
-                                       ? tesk::HistoryNotClearedText(*result)
-                                       : m_reader.FailureText("Clearing History Level Alarms Failed!");
+                                   answered ? tesk::HistoryNotClearedText(*result)
+                                            : m_reader.FailureText("Clearing History Level Alarms Failed!");
                                if (!failure.empty()) fw::interaction().message(failure, fw::kIconInformation);
-                               return;
                            }
-                           tesk::FaultCoreOf(hold)->ClearAlarmList(1);
-                           OnRefresh();
+                           // The units asked before a refusal may have cleared theirs: the next read
+                           // asks for the whole history, at once while the node answers.
+                           if (CFMTCore* core = tesk::FaultCoreOf(hold)) core->ClearAlarmList(1);
+                           if (answered) OnRefresh();
                        }))
         fw::interaction().beginWaitCursor();
 }
@@ -1174,15 +1178,17 @@ void tesk::installAlarmWindows() {
             CPrgs prgs(false, app() ? app()->GetMainFrame() : nullptr);
             prgs.SetActor(&actor);
             const long run = prgs.Send();
-            if (run == RESULT_CANCELLED) return static_cast<long>(RESULT_CANCELLED);
-            if (r != 0) return r;
-            // The next read asks for the whole history, as after the window's own clear.
+            if (run == RESULT_CANCELLED) r = RESULT_CANCELLED;
+            // Units asked before a refusal or a Cancel may have cleared theirs: the next read asks for
+            // the whole history, as after the window's own clear.
             core->ClearAlarmList(1);
         }
-        // An open history window shows no event the node has cleared.
+        // An open history window shows no event the node has cleared; a silent node is not asked again.
         CapwFrameWnd* main = app() ? app()->GetMainFrame() : nullptr;
         CapwDocument* doc = main ? main->GetDocumentSlot(3) : nullptr;
-        if (auto* view = doc ? dynamic_cast<CFMTAlarmHistoryView*>(doc->GetFirstView()) : nullptr) view->OnRefresh();
+        if (auto* view = doc ? dynamic_cast<CFMTAlarmHistoryView*>(doc->GetFirstView()) : nullptr;
+            view && HistoryClearAnswered(r))
+            view->OnRefresh();
         return r;
     };
 }

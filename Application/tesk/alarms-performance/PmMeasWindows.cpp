@@ -471,7 +471,31 @@ void CPMMeasurementView::OnReselect() {
     dlg.SetSlots(m_slots);
     dlg.SetPreset();
     if (runSelection(dlg) != fw::IdOk) return;
-    m_slots = dlg.GetSlots();
+    std::vector<CPMMeasurement> chosen = dlg.GetSlots();
+    // What the last read gave stays with its target, so a read that gets nothing still shows it as
+    // the read before's; a part it never asked is named as not read until a read gets it.
+    for (CPMMeasurement& s : chosen) {
+        s.latestValid = s.history15Valid = s.history24Valid = 0;
+        s.latestResult = s.history15Result = s.history24Result = pm::kNotReadYet;
+        for (const CPMMeasurement& old : m_slots)
+            if (m_bEverRead && old.unit == s.unit && old.sb == s.sb && old.item.id == s.item.id) {
+                if (old.wantLatest || old.wantLatest2) {
+                    s.latest = old.latest;
+                    s.latestValid = old.latestValid;
+                    s.latestResult = old.latestResult;
+                }
+                if (old.want15Min) {
+                    s.history15Valid = old.history15Valid;
+                    s.history15Result = old.history15Result;
+                }
+                if (old.want24h) {
+                    s.history24Valid = old.history24Valid;
+                    s.history24Result = old.history24Result;
+                }
+            }
+    }
+    m_slots = std::move(chosen);
+    m_unread = PmUnreadItems(m_slots, [this](const CPMMeasurement& s) { return LabelOf(s); });
     CPMCore* core = tesk::AppPmCore();
     if (m_bMonitoring && core) {
         if (CRegistryInfo* s = tesk::AppSettings()) m_nInterval = s->m_nMeasurementsRefresh;

@@ -22,6 +22,7 @@
 #include "alarms-performance/PmStatSelectDlg.h"
 #include "alarms-performance/PmShellCore.h"
 #include "alarms-performance/core/PmQelModel.h"
+#include "alarms-performance/core/PmResults.h"
 #include "alarms-performance/core/PmStatistics.h"
 #include "base/DateTimeText.h"
 #include "shell/app/ShellSeams.h"
@@ -210,7 +211,18 @@ int CPMStatisticTabCtrl::Reselect() {
     dlg.SetList(m_list);
     dlg.SetShowStates();
     if (dlg.DoModal() != fw::IdOk) return 2;
+    const std::vector<CPMMeasurement> before = m_list;
     dlg.GetList(m_list);
+    // A target chosen now has no value until a read gets one: "Not read", also when this read gets nothing.
+    bool marked = false;
+    for (std::size_t i = 0; i < m_list.size() && i < before.size(); ++i) {
+        CPMMeasurement& s = m_list[i];
+        if (!s.wantLatest || before[i].wantLatest) continue;
+        s.latestValid = s.history15Valid = s.history24Valid = 0;
+        s.latestResult = s.history15Result = s.history24Result = pm::kNotReadYet;
+        marked = true;
+    }
+    if (CPMCore* core = tesk::AppPmCore(); core && marked) core->SetCatalog(CPMCore::kStatistics, m_list);
     if (m_pFrame) m_pFrame->ClearTargets();
     FillTargets();
     Refresh();

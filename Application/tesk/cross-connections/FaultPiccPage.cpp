@@ -311,15 +311,19 @@ void CFaultPICC::ShowFault() {
 
     // A state not read shows no radio chosen: choosing one sets the whole state.
     CCfgList* status = f->GetFaultStatusCfgObject();
+    const bool statusNotRead = NotRead(status);
     const FaultStatus radio =
-        status && !NotRead(status) ? RadioOfPermanentState(status->GetFenkAttr()) : FaultStatus::None;
+        status && !statusNotRead ? RadioOfPermanentState(status->GetFenkAttr()) : FaultStatus::None;
     checkButton(kNormal, radio == FaultStatus::Normal ? 1 : 0);
     checkButton(kForcedOn, radio == FaultStatus::ForcedOn ? 1 : 0);
     checkButton(kForcedOff, radio == FaultStatus::ForcedOff ? 1 : 0);
     for (int id = kNormal; id <= kForcedOff; ++id) {
         enableItem(id, status != nullptr);
-        control<QWidget>(id)->setToolTip(status ? QString()
-                                                : QStringLiteral("The node keeps no state for this alarm."));
+        control<QWidget>(id)->setToolTip(
+            !status          ? QStringLiteral("The node keeps no state for this alarm.")
+            : statusNotRead ? QStringLiteral("Not read: the node did not give this alarm's fault status; a choice "
+                                             "sets the whole state.")
+                            : QString());
     }
 
     CQelFe* unit = UnitOfSb(sb);

@@ -383,6 +383,51 @@ TEST_F(AlarmWindows, MainFrameClearHistorySaysItWasDoneOrWhyNot) {
     }
 }
 
+// A clear that the first unit takes and the second refuses (or is busy with): the first unit's history
+// is gone from the node, so the open history window no longer lists its events, in its rows or its
+// export; the refusing unit's events stay. From the window's button and from the menu.
+TEST_F(AlarmWindows, APartlyRefusedClearListsNoEventTheNodeCleared) {
+    struct Row {
+        const char* name;
+        bool fromMenu;
+        sim::Fault fault;
+    } rows[] = {
+        {"WindowRefused", false, sim::Fault::RefuseIllegal},
+        {"WindowBusy", false, sim::Fault::Busy},
+        {"MenuRefused", true, sim::Fault::RefuseFunctional},
+    };
+    core()->SetUnitClearRule([](unsigned unit) { return unit == 1 || unit == 3; });
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        link.node().clearFaults();
+        store->clearAll();
+        store->raise(3, 2, 0x01, 1234);
+        store->raise(1, 1, 0x04, 55);
+        CFMTAlarmHistoryView* h = history();
+        ASSERT_NE(h, nullptr);
+        h->OnRefresh();
+        settle(h);
+        ASSERT_NE(rowWithCode(h, 55), nullptr);
+        ASSERT_NE(rowWithCode(h, 1234), nullptr);
+        // Unit 1 is asked first and clears; unit 3 keeps its history.
+        link.node().injectFault("k:6,200,13,1", row.fault, -1, 0, 1);
+        if (row.fromMenu) {
+            EXPECT_TRUE(frame().Execute(32232));
+        } else {
+            h->OnClearHistory();
+        }
+        settle(h);
+        ASSERT_EQ(store->historySize(1), 0u);
+        ASSERT_GT(store->historySize(3), 0u);
+        EXPECT_EQ(rowWithCode(h, 55), nullptr);
+        EXPECT_NE(rowWithCode(h, 1234), nullptr);
+        EXPECT_EQ(h->ExportBytes("txt").find("High temperature"), std::string::npos);
+        frame().GetDocumentSlot(3)->OnCloseDocument();
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(AlarmWindows, TheAlarmLogRecordsWhatTheWindowSaw) {
     const std::string path = ::testing::TempDir() + "alarm-log-test.txt";
     std::remove(path.c_str());
@@ -886,6 +931,40 @@ TEST_F(AlarmWindows, AUnitThatCannotBeReadKeepsItsRowsMarkedAndIsNamed) {
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.messages()[0].text, "Could not read the current alarms of " + unit3 +
                                          " (the node answered: busy). Their alarms shown are from the last read.");
+}
+
+// A window opened while one unit refuses its read has no earlier read of that unit: the message says
+// its alarms or events are not shown, never that those shown are from a last read there was not.
+TEST_F(AlarmWindows, AUnitRefusedAtTheOpeningIsSaidAsNotShown) {
+    const struct Case {
+        const char* name;
+        int kind;
+        const char* command;
+        int after;  // units answered before unit 3
+        const char* said;
+    } cases[] = {
+        {"CurrentAlarms", 2, "k:13,2", 1,
+         " (the node answered: functional error). Their alarms are not shown."},
+        {"AlarmHistory", 3, "k:13,4", 3,
+         " (the node answered: functional error). Their events are not shown."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().clearFaults();
+        link.node().injectFault(c.command, sim::Fault::RefuseFunctional, 1, 0, c.after);
+        ui.clear();
+        ui.answerMessage(fw::IdOk);
+        CFmtAlarmViewBase* v = c.kind == 2 ? static_cast<CFmtAlarmViewBase*>(current())
+                                           : static_cast<CFmtAlarmViewBase*>(history());
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(rowWithCode(v, 1234), nullptr);
+        ASSERT_EQ(ui.messages().size(), 1u);
+        const std::string& text = ui.messages()[0].text;
+        EXPECT_EQ(text.rfind("Could not read the ", 0), 0u) << text;
+        EXPECT_NE(text.find(c.said), std::string::npos) << text;
+        frame().GetDocumentSlot(c.kind)->OnCloseDocument();
+        QApplication::processEvents();
+    }
 }
 
 // One unit refuses its history read: what the other units logged since the last read is shown with

@@ -1427,3 +1427,44 @@ TEST_F(PmWindows, EachReadRoadLeavesNoBlankRow) {
 TEST_F(PmWindowsTresk, EachReadRoadLeavesNoBlankRow) {
     EachReadRoadLeavesNoBlankRow();
 }
+
+// Reselect adds a measurement and its read gets nothing (a silent node): the measurement read before
+// keeps its value and time under the line that says they are the read before's, and the one just
+// chosen shows "Not read" and is named so, in the list and the export; never "Not readable" for
+// either, which would say the node could not give them. The next good read shows both.
+TEST_F(PmWindows, AReselectWhoseReadGetsNothingKeepsTheValuesReadBefore) {
+    choose(202, true);
+    CPMMeasurementView* v = openMeasurements();
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->List()->topLevelItemCount(), 1);
+    const QTreeWidgetItem* before = v->List()->topLevelItem(0);
+    const QString label = before->text(0), name = before->text(1), value = before->text(2), time = before->text(3);
+    ASSERT_FALSE(time.isEmpty());
+    choose(201, true);
+    v->runSelection = [](CPMSelectMeasurementDlg& d) { return d.Init() ? int(fw::IdOk) : int(fw::IdCancel); };
+    link.node().injectFault("*", sim::Fault::Silence);
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
+    v->OnReselect();
+    link.node().clearFaults();
+    bool kept = false;
+    std::string chosen;
+    for (QTreeWidgetItem* i : all(v->List())) {
+        EXPECT_NE(i->text(2), "Not readable") << i->text(1).toStdString();
+        if (i->text(1) == name) {
+            kept = i->text(2) == value && i->text(3) == time;
+        } else if (!i->text(1).isEmpty()) {
+            chosen = i->text(1).toStdString();
+            EXPECT_EQ(i->text(2), "Not read");
+        }
+    }
+    EXPECT_TRUE(kept);
+    ASSERT_FALSE(chosen.empty());
+    EXPECT_EQ(v->List()->topLevelItem(0)->text(0).toStdString().rfind("Not read: the last refresh failed", 0), 0u);
+    const std::string exported = v->ExportBytes("txt");
+    EXPECT_NE(exported.find("Not read: " + label.toStdString() + ": " + chosen), std::string::npos) << exported;
+    EXPECT_NE(exported.find(value.toStdString()), std::string::npos) << exported;
+    v->OnRefresh();
+    EXPECT_EQ(v->ExportBytes("txt").find("Not read"), std::string::npos) << v->ExportBytes("txt");
+    for (QTreeWidgetItem* i : all(v->List()))
+        EXPECT_TRUE(i->text(2) == "No results ready" || !i->text(3).isEmpty()) << i->text(1).toStdString();
+}

@@ -323,6 +323,34 @@ TEST_F(PmStatWindow, ASilentNodeIsReportedAndTheLastValuesStayWithTheirReadTime)
     EXPECT_NE(exported.find("Read " + when + "; the last read got nothing"), std::string::npos) << exported;
 }
 
+// A target chosen by Reselect whose read gets nothing (a silent node) was never asked: the export says
+// "Not read" for its counters, never the node's "Not readable"; the target read before keeps its values
+// with that read's time. The next good read gives both.
+TEST_F(PmStatWindow, AReselectWhoseReadGetsNothingSaysTheNewTargetWasNotRead) {
+    openWith({0});
+    ASSERT_NE(view(), nullptr);
+    const std::string before = view()->ExportBytes("txt");
+    ASSERT_EQ(before.find("Not read"), std::string::npos);
+    link.node().injectFault("*", sim::Fault::Silence);
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
+    {
+        Watch watch([&](CPMSelectStatisticsDlg& dlg) {
+            check(dlg, 3);
+            dlg.accept();
+        });
+        EXPECT_EQ(view()->TabCtrl()->Reselect(), 1);
+    }
+    link.node().clearFaults();
+    ASSERT_EQ(targets().size(), 2);
+    const std::string after = view()->ExportBytes("txt");
+    EXPECT_EQ(after.find("Not readable"), std::string::npos) << after;
+    EXPECT_NE(after.find("ES\tNot read\t"), std::string::npos) << after;
+    EXPECT_NE(after.find("; the last read got nothing"), std::string::npos) << after;
+    view()->OnRefresh();
+    const std::string read = view()->ExportBytes("txt");
+    EXPECT_EQ(read.find("Not read"), std::string::npos) << read;
+}
+
 // A history record of a unit whose records carry only the low part of the node's clock is timed by
 // the clock read of the same pass. With that read refused, cut short or unanswered, the pass shows
 // no such record as timed now: the window, the export and the printout mark those histories not

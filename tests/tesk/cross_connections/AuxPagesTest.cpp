@@ -840,6 +840,28 @@ TEST_F(AuxFlow, AlarmPiBitsNotReadAreNeitherShownNorSent) {
     EXPECT_EQ(link.node().value(std::string(kFirstAlarm) + "7,0"), "5");
 }
 
+// A fault status whose read the node refused shows no radio chosen, and each radio says it was not
+// read; choosing one sets the whole state, so the choice stays offered.
+TEST_F(AuxFlow, AFaultStatusNotReadSaysSoOnItsRadios) {
+    link.node().injectFault(std::string(kFirstAlarm) + "3,0", sim::Fault::RefuseIllegal);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                  auto* p = find<CFaultPICC>(s);
+                  ASSERT_TRUE(p);
+                  ASSERT_TRUE(p->CurrentFault());
+                  ASSERT_EQ(p->CurrentFault()->GetFC(), 1u);
+                  for (int id = 1003; id <= 1005; ++id) {
+                      EXPECT_EQ(p->buttonState(id), 0) << id;
+                      EXPECT_TRUE(p->isItemEnabled(id)) << id;
+                      EXPECT_TRUE(p->control<QWidget>(id)->toolTip().startsWith(QStringLiteral("Not read")))
+                          << id << ": " << p->control<QWidget>(id)->toolTip().toStdString();
+                  }
+                  s.pressButton(fw::IdCancel);
+              }),
+              1);
+    EXPECT_GE(failures.count(), 1);
+}
+
 // An edit whose send got no answer stays the user's: opened again, the sheet shows it, reads
 // nothing over it, and OK sends it (never the node's old value back).
 TEST_F(AuxFlow, AnUnansweredEditIsNotReadOverWhenTheSheetOpensAgain) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "alarms-performance/core/PmResults.h"
 #include "base/TableExport.h"
 #include "ovra/OvraCore.h"
 
@@ -25,6 +26,10 @@ void addLine(std::vector<CMcPrintLine>& lines, const std::string& label, const s
 }
 
 }  // namespace
+
+namespace {
+constexpr const char* kNotReadYetText = "Not read";
+}
 
 std::string PmMeasCurrentText(const CPMMeasurement& slot) {
     return PmValueText(slot, slot.latest.value, slot.latest.status, slot.latestValid != 0);
@@ -52,7 +57,9 @@ std::string PmMeasHistoryTime(const CPMMeasurement& slot, const CPMMcData& recor
 
 std::string PmMeasHistoryHeadText(const CPMMeasurement& slot, int kind, bool anyRecords) {
     const bool readable = (kind == 2 ? slot.history15Valid : slot.history24Valid) != 0;
-    return readable || anyRecords ? std::string() : PmValueText(slot, 0, 0, false);
+    if (readable || anyRecords) return {};
+    return (kind == 2 ? slot.history15Result : slot.history24Result) == pm::kNotReadYet ? kNotReadYetText
+                                                                                       : PmValueText(slot, 0, 0, false);
 }
 
 std::vector<std::string> PmMeasUnreadLines(const std::vector<std::string>& unreadItems) {

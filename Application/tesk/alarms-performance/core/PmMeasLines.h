@@ -22,7 +22,7 @@ using PmRecordSource = std::function<void(const CPMMeasurement&, int kind, std::
 using PmLabelOf = std::function<std::string(const CPMMeasurement&)>;
 
 // The value text of a slot's current value: the list, the printout, the export and the log all use it,
-// so a value the node did not give shows "Not readable" everywhere.
+// so a value the node did not give shows "Not readable" everywhere, and one not asked yet "Not read".
 std::string PmMeasCurrentText(const CPMMeasurement& slot);
 // A history record's value text, by the slot's readable flag of that history.
 std::string PmMeasHistoryText(const CPMMeasurement& slot, const CPMMcData& record, int kind);

@@ -5,6 +5,7 @@
 
 #include "alarms-performance/core/FmtResults.h"
 #include "alarms-performance/core/FmtRows.h"
+#include "alarms-performance/core/PmResults.h"
 
 namespace {
 
@@ -66,7 +67,8 @@ std::string PmStatusText(std::uint8_t status) {
 }
 
 std::string PmValueText(const CPMMeasurement& slot, std::uint32_t value, std::uint8_t status, bool readable) {
-    if (!readable) return "Not readable";
+    // A target chosen after the last read was never asked: the node did not refuse it.
+    if (!readable) return slot.latestResult == pm::kNotReadYet ? "Not read" : "Not readable";
     if (status != 0) return PmStatusText(status);
     if (slot.item.id == 211 || slot.item.id == 411)
         return ratioText(static_cast<double>(static_cast<std::int32_t>(value)) / 1000000000.0);

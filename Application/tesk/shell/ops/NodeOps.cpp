@@ -115,6 +115,9 @@ std::string HistoryNotClearedText(long result) {
     if (result == ovra::kIllegalCommand) return QelWithRefusal(OpsStr(61491), refusal);
     return "The alarm history was not cleared from every unit: the node refused it (" + refusal + ").";
 }
+bool HistoryClearAnswered(long result) {
+    return result == 0 || ovra::isRefusal(result) || result == ovra::kNodeBusy;
+}
 void SayInStatusBar(QWidget* window, const std::string& text) {
     auto* main = qobject_cast<QMainWindow*>(window);
     if (!main) return;

@@ -35,6 +35,8 @@ constexpr const char* kHistoryCleared = "The alarm history was cleared from each
 // Said when an alarm-history clear failed (clearAlarmHistory's answer): the node's refusal with its
 // reason, or kHistoryNotCleared.
 std::string HistoryNotClearedText(long result);
+// True when the node answered each clear asked (cleared, refused or busy), so it can be read at once.
+bool HistoryClearAnswered(long result);
 
 struct ToolSeams {
     // Modal tools of their own libraries: the alarm configuration answers its status.
