@@ -347,33 +347,38 @@ TEST_F(SwmSimCopy, StopWhilePollingSendsTheAbortToTheSource) {
 
 // A Stop after the node took the copy: the abort's answer decides what the stop says. Taken, the
 // stop is plain; refused or left unanswered, the node may go on copying, and the destination bank is
-// named with the node's reason. The Stop comes with the first progress report (the copy is then
-// ordered, whatever the machine's speed), and the test waits for the worker's end.
+// named with the node's reason. A copy the node said was over needs no abort. The Stop comes with a
+// progress report (the first, or the one saying the copy is over), so the copy is then ordered
+// whatever the machine's speed, and the test waits for the worker's end.
 TEST_F(SwmSimCopy, TheAbortsAnswerDecidesWhatTheStopSays) {
     struct Case {
         const char* name;
+        bool over;  // stopped as the node says its copy is over
         bool faulty;
         sim::Fault fault;
         const char* named;  // "" for a plain stop
     } const cases[] = {
-        {"taken", false, sim::Fault::Silence, ""},
-        {"refused", true, sim::Fault::RefuseFunctional,
+        {"taken", false, false, sim::Fault::Silence, ""},
+        {"refused", false, true, sim::Fault::RefuseFunctional,
          "3/1: the node refused it ('#': not possible in the bank's present state)"},
-        {"unknown to the unit", true, sim::Fault::RefuseIllegal,
+        {"unknown to the unit", false, true, sim::Fault::RefuseIllegal,
          "3/1: the node refused it ('?': the unit does not know the command)"},
-        {"silent", true, sim::Fault::Silence, "3/1: the node did not answer"},
+        {"silent", false, true, sim::Fault::Silence, "3/1: the node did not answer"},
+        {"copy over", true, true, sim::Fault::Silence, ""},
     };
-    {
-        auto store = sim::swStore(link.node());
-        std::lock_guard<std::mutex> g(store->mutex);
-        store->copyStride = 0;  // a copy that never ends by itself
-    }
     std::atomic<long> stopAt{-1};
+    std::atomic<long> stopOn{-4};
     cb.onReport = [&](std::uint16_t event, long s) {
-        if (event == SWM_REPORT_STEP && s == -4) core.RequestStop(stopAt.load());
+        if (event == SWM_REPORT_STEP && s == stopOn.load()) core.RequestStop(stopAt.load());
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        {
+            auto store = sim::swStore(link.node());
+            std::lock_guard<std::mutex> g(store->mutex);
+            store->copyStride = c.over ? 1 : 0;  // else a copy that never ends by itself
+        }
+        stopOn = c.over ? 0 : -4;
         link.node().process(sim::Bytes{'m', ':', '1', '1', ',', '1', ',', '3', ',', '1'}, 3);  // empty bank 1
         {
             std::lock_guard<std::mutex> g(cb.mutex);
@@ -392,7 +397,7 @@ TEST_F(SwmSimCopy, TheAbortsAnswerDecidesWhatTheStopSays) {
         ASSERT_FALSE(reports.empty());
         EXPECT_EQ(reports.front(), step(-4, 4));
         EXPECT_EQ(reports.back(), kStop);
-        EXPECT_EQ(count("m:11,1,200,3"), 1);
+        EXPECT_EQ(count("m:11,1,200,3"), c.over ? 0 : 1);
         std::vector<std::string> named;
         {
             std::lock_guard<std::mutex> g(cb.mutex);
@@ -416,7 +421,8 @@ TEST_F(SwmSimCopy, TheAbortsAnswerDecidesWhatTheStopSays) {
 // A Stop reads as a stop, silence as silence. Stopped while the node leaves its first command
 // unanswered (time stands still, so only the Stop ends that wait), an operation reports its end and no
 // failure of the node, and a copy the node was never ordered to make gets no abort (nothing more goes
-// out) and says it stopped before the node started. Left alone, the same wait ends once the link gives up, and the failure names the silence.
+// out) and says it stopped before the node started. Left alone, the same wait ends once the link gives
+// up, and the failure names the silence.
 TEST_F(SwmSimCopy, AStopReadsAsAStopAndSilenceAsSilence) {
     struct Case {
         const char* name;
