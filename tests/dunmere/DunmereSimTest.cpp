@@ -268,13 +268,17 @@ TEST_F(SwmSim, LabelReachesTheBankAndAnEmptyOneIsABlank) {
 
 class SwmSimCopy : public SwmSim {
 protected:
-    long copy(const std::shared_ptr<CSwmSwUnit>& src, const std::shared_ptr<CSwmSwUnit>& dst) {
+    long registerCopy(const std::shared_ptr<CSwmSwUnit>& src, const std::shared_ptr<CSwmSwUnit>& dst) {
         CSwmActiveTransactionInfo info;
         info.SetSourceSwmUnit(src.get());
         info.SetDestSwmUnit(dst.get());
         core.SetActiveTransactionInfo(&info);
         const long tid = core.RegisterCopy();
         EXPECT_GE(tid, 0);
+        return tid;
+    }
+    long copy(const std::shared_ptr<CSwmSwUnit>& src, const std::shared_ptr<CSwmSwUnit>& dst) {
+        const long tid = registerCopy(src, dst);
         core.ActivateTransaction(tid);
         return tid;
     }
@@ -341,10 +345,84 @@ TEST_F(SwmSimCopy, StopWhilePollingSendsTheAbortToTheSource) {
     EXPECT_EQ(nodeState(3, 1), std::make_pair(2, 2));  // erased, and nothing landed
 }
 
+// A Stop after the node took the copy: the abort's answer decides what the stop says. Taken, the
+// stop is plain; refused or left unanswered, the node may go on copying, and the destination bank is
+// named with the node's reason. A copy the node said was over needs no abort. The Stop comes with a
+// progress report (the first, or the one saying the copy is over), so the copy is then ordered
+// whatever the machine's speed, and the test waits for the worker's end.
+TEST_F(SwmSimCopy, TheAbortsAnswerDecidesWhatTheStopSays) {
+    struct Case {
+        const char* name;
+        bool over;  // stopped as the node says its copy is over
+        bool faulty;
+        sim::Fault fault;
+        const char* named;  // "" for a plain stop
+    } const cases[] = {
+        {"taken", false, false, sim::Fault::Silence, ""},
+        {"refused", false, true, sim::Fault::RefuseFunctional,
+         "3/1: the node refused it ('#': not possible in the bank's present state)"},
+        {"unknown to the unit", false, true, sim::Fault::RefuseIllegal,
+         "3/1: the node refused it ('?': the unit does not know the command)"},
+        {"silent", false, true, sim::Fault::Silence, "3/1: the node did not answer"},
+        {"copy over", true, true, sim::Fault::Silence, ""},
+    };
+    std::atomic<long> stopAt{-1};
+    std::atomic<long> stopOn{-4};
+    cb.onReport = [&](std::uint16_t event, long s) {
+        if (event == SWM_REPORT_STEP && s == stopOn.load()) core.RequestStop(stopAt.load());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            auto store = sim::swStore(link.node());
+            std::lock_guard<std::mutex> g(store->mutex);
+            store->copyStride = c.over ? 1 : 0;  // else a copy that never ends by itself
+        }
+        stopOn = c.over ? 0 : -4;
+        link.node().process(sim::Bytes{'m', ':', '1', '1', ',', '1', ',', '3', ',', '1'}, 3);  // empty bank 1
+        {
+            std::lock_guard<std::mutex> g(cb.mutex);
+            cb.list.clear();
+            cb.named.clear();
+        }
+        link.node().clearReceived();
+        if (c.faulty) link.node().injectFault("m:11,1,200,3", c.fault);
+        const long tid = registerCopy(bank(2, 1), bank(3, 1));
+        stopAt = tid;
+        ASSERT_EQ(core.ActivateTransaction(tid), tid);
+        for (int i = 0; i < 6000 && !cb.seen(kStop); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        waitGone(tid);
+        link.node().clearFaults();
+        const auto reports = cb.copy();
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.front(), step(-4, 4));
+        EXPECT_EQ(reports.back(), kStop);
+        EXPECT_EQ(count("m:11,1,200,3"), c.over ? 0 : 1);
+        std::vector<std::string> named;
+        {
+            std::lock_guard<std::mutex> g(cb.mutex);
+            named = cb.named;
+        }
+        if (*c.named) {
+            EXPECT_TRUE(cb.seen(error(swm::kStopNotConfirmed)));
+            EXPECT_EQ(named, std::vector<std::string>{c.named});
+        } else {
+            EXPECT_TRUE(std::none_of(reports.begin(), reports.end(),
+                                     [](const std::vector<long>& r) { return r[0] == SWM_REPORT_ERROR; }))
+                << ::testing::PrintToString(reports);
+            EXPECT_TRUE(named.empty()) << ::testing::PrintToString(named);
+        }
+        // The node's copy ends here, for the next row.
+        link.node().process(sim::Bytes{'m', ':', '1', '1', ',', '1', ',', '2', '0', '0', ',', '3'}, 2);
+    }
+    cb.onReport = nullptr;
+}
+
 // A Stop reads as a stop, silence as silence. Stopped while the node leaves its first command
 // unanswered (time stands still, so only the Stop ends that wait), an operation reports its end and no
-// failure of the node, and a copy the node was never ordered to make gets no abort: nothing more goes
-// out. Left alone, the same wait ends once the link gives up, and the failure names the silence.
+// failure of the node, and a copy the node was never ordered to make gets no abort (nothing more goes
+// out) and says it stopped before the node started. Left alone, the same wait ends once the link gives
+// up, and the failure names the silence.
 TEST_F(SwmSimCopy, AStopReadsAsAStopAndSilenceAsSilence) {
     struct Case {
         const char* name;
@@ -397,7 +475,10 @@ TEST_F(SwmSimCopy, AStopReadsAsAStopAndSilenceAsSilence) {
             named = cb.named;
         }
         if (c.stop) {
-            EXPECT_EQ(reports, std::vector<std::vector<long>>{kStop});
+            const std::vector<std::vector<long>> stopped =
+                c.copy ? std::vector<std::vector<long>>{error(swm::kStoppedBeforeStart), kStop}
+                       : std::vector<std::vector<long>>{kStop};
+            EXPECT_EQ(reports, stopped);
             EXPECT_TRUE(named.empty()) << ::testing::PrintToString(named);
         } else {
             ASSERT_EQ(named.size(), 1u);

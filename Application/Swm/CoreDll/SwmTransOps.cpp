@@ -216,6 +216,8 @@ long CSwmTransCopy::Execute() {
     if (!src || !dst) return ReportAbort(101);
     m_srcUnit = src->GetFE();
     m_srcId = static_cast<long>(src->GetSoftwareID());
+    m_dstUnit = dst->GetFE();
+    m_dstId = static_cast<long>(dst->GetSoftwareID());
     const bool sameUnit = src->GetFE() == dst->GetFE();
 
     std::string erase = swm::format(swm::text(swm::IDS_CMD_ERASE).c_str(), static_cast<long>(dst->GetSoftwareID()));
@@ -254,6 +256,8 @@ long CSwmTransCopy::Execute() {
     COvraFenkCSError error;
     m_ordered = true;
     const long r = SendMenuCommand(srcFar ? 126 : m_srcUnit, copy, -1, &error);
+    // A Stop that came before the command went out: the node never got it.
+    if (r == ovra::kCancelledBeforeSend) m_ordered = false;
     if (acceptedDespite(error, false)) {
         WaitInterruptible(150);
     } else if (swm::isFailure(r)) {
@@ -317,6 +321,7 @@ long CSwmTransCopy::Execute() {
             if (!sameUnit)
                 ReportStep(static_cast<long>(state.GetProgress()), static_cast<long>(state.GetProgress()), nullptr);
             finished = state.GetState() == 1 && state.GetProgress() == 0;
+            m_copyEnded = finished;
         } else if (!unread.empty()) {
             return outcomeUnknown();
         }
@@ -333,12 +338,25 @@ long CSwmTransCopy::Execute() {
 }
 
 long CSwmTransCopy::OnStopped() {
+    // The node's copy was over before the Stop: nothing to abort, and the stop is plain.
+    if (m_copyEnded) return 0;
     // Stopped before the copy was ordered: the node has no copy to abort, and nothing more goes out.
-    if (!m_ordered) return 0;
+    if (!m_ordered) {
+        ReportStopOutcome(swm::kStoppedBeforeStart);
+        return 0;
+    }
     std::string abort = swm::text(swm::IDS_CMD_COPY_ABORT);
     const short target = addressed(m_srcUnit, abort, 999);
     COvraFenkCSError error;
-    SendMenuCommand(target, abort, -1, &error);
+    const long r = SendMenuCommand(target, abort, -1, &error);
+    if (!swm::isFailure(r) || acceptedDespite(error, false)) return 0;
+    // The node may go on copying into the destination: a stop it did not confirm is no plain stop.
+    std::string why;
+    if (ovra::isRefusal(r) || r == ovra::kNodeBusy) why = swm::failureReason(r);
+    else if (r == ovra::kCancelledBeforeSend) why = "the abort was not sent: the link stayed busy";
+    else why = "the node did not answer";
+    const SSwmErrorDetail detail{m_dstUnit, m_dstId, why};
+    ReportStopOutcome(swm::kStopNotConfirmed, &detail);
     return 0;
 }
 

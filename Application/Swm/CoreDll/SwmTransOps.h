@@ -61,7 +61,10 @@ public:
 private:
     short m_srcUnit = -1;
     long m_srcId = 0;
-    bool m_ordered = false;  // the copy command went out: a stop must abort it on the node
+    short m_dstUnit = -1;
+    long m_dstId = 0;
+    bool m_ordered = false;  // the copy command may have reached the node: a stop must abort it there
+    bool m_copyEnded = false;  // the node said its copy is over: a stop has nothing to abort
 };
 
 class CSwmTransDownload : public CSwmTransaction {

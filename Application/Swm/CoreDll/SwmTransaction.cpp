@@ -61,6 +61,12 @@ long CSwmTransaction::ReportError(long code, long argument, const SSwmErrorDetai
     return m_callback->CBTransactionReport(m_tid, SWM_REPORT_ERROR, data);
 }
 
+long CSwmTransaction::ReportStopOutcome(long code, const SSwmErrorDetail* detail) {
+    if (!m_callback) return -1;
+    std::intptr_t data[3] = {code, 0, reinterpret_cast<std::intptr_t>(detail)};
+    return m_callback->CBTransactionReport(m_tid, SWM_REPORT_ERROR, data);
+}
+
 long CSwmTransaction::ReportBankError(long code, const CSwmSwUnit& unit, const std::string& reason) {
     SSwmErrorDetail detail;
     detail.unit = unit.GetFE();

@@ -32,6 +32,11 @@ std::string failureReason(long result);
 std::string transferFailureText(const char* reason);
 constexpr int kAnswerCapacity = 4096;
 constexpr int kBusyTries = 5;
+// What a stopped copy's worker reports before its end, the only reports of a stopped worker but
+// that end: the node did not confirm the abort (refused or left unanswered; the detail names the
+// destination bank and why), or the copy was stopped before the node was ordered to make it.
+constexpr long kStopNotConfirmed = 120;
+constexpr long kStoppedBeforeStart = 121;
 }  // namespace swm
 
 // What an error report names, when it can: the unit, its bank and why (the third data word of
@@ -56,6 +61,9 @@ public:
     long ReportError(long code, long argument, const SSwmErrorDetail* detail = nullptr);
     // An error on the bank of unit: names the unit, the bank and the node's reason.
     long ReportBankError(long code, const CSwmSwUnit& unit, const std::string& reason);
+    // How a stop ended on the node (swm::kStopNotConfirmed or swm::kStoppedBeforeStart): reported
+    // although the worker was stopped.
+    long ReportStopOutcome(long code, const SSwmErrorDetail* detail = nullptr);
     long ReportStep(long step, long itemIndex, CSwmSwUnit* unit);
     long ReportAbort(long code, const SSwmErrorDetail* detail = nullptr);
 

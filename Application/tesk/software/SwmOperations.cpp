@@ -402,6 +402,9 @@ void CSwmWindowLogic::OnCoreReport(const SSwmTransactionReport& r) {
     // A stopped transaction's reports belong to nothing any more, but for its worker's end while the
     // window waits for it (a report arriving later changes nothing).
     if (m_stoppedTids.count(r.tid)) {
+        if (r.event == SWM_REPORT_ERROR && r.hasData &&
+            (r.data[0] == swm::kStopNotConfirmed || r.data[0] == swm::kStoppedBeforeStart))
+            stopOutcome(r);
         const bool end = r.event == SWM_REPORT_STEP && r.hasData && r.data[0] == -1;
         if (end && r.tid == m_operationStop.tid) {
             endStoppedOperation();
@@ -714,8 +717,7 @@ void CSwmWindowLogic::endOperation() {
     m_ui.RestoreCursor();
 }
 
-void CSwmWindowLogic::showFailure(const std::string& operation, const SSwmTransactionReport& r,
-                                  const std::string& after) {
+std::string CSwmWindowLogic::bankName(const SSwmTransactionReport& r) const {
     std::string where;
     if (r.unit >= 0) {
         for (const SwmBankRow& row : m_rows)
@@ -728,10 +730,33 @@ void CSwmWindowLogic::showFailure(const std::string& operation, const SSwmTransa
         if (where.empty()) where = "unit " + std::to_string(r.unit);
         if (r.softwareId >= 0) where += " - bank " + std::to_string(r.softwareId);
     }
+    return where;
+}
+
+void CSwmWindowLogic::showFailure(const std::string& operation, const SSwmTransactionReport& r,
+                                  const std::string& after) {
+    const std::string where = bankName(r);
     std::string text = operation + " failed";
     if (!where.empty()) text += " on " + where;
     text += r.reason.empty() ? std::string(".") : ": " + r.reason + ".";
     m_ui.ShowError(text + after);
+}
+
+void CSwmWindowLogic::stopOutcome(const SSwmTransactionReport& r) {
+    const bool beforeStart = r.data[0] == swm::kStoppedBeforeStart;
+    const std::string where = bankName(r);
+    const std::string reason = r.reason.empty() ? std::string("no answer") : r.reason;
+    for (SwmTask& t : m_tasks)
+        if (t.item && t.stoppedTid == r.tid) {
+            t.item->SetTaskStatus(beforeStart ? swmtext::kStoppedBeforeStart
+                                            : swmtext::kStopNotConfirmed + " (" +
+                                                  (where.empty() ? std::string() : where + ": ") + reason + ")");
+            m_ui.TasksChanged();
+        }
+    if (beforeStart) return;
+    // Said even when the row was removed: the node may still be writing into that bank.
+    m_ui.ShowError("The node did not confirm the stop of the copy" + (where.empty() ? std::string() : " to " + where) +
+                   ": " + reason + ". The node may go on copying into that bank: Refresh reads the banks again.");
 }
 
 void CSwmWindowLogic::noteBankDone(const SSwmTransactionReport& r) {
@@ -1108,6 +1133,7 @@ void CSwmWindowLogic::StopActiveTask() {
         t->item->SetTaskStatus(swmtext::kStopped);
         removeTaskBar(*t);
         const long tid = t->item->GetTID();
+        t->stoppedTid = tid;
         m_stoppedTids.insert(tid);
         // Asked, not waited for: its worker reports its end when done.
         if (m_doc.StopTransaction(tid)) running = tid;

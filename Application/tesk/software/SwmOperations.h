@@ -69,6 +69,7 @@ struct SwmTask {
     int barMax = 0;
     int barPos = 0;
     bool selected = false;
+    long stoppedTid = -1;  // the transaction stopped for this row, whose worker may still report
 };
 
 // Texts of the tasks list.
@@ -78,6 +79,8 @@ inline const std::string kWorking = "working";
 inline const std::string kRunning = "...";
 inline const std::string kFailed = "failed";
 inline const std::string kStopped = "stopped by the user";
+inline const std::string kStoppedBeforeStart = "stopped before the node started copying";
+inline const std::string kStopNotConfirmed = "stop not confirmed";
 inline const std::string kSucceeded = "succeeded";
 }  // namespace swmtext
 
@@ -185,6 +188,11 @@ private:
     // Shows an error report of operation: the unit, its bank and the node's reason when named, then
     // after.
     void showFailure(const std::string& operation, const SSwmTransactionReport& r, const std::string& after = {});
+    // "unit - bank n" of a report that names them ("" when it does not).
+    std::string bankName(const SSwmTransactionReport& r) const;
+    // A stopped copy's worker said how the stop ended on the node: its row (if still listed) says so,
+    // and a stop the node did not confirm is told with the bank and why.
+    void stopOutcome(const SSwmTransactionReport& r);
     void endOperation();
     void endReadFailed(bool message);
     bool startOperation(std::uint16_t bit, long tid, const std::string& failure);

@@ -600,6 +600,77 @@ TEST_F(SwmLogicTest, StopMovesToTheNextTaskAndDropsTheStoppedOnesReports) {
     EXPECT_EQ(logic.Tasks()[1].item->GetTaskStatus(), swmtext::kWorking);
 }
 
+// A stopped copy's row says how the stop ended on the node, as its worker reports it before its end:
+// plainly stopped, stopped before the node started, or a stop the node did not confirm, named with
+// the destination bank and the node's reason and told in a message too (the node may go on copying),
+// also when the row was removed meanwhile. The stopped worker's other late reports change nothing.
+TEST_F(SwmLogicTest, AStoppedCopySaysHowTheStopEndedOnTheNode) {
+    struct Case {
+        const char* name;
+        bool remove;
+        long outcome;  // 0: none
+        const char* reason;
+        const char* status;  // "" when the row was removed
+        const char* said;    // "" for no message
+    } const cases[] = {
+        {"abort taken", false, 0, "", "stopped by the user", ""},
+        {"before the copy was ordered", false, swm::kStoppedBeforeStart, "",
+         "stopped before the node started copying", ""},
+        {"abort refused", false, swm::kStopNotConfirmed,
+         "the node refused it ('#': not possible in the bank's present state)",
+         "stop not confirmed (unit 4 - bank 0: the node refused it ('#': not possible in the bank's present state))",
+         "The node did not confirm the stop of the copy to unit 4 - bank 0: the node refused it ('#': not possible "
+         "in the bank's present state). The node may go on copying into that bank"},
+        {"abort unanswered, row removed", true, swm::kStopNotConfirmed, "the node did not answer", "",
+         "The node did not confirm the stop of the copy to unit 4 - bank 0: the node did not answer. The node may go "
+         "on copying into that bank"},
+    };
+    doc.running = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logic.Tasks().clear();
+        logic.Rows().clear();
+        ui.errors.clear();
+        addRow(bank(3, 0, 0, 0), true);
+        addRow(bank(4, 0, 0, 2));
+        loaded();
+        logic.Rows()[1].unit->SetSelectedForCopy(true);
+        logic.CopyToMarkedTargets();
+        ASSERT_EQ(logic.Tasks().size(), 1u);
+        const long tid = active();
+        logic.Tasks()[0].selected = true;
+        if (c.remove) logic.RemoveSelectedTasks();
+        else logic.StopActiveTask();
+        SSwmTransactionReport late = error(tid, 102);
+        late.unit = 4;
+        late.softwareId = 0;
+        late.reason = "the node did not answer";
+        logic.OnCoreReport(late);
+        if (c.outcome) {
+            SSwmTransactionReport outcome = error(tid, c.outcome);
+            if (*c.reason) {
+                outcome.unit = 4;
+                outcome.softwareId = 0;
+                outcome.reason = c.reason;
+            }
+            logic.OnCoreReport(outcome);
+        }
+        logic.OnCoreReport(step(tid, -1, -1));
+        if (*c.status) {
+            ASSERT_EQ(logic.Tasks().size(), 1u);
+            EXPECT_EQ(logic.Tasks()[0].item->GetTaskStatus(), c.status);
+        } else {
+            EXPECT_TRUE(logic.Tasks().empty());
+        }
+        if (*c.said) {
+            ASSERT_EQ(ui.errors.size(), 1u) << ::testing::PrintToString(ui.errors);
+            EXPECT_EQ(ui.errors[0].rfind(c.said, 0), 0u) << ui.errors[0];
+        } else {
+            EXPECT_TRUE(ui.errors.empty()) << ::testing::PrintToString(ui.errors);
+        }
+    }
+}
+
 // A bank operation's Stop stops its transaction, the one reading the banks after it too, says which was
 // stopped and by whom, and drops what the stopped transaction still reports.
 TEST_F(SwmLogicTest, StoppingABankOperationSaysWhatWasStoppedAndDropsItsLateReports) {

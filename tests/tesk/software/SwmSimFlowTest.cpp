@@ -1243,7 +1243,8 @@ TEST_P(SwmSilentOperation, ItsStopEndsTheWaitAndReadsAsAStopAndLeftAloneItSaysTh
         for (const auto& m : ui.messages()) told += m.text + "\n";
         EXPECT_EQ(told.find("did not answer"), std::string::npos) << told;
         if (c.task) {
-            EXPECT_EQ(status(), swmtext::kStopped);
+            // A copy stopped while its erase waited: the node was never told to copy.
+            EXPECT_EQ(status(), c.image ? swmtext::kStopped : swmtext::kStoppedBeforeStart);
         } else {
             EXPECT_NE(told.find("stopped by the user"), std::string::npos) << told;
         }
@@ -1579,7 +1580,8 @@ TEST_P(SwmStopRoads, TheRoadAsksTheWorkerToStopAndNothingIsLeftRunning) {
         EXPECT_NE(told.find("The erase was stopped by the user."), std::string::npos) << told;
     }
     if (!gone && c.task) {
-        EXPECT_EQ(w->Logic().Tasks()[0].item->GetTaskStatus(), swmtext::kStopped);
+        // The copy stopped while its erase waited: the node was never told to copy.
+        EXPECT_EQ(w->Logic().Tasks()[0].item->GetTaskStatus(), swmtext::kStoppedBeforeStart);
     }
 }
 
