@@ -283,11 +283,11 @@ long CCfgList::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsign
                                  unsigned int p2) {
     if (m_strWriteCmd.empty()) return 0;
     const auto [attribute, nodesOwn] =
-        ValueToSend([this] { return std::pair<int, bool>(GetFenkAttr(), m_nodesOwnAttr.has_value()); });
-    // The node's own value is the node's already: nothing to write.
-    if (attribute == -1 && nodesOwn) return 0;
-    if (attribute == -1) return QEL_E_FAIL;
-    const CfgArg v(attribute);
+        ValueToSend([this] { return std::pair<int, std::optional<int>>(GetFenkAttr(), m_nodesOwnAttr); });
+    // The node's own value is the node's already: nothing to write, unless a file's send carries it.
+    if (attribute == -1 && nodesOwn && !m_bWritesNodesOwn) return 0;
+    if (attribute == -1 && !nodesOwn) return QEL_E_FAIL;
+    const CfgArg v(attribute == -1 ? *nodesOwn : attribute);
     return SendWrite(link, buffer, size, unit, p1, p2, &v, true);
 }
 
@@ -298,7 +298,8 @@ long CCfgList::GetExpandedFenkWriteCmd(char* buffer, int size, unsigned int unit
         return 0;
     }
     if (!buffer || size < static_cast<int>(m_strWriteCmd.size())) return QEL_E_FAIL;
-    const int attribute = GetFenkAttr();
+    int attribute = GetFenkAttr();
+    if (attribute == -1 && m_nodesOwnAttr && m_bWritesNodesOwn) attribute = *m_nodesOwnAttr;
     if (attribute == -1) return QEL_E_FAIL;
     const CfgArg v(attribute);
     int length = 0;

@@ -42,6 +42,9 @@ public:
     // The node's own attribute when no entry has it (the node answered one this list does not know):
     // the node's value, never an entry's; none otherwise.
     std::optional<int> GetNodesOwnAttr() const { return m_nodesOwnAttr; }
+    // A node file's send writes the node's own attribute the file holds, the number as the node gave
+    // it: set by that send for its walk only, as a plain write leaves a node's own value alone.
+    void SetWritesNodesOwn(bool on) { m_bWritesNodesOwn = on; }
     // Attribute of the selected entry; -1 when nothing (or nothing in the list) is selected.
     int GetFenkAttr() const;
     bool SetFenkAttr(int attribute);
@@ -76,6 +79,7 @@ protected:
     std::optional<int> m_nodesOwnAttr;
     std::optional<int> m_savedNodesOwnAttr;
     bool m_bTakingAnswer = false;
+    bool m_bWritesNodesOwn = false;
 };
 
 // Splits a list or leaf string at its separator (its first character).

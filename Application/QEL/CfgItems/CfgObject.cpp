@@ -215,6 +215,14 @@ bool CCfgObject::HoldsStaleNodeValue() const {
     return m_latestRead.load() != CfgReadEnd::Answered && LastReadMs() && !m_bValueUnknown && !IsModified();
 }
 
+void CCfgObject::TakeNoValueFromRead(bool readBefore, bool anyEarlier) {
+    if (!readBefore && !(anyEarlier && LastReadMs())) {
+        m_bValueUnknown = true;
+        return;
+    }
+    if (m_latestRead.load() == CfgReadEnd::Answered) NoteReadUnanswered();
+}
+
 void CCfgObject::NoteReadEnd(long mappedResult) {
     if (mappedResult >= 0) {
         m_lastReadMs = base::nowMs();

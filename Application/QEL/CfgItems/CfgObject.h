@@ -254,6 +254,11 @@ public:
     }
     // A read the window asked for that never reached the node (its walk stopped at a silent node).
     void NoteReadUnanswered() { m_latestRead = CfgReadEnd::NotAsked; }
+    // A read that got no value of the item: a value an earlier read (or a confirmed send) gave stays,
+    // shown with that read's time, as a failed read erases no older good one; with none, the item
+    // holds no value. readBefore: the caller knows the item held the node's value when it asked;
+    // anyEarlier false: only that counts (a window that acts on the node's value of now).
+    void TakeNoValueFromRead(bool readBefore = false, bool anyEarlier = true);
     // What a write leaves as the node has it for want of a secret, one line each.
     virtual void ListKeptSecrets(std::vector<std::string>& out) const;
 

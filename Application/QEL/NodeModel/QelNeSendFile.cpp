@@ -1,7 +1,11 @@
 // Sending a model loaded from a node file to a connected node, in stages.
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "CfgItems/CfgIntInt.h"
+#include "CfgItems/CfgList.h"
 #include "NodeModel/ProgressInfo.h"
 #include "NodeModel/QelItems.h"
 #include "NodeModel/QelNe.h"
@@ -15,6 +19,35 @@ int baudOfCode(long code) {
 }
 
 const char kRule[] = "===========================================\r\n";
+
+// An item the send writes (marked, no test control) whose value is a choice the node gave that this
+// program's list does not know, with the numbers the send addresses it by.
+struct OwnChoice {
+    CCfgObject* item;
+    unsigned fe, sb, fault;
+};
+
+bool HoldsNodesOwnChoice(const CCfgObject& item) {
+    if (const auto* list = dynamic_cast<const CCfgList*>(&item))
+        return list->GetSelectedItemGUID() == -1 && list->GetNodesOwnAttr();
+    if (const auto* selector = dynamic_cast<const CCfgIntInt*>(&item))
+        return selector->GetSelectedItemGUID() == -1 && selector->GetNodesOwnAttr();
+    return false;
+}
+
+void CollectOwnChoices(CQelFe& unit, std::vector<OwnChoice>& out) {
+    auto take = [&](CQelVg::CfgList& items, unsigned sb, unsigned fault) {
+        for (CCfgObject* item : items)
+            if (item->IsModified() && !item->IsFenkControl() && HoldsNodesOwnChoice(*item))
+                out.push_back({item, unit.GetFeNumber(), sb, fault});
+    };
+    take(unit.GetCfgListPtr(), CFG_NO_PARAM, CFG_NO_PARAM);
+    for (CQelSb* sb : unit.GetSbList()) {
+        take(sb->GetCfgListPtr(), sb->GetSbNumber(), CFG_NO_PARAM);
+        for (CQelFault* f : sb->GetFaultListPtr()) take(f->GetCfgListPtr(), sb->GetSbNumber(), f->GetFaultCode());
+    }
+    for (CQelFe* child : unit.GetChildren()) CollectOwnChoices(*child, out);
+}
 
 }  // namespace
 
@@ -433,8 +466,34 @@ long CQelNe::SendNodeModelToNode(COvraCore* link, CQelProgressInfo& progress, st
     Records fileRecords = std::move(m_present);
     m_present = m_nodeRecords;
     MapModelFromEQStructure("Mapping node model...", progress);
+    // A choice the file holds as the node's own is the number that node gave: the user asked for the
+    // file's settings, so a list writes it as it came. A speed the link runs on, which the program
+    // could not follow, and a selector, which has no command without a leaf, are named instead.
+    std::vector<OwnChoice> own, unwritten;
+    CollectOwnChoices(*this, own);
+    for (const OwnChoice& o : own) {
+        auto* list = dynamic_cast<CCfgList*>(o.item);
+        if (list && !list->SetsLMPBaud() && !list->SetsFenkPBaud())
+            list->SetWritesNodesOwn(true);
+        else
+            unwritten.push_back(o);
+    }
     r = SendToNode(link, buffer, progress, 1, 1);
+    for (const OwnChoice& o : own)
+        if (auto* list = dynamic_cast<CCfgList*>(o.item)) list->SetWritesNodesOwn(false);
     if (!progress.GetContinueFlag()) r = QEL_E_CANCELLED;
+    if (CQelProgressActor* actor = progress.GetActor(); actor && r != QEL_E_CANCELLED) {
+        for (const OwnChoice& o : unwritten) {
+            std::string name, value;
+            o.item->GetNameString(name);
+            o.item->PrintValue(value);
+            const bool speed = dynamic_cast<CCfgList*>(o.item) != nullptr;
+            actor->AddToFailureList(name, "", QEL_E_INVALID_DATA, o.fe, o.sb, o.fault,
+                                    "not sent: the file holds a value this program does not know (" + value +
+                                        (speed ? "), a port speed the link could not follow"
+                                               : "), so it cannot be written"));
+        }
+    }
     auto mapBack = [&](const char* text) {
         ClearPortProperties();
         m_present = std::move(fileRecords);

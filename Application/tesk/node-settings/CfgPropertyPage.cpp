@@ -131,13 +131,12 @@ void CCfgPropertyPage::MarkNotRead(const std::vector<CCfgObject*>& asked) {
     // What the node never gave is no value of the node's: its controls show it not read, and it is
     // never sent as if the user had set it. A value read before stays, as the node last had it, shown
     // with that read's time: also where the read stopped before it.
-    for (CCfgObject* item : asked) {
-        if (item->IsReadAlready() || item->IsModified()) continue;
-        if (!m_readBefore.count(item))
-            item->SetValueUnknown(true);
-        else if (item->LatestReadEnd() == CfgReadEnd::Answered)
-            item->NoteReadUnanswered();
-    }
+    // A wizard commissions from what the node holds now, and its summary has no mark for a value of an
+    // earlier read: there only a value the item held as this sheet asked counts.
+    const bool anyEarlier = !sheet() || !sheet()->isWizard();
+    for (CCfgObject* item : asked)
+        if (!item->IsReadAlready() && !item->IsModified())
+            item->TakeNoValueFromRead(m_readBefore.count(item) != 0, anyEarlier);
 }
 
 void CCfgPropertyPage::ShowFailures(CPrgsCfgActor& actor) {

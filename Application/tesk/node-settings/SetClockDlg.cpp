@@ -128,7 +128,7 @@ long CNESClock::ReadClock(std::uint64_t& time) {
     int got = 0;
     const long r = Send(m_pLink, request.data(), static_cast<int>(request.size()), reply, got);
     // A reply that cannot hold the whole time is no time at all: neither stale bytes nor success.
-    if (r == 0 && !ParseReadReply(reply.data(), got, time)) return QEL_E_FAIL;
+    if (r == 0 && !ParseReadReply(reply.data(), got, time)) return QEL_E_INVALID_DATA;
     return r;
 }
 
@@ -192,6 +192,8 @@ long CSetClock::RunOnNode(const std::function<long(CNESClock&)>& work, bool read
         [&]() -> long {
             CNESClock clock(link);
             long r = work(clock);
+            // An answer too short to hold a time is said as such, not as the link's failure.
+            if (r == QEL_E_INVALID_DATA) return r;
             // A refusal ('?', '!', '#') is a failure too.
             CCfgObject::CFG_FENKCOMMAND_FAILED(r);
             return r;
@@ -273,7 +275,12 @@ void CSetClock::onOK() {
 }
 
 std::string tesk::ClockNotReadText(long result) {
-    return QelWithReason("Cannot read the network element clock.", result);
+    const std::string text = "Cannot read the network element clock.";
+    if (result == QEL_E_INVALID_DATA) return text + "\nThe node's answer is too short to hold a time.";
+    if (result == RESULT_CANCELLED || result == QEL_E_CANCELLED || result == QEL_E_STOPPED ||
+        result == QEL_E_CFG_COMMAND_NOT_SENT || result == ovra::kCancelled || result == ovra::kCancelledBeforeSend)
+        return text + "\nThe read was cancelled.";
+    return QelWithReason(text, result);
 }
 
 std::string tesk::ClockNotSetText(long result) {

@@ -10,8 +10,10 @@
 #include <QVBoxLayout>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "CfgItems/CfgDefinitions.h"
 #include "CfgItems/CfgIP.h"
@@ -29,6 +31,7 @@
 #include "support/qt/ModalGuard.h"
 #include "support/qt/ScriptedInteraction.h"
 #include "support/sim/SimLink.h"
+#include "tesk/CancelWhenOffered.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/NotReadTable.h"
 #include "ui/CfgCtrlChoice.h"
@@ -317,6 +320,52 @@ TEST_P(NotReadControls, AnUnansweredReReadMarksTheValueWithTheTimeOfTheReadItIsF
 
 TEST_P(NotReadControls, AGarbledReReadMarksTheValueWithTheTimeOfTheReadItIsFrom) {
     checkReRead(kReReads[2]);
+}
+
+// An item whose read mark was taken since its good read (a sheet's send, a unit restart, another
+// sheet listing it) is read anew when the page opens. A re-read that gets no value (refused, silent,
+// or cancelled by the user) keeps the earlier read's value with that read's time, also after the
+// sheet's Cancel: a failed read erases no older good one.
+TEST_P(NotReadControls, AFailedReReadOfAnItemReadMarkedAnewKeepsTheEarlierReadsTime) {
+    struct Row {
+        const char* name;
+        sim::Fault fault;
+        bool cancel;
+    };
+    std::vector<Row> rows{{"refused", sim::Fault::RefuseFunctional, false}, {"cancelled", sim::Fault::Silence, true}};
+    // A silent read waits out the link's give-up (seconds of the suite's time): its road is the
+    // refusal's, so one binder takes it.
+    if (GetParam() == 0) rows.push_back({"silent", sim::Fault::Silence, false});
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        link.node().clearFaults();
+        char buffer[512] = {};
+        ASSERT_GE(item->ReadFromNode(&link.core(), buffer, sizeof buffer, 0, 0, 0), 0);
+        const std::int64_t readAt = base::nowMs();
+        item->ForgetRead();
+        clock.clock().advance(base::Millis(600000));
+        const tesktest::notread::Moment opened;
+        link.node().clearReceived();
+        std::optional<tesktest::CancelWhenOffered> cancel;
+        if (r.cancel) {
+            CPrgsDlg::SetShowDelayMs(0);
+            cancel.emplace(clock.clock(), [this] { return !link.node().received().empty(); });
+        }
+        open(r.fault);
+        if (cancel) EXPECT_EQ(cancel->pressed, 1);
+        cancel.reset();
+        CPrgsDlg::SetShowDelayMs(100);
+        QWidget* box = page->box();
+        const std::set<std::string> read = tesktest::notread::ReadTimeNotes(readAt, readAt, opened);
+        EXPECT_EQ(kind().shown(box), kShownOnNode[GetParam()]);
+        EXPECT_TRUE(read.count(CfgCtrlStaleNote(box))) << CfgCtrlStaleNote(box) << " / " << *read.begin();
+        EXPECT_FALSE(item->IsValueUnknown());
+        sheet.pressButton(fw::IdCancel);
+        sheet.removePage(page.get());
+        EXPECT_FALSE(item->IsValueUnknown());
+        EXPECT_TRUE(read.count(CfgItemStaleNote(item.get()))) << CfgItemStaleNote(item.get());
+        EXPECT_FALSE(wroteToNode());
+    }
 }
 
 // The value the item holds by default, set by the user on a control shown not read, is the user's.

@@ -21,6 +21,7 @@
 #include "node-settings/SetClockDlg.h"
 #include "nodesim/src/SimNode.h"
 #include "nodesim/src/handlers/alarm_store.h"
+#include "tesk/CancelWhenOffered.h"
 #include "tesk/Shots.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
@@ -263,29 +264,48 @@ TEST_F(SetClockFlow, UnreadableClockStillSetsAndARefusedWriteKeepsTheDialog) {
     EXPECT_EQ(clockValue(), std::to_string(tesk::WallClockToNodeTime(QDate(2001, 2, 3), QTime(4, 5, 6))));
 }
 
-// The clock read as the dialog opens says why it failed, as the write does.
+// The clock read as the dialog opens says why it failed, as the write does: refused, unanswered, an
+// answer too short to hold a time, or the user's Cancel of the read.
 TEST_F(SetClockFlow, AClockReadTheNodeRefusedOrLeftUnansweredSaysWhy) {
     struct Case {
+        const char* name;
         sim::Fault fault;
         const char* reason;
+        const char* replyBytes = nullptr;  // the clock's answer cut to this many bytes
+        bool cancel = false;               // the user cancels the read while the node is silent
     };
-    for (const Case& c : {Case{sim::Fault::RefuseIllegal, "\nThe node refused it: "},
-                          Case{sim::Fault::RefuseFunctional, "\nThe node refused it: functional error"},
-                          Case{sim::Fault::Silence, "\nThe node did not answer."}}) {
+    for (const Case& c : {Case{"refused", sim::Fault::RefuseIllegal, "\nThe node refused it: "},
+                          Case{"refused functional", sim::Fault::RefuseFunctional,
+                               "\nThe node refused it: functional error"},
+                          Case{"silent", sim::Fault::Silence, "\nThe node did not answer."},
+                          Case{"too short", sim::Fault::None, "\nThe node's answer is too short to hold a time.", "4"},
+                          Case{"cancelled", sim::Fault::Silence, "\nThe read was cancelled.", nullptr, true}}) {
+        SCOPED_TRACE(c.name);
         link.node().clearFaults();
-        link.node().injectFault("k:11,50,30,0", c.fault);
+        link.node().setValue("sim:clock-reply-bytes", c.replyBytes ? c.replyBytes : "");
+        if (c.fault != sim::Fault::None) link.node().injectFault("k:11,50,30,0", c.fault);
+        link.node().clearReceived();
         ui.clear();
         ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+        std::optional<tesktest::CancelWhenOffered> cancel;
+        if (c.cancel)
+            cancel.emplace(clock->clock(), [this] {
+                const auto got = link.node().received();
+                return std::find(got.begin(), got.end(), "k:11,50,30,0") != got.end();
+            });
         run([](CSetClock& d) {
             EXPECT_EQ(d.itemText(CSetClock::kCurrent), "Not readable");
             press(d, fw::IdCancel);
         });
+        if (cancel) EXPECT_EQ(cancel->pressed, 1);
+        cancel.reset();
         link.node().clearFaults();
-        ASSERT_EQ(ui.messages().size(), 1u) << static_cast<int>(c.fault);
+        ASSERT_EQ(ui.messages().size(), 1u);
         const std::string& text = ui.messages()[0].text;
         EXPECT_EQ(text.rfind("Cannot read the network element clock.", 0), 0u) << text;
         EXPECT_NE(text.find(c.reason), std::string::npos) << text;
     }
+    link.node().setValue("sim:clock-reply-bytes", "");
 }
 
 TEST_F(SetClockFlow, ShortClockReplyIsAFailureWithoutATime) {
