@@ -527,6 +527,32 @@ TEST_F(OspfAreaTest, NodesOwnFileSentBackAddsNothing) {
     }
 }
 
+// An area removed while the node refuses the removal of one of its ranges: the node drops the area
+// with its ranges, and a new area with a range takes the freed numbers. The refused range removal
+// named the old range by those numbers: no later write may remove the new area's range with it.
+TEST_F(OspfAreaTest, ARefusedRangeRemovalOfARemovedAreaRemovesNothingLater) {
+    seed("sim:ospf", "A;1;0.0.0.7;0\nA;2;0.0.0.1;1\nR;2;1;10.0.0.0;255.0.0.0;1\n");
+    CCfgOSPFArea t(kAreaDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    ASSERT_TRUE(t.Remove(t.GetAll()[1]));
+    auto* area = new OSPFAreaItem;
+    area->m_areaId = 5;
+    ASSERT_TRUE(t.AddArea(area));
+    auto* range = new OSPFRangeItem;
+    range->m_areaId = 5;
+    range->m_address = 0x0C000000;
+    range->m_mask = 0xFF000000;
+    range->m_advertise = 1;
+    ASSERT_TRUE(t.AddRange(range));
+    node().injectFault("k:6,2,200,6,3,4,2,2,1", sim::Fault::RefuseFunctional, 1);
+    EXPECT_EQ(write(t), QEL_E_CFG_FUNCTIONAL_ERROR);
+    const std::string after = "A;1;0.0.0.7;0\nA;2;0.0.0.5;0\nR;2;1;12.0.0.0;255.0.0.0;1\n";
+    ASSERT_EQ(table("sim:ospf"), after);
+    EXPECT_EQ(write(t), 0);
+    EXPECT_EQ(table("sim:ospf"), after);
+    EXPECT_TRUE(t.pendingRemovals().empty());
+}
+
 TEST_F(OspfAreaTest, RefusedCommandsStayPendingAndAreReported) {
     seed("sim:ospf", "A;3;0.0.0.1;0\n");
     CCfgOSPFArea t(kAreaDef, nullptr);

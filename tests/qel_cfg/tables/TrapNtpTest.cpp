@@ -389,6 +389,25 @@ TEST_F(NtpTableTest, AWriteIntoAListNotReadReadsItFirstAndReplacesNoServer) {
     EXPECT_EQ(table("sim:ntp"), "1;1;10.0.0.1;4\n2;0;10.0.0.2;1\n");
 }
 
+// A server removed and a new one set on its index: the node refuses the removal and takes the new
+// server in place of the old one. The old server is gone, so no later write may delete the new one.
+TEST_F(NtpTableTest, ARefusedRemovalOfAServerReplacedOnItsIndexDeletesNothingLater) {
+    seed("sim:ntp", kServers);
+    CCfgNTPTable t(kNtpDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    ASSERT_TRUE(t.destroy(t.getAll()[0].id));  // the node's server 1
+    ASSERT_GT(t.add("1", "0", "10.0.0.9", "1", 100), 0);
+    node().injectFault("m:6,2,200,5,3,1,1,", sim::Fault::RefuseRights, 1);
+    EXPECT_EQ(write(t), QEL_E_CFG_MISSING_RIGHTS);
+    EXPECT_EQ(table("sim:ntp"), "1;0;10.0.0.9;1\n3;0;10.0.0.3;4\n");
+    sentSince();
+    EXPECT_EQ(write(t), 0);
+    EXPECT_TRUE(sentSince("m:6,2,200,5,3,").empty());
+    EXPECT_EQ(table("sim:ntp"), "1;0;10.0.0.9;1\n3;0;10.0.0.3;4\n");
+    ASSERT_EQ(read(t), 0);
+    EXPECT_EQ(t.getAll().size(), 2u);
+}
+
 TEST_F(NtpTableTest, RefusedRowStaysPendingAndTextRoundTrip) {
     CCfgNTPTable t(kNtpDef, nullptr);
     t.add("1", "1", "10.0.0.1", "4", 1);

@@ -230,6 +230,12 @@ long CCfgNTPTable::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, un
             std::erase_if(m_node, [&](const auto& n) { return n.index() == row.index(); });
             m_node.push_back(row);
             std::erase_if(m_replaced, [&](const auto& r) { return r.id == row.id; });
+            // A server set on the index of a deletion the node refused took the old server's place:
+            // that deletion would now delete the new one.
+            if (row.status() != FenkNtpServerEntry::kStatusDelete)
+                std::erase_if(still, [&](const auto& r) {
+                    return r.index() == row.index() && r.status() == FenkNtpServerEntry::kStatusDelete;
+                });
         }
     }
     m_pending = still;

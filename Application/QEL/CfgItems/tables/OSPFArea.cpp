@@ -368,6 +368,16 @@ long CCfgOSPFArea::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int u
             outcome.note(r);
             stillPending.push_back(item);
         } else {
+            // The node removes an area with its ranges: a refused range removal of it is done, and
+            // kept it would name a range of the next area given this index.
+            if (!isRange)
+                std::erase_if(stillPending, [&](OSPFItem* range) {
+                    if (range->GetItemType() != ospf_range_item ||
+                        range->m_parentAreaIndex != item->GetAreaIndex())
+                        return false;
+                    delete range;
+                    return true;
+                });
             delete item;
         }
     }
