@@ -60,6 +60,8 @@ protected:
     bool Refill();
     void DeleteAllItems();
     void AppendRow(const std::vector<std::string>& texts, std::uint64_t key);
+    // Widens the columns a line's texts would not fit, so no value is cut to "...".
+    void FitColumns(const QTreeWidgetItem& line);
     // Index of the first selected row from the top, -1 when none.
     int FirstSelected() const;
     // Removes the selected rows whose removal remove(key) accepts, from the top down.
