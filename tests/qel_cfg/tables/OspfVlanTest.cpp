@@ -279,6 +279,29 @@ TEST_F(VlanTableTest, ARowAddedToAListNotReadTakesAnIndexTheNodeDoesNotHold) {
     EXPECT_EQ(table("sim:vlan:2"), "0;10;2;2;3;3\n1;11;2;2;3;3\n2;50;2;0;3;0\n");
 }
 
+// The node takes a row and a removal but their answers are lost, and the link's repeat is refused as
+// the node holds the row (or no longer holds the removed one): the node did what was asked, so the
+// write is no failure, and no later OK sends them again.
+TEST_F(VlanTableTest, ACommandWhoseAnswerWasLostIsJudgedByTheNodesList) {
+    testsupport::ScopedFakeClock clock;
+    seed("sim:vlan:2", "0;10;2;2;3;3\n1;20;2;2;3;3\n");
+    CfgVLANTable t(kVlanDef, nullptr);
+    ASSERT_EQ(read(t, 2), 0);
+    ASSERT_TRUE(t.del(0));
+    EXPECT_EQ(t.add(row(9, 50)), 0);
+    node().injectFault("k:6,200,20,3,3,2", sim::Fault::AnswerLost, 1);
+    node().injectFault("k:6,200,20,3,3,3", sim::Fault::AnswerLost, 1);
+    const std::string after = "1;20;2;2;3;3\n0;50;2;0;3;0\n";
+    EXPECT_EQ(write(t, 2), 0);
+    EXPECT_TRUE(t.addedRows().empty());
+    EXPECT_TRUE(t.removedRows().empty());
+    ASSERT_EQ(table("sim:vlan:2"), after);
+    sentSince();
+    EXPECT_EQ(write(t, 2), 0);
+    EXPECT_TRUE(sentSince("k:6,200,20,3,3,").empty());
+    EXPECT_EQ(table("sim:vlan:2"), after);
+}
+
 TEST_F(VlanTableTest, RefusalTextAndBadRows) {
     CfgVLANTable t(kVlanDef, nullptr);
     t.add(row(0, 10));
