@@ -3,6 +3,7 @@
 #include "CfgItems/tables/FaultTraps.h"
 #include "CfgItems/tables/NTPTable.h"
 #include "TableFixture.h"
+#include "support/core/ScopedFakeClock.h"
 
 namespace {
 
@@ -95,6 +96,28 @@ TEST_F(TrapTableTest, DeletedRowsAreRemovedByTheirIndexEvenAfterAWrite) {
     EXPECT_EQ(write(t), 0);
     EXPECT_EQ(sentSince("k:6,2,200,2,1,1,1,2,"), (std::vector<std::string>{"k:6,2,200,2,1,1,1,2,7"}));
     EXPECT_EQ(table("sim:traps"), "1;public;1;10.0.0.5;162;noc;0\n");
+}
+
+// The node takes a row and a removal but their answers are lost, and the link's repeat is refused as
+// the node holds the row (or no longer holds the removed one): no failure, and nothing sent again.
+TEST_F(TrapTableTest, ACommandWhoseAnswerWasLostIsJudgedByTheNodesRows) {
+    testsupport::ScopedFakeClock clock;
+    seed("sim:traps", kTraps);
+    CCfgFaultTraps t(kTrapDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    ASSERT_TRUE(t.del(2));
+    EXPECT_EQ(t.add("7", "c", "1", "10.0.0.7", "162", "me", "0"), 7);
+    node().injectFault("k:6,2,200,2,1,1,1,2,", sim::Fault::AnswerLost, 1);
+    node().injectFault("k:6,2,200,2,1,1,1,1", sim::Fault::AnswerLost, 1);
+    const std::string after = "1;public;1;10.0.0.5;162;noc;0\n7;c;1;10.0.0.7;162;me;0\n";
+    EXPECT_EQ(write(t), 0);
+    EXPECT_TRUE(t.addedRows().empty());
+    EXPECT_TRUE(t.removedRows().empty());
+    ASSERT_EQ(table("sim:traps"), after);
+    sentSince();
+    EXPECT_EQ(write(t), 0);
+    EXPECT_TRUE(sentSince("k:6,2,200,2,1,1,1,").empty());
+    EXPECT_EQ(table("sim:traps"), after);
 }
 
 TEST_F(TrapTableTest, RefusedAddStaysPendingAndIsReported) {

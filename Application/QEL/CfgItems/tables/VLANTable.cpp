@@ -151,8 +151,7 @@ long CfgVLANTable::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, un
     // A command whose answer was lost may have been carried out, and its repeat is then refused: the
     // node's list, read after the refusal, tells whether the node holds what the command asked for.
     const auto done = [&](long r, const std::function<bool(const std::vector<ipFenkVLANEntry>&)>& holds) {
-        long mapped = r;
-        if (!commandFailed(mapped) || mapped != QEL_E_CFG_FUNCTIONAL_ERROR) return false;
+        if (!refusedAsFunctional(r)) return false;
         CfgVLANTable current(kReadTable, GetParent());
         return current.ReadOnceFromNode(link, buffer, size, unit, p1, p2) >= 0 && holds(current.m_rows.node);
     };
