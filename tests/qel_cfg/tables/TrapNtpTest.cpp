@@ -431,6 +431,20 @@ TEST_F(NtpTableTest, ARefusedRemovalOfAServerReplacedOnItsIndexDeletesNothingLat
     EXPECT_EQ(t.getAll().size(), 2u);
 }
 
+// The node deletes a server but the answer is lost, and the link's repeat is refused as the server
+// is gone: no failure, and no later OK deletes anything on that index.
+TEST_F(NtpTableTest, ADeletionWhoseAnswerWasLostIsJudgedByTheNodesList) {
+    testsupport::ScopedFakeClock clock;
+    seed("sim:ntp", kServers);
+    CCfgNTPTable t(kNtpDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    ASSERT_TRUE(t.destroy(t.getAll()[1].id));  // the node's server 3
+    node().injectFault("m:6,2,200,5,3,3,3,", sim::Fault::AnswerLost, 1);
+    EXPECT_EQ(write(t), 0);
+    EXPECT_TRUE(t.pendingRows().empty());
+    EXPECT_EQ(table("sim:ntp"), "1;1;10.0.0.1;4\n");
+}
+
 TEST_F(NtpTableTest, RefusedRowStaysPendingAndTextRoundTrip) {
     CCfgNTPTable t(kNtpDef, nullptr);
     t.add("1", "1", "10.0.0.1", "4", 1);

@@ -221,6 +221,13 @@ long CCfgNTPTable::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, un
             continue;
         }
         long r = sendText(link, unit, CfgFormatTemplate(tmpl, {row.commandText()}), 0, nullptr);
+        // A deletion whose answer was lost may be done, and its repeat then refused: the node's list,
+        // read after the refusal, tells.
+        if (row.status() == FenkNtpServerEntry::kStatusDelete && refusedAsFunctional(r)) {
+            std::vector<std::int32_t> listed;
+            if (getIndexes(link, listed) >= 0 && std::find(listed.begin(), listed.end(), row.index()) == listed.end())
+                r = 0;
+        }
         if (commandFailed(r)) {
             outcome.note(r);
             still.push_back(row);
