@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -242,6 +243,52 @@ TEST_F(TableLists, TrapDestinationsHideTheCommunity) {
     EXPECT_EQ(control.GetItemCount(), 1);
     EXPECT_EQ(item.removedRows().size(), 1u);
     EXPECT_TRUE(item.addedRows().empty());
+}
+
+// Every text of an editable list, read or entered, fits its column: a trap destination's or an NTP
+// server's status is not cut to "acti...".
+TEST_F(TableLists, EveryTextFitsItsColumn) {
+    seed("sim:traps", "1;public;1;10.0.0.5;162;noc;1\n2;secret;1;10.0.0.6;1162;ops;2\n");
+    seed("sim:ntp", "1;1;10.0.0.1;1\n3;0;10.0.0.3;2\n");
+    seed("sim:routes", "1;192.168.100.0;255.255.255.0;192.168.100.254\n");
+    CCfgFaultTraps traps(kTrapDef, nullptr);
+    CCfgNTPTable servers(kNtpDef, nullptr);
+    CCfgRoutingTable routes(kRoutesDef, nullptr);
+    CCfgCtrlFaultTrap trapList;
+    CCfgCtrlNTPTable serverList;
+    CfgCtrlRoutingTable routeList;
+    struct Case {
+        const char* name;
+        CCfgObject& item;
+        CCfgCtrlList& control;
+        std::function<void()> enter;  // a row the user enters
+    } cases[] = {
+        {"trap destinations", traps, trapList,
+         [&] { trapList.newTrap("", "c", "192.168.200.200", "65535", "an owner", "2"); }},
+        {"NTP servers", servers, serverList,
+         [&] {
+             serverList.newServer("9", "0", "192.168.200.200", "2", 0);
+             serverList.SelectRows({0});
+             serverList.modifySelected("1", "0", "192.168.200.201", "2");
+         }},
+        {"static routes", routes, routeList,
+         [&] { routeList.newRoute("192.168.200.0", "255.255.255.255", "192.168.200.254"); }},
+    };
+    for (auto& c : cases) {
+        list = host.add<QTreeWidget>(kList + 10 + static_cast<unsigned>(&c - cases));
+        list->resize(404, 200);
+        ASSERT_EQ(read(c.item), 0) << c.name;
+        ASSERT_TRUE(host.load(c.control, kList + 10 + static_cast<unsigned>(&c - cases), &c.item)) << c.name;
+        ASSERT_TRUE(host.load(c.control, kList + 10 + static_cast<unsigned>(&c - cases))) << c.name;
+        c.enter();
+        const QFontMetrics metrics(list->font());
+        for (int r = 0; r < c.control.GetItemCount(); ++r)
+            for (int col = 0; col < list->columnCount(); ++col) {
+                const std::string text = c.control.GetItemText(r, col);
+                EXPECT_GE(list->columnWidth(col), metrics.horizontalAdvance(QString::fromStdString(text)))
+                    << c.name << ": " << text;
+            }
+    }
 }
 
 TEST_F(TableLists, OspfAreasWithTheirRanges) {

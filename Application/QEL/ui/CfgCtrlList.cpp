@@ -1,6 +1,8 @@
 #include "ui/CfgCtrlList.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTreeWidget>
 #include <cstdint>
 #include <optional>
@@ -171,6 +173,18 @@ void CCfgCtrlList::AppendRow(const std::vector<std::string>& texts, std::uint64_
     for (std::size_t i = 0; i < texts.size(); ++i) it->setText(static_cast<int>(i), fw::toQ(texts[i]));
     it->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(key));
     m_list->addTopLevelItem(it);
+    FitColumns(*it);
+}
+
+void CCfgCtrlList::FitColumns(const QTreeWidgetItem& line) {
+    if (!m_list) return;
+    const QFontMetrics metrics(m_list->font());
+    // The view keeps this margin on each side of a cell's text before it elides it.
+    const int margin = 2 * (m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1) + 1;
+    for (int c = 0; c < line.columnCount() && c < m_list->columnCount(); ++c) {
+        const int needed = metrics.horizontalAdvance(line.text(c)) + margin;
+        if (m_list->columnWidth(c) < needed) m_list->setColumnWidth(c, needed);
+    }
 }
 
 bool CCfgCtrlList::IsRowSelected(int row) const {

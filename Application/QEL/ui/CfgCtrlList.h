@@ -31,6 +31,9 @@ public:
     // Selects exactly these rows (tests and pages).
     void SelectRows(const std::vector<int>& rows);
     bool HasSelection() const { return FirstSelected() >= 0; }
+    // Index of the first selected row from the top, -1 when none.
+    int FirstSelected() const;
+    bool IsRowSelected(int row) const;
     // The line the list shows above its rows while they are not the node's whole list (its read was
     // refused or cut short, or never reached it); empty when they are.
     virtual std::string RowsNotReadNote() const;
@@ -60,13 +63,12 @@ protected:
     bool Refill();
     void DeleteAllItems();
     void AppendRow(const std::vector<std::string>& texts, std::uint64_t key);
-    // Index of the first selected row from the top, -1 when none.
-    int FirstSelected() const;
+    // Widens the columns a line's texts would not fit, so no value is cut to "...".
+    void FitColumns(const QTreeWidgetItem& line);
     // Removes the selected rows whose removal remove(key) accepts, from the top down.
     template <class Remove>
     void RemoveSelectedRows(Remove remove);
     void DeleteRow(int row);
-    bool IsRowSelected(int row) const;
 
 private:
     void SizeColumns();

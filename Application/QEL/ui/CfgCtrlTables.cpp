@@ -276,8 +276,10 @@ bool CCfgCtrlNTPTable::modifySelected(const std::string& index, const std::strin
     if (!item || row < 0) return false;
     if (!item->modify(static_cast<int>(GetItemData(row)), index, preferred, address, status)) return false;
     const std::vector<std::string> texts{index, PreferredText(preferred), address, StatusText(status)};
-    if (QTreeWidgetItem* line = RowItem(row))
+    if (QTreeWidgetItem* line = RowItem(row)) {
         for (std::size_t c = 0; c < texts.size(); ++c) line->setText(static_cast<int>(c), fw::toQ(texts[c]));
+        FitColumns(*line);
+    }
     return true;
 }
 

@@ -320,6 +320,8 @@ void VLANSettingsPage::OnModifyVlan() {
     auto* item = dynamic_cast<CfgVLANTable*>(BoundItem(kList));
     VLANNewEntryDlg dlg(entry, item ? item->getAll() : std::vector<ipFenkVLANEntry>{}, this);
     if (dlg.doModal() == fw::IdOk) {
+        // Only the row the dialog showed is replaced: other rows selected beside it stay.
+        vlans->SelectRows({vlans->FirstSelected()});
         vlans->removeSelected();
         const int at = vlans->add(entry);
         if (at >= 0 && vlans->GetWindow()) {
@@ -337,7 +339,11 @@ void VLANSettingsPage::OnRemoveVlan() {
     CfgCtrlVLANTable* vlans = Vlans();
     const ipFenkVLANEntry* selected = vlans ? vlans->getSelected() : nullptr;
     if (!selected) return;
-    const std::string question = "Delete VLAN ID " + std::to_string(selected->vlanId) + "?";
+    // Every VLAN the Yes removes is named.
+    std::string ids;
+    for (int r = 0; r < vlans->GetItemCount(); ++r)
+        if (vlans->IsRowSelected(r)) ids += (ids.empty() ? "" : ", ") + vlans->GetItemText(r, 0);
+    const std::string question = "Delete VLAN ID " + ids + "?";
     if (fw::interaction().message(question, fw::kYesNo | fw::kIconError, 0, this) != fw::IdYes) return;
     vlans->removeSelected();
     OnListClicked();

@@ -343,6 +343,8 @@ void OrvueOSPF::OnModifyLink() {
     const VirtualLinkEntry row = links->getSelected();
     OrvueNewOSPFVLink dlg(row.destination, row.area, this);
     if (dlg.doModal() == fw::IdOk) {
+        // Only the link the dialog showed is replaced: other links selected beside it stay.
+        links->SelectRows({links->FirstSelected()});
         links->removeSelected();
         links->add(dlg.m_destination, dlg.m_area);
     }

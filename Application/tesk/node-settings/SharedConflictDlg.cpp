@@ -75,5 +75,11 @@ bool CCfgSharedConflictDialog::onInitDialog() {
             if (column > 0) row->setText(column, fw::toQ(CfgItemRowText(*item)));
         }
     }
+    // A column is as wide as its widest text, so no setting or value is cut to "...".
+    for (int c = 0; c < m_pTable->columnCount(); ++c) {
+        const int width = m_pTable->columnWidth(c);
+        m_pTable->resizeColumnToContents(c);
+        if (m_pTable->columnWidth(c) < width) m_pTable->setColumnWidth(c, width);
+    }
     return true;
 }

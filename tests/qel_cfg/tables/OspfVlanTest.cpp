@@ -318,6 +318,29 @@ TEST_F(VlanTableTest, ARowAddedToAListNotReadTakesAnIndexTheNodeDoesNotHold) {
     EXPECT_EQ(table("sim:vlan:2"), "0;10;2;2;3;3\n1;11;2;2;3;3\n2;50;2;0;3;0\n");
 }
 
+// The node takes a row and a removal but their answers are lost, and the link's repeat is refused as
+// the node holds the row (or no longer holds the removed one): the node did what was asked, so the
+// write is no failure, and no later OK sends them again.
+TEST_F(VlanTableTest, ACommandWhoseAnswerWasLostIsJudgedByTheNodesList) {
+    testsupport::ScopedFakeClock clock;
+    seed("sim:vlan:2", "0;10;2;2;3;3\n1;20;2;2;3;3\n");
+    CfgVLANTable t(kVlanDef, nullptr);
+    ASSERT_EQ(read(t, 2), 0);
+    ASSERT_TRUE(t.del(0));
+    EXPECT_EQ(t.add(row(9, 50)), 0);
+    node().injectFault("k:6,200,20,3,3,2", sim::Fault::AnswerLost, 1);
+    node().injectFault("k:6,200,20,3,3,3", sim::Fault::AnswerLost, 1);
+    const std::string after = "1;20;2;2;3;3\n0;50;2;0;3;0\n";
+    EXPECT_EQ(write(t, 2), 0);
+    EXPECT_TRUE(t.addedRows().empty());
+    EXPECT_TRUE(t.removedRows().empty());
+    ASSERT_EQ(table("sim:vlan:2"), after);
+    sentSince();
+    EXPECT_EQ(write(t, 2), 0);
+    EXPECT_TRUE(sentSince("k:6,200,20,3,3,").empty());
+    EXPECT_EQ(table("sim:vlan:2"), after);
+}
+
 TEST_F(VlanTableTest, RefusalTextAndBadRows) {
     CfgVLANTable t(kVlanDef, nullptr);
     t.add(row(0, 10));
@@ -408,7 +431,19 @@ TEST_F(RemapTableTest, OddReadsAndRefusedWritesFail) {
     EXPECT_EQ(write(held, 2), QEL_E_CFG_MISSING_RIGHTS);
 }
 
-class OspfAreaTest : public TableFixture {};
+class OspfAreaTest : public TableFixture {
+protected:
+    // The node holds areas 1 and 2 (area 2 with a range); the table removes area 2 and adds area 0.0.0.5.
+    void replaceAreaTwo(CCfgOSPFArea& t, ospf_area_type type) {
+        seed("sim:ospf", "A;1;0.0.0.7;0\nA;2;0.0.0.1;1\nR;2;1;10.0.0.0;255.0.0.0;1\n");
+        ASSERT_EQ(read(t), 0);
+        ASSERT_TRUE(t.Remove(t.GetAll()[1]));
+        auto* area = new OSPFAreaItem;
+        area->m_areaId = 5;
+        area->SetType(type);
+        ASSERT_TRUE(t.AddArea(area));
+    }
+};
 
 const char* const kOspf =
     "A;3;0.0.0.1;1\nR;3;1;10.0.0.0;255.0.0.0;1\nR;3;2;11.0.0.0;255.0.0.0;0\nA;4;0.0.0.2;0\n";
@@ -564,6 +599,45 @@ TEST_F(OspfAreaTest, NodesOwnFileSentBackAddsNothing) {
         ASSERT_EQ(fromFile.GetAll().size(), 2u);
         EXPECT_EQ(fromFile.GetAll()[0]->m_ranges[1]->m_rangeIndex, 2) << c.name;
     }
+}
+
+// An area removed while the node refuses the removal of one of its ranges: the node drops the area
+// with its ranges, and a new area with a range takes the freed numbers. The refused range removal
+// named the old range by those numbers: no later write may remove the new area's range with it.
+TEST_F(OspfAreaTest, ARefusedRangeRemovalOfARemovedAreaRemovesNothingLater) {
+    CCfgOSPFArea t(kAreaDef, nullptr);
+    replaceAreaTwo(t, ospf_area_stub);
+    auto* range = new OSPFRangeItem;
+    range->m_areaId = 5;
+    range->m_address = 0x0C000000;
+    range->m_mask = 0xFF000000;
+    range->m_advertise = 1;
+    ASSERT_TRUE(t.AddRange(range));
+    node().injectFault("k:6,2,200,6,3,4,2,2,1", sim::Fault::RefuseFunctional, 1);
+    EXPECT_EQ(write(t), QEL_E_CFG_FUNCTIONAL_ERROR);
+    const std::string after = "A;1;0.0.0.7;0\nA;2;0.0.0.5;0\nR;2;1;12.0.0.0;255.0.0.0;1\n";
+    ASSERT_EQ(table("sim:ospf"), after);
+    EXPECT_EQ(write(t), 0);
+    EXPECT_EQ(table("sim:ospf"), after);
+    EXPECT_TRUE(t.pendingRemovals().empty());
+}
+
+// The node carries out a range removal, an area removal and an area add whose answers are lost, and
+// refuses the link's repeats as done already: no failure, nothing pending, nothing sent again.
+TEST_F(OspfAreaTest, CommandsWhoseAnswersWereLostAreJudgedByTheNodesLists) {
+    testsupport::ScopedFakeClock clock;
+    CCfgOSPFArea t(kAreaDef, nullptr);
+    replaceAreaTwo(t, ospf_area_normal);
+    for (const char* command : {"k:6,2,200,6,3,4,2,2,1", "k:6,2,200,6,3,2,2", "k:6,2,200,6,3,1,0x5"})
+        node().injectFault(command, sim::Fault::AnswerLost, 1);
+    const std::string after = "A;1;0.0.0.7;0\nA;2;0.0.0.5;1\n";
+    EXPECT_EQ(write(t), 0);
+    EXPECT_TRUE(t.pendingRemovals().empty());
+    ASSERT_EQ(table("sim:ospf"), after);
+    sentSince();
+    EXPECT_EQ(write(t), 0);
+    EXPECT_EQ(sentSince("k:6,2,200,6,3,"), std::vector<std::string>{"k:6,2,200,6,3,0"});
+    EXPECT_EQ(table("sim:ospf"), after);
 }
 
 TEST_F(OspfAreaTest, RefusedCommandsStayPendingAndAreReported) {

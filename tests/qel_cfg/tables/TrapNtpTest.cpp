@@ -4,6 +4,7 @@
 #include "CfgItems/tables/FaultTraps.h"
 #include "CfgItems/tables/NTPTable.h"
 #include "TableFixture.h"
+#include "support/core/ScopedFakeClock.h"
 
 namespace {
 
@@ -96,6 +97,28 @@ TEST_F(TrapTableTest, DeletedRowsAreRemovedByTheirIndexEvenAfterAWrite) {
     EXPECT_EQ(write(t), 0);
     EXPECT_EQ(sentSince("k:6,2,200,2,1,1,1,2,"), (std::vector<std::string>{"k:6,2,200,2,1,1,1,2,7"}));
     EXPECT_EQ(table("sim:traps"), "1;public;1;10.0.0.5;162;noc;0\n");
+}
+
+// The node takes a row and a removal but their answers are lost, and the link's repeat is refused as
+// the node holds the row (or no longer holds the removed one): no failure, and nothing sent again.
+TEST_F(TrapTableTest, ACommandWhoseAnswerWasLostIsJudgedByTheNodesRows) {
+    testsupport::ScopedFakeClock clock;
+    seed("sim:traps", kTraps);
+    CCfgFaultTraps t(kTrapDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    ASSERT_TRUE(t.del(2));
+    EXPECT_EQ(t.add("7", "c", "1", "10.0.0.7", "162", "me", "0"), 7);
+    node().injectFault("k:6,2,200,2,1,1,1,2,", sim::Fault::AnswerLost, 1);
+    node().injectFault("k:6,2,200,2,1,1,1,1", sim::Fault::AnswerLost, 1);
+    const std::string after = "1;public;1;10.0.0.5;162;noc;0\n7;c;1;10.0.0.7;162;me;0\n";
+    EXPECT_EQ(write(t), 0);
+    EXPECT_TRUE(t.addedRows().empty());
+    EXPECT_TRUE(t.removedRows().empty());
+    ASSERT_EQ(table("sim:traps"), after);
+    sentSince();
+    EXPECT_EQ(write(t), 0);
+    EXPECT_TRUE(sentSince("k:6,2,200,2,1,1,1,").empty());
+    EXPECT_EQ(table("sim:traps"), after);
 }
 
 TEST_F(TrapTableTest, RefusedAddStaysPendingAndIsReported) {
@@ -526,6 +549,39 @@ TEST_F(NtpTableTest, AServerEditedBackIsNotSent) {
         EXPECT_EQ(table("sim:ntp"), k.nodeAfter) << k.name;
         EXPECT_EQ(t.getAll().size(), 2u) << k.name;
     }
+}
+
+// A server removed and a new one set on its index: the node refuses the removal and takes the new
+// server in place of the old one. The old server is gone, so no later write may delete the new one.
+TEST_F(NtpTableTest, ARefusedRemovalOfAServerReplacedOnItsIndexDeletesNothingLater) {
+    seed("sim:ntp", kServers);
+    CCfgNTPTable t(kNtpDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    ASSERT_TRUE(t.destroy(t.getAll()[0].id));  // the node's server 1
+    ASSERT_GT(t.add("1", "0", "10.0.0.9", "1", 100), 0);
+    node().injectFault("m:6,2,200,5,3,1,1,", sim::Fault::RefuseRights, 1);
+    EXPECT_EQ(write(t), QEL_E_CFG_MISSING_RIGHTS);
+    EXPECT_EQ(table("sim:ntp"), "1;0;10.0.0.9;1\n3;0;10.0.0.3;4\n");
+    sentSince();
+    EXPECT_EQ(write(t), 0);
+    EXPECT_TRUE(sentSince("m:6,2,200,5,3,").empty());
+    EXPECT_EQ(table("sim:ntp"), "1;0;10.0.0.9;1\n3;0;10.0.0.3;4\n");
+    ASSERT_EQ(read(t), 0);
+    EXPECT_EQ(t.getAll().size(), 2u);
+}
+
+// The node deletes a server but the answer is lost, and the link's repeat is refused as the server
+// is gone: no failure, and no later OK deletes anything on that index.
+TEST_F(NtpTableTest, ADeletionWhoseAnswerWasLostIsJudgedByTheNodesList) {
+    testsupport::ScopedFakeClock clock;
+    seed("sim:ntp", kServers);
+    CCfgNTPTable t(kNtpDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    ASSERT_TRUE(t.destroy(t.getAll()[1].id));  // the node's server 3
+    node().injectFault("m:6,2,200,5,3,3,3,", sim::Fault::AnswerLost, 1);
+    EXPECT_EQ(write(t), 0);
+    EXPECT_TRUE(t.pendingRows().empty());
+    EXPECT_EQ(table("sim:ntp"), "1;1;10.0.0.1;4\n");
 }
 
 TEST_F(NtpTableTest, RefusedRowStaysPendingAndTextRoundTrip) {

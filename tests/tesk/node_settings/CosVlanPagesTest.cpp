@@ -406,6 +406,41 @@ TEST_F(CosVlanFlow, VlansAddedModifiedAndRemovedReadBack) {
     EXPECT_EQ(shown, (std::vector<std::string>{"150:tagged", "200:none"}));
 }
 
+// With two VLANs selected, Modify changes the one its dialog showed and Remove names both in its
+// question: the other selected VLAN is never deleted unasked.
+TEST_F(CosVlanFlow, ModifyWithTwoVlansSelectedChangesOnlyTheOneShown) {
+    cosInNode(true);
+    const std::string key = "sim:vlan:" + std::to_string(kTorm);
+    link.node().setValue(key, "0;10;1;1;1;1\n1;20;1;1;1;1\n");
+    std::string question;
+    openTorm([&](CCfgPropertySheet& s) {
+        auto* page = find<VLANSettingsPage>(s);
+        ASSERT_NE(page, nullptr);
+        auto& vlans = *page->Vlans();
+        ASSERT_EQ(vlans.GetItemCount(), 2);
+        vlans.SelectRows({0, 1});
+        ui.answerMessage(fw::IdNo);
+        page->OnRemoveVlan();
+        ASSERT_FALSE(ui.messages().empty());
+        question = ui.messages().back().text;
+        EXPECT_EQ(vlans.GetItemCount(), 2);
+        withDialog<VLANNewEntryDlg>(
+            [](VLANNewEntryDlg& d) {
+                EXPECT_EQ(d.itemText(VLANNewEntryDlg::kVlanId), "10");
+                d.setItemText(VLANNewEntryDlg::kVlanId, "15");
+                d.control<QPushButton>(fw::IdOk)->click();
+            },
+            [page] { page->OnModifyVlan(); });
+        EXPECT_EQ(vlans.GetItemCount(), 2);
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_NE(question.find("10"), std::string::npos) << question;
+    EXPECT_NE(question.find("20"), std::string::npos) << question;
+    const std::string held = link.node().value(key).value_or("");
+    EXPECT_NE(held.find(";15;"), std::string::npos) << held;
+    EXPECT_NE(held.find("1;20;1;1;1;1"), std::string::npos) << held;
+}
+
 TEST_F(CosVlanFlow, SixtyFourVlansAtMost) {
     cosInNode(true);
     openTorm([&](CCfgPropertySheet& s) {

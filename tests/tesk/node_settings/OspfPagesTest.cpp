@@ -151,6 +151,31 @@ TEST_F(OspfFlow, AreasRangesAndLinksReachTheNodeAndReadBack) {
     });
 }
 
+// With two links selected, Modify changes the one its dialog showed: the other stays on the node.
+TEST_F(OspfFlow, ModifyWithTwoLinksSelectedChangesOnlyTheOneShown) {
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    link.node().setValue("sim:vlinks", "1;10.0.0.1;0.0.0.1\n2;10.0.0.2;0.0.0.1\n");
+    onPage([](OrvueOSPF& page, CCfgPropertySheet& s) {
+        auto& links = *page.Links();
+        ASSERT_EQ(links.GetItemCount(), 2);
+        links.SelectRows({0, 1});
+        withDialog<OrvueNewOSPFVLink>(
+            [](OrvueNewOSPFVLink& d) {
+                EXPECT_EQ(d.itemText(OrvueNewOSPFVLink::kDestination), "10.0.0.1");
+                d.setItemText(OrvueNewOSPFVLink::kDestination, "10.0.0.5");
+                clickButton(d, fw::IdOk);
+            },
+            [&] { page.OnModifyLink(); });
+        EXPECT_EQ(links.GetItemCount(), 2);
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(failures.count(), 0);
+    const std::string held = link.node().value("sim:vlinks").value_or("");
+    EXPECT_NE(held.find("10.0.0.2;0.0.0.1"), std::string::npos) << held;
+    EXPECT_NE(held.find("10.0.0.5;0.0.0.1"), std::string::npos) << held;
+    EXPECT_EQ(held.find("10.0.0.1;"), std::string::npos) << held;
+}
+
 // A link removed and entered again in one OK stays on the node; opened again, the list carries the
 // node's numbers, so Remove takes the chosen link and no other.
 TEST_F(OspfFlow, LinkRemovedAndEnteredAgainStaysAndRemoveTakesTheChosenRow) {

@@ -93,6 +93,26 @@ TEST(SharedConflictTable, OneColumnPerPlaceAndOneRowPerGroup) {
     tesk::setCfgPageEnvironment(nullptr);
 }
 
+// A long value and its setting's name are shown whole, not cut to "...".
+TEST(SharedConflictTable, EveryTextFitsItsColumn) {
+    StateEnv env;
+    tesk::setCfgPageEnvironment(&env);
+    CCfgString nearName(10002u, nullptr), farName(10002u, nullptr);
+    farName.MakeItBeFarEndCommand(1);
+    nearName = std::string("Pelta North, tower A, second floor");
+    farName = std::string("Pelta South, roof, eastern corner");
+    const CCfgSharedGroup first{&nearName, &farName};
+    const std::vector<const CCfgSharedGroup*> groups{&first};
+    CCfgSharedConflictDialog dlg(&groups);
+    dlg.showModeless();
+    QTreeWidget* t = dlg.Table();
+    const QFontMetrics metrics(t->font());
+    for (int c = 0; c < t->columnCount(); ++c)
+        EXPECT_GE(t->columnWidth(c), metrics.horizontalAdvance(t->topLevelItem(0)->text(c)))
+            << t->topLevelItem(0)->text(c).toStdString();
+    tesk::setCfgPageEnvironment(nullptr);
+}
+
 TEST(ChangeNameDlg, NameItemFollowsTheUnitType) {
     EXPECT_EQ(CChangeNameDlg::NameItemId("TORM"), 1455u);
     EXPECT_EQ(CChangeNameDlg::NameItemId("16x2M"), 1198u);

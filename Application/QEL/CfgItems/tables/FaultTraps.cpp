@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "CfgItems/CfgTemplate.h"
 #include "CfgItems/tables/TableLink.h"
@@ -233,6 +234,13 @@ long CCfgFaultTraps::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, 
     }
     removeDuplicated();
     WriteOutcome outcome;
+    // A command whose answer was lost may have been carried out, and its repeat is then refused: the
+    // node's rows, read after the refusal, tell whether the node holds what the command asked for.
+    const auto done = [&](long r, const std::function<bool(const std::vector<fmFenkTrapDestEntry>&)>& holds) {
+        if (!refusedAsFunctional(r)) return false;
+        CCfgFaultTraps current(GetDefinitionId(), GetParent());
+        return current.ReadOnceFromNode(link, buffer, size, unit, p1, p2) >= 0 && holds(current.m_rows.node);
+    };
     const std::string removeTmpl = commandTemplate(kRemoveTrap, true);
     std::vector<fmFenkTrapDestEntry> stillRemoved;
     for (const auto& row : m_rows.removed) {
@@ -240,6 +248,10 @@ long CCfgFaultTraps::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, 
         const auto it = m_indexMap.find(row.index());
         const std::int32_t nodeIndex = it != m_indexMap.end() ? it->second : row.index();
         long r = sendText(link, unit, CfgFormatTemplate(removeTmpl, {nodeIndex}), 0, &m_error);
+        if (done(r, [&](const auto& rows) {
+                return std::none_of(rows.begin(), rows.end(), [&](const auto& n) { return n.index() == nodeIndex; });
+            }))
+            r = 0;
         if (commandFailed(r)) {
             outcome.note(r);
             stillRemoved.push_back(row);
@@ -282,6 +294,10 @@ long CCfgFaultTraps::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, 
         std::vector<std::uint8_t> cmd(addText.begin(), addText.end());
         cmd.insert(cmd.end(), sent.bytes.begin(), sent.bytes.end());
         long r = sendCommand(link, 0, cmd, 1, nullptr);
+        if (done(r, [&](const auto& rows) {
+                return std::any_of(rows.begin(), rows.end(), [&](const auto& n) { return sameRow(sent, n); });
+            }))
+            r = 0;
         if (commandFailed(r)) {
             outcome.note(r);
             stillAdded.push_back(row);

@@ -237,6 +237,13 @@ long CCfgNTPTable::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, un
             continue;
         }
         long r = sendText(link, unit, CfgFormatTemplate(tmpl, {row.commandText()}), 0, nullptr);
+        // A deletion whose answer was lost may be done, and its repeat then refused: the node's list,
+        // read after the refusal, tells.
+        if (row.status() == FenkNtpServerEntry::kStatusDelete && refusedAsFunctional(r)) {
+            std::vector<std::int32_t> listed;
+            if (getIndexes(link, listed) >= 0 && std::find(listed.begin(), listed.end(), row.index()) == listed.end())
+                r = 0;
+        }
         if (commandFailed(r)) {
             outcome.note(r);
             still.push_back(row);
@@ -246,6 +253,12 @@ long CCfgNTPTable::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, un
             std::erase_if(m_node, [&](const auto& n) { return n.index() == row.index(); });
             m_node.push_back(row);
             std::erase_if(m_replaced, [&](const auto& r) { return r.id == row.id; });
+            // A server set on the index of a deletion the node refused took the old server's place:
+            // that deletion would now delete the new one.
+            if (row.status() != FenkNtpServerEntry::kStatusDelete)
+                std::erase_if(still, [&](const auto& r) {
+                    return r.index() == row.index() && r.status() == FenkNtpServerEntry::kStatusDelete;
+                });
         }
     }
     m_pending = still;

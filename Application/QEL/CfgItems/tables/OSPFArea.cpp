@@ -350,6 +350,30 @@ long CCfgOSPFArea::adoptNodeAreas(COvraCore* link) {
     return failure;
 }
 
+bool CCfgOSPFArea::AreaIdOnNode(COvraCore* link, std::uint32_t areaId) {
+    std::vector<OSPFAreaItem*> areas;
+    if (readAreaList(link, areas) < 0) return false;
+    const bool listed =
+        std::any_of(areas.begin(), areas.end(), [&](const OSPFAreaItem* a) { return a->m_areaId == areaId; });
+    deleteAreas(areas);
+    return listed;
+}
+
+bool CCfgOSPFArea::RemovedOnNode(COvraCore* link, int areaIndex, int rangeIndex) {
+    std::vector<OSPFAreaItem*> areas;
+    if (readAreaList(link, areas) < 0) return false;
+    const bool areaListed = std::any_of(areas.begin(), areas.end(),
+                                        [&](const OSPFAreaItem* a) { return a->m_areaIndex == areaIndex; });
+    deleteAreas(areas);
+    if (!areaListed || rangeIndex < 0) return !areaListed;
+    std::vector<OSPFRangeItem*> ranges;
+    if (readRanges(link, areaIndex, ranges) < 0) return false;
+    const bool rangeListed = std::any_of(ranges.begin(), ranges.end(),
+                                         [&](const OSPFRangeItem* r) { return r->m_rangeIndex == rangeIndex; });
+    for (auto* r : ranges) delete r;
+    return !rangeListed;
+}
+
 long CCfgOSPFArea::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
                                      unsigned int) {
     WriteOutcome outcome;
@@ -361,13 +385,23 @@ long CCfgOSPFArea::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int u
             continue;
         }
         const bool isRange = item->GetItemType() == ospf_range_item;
-        long r =
-            sendCarried(link, unit, kRemoveCarrier,
-                        item->GetRemoveCommand(isRange ? item->m_parentAreaIndex : item->GetAreaIndex()));
+        const int areaIndex = isRange ? item->m_parentAreaIndex : item->GetAreaIndex();
+        long r = sendCarried(link, unit, kRemoveCarrier, item->GetRemoveCommand(areaIndex));
+        if (refusedAsFunctional(r) && RemovedOnNode(link, areaIndex, isRange ? item->GetRangeIndex() : -1)) r = 0;
         if (commandFailed(r)) {
             outcome.note(r);
             stillPending.push_back(item);
         } else {
+            // The node removes an area with its ranges: a refused range removal of it is done, and
+            // kept it would name a range of the next area given this index.
+            if (!isRange)
+                std::erase_if(stillPending, [&](OSPFItem* range) {
+                    if (range->GetItemType() != ospf_range_item ||
+                        range->m_parentAreaIndex != item->GetAreaIndex())
+                        return false;
+                    delete range;
+                    return true;
+                });
             delete item;
         }
     }
@@ -387,6 +421,9 @@ long CCfgOSPFArea::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int u
     for (auto* area : m_areas) {
         if (area->m_onNode) continue;
         long r = sendCarried(link, unit, kAddCarrier, area->GetAddCommand(0));
+        // An area id the node holds already (its add's answer lost and the repeat refused) is the
+        // node's: step 3 gives it the node's index.
+        if (refusedAsFunctional(r) && AreaIdOnNode(link, area->m_areaId)) r = 0;
         if (commandFailed(r)) {
             outcome.note(r);
         } else {

@@ -122,6 +122,10 @@ private:
     // Areas not yet on the node that it holds by their id (and their ranges it holds) become the
     // node's rows with its indexes.
     long adoptNodeAreas(COvraCore* link);
+    // After a removal or an add the node refused as a functional error (the repeat of a command whose
+    // answer was lost): whether the node's lists show it done.
+    bool RemovedOnNode(COvraCore* link, int areaIndex, int rangeIndex);
+    bool AreaIdOnNode(COvraCore* link, std::uint32_t areaId);
     static void deleteArea(OSPFAreaItem* area);
     static void deleteAreas(std::vector<OSPFAreaItem*>& areas);
     static std::vector<OSPFAreaItem*> deepCopy(const std::vector<OSPFAreaItem*>& areas);

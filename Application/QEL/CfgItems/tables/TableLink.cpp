@@ -54,6 +54,10 @@ bool commandFailed(long& result) {
     return CCfgObject::CFG_FENKCOMMAND_FAILED(result) != 0;
 }
 
+bool refusedAsFunctional(long result) {
+    return commandFailed(result) && result == QEL_E_CFG_FUNCTIONAL_ERROR;
+}
+
 long readIndexList(COvraCore* link, unsigned int definitionId, COvraFenkCSError& error,
                    std::vector<std::int32_t>& indexes) {
     indexes.clear();

@@ -28,6 +28,9 @@ long readText(COvraCore* link, unsigned int unit, const std::string& command, in
 
 // Link result mapped to an item result; true when it is a failure.
 bool commandFailed(long& result);
+// The node refused a command as a functional error: for a repeat of a command whose answer was lost,
+// what it asked for may be done already.
+bool refusedAsFunctional(long result);
 
 // The index list of a row-by-row table (traps, NTP servers): the read template of definitionId.
 // A refusal or an answer without a terminator is a failure and leaves indexes empty.

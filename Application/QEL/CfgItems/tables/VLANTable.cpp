@@ -1,6 +1,7 @@
 #include "CfgItems/tables/VLANTable.h"
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 
 #include "CfgItems/CfgTemplate.h"
@@ -154,11 +155,22 @@ long CfgVLANTable::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, un
         NoteRowsRead();
     }
     WriteOutcome outcome;
+    // A command whose answer was lost may have been carried out, and its repeat is then refused: the
+    // node's list, read after the refusal, tells whether the node holds what the command asked for.
+    const auto done = [&](long r, const std::function<bool(const std::vector<ipFenkVLANEntry>&)>& holds) {
+        if (!refusedAsFunctional(r)) return false;
+        CfgVLANTable current(kReadTable, GetParent());
+        return current.ReadOnceFromNode(link, buffer, size, unit, p1, p2) >= 0 && holds(current.m_rows.node);
+    };
     const std::string removeTmpl = commandTemplate(kRemoveRow, true);
     std::vector<ipFenkVLANEntry> stillRemoved;
     for (const auto& row : m_rows.removed) {
         long r =
             sendText(link, unit, CfgFormatTemplate(removeTmpl, {static_cast<int>(row.index)}), 0, &m_error);
+        if (done(r, [&](const auto& rows) {
+                return std::none_of(rows.begin(), rows.end(), [&](const auto& n) { return n.index == row.index; });
+            }))
+            r = 0;
         if (commandFailed(r)) {
             outcome.note(r);
             stillRemoved.push_back(row);
@@ -174,6 +186,8 @@ long CfgVLANTable::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, un
         const auto block = frameBlock(bytes, sizeof bytes);
         cmd.insert(cmd.end(), block.begin(), block.end());
         long r = sendCommand(link, unit, cmd, 0, &m_error);
+        if (done(r, [&](const auto& rows) { return std::find(rows.begin(), rows.end(), row) != rows.end(); }))
+            r = 0;
         if (commandFailed(r)) {
             outcome.note(r);
             stillAdded.push_back(row);
