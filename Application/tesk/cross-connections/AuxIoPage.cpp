@@ -29,6 +29,13 @@ const CAUXIOSPage::LineIds kIds[4] = {
     {300, 1022, 1023, 1037, 1038, 1024, 1025},
     {301, 1026, 1027, 1039, 1040, 1028, 1029},
 };
+
+// A control's tip says "Not read", or names the earlier read its value is from (italic) and why.
+void showReadState(QWidget* control, const CCfgObject* item) {
+    CfgCtrlShowItemStale(control, nullptr);
+    control->setToolTip(CfgItemNotRead(item) ? QString::fromLatin1(kCfgCtrlNotReadText) : QString());
+    CfgCtrlShowItemStale(control, item);
+}
 }  // namespace
 
 const CAUXIOSPage::LineIds& CAUXIOSPage::Ids(int line) { return kIds[line - 1]; }
@@ -162,11 +169,12 @@ void CAUXIOSPage::SelectUnit(int index) {
                 if (CCfgList* item = Item(index, line, id))
                     read.AddCfgObject(item, static_cast<int>(u.fe->GetFeNumber()), line + 2);
         tesk::aux::RunActor(&read, 242, true, false, &GetPageActor(), this);
-        // What the node did not give is no value: shown not read, never sent unless the user sets it.
+        // What the node did not give now is no value of now: a value an earlier read gave stays, marked
+        // with that read's time; with none it is shown not read. Never sent unless the user sets it.
         for (int line = 1; line <= 4; ++line)
             for (unsigned id : kLineItems)
                 if (CCfgList* item = Item(index, line, id); item && !item->IsReadAlready() && !item->IsModified())
-                    item->SetValueUnknown(true);
+                    item->TakeNoValueFromRead();
     }
     for (int line = 1; line <= 4; ++line) FillLine(line);
     for (int line = 1; line <= 4; ++line) EnableState(line);
@@ -175,13 +183,12 @@ void CAUXIOSPage::SelectUnit(int index) {
 void CAUXIOSPage::FillLine(int line) {
     const LineIds& id = Ids(line);
     const int k = m_selected;
-    const QString notRead = QString::fromLatin1(kCfgCtrlNotReadText);
     if (CCfgList* use = Item(k, line, 1489)) {
         const bool unread = CfgItemNotRead(use);
         auto* box = control<QCheckBox>(id.use);
         box->setTristate(unread);
         checkButton(id.use, unread ? 2 : use->GetFenkAttr() == 1 ? 1 : 0);
-        box->setToolTip(unread ? notRead : QString());
+        showReadState(box, use);
     }
     const struct {
         unsigned item;
@@ -199,7 +206,7 @@ void CAUXIOSPage::FillLine(int line) {
         checkButton(pr.first, !unread && !second ? 1 : 0);
         checkButton(pr.second, !unread && second ? 1 : 0);
         if (group) group->setExclusive(true);
-        for (int b : {pr.first, pr.second}) control<QWidget>(b)->setToolTip(unread ? notRead : QString());
+        for (int b : {pr.first, pr.second}) showReadState(control<QWidget>(b), item);
     }
 }
 

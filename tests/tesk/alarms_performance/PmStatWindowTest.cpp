@@ -86,6 +86,19 @@ protected:
         for (const auto& t : link.node().received()) n += t.find("k:15,1,") != std::string::npos;
         return n;
     }
+    // The cells of a tab of the window's grid: its rows' names and texts.
+    using Cells = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    Cells cells(int tab) {
+        view()->TabCtrl()->Tabs()->setCurrentIndex(tab);
+        CFrmGrid* grid = view()->TabCtrl()->Grid();
+        Cells out;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            out.push_back({grid->SideHeading(r).toStdString(), {}});
+            for (int c = 0; c < grid->columnCount(); ++c)
+                out.back().second.push_back(grid->CellText(r, c).toStdString());
+        }
+        return out;
+    }
     QStringList targets() {
         QStringList out;
         QListWidget* list = statFrame()->TargetList();
@@ -323,14 +336,18 @@ TEST_F(PmStatWindow, ASilentNodeIsReportedAndTheLastValuesStayWithTheirReadTime)
     EXPECT_NE(exported.find("Read " + when + "; the last read got nothing"), std::string::npos) << exported;
 }
 
-// A target chosen by Reselect whose read gets nothing (a silent node) was never asked: the export says
-// "Not read" for its counters, never the node's "Not readable"; the target read before keeps its values
-// with that read's time. The next good read gives both.
+// A target chosen by Reselect whose read gets nothing (a silent node) was never asked: the window and
+// the export say "Not read" for its counters, never the node's "Not readable" nor values the store
+// holds from before; the target read before keeps its values with that read's time. The next good
+// read gives both.
 TEST_F(PmStatWindow, AReselectWhoseReadGetsNothingSaysTheNewTargetWasNotRead) {
     openWith({0});
     ASSERT_NE(view(), nullptr);
     const std::string before = view()->ExportBytes("txt");
     ASSERT_EQ(before.find("Not read"), std::string::npos);
+    const std::vector<Cells> kept = {cells(0), cells(1), cells(2)};
+    ASSERT_FALSE(kept[0].empty());
+    const QString readBefore = statFrame()->PaneText();
     link.node().injectFault("*", sim::Fault::Silence);
     ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
     {
@@ -346,9 +363,31 @@ TEST_F(PmStatWindow, AReselectWhoseReadGetsNothingSaysTheNewTargetWasNotRead) {
     EXPECT_EQ(after.find("Not readable"), std::string::npos) << after;
     EXPECT_NE(after.find("ES\tNot read\t"), std::string::npos) << after;
     EXPECT_NE(after.find("; the last read got nothing"), std::string::npos) << after;
+    EXPECT_EQ(statFrame()->PaneText(), readBefore + "; the last read got nothing");
+    QListWidget* list = statFrame()->TargetList();
+    ASSERT_EQ(list->currentRow(), 0);
+    for (int tab = 0; tab < 3; ++tab) EXPECT_EQ(cells(tab), kept[static_cast<std::size_t>(tab)]) << tab;
+    list->setCurrentRow(1);
+    for (int tab = 0; tab < 3; ++tab) {
+        SCOPED_TRACE(tab);
+        const Cells shown = cells(tab);
+        std::size_t counters = 0;
+        for (const auto& [name, texts] : shown) {
+            if (name == "Status") continue;
+            ASSERT_FALSE(texts.empty()) << name;
+            EXPECT_EQ(texts[0], "Not read") << name;
+            for (std::size_t c = 1; c < texts.size(); ++c) EXPECT_EQ(texts[c], "") << name;
+            ++counters;
+        }
+        EXPECT_GT(counters, 0u);
+        if (tab == 0) EXPECT_EQ(shown.front().first, "ES");
+    }
     view()->OnRefresh();
     const std::string read = view()->ExportBytes("txt");
     EXPECT_EQ(read.find("Not read"), std::string::npos) << read;
+    for (int tab = 0; tab < 3; ++tab)
+        for (const auto& [name, texts] : cells(tab))
+            for (const std::string& text : texts) EXPECT_EQ(text.find("Not read"), std::string::npos) << name;
 }
 
 // A history record of a unit whose records carry only the low part of the node's clock is timed by
@@ -367,18 +406,6 @@ TEST_F(PmStatWindow, APassWithoutTheNodeClockShowsNoShortRecordAsTimedNow) {
     core()->GetUnits(units);
     statFrame()->close();
     settle();
-    // The cells of a tab: its rows' names and texts.
-    auto cells = [this](int tab) {
-        view()->TabCtrl()->Tabs()->setCurrentIndex(tab);
-        CFrmGrid* grid = view()->TabCtrl()->Grid();
-        std::vector<std::pair<std::string, std::vector<std::string>>> out;
-        for (int r = 0; r < grid->rowCount(); ++r) {
-            out.push_back({grid->SideHeading(r).toStdString(), {}});
-            for (int c = 0; c < grid->columnCount(); ++c)
-                out.back().second.push_back(grid->CellText(r, c).toStdString());
-        }
-        return out;
-    };
     for (const int format : {1001, 1002}) {
         const bool shortRecords = format == 1001;
         for (int unit : units) link.node().pmStore()->setRecordFormat(unit, format);

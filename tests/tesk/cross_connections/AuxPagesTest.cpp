@@ -35,6 +35,7 @@
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/Shots.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
+#include "ui/UnsentMark.h"
 
 using namespace auxppp;
 
@@ -695,6 +696,52 @@ TEST_F(AuxFlow, IoLineValuesNotReadAreShownNotReadAndNotSent) {
         const bool read = t.substr(t.size() - 2) == ",0";
         EXPECT_TRUE(read || t == "k:6,5,4,200,2,1,1") << t;
     }
+}
+
+// A line value read before, whose read now is refused or unanswered, stays as the node gave it then,
+// marked with that read's time, never as read now nor as "Not read"; it is not sent back. Values read
+// now carry no mark.
+TEST_F(AuxFlow, AnIoLineValueReadBeforeKeepsItsReadTimeWhenTheReadNowGetsNothing) {
+    directionsOnNode();
+    const std::string state = "k:6,5,3,200,2,0";  // line 1's state
+    link.node().setValue(state, "1", static_cast<int>(kAux));
+    const auto& l1 = CAUXIOSPage::Ids(1);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                  auto* p = find<CAUXIOSPage>(s);
+                  ASSERT_TRUE(p);
+                  ASSERT_EQ(p->buttonState(l1.high), 1);
+                  EXPECT_EQ(CfgCtrlStaleNote(p->control<QWidget>(l1.high)), "");
+                  s.pressButton(fw::IdCancel);
+              }),
+              1);
+    for (const sim::Fault fault : {sim::Fault::RefuseIllegal, sim::Fault::Silence}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        link.node().injectFault(state, fault);
+        link.node().clearReceived();
+        ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                      auto* p = find<CAUXIOSPage>(s);
+                      ASSERT_TRUE(p);
+                      EXPECT_EQ(p->buttonState(l1.high), 1);
+                      EXPECT_EQ(p->buttonState(l1.low), 0);
+                      for (int id : {l1.high, l1.low}) {
+                          auto* radio = p->control<QWidget>(id);
+                          EXPECT_EQ(CfgCtrlStaleNote(radio).rfind("Last read ", 0), 0u) << id;
+                          EXPECT_TRUE(radio->font().italic()) << id;
+                          EXPECT_FALSE(radio->toolTip().contains("Not read")) << id;
+                      }
+                      if (fault == sim::Fault::RefuseIllegal) {
+                          EXPECT_EQ(p->buttonState(l1.output), 1);
+                          EXPECT_EQ(CfgCtrlStaleNote(p->control<QWidget>(l1.output)), "");
+                      }
+                      s.pressButton(fw::IdOk);
+                  }),
+                  1);
+        link.node().clearFaults();
+        EXPECT_EQ(link.node().value(state, static_cast<int>(kAux)).value_or(""), "1");
+        for (const auto& t : sent("k:6,5,")) EXPECT_EQ(t.substr(t.size() - 2), ",0") << t;  // reads only
+    }
+    EXPECT_GE(failures.count(), 1);
 }
 
 TEST_F(AuxFlow, AlarmSettingsTreeAndEdits) {

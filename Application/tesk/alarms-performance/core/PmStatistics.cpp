@@ -7,6 +7,7 @@
 #include "base/DateTimeText.h"
 #include "base/NodeTime.h"
 #include "base/TableExport.h"
+#include "alarms-performance/core/PmResults.h"
 #include "ovra/OvraCore.h"
 
 namespace {
@@ -74,6 +75,12 @@ PmStatGrid PmStatBuildGrid(const CPMCore& core, const std::vector<CPMMeasurement
     bool columnsSetUp = false;
     bool timed = false;
     const bool unreadable = core.IsStatisticsUnreadable(shown);
+    std::vector<std::pair<std::string, std::string>> notRead;
+    auto nameColumns = [&](std::size_t heads) {
+        if (kind == 0) grid.columns[0] = "Value";
+        for (std::size_t i = 0; kind != 0 && i < heads && i < grid.columns.size(); ++i)
+            grid.columns[i] = kind == 2 ? "Record " + std::to_string(i + 1) : "Record " + std::to_string(i + 1) + " ";
+    };
 
     for (const CPMMeasurement& slot : list) {
         if (!sameTarget(slot, shown) || slot.item.attr[1] == 0) continue;
@@ -84,17 +91,19 @@ PmStatGrid PmStatBuildGrid(const CPMCore& core, const std::vector<CPMMeasurement
             largest = buffer;
             grid.columns.resize(largest);
         }
+        // Chosen since the last read that got answers: no record the store holds is this read's.
+        if (!readableOf(slot, kind) && slot.latestResult == pm::kNotReadYet) {
+            if (kind == 0 || buffer > 0) notRead.emplace_back(slot.item.name, PmValueText(slot, 0, 0, false));
+            continue;
+        }
         const std::vector<CPMMcData> records = recordsOf(core, slot, kind);
         if (records.empty()) continue;
         if (!columnsSetUp) {
             columnsSetUp = true;
             if (kind == 0) {
-                grid.columns[0] = "Value";
+                nameColumns(1);
             } else {
-                const std::size_t heads = kind == 2 ? records.size() : grid.columns.size();
-                for (std::size_t i = 0; i < heads && i < grid.columns.size(); ++i)
-                    grid.columns[i] = kind == 2 ? "Record " + std::to_string(i + 1)
-                                                : "Record " + std::to_string(i + 1) + " ";
+                nameColumns(kind == 2 ? records.size() : grid.columns.size());
                 std::uint32_t longForm = 0;
                 core.GetRecordFormat(slot.unit, longForm);
                 grid.rows.push_back(longForm ? "End Date" : "Start Date");
@@ -132,6 +141,11 @@ PmStatGrid PmStatBuildGrid(const CPMCore& core, const std::vector<CPMMeasurement
         }
         grid.rows.push_back(slot.item.name);
         grid.cells.push_back(std::move(row));
+    }
+    if (!notRead.empty() && !columnsSetUp) nameColumns(kind == 2 ? 1 : grid.columns.size());
+    for (auto& [name, text] : notRead) {
+        grid.rows.push_back(name);
+        grid.cells.push_back({text});
     }
     if (kind != 0) {
         std::vector<std::string> row;
