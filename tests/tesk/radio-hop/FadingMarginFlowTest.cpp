@@ -102,7 +102,9 @@ TEST_F(FadingMarginFlow, TheToolOpensTheDialogAndAMeasurementFillsBothEnds) {
 // Opening reads the last results under a window whose Cancel ends the wait on a silent node: the
 // fields then show no reading as if the node had answered, and the dialog says why.
 TEST_F(FadingMarginFlow, TheLastResultsReadOnASilentNodeEndsOnItsCancel) {
-    link.node().injectFault("*", sim::Fault::Silence);
+    // Silent to the read of the last results only: a status round that met the silence first would
+    // leave the link knowing the node silent, and the read would then end at once, before any Cancel.
+    link.node().injectFault("k:9,5,1,", sim::Fault::Silence);
     ui.answerMessage(fw::IdOk);
     const int delay = CPrgsDlg::ShowDelayMs();
     CPrgsDlg::SetShowDelayMs(0);
