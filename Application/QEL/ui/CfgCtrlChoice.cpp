@@ -54,7 +54,7 @@ void CCfgCtrlCheck::ShowSelection() {
         list->PrintValue(printed);
         box->setTristate(true);
         box->setCheckState(Qt::PartiallyChecked);
-        box->setToolTip(fw::toQ(printed + " (the node's setting; not offered here)"));
+        box->setToolTip(fw::toQ(NodesOwnChoiceText(printed)));
         m_nodesOwnShown = true;
         return;
     }
@@ -69,6 +69,10 @@ void CCfgCtrlCheck::ShowSelection() {
         box->setCheckState(onSel ? Qt::Checked : Qt::Unchecked);
     else
         m_button->setChecked(onSel);
+}
+
+std::string NodesOwnChoiceText(const std::string& printed) {
+    return printed + " (the node's setting; not offered here)";
 }
 
 namespace {
@@ -210,7 +214,7 @@ void CCfgCtrlCombo::SelectListEntry() {
     if (list->GetNodesOwnAttr() && list->GetSelectedItemGUID() == -1) {
         std::string printed;
         list->PrintValue(printed);
-        const QString text = fw::toQ(printed + " (the node's setting; not offered here)");
+        const QString text = fw::toQ(NodesOwnChoiceText(printed));
         if (own >= 0)
             m_combo->setItemText(own, text);
         else

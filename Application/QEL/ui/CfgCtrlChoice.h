@@ -8,6 +8,9 @@
 #include "ui/CfgCtrl.h"
 class CCfgList;
 
+// A value the node holds that the control does not offer, as the control shows it.
+std::string NodesOwnChoiceText(const std::string& printed);
+
 // The list's first entry stands for checked, the second for unchecked; a list named "OFF", "ON"
 // (in that order, any case) is read the other way round, so that "ON" is checked.
 class CCfgCtrlCheck : public CCfgCtrl {

@@ -73,7 +73,7 @@ std::optional<long> NodesOwnStatus(const std::vector<int>& known, const std::str
 
 void tesk::ShowRowStatus(QComboBox* box, const std::vector<int>& known, const std::string& status) {
     if (const auto own = NodesOwnStatus(known, status)) {
-        box->addItem(QString::fromStdString(std::to_string(*own) + " (the node's setting; not offered here)"));
+        box->addItem(QString::fromStdString(NodesOwnChoiceText(std::to_string(*own))));
         box->setCurrentIndex(box->count() - 1);
         return;
     }

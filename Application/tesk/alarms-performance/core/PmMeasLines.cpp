@@ -25,11 +25,10 @@ void addLine(std::vector<CMcPrintLine>& lines, const std::string& label, const s
     }
 }
 
-}  // namespace
-
-namespace {
 constexpr const char* kNotReadYetText = "Not read";
-}
+constexpr std::uint8_t kNoResultsReady = 4;
+
+}  // namespace
 
 std::string PmMeasCurrentText(const CPMMeasurement& slot) {
     return PmValueText(slot, slot.latest.value, slot.latest.status, slot.latestValid != 0);
@@ -38,10 +37,6 @@ std::string PmMeasCurrentText(const CPMMeasurement& slot) {
 std::string PmMeasHistoryText(const CPMMeasurement& slot, const CPMMcData& record, int kind) {
     const bool readable = (kind == 2 ? slot.history15Valid : slot.history24Valid) != 0;
     return PmValueText(slot, record.value, record.status, readable);
-}
-
-namespace {
-constexpr std::uint8_t kNoResultsReady = 4;
 }
 
 std::string PmMeasCurrentTime(const CPMMeasurement& slot) {
