@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "NodeModel/QelNe.h"
+#include "maintenance-tests/core/TstModel.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/connect/Connection.h"
 #include "shell/connect/SecPasswordDlgs.h"
@@ -53,9 +54,13 @@ protected:
         Restart();
         nr::FillTables(link.node());
         ASSERT_TRUE(Connect());
-        ASSERT_GT(nr::TurnContrary(*app->GetNodePtr()), 0);
-        CQelProgressInfo sink;
-        app->GetNodePtr()->SendToNode(app->GetCommCore(), sink, 1, 0);
+        {
+            // The status poller reads the same items meanwhile.
+            mtst::ModelLock hold(app->GetModel());
+            ASSERT_GT(nr::TurnContrary(*app->GetNodePtr()), 0);
+            CQelProgressInfo sink;
+            app->GetNodePtr()->SendToNode(app->GetCommCore(), sink, 1, 0);
+        }
         connection().Disconnect();
         contrary = nr::Snapshot(link.node());
         nr::KeepControls(contrary);
