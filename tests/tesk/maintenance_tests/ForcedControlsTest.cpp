@@ -424,6 +424,37 @@ TEST_F(ForcedControls, AnItemAScanChangedUnderItsPageIsNoChangeToSend) {
     EXPECT_FALSE(anyPaused(view));
 }
 
+// A control whose read the node refused shows no choice; the one the user then makes goes out as
+// shown, even where the model still held that value from an earlier read: the node may hold another.
+TEST_F(ForcedControls, AChoiceOnAControlNotReadIsSentEvenWhereTheModelHeldIt) {
+    ASSERT_TRUE(connect());
+    app->GetRegistryInfo()->m_nForcedControlsRefresh = -1;  // only the test's reads
+    CTestingForceView* view = open();
+    ASSERT_NE(view, nullptr);
+    view->Sheet()->setCurrentIndex(1);
+    showNodeValues(view);
+    QComboBox* led = view->Page(1)->findChildren<QComboBox*>()[0];
+    ASSERT_GE(led->count(), 2);
+    const int shown = led->currentData().toInt();
+    const int other = led->itemData(led->currentIndex() == 1 ? 2 : 1).toInt();
+    // The node refuses the LED's read, and meanwhile another manager forced it.
+    link.node().injectFault("k:5,5,1,200,2,0", sim::Fault::RefuseIllegal);
+    tesktest::ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    view->OnRefresh();
+    view->ActivePage()->Redisplay();
+    link.node().clearFaults();
+    EXPECT_LT(led->currentIndex(), 0);
+    link.node().setValue("k:5,5,1,200,2,0", std::to_string(other), 1);
+    // The user chooses what the page showed before the refused read.
+    selectAttr(led, shown);
+    EXPECT_TRUE(view->IsAnyPageModified());
+    const std::size_t before = sent("k:5,5,1,200,");
+    view->SendChanges(false);
+    EXPECT_EQ(sent("k:5,5,1,200,"), before + 1);
+    EXPECT_EQ(link.node().value("k:5,5,1,200,2,0", 1).value_or(""), std::to_string(shown));
+    EXPECT_FALSE(view->IsAnyPageModified());
+}
+
 TEST_F(ForcedControls, ARefusedControlIsListedAndTheWindowStays) {
     ASSERT_TRUE(connect());
     CTestingForceView* view = open();
