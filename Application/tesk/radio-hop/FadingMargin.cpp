@@ -131,11 +131,18 @@ bool FmMeasurement::WaitForResult(const FmPoint& p, bool waitFirst, FmReading& o
         out.noResult = raw == 0;
     } else {
         bool up = false;
-        if (m_node.QueryHopUp(p.hop, up) < 0) up = false;
+        // The near node answers the hop question itself: its silence is no hop that is down, and
+        // asking it twenty times more only makes the user wait.
+        const auto asked = [&] {
+            if (m_node.QueryHopUp(p.hop, up) >= 0) return true;
+            up = false;
+            return m_node.LastRefused();
+        };
+        if (!asked()) return m_noAnswer = true, false;
         while (!up && attempts > 0) {
             if (!Wait(m_timing.retryWaitMs)) return m_stop = true, false;
             --attempts;
-            if (m_node.QueryHopUp(p.hop, up) < 0) up = false;
+            if (!asked()) return m_noAnswer = true, false;
         }
         if (m_cancelled && m_cancelled()) return m_stop = true, false;
         if (m_node.ReadResult(p, false, raw) < 0) return false;

@@ -331,4 +331,34 @@ TEST(FadingMargin, AnUnansweredStartIsNotSaidAsNotStarted) {
     EXPECT_NE(text.find("may have started the measurement"), std::string::npos) << text;
 }
 
+// A far point's hop question the near node leaves unanswered is the node's silence, not a hop that is
+// down: the run ends at once as unanswered instead of asking twenty times more and blaming the hop.
+// A refused question still counts as a hop not up.
+TEST(FadingMargin, AHopQuestionTheNearNodeLeavesUnansweredIsItsSilence) {
+    struct HopNode : ScriptedNode {
+        bool refused = false;
+        long QueryHopUp(int hop, bool& up) override {
+            log.push_back(at() + "up " + std::to_string(hop));
+            up = false;
+            return -1;
+        }
+        bool LastRefused() const override { return refused; }
+    };
+    for (bool refused : {false, true}) {
+        testsupport::ScopedFakeClock clock;
+        HopNode node;
+        node.refused = refused;
+        node.results["0:0"] = {1049};
+        node.results["1:0"] = {-1000000};
+        FmMeasurement m(node, false, nullptr);
+        std::string error;
+        EXPECT_EQ(m.Run({kNear1, kFar1}, nullptr, error), refused ? FmOutcome::PointFailed : FmOutcome::NoAnswer)
+            << refused;
+        EXPECT_EQ(std::count_if(node.log.begin(), node.log.end(),
+                                [](const std::string& s) { return s.find("up 1") != std::string::npos; }),
+                  refused ? 21 : 1)
+            << refused;
+    }
+}
+
 }  // namespace
