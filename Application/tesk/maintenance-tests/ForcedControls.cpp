@@ -373,6 +373,8 @@ bool CTestingForcePageIU::Differs(const CTstPrbsChannel& p) const {
     const int data = p.channel->currentData().toInt();
     const long unit = data / 65536, sb = data % 65536;
     mtst::ModelLock hold(m_pRoot);
+    // What the node holds is not known: the user's choice may change it.
+    if (!mtst::HoldsNodeValue(p.item)) return true;
     if (type != p.item->GetFenkAttr()) return true;
     if (type == 1) return (!m_bSingleIU && unit != p.item->GetValue1()) || sb != p.item->GetValue2();
     if (type == 2) return sb != p.item->GetValue2();
@@ -406,7 +408,7 @@ bool CTestingForcePageIU::DiffersPrbsf(const CTstPrbsChannel& p) const {
     // A setting whose send got no answer is still to send.
     if (p.item->IsModified()) return true;
     if (p.type->currentIndex() < 0 || !UserChanged(p.type) || NodesOwnChoiceChosen(p.type)) return false;
-    return p.type->currentData().toInt() != prbsfChoice(p.item);
+    return !mtst::HoldsNodeValue(p.item) || p.type->currentData().toInt() != prbsfChoice(p.item);
 }
 
 void CTestingForcePageIU::Redisplay() {
@@ -486,15 +488,18 @@ void CTestingForcePageIU::Apply() {
         const int type = p.type->currentData().toInt();
         const int data = p.channel->currentData().toInt();
         mtst::ModelLock hold(m_pRoot);
+        const bool read = mtst::HoldsNodeValue(p.item);
         p.item->SetFenkAttr(type);
         p.item->SetValue1(data / 65536);
         p.item->SetValue2(data % 65536);
+        mtst::KeepChoiceOverUnread(p.item, read);
     }
     for (CTstPrbsChannel& p : m_prbsf) {
         if (!p.item || p.type->currentIndex() < 0 || !UserChanged(p.type) || NodesOwnChoiceChosen(p.type)) continue;
         const int attr = p.type->currentData().toInt();
         mtst::ModelLock hold(m_pRoot);
-        if (attr == prbsfChoice(p.item)) continue;
+        const bool read = mtst::HoldsNodeValue(p.item);
+        if (read && attr == prbsfChoice(p.item)) continue;
         if (attr != 99 && !m_bSingleIU) {
             // The unit behind the Tarvex: the indoor unit for 1 and 2, the slot-3 plug-in for 3 and 4.
             const CQelFe* fe = attr <= 2 ? TestUnitAt(m_pNe, m_nIndex == 0 ? "1" : "2")
@@ -502,6 +507,7 @@ void CTestingForcePageIU::Apply() {
             if (fe) p.item->SetValue2(static_cast<long>(fe->GetFeNumber()));
         }
         p.item->SetFenkAttr(attr);
+        mtst::KeepChoiceOverUnread(p.item, read);
     }
 }
 

@@ -210,6 +210,8 @@ CTestingMeasInterfacePage::NoChannel CTestingMeasInterfacePage::NoChannelText(in
 
 bool CTestingMeasInterfacePage::Differs(int type, long unit, long sb) const {
     mtst::ModelLock hold(m_pRoot);
+    // What the node holds is not known: any choice may change it.
+    if (!mtst::HoldsNodeValue(m_pItem)) return true;
     if (type != m_pItem->GetFenkAttr()) return true;
     if (unitChannel(type)) return unit != m_pItem->GetValue1() || sb != m_pItem->GetValue2();
     if (type == 2 || type == 36) return sb != m_pItem->GetValue2();
@@ -275,9 +277,11 @@ void CTestingMeasInterfacePage::Apply() {
     }
     if (!Differs(type, unit, sb)) return;
     mtst::ModelLock hold(m_pRoot);
+    const bool read = mtst::HoldsNodeValue(m_pItem);
     m_pItem->SetFenkAttr(type);
     m_pItem->SetValue1(unit);
     m_pItem->SetValue2(sb);
+    mtst::KeepChoiceOverUnread(m_pItem, read);
 }
 
 void CTestingMeasInterfacePage::ShowUnsentMarks() {

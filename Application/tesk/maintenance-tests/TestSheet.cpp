@@ -77,7 +77,8 @@ bool CTstItemCombo::IsDirty(CQel* root) const {
     // A choice whose send got no answer stays to send.
     if (item->IsModified()) return true;
     if (combo->currentIndex() < 0 || !UserChanged(combo) || NodesOwnChoiceChosen(combo)) return false;
-    return SelectedAttr() != item->GetFenkAttr();
+    // What the node holds is not known: the user's choice may change it.
+    return !mtst::HoldsNodeValue(item) || SelectedAttr() != item->GetFenkAttr();
 }
 
 void CTstItemCombo::Save(CQel* root) {
@@ -86,7 +87,9 @@ void CTstItemCombo::Save(CQel* root) {
     // No scan goes over a value still to send: a choice that differs from it is the user's, also one
     // back to what the page showed before (a release after a set whose answer never came).
     if (!UserChanged(combo) && !(item->IsModified() && SelectedAttr() != item->GetFenkAttr())) return;
+    const bool read = mtst::HoldsNodeValue(item);
     item->SetFenkAttr(SelectedAttr());
+    mtst::KeepChoiceOverUnread(item, read);
 }
 
 namespace {

@@ -19,6 +19,11 @@ std::string FmLine(int value, bool noResult) {
     return value == kFmNoValue ? "N/A" : std::to_string(value);
 }
 
+std::string FmSecondLine(const FmReading& r) {
+    if (!r.secondUnread.empty()) return "Not read (" + r.secondUnread + ")";
+    return FmLine(r.second, false);
+}
+
 std::string FmMessage(FmOutcome outcome, const std::string& nodeError) {
     switch (outcome) {
         case FmOutcome::NotSent:
@@ -28,6 +33,11 @@ std::string FmMessage(FmOutcome outcome, const std::string& nodeError) {
         case FmOutcome::StartRefused:
             return "The fading margin measurement was not started: the node refused it" +
                    (nodeError.empty() ? std::string(".") : " (" + nodeError + ").");
+        case FmOutcome::StartUnanswered:
+            return "The node did not answer the start of the fading margin measurement" +
+                   (nodeError.empty() ? std::string(".") : " (" + nodeError + ").") +
+                   "\n\nThe node may have started the measurement, which cuts the hop's traffic for up to a "
+                   "minute. Open this dialog again when it has ended to read its results.";
         case FmOutcome::Incompatible:
             return "The fading margin measurement could not be started because the versions of the software in all "
                    "the outdoor units are not compatible.";
@@ -59,6 +69,18 @@ bool FmMeasurement::Wait(long ms) {
     return !(m_cancelled && m_cancelled());
 }
 
+void FmMeasurement::ReadSecond(const FmPoint& p, FmReading& r) {
+    long raw = 0;
+    if (m_node.ReadResult(p, true, raw) >= 0) {
+        r.second = FmMargin(raw);
+        return;
+    }
+    // Not read is no result of the node's: "N/A" would say the node holds none.
+    r.second = kFmNoValue;
+    const std::string why = m_node.LastError();
+    r.secondUnread = why.empty() ? "the node did not answer" : why;
+}
+
 FmReading FmMeasurement::ReadLast(const FmPoint& p) {
     FmReading r;
     long raw = 0;
@@ -79,7 +101,7 @@ FmReading FmMeasurement::ReadLast(const FmPoint& p) {
     } else {
         failed();
     }
-    if (readable && m_protected && m_node.ReadResult(p, true, raw) >= 0) r.second = FmMargin(raw);
+    if (readable && m_protected) ReadSecond(p, r);
     return r;
 }
 
@@ -109,20 +131,24 @@ bool FmMeasurement::WaitForResult(const FmPoint& p, bool waitFirst, FmReading& o
         out.noResult = raw == 0;
     } else {
         bool up = false;
-        if (m_node.QueryHopUp(p.hop, up) < 0) up = false;
+        // The near node answers the hop question itself: its silence is no hop that is down, and
+        // asking it twenty times more only makes the user wait.
+        const auto asked = [&] {
+            if (m_node.QueryHopUp(p.hop, up) >= 0) return true;
+            up = false;
+            return m_node.LastRefused();
+        };
+        if (!asked()) return m_noAnswer = true, false;
         while (!up && attempts > 0) {
             if (!Wait(m_timing.retryWaitMs)) return m_stop = true, false;
             --attempts;
-            if (m_node.QueryHopUp(p.hop, up) < 0) up = false;
+            if (!asked()) return m_noAnswer = true, false;
         }
         if (m_cancelled && m_cancelled()) return m_stop = true, false;
         if (m_node.ReadResult(p, false, raw) < 0) return false;
     }
     out.first = out.noResult ? kFmNoValue : FmMargin(raw);
-    if (m_protected) {
-        long second = 0;
-        out.second = m_node.ReadResult(p, true, second) >= 0 ? FmMargin(second) : kFmNoValue;
-    }
+    if (m_protected) ReadSecond(p, out);
     return true;
 }
 
@@ -132,13 +158,17 @@ FmOutcome FmMeasurement::Run(const std::vector<FmPoint>& points,
     if (points.empty()) return FmOutcome::Done;
     long value = 0;
     if (m_node.ReadStart(points.front(), value, nodeError) < 0)
-        return m_node.LastRefused() ? FmOutcome::StartRefused : FmOutcome::NotSent;
+        return m_node.LastRefused()      ? FmOutcome::StartRefused
+               : m_node.LastUnanswered() ? FmOutcome::StartUnanswered
+                                         : FmOutcome::NotSent;
     if (value == 2) return FmOutcome::Incompatible;
     if (value != 0) return FmOutcome::Refused;
     for (size_t i = 0; i < points.size(); ++i) {
         if (m_cancelled && m_cancelled()) return FmOutcome::Cancelled;
         FmReading reading;
         if (!WaitForResult(points[i], i == 0, reading)) {
+            // A read cut short by Cancel is the user's stop, not a node that fell silent.
+            if (m_cancelled && m_cancelled()) return FmOutcome::Cancelled;
             // A result the node refused: its reason goes with the failure.
             if (!m_stop && !m_noAnswer && m_node.LastRefused()) nodeError = m_node.LastError();
             return m_stop ? FmOutcome::Cancelled : m_noAnswer ? FmOutcome::NoAnswer : FmOutcome::PointFailed;

@@ -31,6 +31,8 @@ public:
     virtual std::string LastError() const { return {}; }
     // Whether the node refused the last failed question ('?', '!', '#'): it answered.
     virtual bool LastRefused() const { return false; }
+    // Whether the last failed question went out and its answer never came: the node may have taken it.
+    virtual bool LastUnanswered() const { return false; }
 };
 
 // One reading of a point: whole dB, kFmNoValue for none; noResult when the node never gave one.
@@ -38,15 +40,29 @@ struct FmReading {
     int first = kFmNoValue, second = kFmNoValue;
     bool noResult = false;
     std::string unread;  // why the node gave no reading (no answer, a refusal); empty when it did
+    std::string secondUnread;  // the same for the second unit's result
 };
 // A node's result in hundredths of a dB as whole dB; 0 is a margin the node has not measured.
 int FmMargin(long raw);
 // The line a reading adds to a field.
 std::string FmLine(int value, bool noResult);
+// The line the second unit's result adds: a result the node did not give is said with why, never "N/A".
+std::string FmSecondLine(const FmReading& r);
 
 // NoAnswer: the node stopped answering while a point's result was awaited.
 // StartRefused: the node refused the start command; Refused: it answered that it cannot start.
-enum class FmOutcome { Done, NotSent, StartRefused, Incompatible, Refused, PointFailed, NoAnswer, Cancelled };
+// StartUnanswered: the start went out and no answer came, so the node may be measuring.
+enum class FmOutcome {
+    Done,
+    NotSent,
+    StartRefused,
+    StartUnanswered,
+    Incompatible,
+    Refused,
+    PointFailed,
+    NoAnswer,
+    Cancelled
+};
 std::string FmMessage(FmOutcome outcome, const std::string& nodeError);
 
 struct FmTiming {
@@ -69,6 +85,7 @@ public:
 private:
     bool Wait(long ms);
     bool WaitForResult(const FmPoint& p, bool waitFirst, FmReading& out);
+    void ReadSecond(const FmPoint& p, FmReading& r);
     FmNode& m_node;
     bool m_protected;
     std::function<bool()> m_cancelled;

@@ -17,6 +17,7 @@
 #include "CfgItems/CfgFloatLike.h"
 #include "CfgItems/CfgInt.h"
 #include "NodeModel/QelFe.h"
+#include "NodeModel/ProgressInfo.h"
 #include "NodeModel/QelNe.h"
 #include "base/DateTimeText.h"
 #include "farend/QelFarFe.h"
@@ -52,6 +53,7 @@ public:
         const long r = Read(*item, p.unit);
         if (r < 0) item->GetErrorText(error);
         m_refused = r < 0 && item->LatestReadEnd() == CfgReadEnd::Refused;
+        m_unanswered = r < 0 && !m_refused && QelIsUnconfirmedWrite(r);
         value = item->GetValue();
         return r;
     }
@@ -68,12 +70,21 @@ public:
     }
     std::string LastError() const override { return m_error; }
     bool LastRefused() const override { return m_refused; }
+    bool LastUnanswered() const override { return m_unanswered; }
     long QueryHopUp(int hop, bool& up) override {
         up = false;
+        m_error.clear();
+        m_refused = false;
         CQelFarHop* h = HopOf(hop);
         if (!h) return -1;
         std::vector<BYTE> buffer(4096);
-        return h->QueryHopUp(up, Link(), buffer.data(), nullptr);
+        const long r = h->QueryHopUp(up, Link(), buffer.data(), nullptr);
+        // Its own reason, not an earlier read's.
+        if (r < 0) {
+            m_error = QelFailureText(r);
+            m_refused = !QelRefusalText(r).empty();
+        }
+        return r;
     }
     long QueryPort(int& port) override {
         CQelNe* ne = Ne();
@@ -83,6 +94,7 @@ public:
 private:
     std::string m_error;
     bool m_refused = false;
+    bool m_unanswered = false;
     static long Read(CCfgObject& item, unsigned unit) {
         std::vector<char> buffer(4096);
         long r = item.ReadOnceFromNode(Link(), buffer.data(), 4096, unit, CFG_NO_PARAM, CFG_NO_PARAM);
@@ -270,7 +282,7 @@ void CMeasFadingMarginDlg::Show(int point, const FmReading& r, const std::string
     lower->setEnabled(m_protected);
     if (m_protected) {
         if (first) lower->clear();
-        add(lower, FmLine(r.second, false));
+        add(lower, FmSecondLine(r));
     }
 }
 
@@ -307,7 +319,13 @@ void CMeasFadingMarginDlg::OnDoMeasurement() {
     for (const auto& [i, r] : readings) Show(i, r, when);
     if (outcome == FmOutcome::Done) {
         m_additional->setEnabled(true);
-    } else if (outcome != FmOutcome::Cancelled) {
+    } else if (outcome == FmOutcome::Cancelled) {
+        // The node started it and has no stop: it measures on, with the hop's traffic cut.
+        Exclaim("The wait for the fading margin measurement was cancelled, but the node goes on with the "
+                "measurement until it ends (up to a minute); the hop's traffic may be cut until then. Open this "
+                "dialog again when it has ended to read its results.",
+                this, kBoxHelp);
+    } else {
         Exclaim(FmMessage(outcome, error), this, kBoxHelp);
     }
 }

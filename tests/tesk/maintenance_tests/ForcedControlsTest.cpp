@@ -424,6 +424,55 @@ TEST_F(ForcedControls, AnItemAScanChangedUnderItsPageIsNoChangeToSend) {
     EXPECT_FALSE(anyPaused(view));
 }
 
+// A control whose read the node refused shows no choice; the one the user then makes goes out as
+// shown, even where the model still held that value from an earlier read: the node may hold another.
+// Rows: Tarvex 1's LED (a list) and the PRBSF generator (a selector with parameters).
+TEST_F(ForcedControls, AChoiceOnAControlNotReadIsSentEvenWhereTheModelHeldIt) {
+    struct Row {
+        const char* name;
+        const char* key;        // the item's read, on the indoor unit
+        const char* initial;    // the node's value when first read; null: the node's own
+        const char* meanwhile;  // set by another manager while not read; null: the LED's other choice
+    } rows[] = {{"Led", "k:5,5,1,200,2,0", nullptr, nullptr},
+                {"PrbsfGenerator", "k:5,5,10,200,1,0", "99 -1 -1", "12 1 3"}};
+    ASSERT_TRUE(connect());
+    for (const Row& r : rows)
+        if (r.initial) link.node().setValue(r.key, r.initial, 1);
+    app->GetRegistryInfo()->m_nForcedControlsRefresh = -1;  // only the test's reads
+    CTestingForceView* view = open();
+    ASSERT_NE(view, nullptr);
+    view->Sheet()->setCurrentIndex(1);
+    auto* iu = dynamic_cast<CTestingForcePageIU*>(view->Page(1));
+    ASSERT_NE(iu, nullptr);
+    tesktest::ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        showNodeValues(view);
+        QComboBox* box = r.initial ? iu->Prbsf(1).type : iu->findChildren<QComboBox*>()[0];
+        ASSERT_GE(box->count(), 2);
+        const int shown = box->currentData().toInt();
+        const std::string other =
+            r.meanwhile ? r.meanwhile : std::to_string(box->itemData(box->currentIndex() == 1 ? 2 : 1).toInt());
+        // The node refuses the control's read, and meanwhile another manager changed it.
+        link.node().injectFault(r.key, sim::Fault::RefuseIllegal);
+        view->OnRefresh();
+        view->ActivePage()->Redisplay();
+        link.node().clearFaults();
+        EXPECT_LT(box->currentIndex(), 0);
+        link.node().setValue(r.key, other, 1);
+        // The user chooses what the page showed before the refused read.
+        selectAttr(box, shown);
+        EXPECT_TRUE(view->IsAnyPageModified());
+        link.node().clearReceived();
+        EXPECT_GE(view->SendChanges(false), 0);
+        const std::string key = r.key;
+        EXPECT_EQ(sent(key.substr(0, key.find("200,") + 4)), 1u);
+        EXPECT_EQ(link.node().value(r.key, 1).value_or("").substr(0, std::to_string(shown).size()),
+                  std::to_string(shown));
+        EXPECT_FALSE(view->IsAnyPageModified());
+    }
+}
+
 TEST_F(ForcedControls, ARefusedControlIsListedAndTheWindowStays) {
     ASSERT_TRUE(connect());
     CTestingForceView* view = open();

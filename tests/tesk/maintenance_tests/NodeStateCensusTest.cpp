@@ -118,6 +118,7 @@ public:
 
 constexpr int kTormPage = -1;
 constexpr int kFirstFarLoopPage = -2;
+constexpr int kSecondFamilyRadioPage = -3;
 
 // The loop window on a page (kTormPage: the TORM page; kFirstFarLoopPage: the first radio page with a
 // far node's loops), with the loop the case uses off on its node (near or far).
@@ -133,6 +134,11 @@ bool openCensusLoops(NodeStateCensus& t, int page, const std::function<CTstLoopB
         for (std::size_t i = 0; i < t.loops->Pages().size() && page < 0; ++i)
             if (auto* radio = dynamic_cast<CTstLoopbackOUPage*>(t.loops->Pages()[i]);
                 radio && !radio->TributaryButtons().empty())
+                page = static_cast<int>(i);
+    if (page == kSecondFamilyRadioPage)
+        for (std::size_t i = 0; i < t.loops->Pages().size() && page < 0; ++i)
+            if (auto* radio = dynamic_cast<CTstLoopbackOUPage*>(t.loops->Pages()[i]);
+                radio && radio->Unit() && radio->Unit()->IsA() == 4 && !radio->RadioButtons().empty())
                 page = static_cast<int>(i);
     if (page < 0 || static_cast<int>(t.loops->Pages().size()) <= page) return false;
     t.loops->SetScanInterval(-1);
@@ -168,6 +174,21 @@ const StateKind kRadioLoop{
     [](NodeStateCensus& t) {
         return openCensusLoops(
             t, 1,
+            [](CTstLoopbackPropPage& p) -> CTstLoopButton* {
+                auto* radio = dynamic_cast<CTstLoopbackOUPage*>(&p);
+                return radio && !radio->RadioButtons().empty() ? radio->RadioButtons()[0] : nullptr;
+            },
+            nullptr);
+    },
+    sendCensusLoop, shownCensusLoop, {},
+};
+
+// A loop of a second-family radio (the demo node's PolviVantor radio).
+const StateKind kSecondFamilyRadioLoop{
+    "SecondFamilyRadioLoop", "demo", 15,
+    [](NodeStateCensus& t) {
+        return openCensusLoops(
+            t, kSecondFamilyRadioPage,
             [](CTstLoopbackPropPage& p) -> CTstLoopButton* {
                 auto* radio = dynamic_cast<CTstLoopbackOUPage*>(&p);
                 return radio && !radio->RadioButtons().empty() ? radio->RadioButtons()[0] : nullptr;
@@ -311,8 +332,8 @@ const Road kLinkLossAndReturn{"LinkLossAndReturn", [](NodeStateCensus& t) {
                                   t.closeTheWindow();
                               }};
 
-const StateKind* const kStates[] = {&kLoop,      &kRadioLoop,    &kFarLoop,  &kForcedLed,
-                                    &kLedColour, &kInternalTest, &kTormLoop, &kProtectedHopLoop};
+const StateKind* const kStates[] = {&kLoop,      &kRadioLoop,    &kSecondFamilyRadioLoop, &kFarLoop, &kForcedLed,
+                                    &kLedColour, &kInternalTest, &kTormLoop,              &kProtectedHopLoop};
 const Road* const kRoads[] = {&kCloseBox, &kDisconnect, &kExit, &kEquipmentWindow, &kLinkLossAndReturn};
 
 TEST_P(NodeStateCensus, TheNodeKeepsOnlyWhatTheUserKept) {

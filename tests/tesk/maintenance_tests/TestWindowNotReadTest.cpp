@@ -309,6 +309,40 @@ TEST_P(UnreadControlChoice, AClickOnAControlNotReadSendsWhatItShows) {
         EXPECT_FALSE(loop->IsShownNotRead());
         return;
     }
+    if (c.control == Shown::SignalChoice) {
+        // The measured signal was the indoor unit's 2M PRBS when read.
+        link.node().setValue(kNotReadSource, "3", kNotReadUnit);
+        ASSERT_TRUE(connect(true));
+        app->GetMainFrame()->Execute(32124);
+        auto* view = dynamic_cast<CTestingMeasureView*>(app->GetMainFrame()->GetViewSlot(kMeasurementInterfaceWindow));
+        ASSERT_NE(view, nullptr);
+        view->OnRefresh();
+        CTestingMeasInterfacePage* a = view->Page(0);
+        ASSERT_NE(a, nullptr);
+        a->Redisplay();
+        ASSERT_EQ(a->Signal()->currentData().toInt(), 3);
+        CTstForcedControlList* scans = view->Core().FindList(view->Core().GetActiveList());
+        ASSERT_NE(scans, nullptr);
+        link.node().injectFault(c.pattern, c.fault);
+        view->SetScanInterval(0);
+        ASSERT_TRUE(until([&] { return scans->LastScanFailed() && a->Signal()->currentIndex() < 0; }));
+        // No scan under way reads the node after this.
+        scans->Stop();
+        link.node().clearFaults();
+        // The node was set to 2M AIS meanwhile; the user chooses 2M PRBS, which the model last held.
+        link.node().setValue(kNotReadSource, "4", kNotReadUnit);
+        const int prbs = a->Signal()->findData(3);
+        ASSERT_GE(prbs, 0);
+        a->Signal()->setCurrentIndex(prbs);
+        emit a->Signal()->activated(prbs);
+        EXPECT_TRUE(view->IsAnyPageModified());
+        const std::size_t mark = link.node().received().size();
+        EXPECT_GE(view->SendChanges(false), 0);
+        EXPECT_FALSE(writesSince(mark, "k:5,5,8,").empty());
+        EXPECT_EQ(link.node().value(kNotReadSource, kNotReadUnit).value_or("?").substr(0, 1), "3");
+        EXPECT_FALSE(view->IsAnyPageModified());
+        return;
+    }
     CTestingInternalView* view = openInternalTests(c.page);
     ASSERT_NE(view, nullptr);
     CTestingInternalPageIU* a = view->Page(c.page);
@@ -390,7 +424,8 @@ INSTANTIATE_TEST_SUITE_P(
                     sim::Fault::RefuseIllegal, 1, 3, true},
         NotReadCase{"LedNormalUnansweredThenGreenSecondUnit", Shown::LedRadios, kNotReadGreen,
                     sim::Fault::RefuseIllegal, 1, 3, true, 0},
-        NotReadCase{"LoopButton", Shown::LoopButton, "", sim::Fault::RefuseIllegal}),
+        NotReadCase{"LoopButton", Shown::LoopButton, "", sim::Fault::RefuseIllegal},
+        NotReadCase{"SignalChoice", Shown::SignalChoice, kNotReadSource, sim::Fault::RefuseIllegal}),
     [](const ::testing::TestParamInfo<NotReadCase>& i) { return std::string(i.param.name); });
 
 class AnsweredLed : public UnreadControls {};

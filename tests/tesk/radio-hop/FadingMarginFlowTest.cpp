@@ -309,4 +309,56 @@ TEST_F(FadingMarginFlow, TheRadioChoiceSaysWhySecondFamilyRadiosAreNotListed) {
     EXPECT_NE(prompt.find("PolviVantor radios are not listed"), std::string::npos) << prompt;
 }
 
+// Roads out of a measurement the node took: a start whose answer was lost, and Cancel while the node
+// measures. The node has no stop for it: it measures on, cutting the hop's traffic, and the user is
+// told so, never that it did not start or that nothing happened.
+TEST_F(FadingMarginFlow, AMeasurementTheNodeTookIsSaidAsRunningOnEveryRoadOut) {
+    const std::string started = "sim:fm-started";
+    {
+        SCOPED_TRACE("start answer lost");
+        radiohop::CMeasFadingMarginDlg dlg(3, -1, true);
+        ui.clear();
+        link.node().injectFault("k:9,5,1,1,1", sim::Fault::AnswerLost);
+        ui.answerMessage(fw::IdYes);
+        ui.answerMessage(fw::IdOk);
+        dlg.OnDoMeasurement();
+        link.node().clearFaults();
+        EXPECT_TRUE(link.node().value(started, 3).has_value());
+        ASSERT_EQ(ui.messages().size(), 2u);
+        const std::string& told = ui.messages()[1].text;
+        EXPECT_EQ(told.find("not started"), std::string::npos) << told;
+        EXPECT_NE(told.find("may have started the measurement"), std::string::npos) << told;
+        EXPECT_FALSE(dlg.AdditionalButton()->isEnabled());
+    }
+    {
+        SCOPED_TRACE("Cancel while the node measures");
+        radiohop::CMeasFadingMarginDlg dlg(3, -1, true);
+        ui.clear();
+        ui.answerMessage(fw::IdYes);
+        ui.answerMessage(fw::IdOk);
+        link.node().clearReceived();
+        // The node measures; the wait for its result lasts until the Cancel (time stands still).
+        link.node().injectFault("k:9,5,1,1,0", sim::Fault::Silence);
+        const int delay = CPrgsDlg::ShowDelayMs();
+        CPrgsDlg::SetShowDelayMs(0);
+        int pressed = 0;
+        {
+            tesktest::CancelWhenOffered cancel(FakeTime::clock.clock(), [&] {
+                const auto received = link.node().received();
+                return std::count(received.begin(), received.end(), std::string("k:9,5,1,1,0")) > 0;
+            });
+            dlg.OnDoMeasurement();
+            pressed = cancel.pressed;
+        }
+        CPrgsDlg::SetShowDelayMs(delay);
+        link.node().clearFaults();
+        EXPECT_EQ(pressed, 1);
+        EXPECT_TRUE(link.node().value(started, 3).has_value());
+        ASSERT_EQ(ui.messages().size(), 2u);
+        EXPECT_NE(ui.messages()[1].text.find("the node goes on with the measurement"), std::string::npos)
+            << ui.messages()[1].text;
+        EXPECT_FALSE(dlg.AdditionalButton()->isEnabled());
+    }
+}
+
 }  // namespace

@@ -278,4 +278,87 @@ TEST(FadingMargin, ALastResultTheNodeDidNotGiveSaysWhy) {
     }
 }
 
+// The second unit's result the node did not give (refused or unanswered) is said with why, at opening
+// and in a run: "N/A" would say the node holds no result. A 0 is still no result, shown as N/A.
+TEST(FadingMargin, ASecondResultTheNodeDidNotGiveIsNotReadNeverNA) {
+    struct RefusingNode : ScriptedNode {
+        std::string error;
+        std::string LastError() const override { return error; }
+    };
+    const struct {
+        const char* name;
+        std::string error, says;
+    } cases[] = {{"refused", "command refused by the unit", "Not read (command refused by the unit)"},
+                 {"unanswered", "", "Not read (the node did not answer)"}};
+    for (const auto& c : cases) {
+        testsupport::ScopedFakeClock clock;
+        RefusingNode node;
+        node.error = c.error;
+        node.results["0:0"] = {1049};
+        node.results["0:1"] = {-1000000};
+        node.results["1:0"] = {1230};
+        node.results["1:1"] = {0};
+        FmMeasurement m(node, true, nullptr);
+        const FmReading last = m.ReadLast(kNear1);
+        EXPECT_EQ(FmSecondLine(last), c.says) << c.name;
+        std::vector<FmReading> shown;
+        std::string error;
+        EXPECT_EQ(m.Run({kNear1, kFar1}, [&](size_t, const FmReading& r) { shown.push_back(r); }, error),
+                  FmOutcome::Done)
+            << c.name;
+        ASSERT_EQ(shown.size(), 2u) << c.name;
+        EXPECT_EQ(FmLine(shown[0].first, shown[0].noResult), "10") << c.name;
+        EXPECT_EQ(FmSecondLine(shown[0]), c.says) << c.name;
+        EXPECT_EQ(FmSecondLine(shown[1]), "N/A") << c.name;
+        EXPECT_EQ(shown[1].secondUnread, "") << c.name;
+    }
+}
+
+// A start whose answer never came may have started the measurement: never said as not started.
+TEST(FadingMargin, AnUnansweredStartIsNotSaidAsNotStarted) {
+    struct LosingNode : ScriptedNode {
+        bool LastUnanswered() const override { return true; }
+    };
+    testsupport::ScopedFakeClock clock;
+    LosingNode node;
+    node.startResult = -1;
+    FmMeasurement m(node, false, nullptr);
+    std::string error;
+    EXPECT_EQ(m.Run({kNear1}, nullptr, error), FmOutcome::StartUnanswered);
+    const std::string text = FmMessage(FmOutcome::StartUnanswered, "no answer in time");
+    EXPECT_EQ(text.find("not started"), std::string::npos) << text;
+    EXPECT_NE(text.find("(no answer in time)"), std::string::npos) << text;
+    EXPECT_NE(text.find("may have started the measurement"), std::string::npos) << text;
+}
+
+// A far point's hop question the near node leaves unanswered is the node's silence, not a hop that is
+// down: the run ends at once as unanswered instead of asking twenty times more and blaming the hop.
+// A refused question still counts as a hop not up.
+TEST(FadingMargin, AHopQuestionTheNearNodeLeavesUnansweredIsItsSilence) {
+    struct HopNode : ScriptedNode {
+        bool refused = false;
+        long QueryHopUp(int hop, bool& up) override {
+            log.push_back(at() + "up " + std::to_string(hop));
+            up = false;
+            return -1;
+        }
+        bool LastRefused() const override { return refused; }
+    };
+    for (bool refused : {false, true}) {
+        testsupport::ScopedFakeClock clock;
+        HopNode node;
+        node.refused = refused;
+        node.results["0:0"] = {1049};
+        node.results["1:0"] = {-1000000};
+        FmMeasurement m(node, false, nullptr);
+        std::string error;
+        EXPECT_EQ(m.Run({kNear1, kFar1}, nullptr, error), refused ? FmOutcome::PointFailed : FmOutcome::NoAnswer)
+            << refused;
+        EXPECT_EQ(std::count_if(node.log.begin(), node.log.end(),
+                                [](const std::string& s) { return s.find("up 1") != std::string::npos; }),
+                  refused ? 21 : 1)
+            << refused;
+    }
+}
+
 }  // namespace

@@ -39,6 +39,10 @@ bool HoldsNodeValue(const CCfgObject* item) {
     return item && (item->IsReadAlready() || item->IsModified());
 }
 
+void KeepChoiceOverUnread(CCfgObject* item, bool read) {
+    if (item && !read) item->SetAsModified();
+}
+
 long FindItem(CQel* root, unsigned unit, unsigned guid, int sb, int fault, ItemPlace& out) {
     out = ItemPlace{};
     CQelNe* ne = root ? root->GetNodePtr() : nullptr;

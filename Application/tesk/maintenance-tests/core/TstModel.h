@@ -88,5 +88,8 @@ void LeaveUnread(CCfgObject* item);
 // The item holds the node's value or an edit of the user's (model lock held); else its control
 // shows that it is not read, and only a choice the user makes on it is sent.
 bool HoldsNodeValue(const CCfgObject* item);
+// A choice the user made where the item holds no value of the node's goes out as made, even where the
+// model holds the same value from before: the node may hold another (model lock held).
+void KeepChoiceOverUnread(CCfgObject* item, bool read);
 
 }  // namespace mtst
