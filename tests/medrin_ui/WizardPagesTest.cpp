@@ -213,6 +213,35 @@ TEST_F(Pages, AFailedPreAnalysisGivesThePreReportAndBackThenNextRebuildsTheRepor
     EXPECT_EQ(again.find("Bus analysis OU1A"), std::string::npos) << again;  // only informational items stay
 }
 
+// Unticking "Add information to the report" asks for a test only where one can be chosen: a node whose
+// tests are all withheld gets the page that says so, and Next to a report of the general information.
+TEST_F(Pages, APreReportUntickedOnANodeWithoutOfferedTestsStillLeadsToTheReport) {
+    failingAnalysis = true;
+    tests = [this](std::vector<std::unique_ptr<CTestCase>>& list) {
+        auto loop = std::make_unique<ScriptedTest>(model.get(), "Loopback test OU1A", 1);
+        loop->SetUnavailable(true);
+        list.push_back(std::move(loop));
+    };
+    CWizardSheet sheet("node", "NE", "Diagnostic Wizard");
+    sheet.showModeless();
+    sheet.pressButton(fw::IdWizNext);
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.activePage(), &sheet.PreReport());
+    sheet.PreReport().checkButton(3026, 0);
+    sheet.pressButton(fw::IdWizNext);
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.activePage(), &sheet.Selection());
+    EXPECT_EQ(text(sheet.Selection(), 3022),
+              "No supported tests available for current configuration or equipment type.");
+    ASSERT_EQ(sheet.wizardButtons(), unsigned(fw::kWizBack | fw::kWizNext));
+    sheet.pressButton(fw::IdWizNext);
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.activePage(), &sheet.Report());
+    const std::string report = sheet.Report().control<QPlainTextEdit>(3011)->toPlainText().toStdString();
+    EXPECT_NE(report.find("Equipment name: North <1> & \"A\""), std::string::npos) << report;
+    EXPECT_EQ(report.find("Bus analysis OU1A"), std::string::npos) << report;
+}
+
 TEST_F(Pages, SelectionTreeChecksGroupsAndGuidesTheUser) {
     twoTests();
     CWizardSheet sheet("node", "NE", "Diagnostic Wizard");
