@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -429,6 +432,16 @@ TEST_F(Pages, SaveAsWritesTextAtEightyColumnsOrHtmlByTheChosenFilter) {
     EXPECT_NE(html.find("North &lt;1&gt; &amp; \"A\""), std::string::npos) << html;
     EXPECT_NE(html.find("09:30:30"), std::string::npos);
     EXPECT_EQ(ui.files().at(0).filter, "Text Files (*.txt)|*.txt|HTML Files (*.html)|*.html||");
+    // A file that cannot be written is named with the system's reason.
+    ui.clear();
+    const std::string nowhere = dir + "/no such folder/report.txt";
+    ui.answerFile(nowhere);
+    ui.answerMessage(fw::IdOk);
+    fw::setLastFileFilter(1);
+    sheet.Report().OnSaveAs();
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text,
+              "The report could not be saved to " + nowhere + ": " + std::strerror(ENOENT) + ".");
 }
 
 }  // namespace
