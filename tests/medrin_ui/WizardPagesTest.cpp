@@ -741,8 +741,11 @@ TEST(WelcomeOnASilentNode, CancelEndsTheWaitAndTheWizardStaysAndSaysSo) {
 
 }  // namespace
 
+#include "NodeClient.h"
 #include "NodeStrategies.h"
 #include "medrin_ui/WizardDriver.h"
+#include "nodesim/src/InProcess.h"
+#include "ovra/Transport.h"
 
 namespace {
 
@@ -765,6 +768,38 @@ struct WizardOnTheNode : ::testing::Test {
         return {};
     }
 };
+
+// Lent the program's open link, the wizard sends through it and opens no link of its own beside it: on a
+// serial line two links to the node would each take the other's answers. The program's link stays open.
+TEST_F(WizardOnTheNode, ALentProgramLinkCarriesTheWizardAndNoSecondLinkIsOpened) {
+    struct Logged final : ovra::LogSink {
+        std::mutex m;
+        std::string all;
+        void logged(const std::string& text) override {
+            std::lock_guard<std::mutex> g(m);
+            all += text;
+        }
+    } lent;
+    auto opened = std::make_shared<std::atomic<int>>(0);  // links opened to the node from here on
+    ovra::registerInProcessNode(link.nodeName(), [node = link.nodePtr(), opened](int speed) {
+        ++*opened;
+        return sim::makeInProcessTransport(node, speed);
+    });
+    link.core().setLogSink(&lent);
+    LendProgramLink(&link.core());
+    {
+        CWizardSheet sheet(std::string(link.core().GetWaypoint()), "NE", "Diagnostic Wizard");
+        sheet.showModeless();
+        ASSERT_TRUE(PumpUntil([&sheet] { return NextOffered(sheet); }));
+        sheet.pressButton(fw::IdWizNext);
+        EXPECT_NE(sheet.activePage(), &sheet.Welcome()) << text(sheet.Welcome(), 3021);
+    }
+    LendProgramLink(nullptr);
+    link.core().setLogSink(nullptr);
+    EXPECT_EQ(opened->load(), 0);
+    EXPECT_NE(lent.all.find("k:10,4,2,0"), std::string::npos);
+    EXPECT_EQ(link.core().GetAction(), 1);
+}
 
 // Every road that closes the wizard during a test stops the test and still puts the node back: the
 // node no longer holds the loop, and nothing needs saying.
