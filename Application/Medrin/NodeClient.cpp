@@ -17,11 +17,19 @@ namespace {
 
 thread_local RunWatch* t_watch = nullptr;
 
+std::atomic<COvraCore*> g_lentLink{nullptr};
+
 class OvraNodeClient final : public NodeClient {
 public:
     void Open(const std::string& waypoint) override {
         Close();
         if (waypoint.empty()) throw CTaskException("No connection address was given.");
+        if (COvraCore* lent = g_lentLink.load();
+            lent && lent->GetAction() == 1 && std::string(lent->GetWaypoint()) == waypoint) {
+            m_link = lent;
+            m_open = true;
+            return;
+        }
         CString address = waypoint;
         COvraFenkCSError error;
         const base::Result r = waypoint.rfind("WP=", 0) == 0 ? m_core.OpenT(address, &error)
@@ -31,12 +39,15 @@ public:
             throw CTaskException("The connection to " + waypoint + " could not be opened" +
                                  (text.empty() ? std::string(".") : ": " + text));
         }
+        m_link = &m_core;
         m_open = true;
     }
 
     void Close() override {
         if (!m_open) return;
-        m_core.CloseT();
+        // The program's link stays open for the program.
+        if (m_link == &m_core) m_core.CloseT();
+        m_link = nullptr;
         m_open = false;
     }
 
@@ -54,9 +65,9 @@ public:
         std::array<BYTE, 4096> answer{};
         int length = static_cast<int>(answer.size());
         COvraFenkCSError error;
-        const base::Result r = m_core.SendMenuCommand(target, reinterpret_cast<const BYTE*>(text.data()),
-                                                      static_cast<int>(text.size()), answer.data(), &length,
-                                                      0, -1, -1, -1, -1, &error, CString());
+        const base::Result r = m_link->SendMenuCommand(target, reinterpret_cast<const BYTE*>(text.data()),
+                                                       static_cast<int>(text.size()), answer.data(), &length,
+                                                       0, -1, -1, -1, -1, &error, CString());
         if (ovra::wasCancelled(r)) throw CTaskException(kStoppedByUser, CTaskException::kStopped);
         if (r == ovra::kTimeout || r == ovra::kLinkLost || r == ovra::kNotConnected) {
             // A lost link silences the near node as well as the far ends behind it.
@@ -86,6 +97,7 @@ public:
 
 private:
     COvraCore m_core;
+    COvraCore* m_link = nullptr;
     bool m_open = false;
 };
 
@@ -174,6 +186,10 @@ CleanupScope::~CleanupScope() {
     m_cancel.reset();
     // The next test's clean-up may try again.
     if (--m_watch->m_cleanupDepth == 0) m_watch->m_cleanupGaveUp = 0;
+}
+
+void LendProgramLink(COvraCore* link) {
+    g_lentLink = link;
 }
 
 void SetNodeClientFactory(NodeClientFactory f) {

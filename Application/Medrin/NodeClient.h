@@ -1,11 +1,13 @@
-// The wizard's own node-command client: it opens its own link to the waypoint, so the wizard never
-// shares the program's connection object. Failures raise CTaskException.
+// The wizard's node-command client: it sends through the program's open link when that link is lent
+// and leads to the waypoint, else it opens a link of its own. Failures raise CTaskException.
 #pragma once
 #include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+
+class COvraCore;
 
 namespace ovra {
 class CancelScope;
@@ -113,6 +115,11 @@ private:
 extern const char* const kNodeDoesNotAnswer;
 // The text of a command the user's stop ended or kept from going out.
 extern const char* const kStoppedByUser;
+
+// The program's link, lent while the wizard is open (null: none). A client opened on the waypoint of
+// that link while it is open sends through it: a second link to the same node would compete with it
+// for the line, and on a serial line each would take the other's answers.
+void LendProgramLink(COvraCore* link);
 
 // Tests replace the factory; an empty one restores the link-layer client.
 using NodeClientFactory = std::function<std::unique_ptr<NodeClient>()>;

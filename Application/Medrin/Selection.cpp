@@ -88,15 +88,16 @@ std::string CSelectionModel::TotalText(const std::vector<CTestCase*>& checked) {
 
 CSelectionModel::Guide CSelectionModel::GetGuide(std::size_t checkedCount, bool selectionRequired) const {
     Guide g;
-    if (checkedCount == 0 && selectionRequired) {
-        g.shown = true;
-        g.text = Str(6046);
-        g.buttons = 1;
-    } else if (TreeTestCount() == 0) {
+    // A tree without tests has nothing to choose from: a choice is never asked for there.
+    if (TreeTestCount() == 0) {
         g.shown = true;
         g.text = Str(6045);
         g.icon = true;
         g.buttons = 1 | 2;
+    } else if (checkedCount == 0 && selectionRequired) {
+        g.shown = true;
+        g.text = Str(6046);
+        g.buttons = 1;
     } else {
         g.buttons = 1 | 2;
     }

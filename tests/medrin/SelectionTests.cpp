@@ -100,6 +100,11 @@ TEST_F(SelectionTree, GuideAndButtonsFollowTheChoice) {
     EXPECT_TRUE(g.icon);
     EXPECT_EQ(g.text, "No supported tests available for current configuration or equipment type.");
     EXPECT_EQ(g.buttons, 3u);
+    // Nothing to choose from: no choice is asked for, even where one is required.
+    g = none.GetGuide(0, true);
+    EXPECT_TRUE(g.icon);
+    EXPECT_EQ(g.text, "No supported tests available for current configuration or equipment type.");
+    EXPECT_EQ(g.buttons, 3u);
 }
 
 using TestingTime = SelectionFixture;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -213,6 +216,35 @@ TEST_F(Pages, AFailedPreAnalysisGivesThePreReportAndBackThenNextRebuildsTheRepor
     EXPECT_EQ(again.find("Bus analysis OU1A"), std::string::npos) << again;  // only informational items stay
 }
 
+// Unticking "Add information to the report" asks for a test only where one can be chosen: a node whose
+// tests are all withheld gets the page that says so, and Next to a report of the general information.
+TEST_F(Pages, APreReportUntickedOnANodeWithoutOfferedTestsStillLeadsToTheReport) {
+    failingAnalysis = true;
+    tests = [this](std::vector<std::unique_ptr<CTestCase>>& list) {
+        auto loop = std::make_unique<ScriptedTest>(model.get(), "Loopback test OU1A", 1);
+        loop->SetUnavailable(true);
+        list.push_back(std::move(loop));
+    };
+    CWizardSheet sheet("node", "NE", "Diagnostic Wizard");
+    sheet.showModeless();
+    sheet.pressButton(fw::IdWizNext);
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.activePage(), &sheet.PreReport());
+    sheet.PreReport().checkButton(3026, 0);
+    sheet.pressButton(fw::IdWizNext);
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.activePage(), &sheet.Selection());
+    EXPECT_EQ(text(sheet.Selection(), 3022),
+              "No supported tests available for current configuration or equipment type.");
+    ASSERT_EQ(sheet.wizardButtons(), unsigned(fw::kWizBack | fw::kWizNext));
+    sheet.pressButton(fw::IdWizNext);
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.activePage(), &sheet.Report());
+    const std::string report = sheet.Report().control<QPlainTextEdit>(3011)->toPlainText().toStdString();
+    EXPECT_NE(report.find("Equipment name: North <1> & \"A\""), std::string::npos) << report;
+    EXPECT_EQ(report.find("Bus analysis OU1A"), std::string::npos) << report;
+}
+
 TEST_F(Pages, SelectionTreeChecksGroupsAndGuidesTheUser) {
     twoTests();
     CWizardSheet sheet("node", "NE", "Diagnostic Wizard");
@@ -400,6 +432,16 @@ TEST_F(Pages, SaveAsWritesTextAtEightyColumnsOrHtmlByTheChosenFilter) {
     EXPECT_NE(html.find("North &lt;1&gt; &amp; \"A\""), std::string::npos) << html;
     EXPECT_NE(html.find("09:30:30"), std::string::npos);
     EXPECT_EQ(ui.files().at(0).filter, "Text Files (*.txt)|*.txt|HTML Files (*.html)|*.html||");
+    // A file that cannot be written is named with the system's reason.
+    ui.clear();
+    const std::string nowhere = dir + "/no such folder/report.txt";
+    ui.answerFile(nowhere);
+    ui.answerMessage(fw::IdOk);
+    fw::setLastFileFilter(1);
+    sheet.Report().OnSaveAs();
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text,
+              "The report could not be saved to " + nowhere + ": " + std::strerror(ENOENT) + ".");
 }
 
 }  // namespace
@@ -699,8 +741,11 @@ TEST(WelcomeOnASilentNode, CancelEndsTheWaitAndTheWizardStaysAndSaysSo) {
 
 }  // namespace
 
+#include "NodeClient.h"
 #include "NodeStrategies.h"
 #include "medrin_ui/WizardDriver.h"
+#include "nodesim/src/InProcess.h"
+#include "ovra/Transport.h"
 
 namespace {
 
@@ -723,6 +768,38 @@ struct WizardOnTheNode : ::testing::Test {
         return {};
     }
 };
+
+// Lent the program's open link, the wizard sends through it and opens no link of its own beside it: on a
+// serial line two links to the node would each take the other's answers. The program's link stays open.
+TEST_F(WizardOnTheNode, ALentProgramLinkCarriesTheWizardAndNoSecondLinkIsOpened) {
+    struct Logged final : ovra::LogSink {
+        std::mutex m;
+        std::string all;
+        void logged(const std::string& text) override {
+            std::lock_guard<std::mutex> g(m);
+            all += text;
+        }
+    } lent;
+    auto opened = std::make_shared<std::atomic<int>>(0);  // links opened to the node from here on
+    ovra::registerInProcessNode(link.nodeName(), [node = link.nodePtr(), opened](int speed) {
+        ++*opened;
+        return sim::makeInProcessTransport(node, speed);
+    });
+    link.core().setLogSink(&lent);
+    LendProgramLink(&link.core());
+    {
+        CWizardSheet sheet(std::string(link.core().GetWaypoint()), "NE", "Diagnostic Wizard");
+        sheet.showModeless();
+        ASSERT_TRUE(PumpUntil([&sheet] { return NextOffered(sheet); }));
+        sheet.pressButton(fw::IdWizNext);
+        EXPECT_NE(sheet.activePage(), &sheet.Welcome()) << text(sheet.Welcome(), 3021);
+    }
+    LendProgramLink(nullptr);
+    link.core().setLogSink(nullptr);
+    EXPECT_EQ(opened->load(), 0);
+    EXPECT_NE(lent.all.find("k:10,4,2,0"), std::string::npos);
+    EXPECT_EQ(link.core().GetAction(), 1);
+}
 
 // Every road that closes the wizard during a test stops the test and still puts the node back: the
 // node no longer holds the loop, and nothing needs saying.

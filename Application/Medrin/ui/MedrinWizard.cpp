@@ -783,9 +783,10 @@ void CWizardReport::OnSaveAs() {
     const int filter = fw::lastFileFilter();
     const std::string text =
         filter == 1 || filter == 2 ? m_wizard.Core().SaveText(filter == 2) : std::string();
-    base::AtomicFile file;
-    if (!file.open(*path) || !file.write(text) || !file.commit())
-        fw::interaction().message("The report could not be saved to " + *path + ".", fw::kIconError, 0, this);
+    std::string why;
+    if (!base::AtomicFile::writeWhole(*path, text, why))
+        fw::interaction().message("The report could not be saved to " + *path + ": " + why + ".",
+                                  fw::kIconError, 0, this);
 }
 
 // ---- sheet -------------------------------------------------------------------------------------

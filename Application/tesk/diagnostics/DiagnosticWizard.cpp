@@ -1,7 +1,9 @@
 #include "diagnostics/DiagnosticWizard.h"
 
+#include "NodeClient.h"
 #include "NodeStrategies.h"
 #include "shell/app/ShellSeams.h"
+#include "shell/app/TeskApp.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/ops/OpsSeams.h"
 #include "ui/MedrinWizard.h"
@@ -11,7 +13,11 @@ namespace tesk {
 void installDiagnosticWizard() {
     medrin::RegisterNodeFamilies();
     toolSeams().testWizard = [](const std::string& waypoint, const std::string& nodeType) {
+        // The wizard talks to the node through the program's link, never a second one beside it.
+        CTeskApp* app = AfxGetTeskApp();
+        medrin::LendProgramLink(app ? app->GetCommCore() : nullptr);
         medrin::TestWizard(0, waypoint.c_str(), nodeType.c_str(), 0);
+        medrin::LendProgramLink(nullptr);
     };
     // Exit, once its questions are answered, closes an open wizard as the wizard's Cancel does: a
     // running test is stopped and puts the node back first, a read of the node is cancelled first.
