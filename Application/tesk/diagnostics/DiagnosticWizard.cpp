@@ -15,9 +15,11 @@ void installDiagnosticWizard() {
     toolSeams().testWizard = [](const std::string& waypoint, const std::string& nodeType) {
         // The wizard talks to the node through the program's link, never a second one beside it.
         CTeskApp* app = AfxGetTeskApp();
-        medrin::LendProgramLink(app ? app->GetCommCore() : nullptr);
+        struct Lent {
+            explicit Lent(COvraCore* link) { medrin::LendProgramLink(link); }
+            ~Lent() { medrin::LendProgramLink(nullptr); }
+        } lent(app ? app->GetCommCore() : nullptr);
         medrin::TestWizard(0, waypoint.c_str(), nodeType.c_str(), 0);
-        medrin::LendProgramLink(nullptr);
     };
     // Exit, once its questions are answered, closes an open wizard as the wizard's Cancel does: a
     // running test is stopped and puts the node back first, a read of the node is cancelled first.
