@@ -211,6 +211,33 @@ TEST_F(OspfFlow, LinkRemovedAndEnteredAgainStaysAndRemoveTakesTheChosenRow) {
     EXPECT_EQ(failures.count(), 0);
 }
 
+// An area whose type is changed and changed back before OK is no change: the node keeps its type and
+// gets no command for it; a node that refuses the list read by then fails nothing.
+TEST_F(OspfFlow, AnAreaTypeChangedAndChangedBackIsNotSent) {
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    const std::string areas = "A;3;0.0.0.1;2\nA;4;0.0.0.2;1\n";
+    link.node().setValue("sim:ospf", areas);
+    onPage([&](OrvueOSPF& page, CCfgPropertySheet& s) {
+        for (const int type : {ospf_area_stub, ospf_area_nssa}) {
+            page.Areas()->SelectRows({0});
+            withDialog<OrvueNewOSPFAreaDlg>(
+                [&](OrvueNewOSPFAreaDlg& d) {
+                    d.control<QComboBox>(OrvueNewOSPFAreaDlg::kType)->setCurrentIndex(type);
+                    clickButton(d, fw::IdOk);
+                },
+                [&] { page.OnModifyArea(); });
+        }
+        link.node().clearReceived();
+        link.node().injectFault("k:6,2,200,6,3,0", sim::Fault::RefuseFunctional);
+        s.pressButton(fw::IdOk);
+    });
+    link.node().clearFaults();
+    for (const auto& sent : link.node().received())
+        EXPECT_EQ(sent.rfind("k:6,2,200,6,3,", 0), std::string::npos) << sent;
+    EXPECT_EQ(link.node().value("sim:ospf").value_or(""), areas);
+    EXPECT_EQ(failures.count(), 0);
+}
+
 TEST_F(OspfFlow, RemovingAnAreaRefillsTheCombosAndReselectsTheFirst) {
     onPage([](OrvueOSPF& page, CCfgPropertySheet& s) {
         newArea(page, "0.0.0.21");
