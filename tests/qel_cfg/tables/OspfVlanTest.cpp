@@ -196,8 +196,8 @@ TEST_F(VirtualLinkTableTest, AddedLinksTakeTheNodesNumbersAndTheirRemovalIsCheck
     EXPECT_EQ(refused, ovra::kFunctionalError);
 }
 
-// The node numbers a new link with its lowest free number: a link removed and entered again in one
-// send comes back under its old number, and is neither reported as failed nor removed by the next.
+// A link removed and entered again in one send stays under its old number, and is neither reported as
+// failed nor removed by the next.
 TEST_F(VirtualLinkTableTest, LinkRemovedAndEnteredAgainInOneSendStays) {
     const std::string links = "1;10.0.0.1;0.0.0.1\n2;10.0.0.2;0.0.0.1\n";
     seed("sim:vlinks", links);
@@ -206,14 +206,47 @@ TEST_F(VirtualLinkTableTest, LinkRemovedAndEnteredAgainInOneSendStays) {
     ASSERT_TRUE(t.del(1));
     t.add(0x0A000001, 1);
     EXPECT_EQ(write(t), 0);
-    EXPECT_EQ(table("sim:vlinks"), "2;10.0.0.2;0.0.0.1\n1;10.0.0.1;0.0.0.1\n");
+    EXPECT_EQ(table("sim:vlinks"), links);
     EXPECT_TRUE(t.removedRows().empty());
     EXPECT_EQ(t.get(1).destination, 0x0A000001u);
     EXPECT_EQ(t.getAll().size(), 2u);
     sentSince();
     EXPECT_EQ(write(t), 0);
     EXPECT_TRUE(sentSince("k:6,2,200,6,4,2,").empty());
-    EXPECT_EQ(table("sim:vlinks"), "2;10.0.0.2;0.0.0.1\n1;10.0.0.1;0.0.0.1\n");
+    EXPECT_EQ(table("sim:vlinks"), links);
+}
+
+// A link the user removes and enters again as it was is no change: the node keeps it under its number,
+// whatever it does with adds. One entered again with another area replaces it.
+TEST_F(VirtualLinkTableTest, ALinkRemovedAndEnteredAgainAsItWasIsNotSent) {
+    const std::string one = "1;10.0.0.1;0.0.0.2\n", two = "2;10.0.0.2;0.0.0.3\n";
+    const std::string removeOne = "k:6,2,200,6,4,2,1", addOther = "k:6,2,200,6,4,1,167772161,4";
+    const EnteredAgain cases[] = {
+        {"entered again as it was", true, Adds::Answered, 0, {}, one + two, 0},
+        {"entered again, the node refuses adds", true, Adds::Refused, 0, {}, one + two, 0},
+        {"entered again, the node silent", true, Adds::Silent, 0, {}, one + two, 0},
+        {"entered with another area",
+         false,
+         Adds::Answered,
+         0,
+         {removeOne, addOther},
+         two + "1;10.0.0.1;0.0.0.4\n",
+         0},
+        {"entered with another area, the node refuses adds",
+         false,
+         Adds::Refused,
+         QEL_E_CFG_FUNCTIONAL_ERROR,
+         {removeOne, addOther},
+         two,
+         1},
+    };
+    testsupport::ScopedFakeClock clock;
+    for (const auto& k : cases) {
+        CfgVirtualLinkTable t(kVirtualLinkDef, nullptr);
+        removeEnterAgainAndSend(
+            k, t, "sim:vlinks", one + two, "k:6,2,200,6,4,", 1,
+            [](CfgVirtualLinkTable& t, bool asItWas) { return t.add(0x0A000001, asItWas ? 2 : 4); });
+    }
 }
 
 class VlanTableTest : public TableFixture {

@@ -192,7 +192,7 @@ TEST_F(OspfFlow, LinkRemovedAndEnteredAgainStaysAndRemoveTakesTheChosenRow) {
         s.pressButton(fw::IdOk);
     });
     EXPECT_EQ(link.node().value("sim:vlinks").value_or(""),
-              "2;10.0.0.2;0.0.0.1\n1;10.0.0.1;0.0.0.1\n3;10.0.0.3;0.0.0.1\n");
+              "1;10.0.0.1;0.0.0.1\n2;10.0.0.2;0.0.0.1\n3;10.0.0.3;0.0.0.1\n");
     onPage([](OrvueOSPF& page, CCfgPropertySheet& s) {
         auto& links = *page.Links();
         std::vector<std::string> shown;
@@ -201,13 +201,13 @@ TEST_F(OspfFlow, LinkRemovedAndEnteredAgainStaysAndRemoveTakesTheChosenRow) {
             shown.push_back(std::to_string(links.GetItemData(r)) + ":" + links.GetItemText(r, 0));
             if (links.GetItemText(r, 0) == "10.0.0.3") third = r;
         }
-        EXPECT_EQ(shown, (std::vector<std::string>{"2:10.0.0.2", "1:10.0.0.1", "3:10.0.0.3"}));
+        EXPECT_EQ(shown, (std::vector<std::string>{"1:10.0.0.1", "2:10.0.0.2", "3:10.0.0.3"}));
         ASSERT_GE(third, 0);
         links.SelectRows({third});
         page.OnRemoveLinks();
         s.pressButton(fw::IdOk);
     });
-    EXPECT_EQ(link.node().value("sim:vlinks").value_or(""), "2;10.0.0.2;0.0.0.1\n1;10.0.0.1;0.0.0.1\n");
+    EXPECT_EQ(link.node().value("sim:vlinks").value_or(""), "1;10.0.0.1;0.0.0.1\n2;10.0.0.2;0.0.0.1\n");
     EXPECT_EQ(failures.count(), 0);
 }
 
