@@ -681,6 +681,37 @@ TEST_F(NtpTableTest, AServerDeletedAndEnteredAgainAsItWasIsNotSent) {
     }
 }
 
+// A node file saved with a server deletion not yet sent, or sent since, holds no row for that server:
+// sent to another node it leaves that node's server on the index. A server the user enters with the
+// status "destroyed" is the user's row and stays in the file.
+TEST_F(NtpTableTest, AFileSavedWithADeletedServerDeletesNothingOnAnotherNode) {
+    const std::string other = "3;1;10.0.0.7;1\n5;0;10.0.0.5;1\n";
+    for (const bool sentFirst : {false, true}) {
+        const char* name = sentFirst ? "deletion sent before the save" : "deletion not yet sent";
+        seed("sim:ntp", "1;1;10.0.0.1;2\n3;0;10.0.0.3;1\n");
+        CCfgNTPTable t(kNtpDef, nullptr);
+        ASSERT_EQ(read(t), 0) << name;
+        ASSERT_TRUE(t.destroy(t.getAll()[1].id)) << name;
+        ASSERT_GT(t.add("6", "0", "10.0.0.6", "6", 100), 0) << name;
+        if (sentFirst) ASSERT_EQ(write(t), 0) << name;
+        std::string text;
+        t.GetValueAsString(text);
+        const std::string userRow = "{INDEX:6 PREFERRED:0 ADDRESS:10.0.0.6 STATUS:6}";
+        const std::string serverOne = "{INDEX:1 PREFERRED:1 ADDRESS:10.0.0.1 STATUS:2}";
+        EXPECT_EQ(text, sentFirst ? serverOne + " " + userRow : userRow + " " + serverOne) << name;
+
+        CCfgNTPTable fromFile(kNtpDef, nullptr);
+        ASSERT_EQ(fromFile.SetValueFromString(text), 1) << name;
+        testsupport::SimLink second("pelta_single");
+        second.node().setValue("sim:ntp", other);
+        second.node().clearReceived();
+        EXPECT_EQ(fromFile.WriteIntoNode(&second.core(), m_buffer, sizeof m_buffer, 0), 0) << name;
+        EXPECT_EQ(second.node().value("sim:ntp").value_or(""), other + "1;1;10.0.0.1;2\n") << name;
+        for (const auto& sent : second.node().received())
+            EXPECT_EQ(sent.find("m:6,2,200,5,3,0,3,"), std::string::npos) << name << ": " << sent;
+    }
+}
+
 TEST_F(NtpTableTest, RefusedRowStaysPendingAndTextRoundTrip) {
     CCfgNTPTable t(kNtpDef, nullptr);
     t.add("1", "1", "10.0.0.1", "4", 1);

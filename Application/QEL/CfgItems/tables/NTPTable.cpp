@@ -159,8 +159,11 @@ std::vector<FenkNtpServerEntry> CCfgNTPTable::getAll() const {
 
 std::string& CCfgNTPTable::GetValueAsString(std::string& out) {
     std::vector<std::string> rows;
+    // A server the user deleted is no row of the configuration: written as a row with status 6 it
+    // would delete whatever server another node holds on that index when the file is sent there.
     for (const auto* list : {&m_pending, &m_node})
-        for (const auto& r : *list) rows.push_back(r.rowText());
+        for (const auto& r : *list)
+            if (!r.statusBeforeDelete) rows.push_back(r.rowText());
     out = joinBraced(rows);
     return out;
 }
