@@ -196,8 +196,8 @@ TEST_F(VirtualLinkTableTest, AddedLinksTakeTheNodesNumbersAndTheirRemovalIsCheck
     EXPECT_EQ(refused, ovra::kFunctionalError);
 }
 
-// The node numbers a new link with its lowest free number: a link removed and entered again in one
-// send comes back under its old number, and is neither reported as failed nor removed by the next.
+// A link removed and entered again in one send stays under its old number, and is neither reported as
+// failed nor removed by the next.
 TEST_F(VirtualLinkTableTest, LinkRemovedAndEnteredAgainInOneSendStays) {
     const std::string links = "1;10.0.0.1;0.0.0.1\n2;10.0.0.2;0.0.0.1\n";
     seed("sim:vlinks", links);
@@ -206,14 +206,47 @@ TEST_F(VirtualLinkTableTest, LinkRemovedAndEnteredAgainInOneSendStays) {
     ASSERT_TRUE(t.del(1));
     t.add(0x0A000001, 1);
     EXPECT_EQ(write(t), 0);
-    EXPECT_EQ(table("sim:vlinks"), "2;10.0.0.2;0.0.0.1\n1;10.0.0.1;0.0.0.1\n");
+    EXPECT_EQ(table("sim:vlinks"), links);
     EXPECT_TRUE(t.removedRows().empty());
     EXPECT_EQ(t.get(1).destination, 0x0A000001u);
     EXPECT_EQ(t.getAll().size(), 2u);
     sentSince();
     EXPECT_EQ(write(t), 0);
     EXPECT_TRUE(sentSince("k:6,2,200,6,4,2,").empty());
-    EXPECT_EQ(table("sim:vlinks"), "2;10.0.0.2;0.0.0.1\n1;10.0.0.1;0.0.0.1\n");
+    EXPECT_EQ(table("sim:vlinks"), links);
+}
+
+// A link the user removes and enters again as it was is no change: the node keeps it under its number,
+// whatever it does with adds. One entered again with another area replaces it.
+TEST_F(VirtualLinkTableTest, ALinkRemovedAndEnteredAgainAsItWasIsNotSent) {
+    const std::string one = "1;10.0.0.1;0.0.0.2\n", two = "2;10.0.0.2;0.0.0.3\n";
+    const std::string removeOne = "k:6,2,200,6,4,2,1", addOther = "k:6,2,200,6,4,1,167772161,4";
+    const EnteredAgain cases[] = {
+        {"entered again as it was", true, Adds::Answered, 0, {}, one + two, 0},
+        {"entered again, the node refuses adds", true, Adds::Refused, 0, {}, one + two, 0},
+        {"entered again, the node silent", true, Adds::Silent, 0, {}, one + two, 0},
+        {"entered with another area",
+         false,
+         Adds::Answered,
+         0,
+         {removeOne, addOther},
+         two + "1;10.0.0.1;0.0.0.4\n",
+         0},
+        {"entered with another area, the node refuses adds",
+         false,
+         Adds::Refused,
+         QEL_E_CFG_FUNCTIONAL_ERROR,
+         {removeOne, addOther},
+         two,
+         1},
+    };
+    testsupport::ScopedFakeClock clock;
+    for (const auto& k : cases) {
+        CfgVirtualLinkTable t(kVirtualLinkDef, nullptr);
+        removeEnterAgainAndSend(
+            k, t, "sim:vlinks", one + two, "k:6,2,200,6,4,", 1,
+            [](CfgVirtualLinkTable& t, bool asItWas) { return t.add(0x0A000001, asItWas ? 2 : 4); });
+    }
 }
 
 class VlanTableTest : public TableFixture {
@@ -518,7 +551,7 @@ TEST_F(OspfAreaTest, FileTableSentOnceWithTheNodesIndexes) {
     EXPECT_EQ(table("sim:ospf"), "A;1;0.0.0.7;0\nA;2;0.0.0.8;0\nA;3;0.0.0.1;1\nR;3;1;10.0.0.0;255.0.0.0;1\n");
     // A second write has nothing left to send.
     EXPECT_EQ(write(t), 0);
-    EXPECT_EQ(sentSince("k:6,2,200,6,3,"), (std::vector<std::string>{"k:6,2,200,6,3,0"}));
+    EXPECT_TRUE(sentSince("k:6,2,200,6,3,").empty());
     // The range now carries the node's index, so it can be removed.
     OSPFRangeItem* range = t.GetAll()[0]->m_ranges[0];
     EXPECT_EQ(range->m_rangeIndex, 1);
@@ -567,7 +600,7 @@ TEST_F(OspfAreaTest, TypeOfAnAddedAreaStaysPendingUntilTheNodeListsIt) {
             << c.name;
         EXPECT_EQ(table("sim:ospf"), "A;1;0.0.0.7;0\nA;2;0.0.0.1;1\nA;3;0.0.0.2;2\nA;4;0.0.0.3;0\n") << c.name;
         EXPECT_EQ(write(t), 0) << c.name;
-        EXPECT_EQ(sentSince("k:6,2,200,6,3,"), std::vector<std::string>{"k:6,2,200,6,3,0"}) << c.name;
+        EXPECT_TRUE(sentSince("k:6,2,200,6,3,").empty()) << c.name;
     }
 }
 
@@ -636,7 +669,7 @@ TEST_F(OspfAreaTest, CommandsWhoseAnswersWereLostAreJudgedByTheNodesLists) {
     ASSERT_EQ(table("sim:ospf"), after);
     sentSince();
     EXPECT_EQ(write(t), 0);
-    EXPECT_EQ(sentSince("k:6,2,200,6,3,"), std::vector<std::string>{"k:6,2,200,6,3,0"});
+    EXPECT_TRUE(sentSince("k:6,2,200,6,3,").empty());
     EXPECT_EQ(table("sim:ospf"), after);
 }
 
@@ -662,6 +695,85 @@ TEST_F(OspfAreaTest, RefusedCommandsStayPendingAndAreReported) {
     EXPECT_EQ(sentSince("k:6,2,200,6,3,"),
               (std::vector<std::string>{"k:6,2,200,6,3,1,0x2", "k:6,2,200,6,3,0", "k:6,2,200,6,3,3,3,1,2"}));
     EXPECT_EQ(table("sim:ospf"), "A;3;0.0.0.1;2\nA;1;0.0.0.2;0\n");
+}
+
+// An area whose type is changed and changed back before a send is no change: the node gets no command,
+// not even the list read whose refusal would fail the send. A type the node refused stays the node's;
+// one whose answer was lost may be the node's, so changing it back is sent.
+TEST_F(OspfAreaTest, AnAreaTypeChangedBackIsNotSent) {
+    const std::string areas = "A;3;0.0.0.1;2\nR;3;1;10.0.0.0;255.0.0.0;1\nA;4;0.0.0.2;1\n";
+    struct Case {
+        const char* name;
+        std::vector<ospf_area_type> edits;  // area 3's type, in turn, before the first send
+        sim::Fault firstSend;               // what the node does with the first send's type command
+        std::vector<ospf_area_type> then;   // area 3's type, in turn, before a second send
+        bool readsRefused;                  // the node refuses every read during the last send
+        std::vector<std::string> sentLast;  // commands of the last send
+        std::string nodeAfter;
+    } cases[] = {
+        {"changed, then changed back",
+         {ospf_area_stub, ospf_area_nssa},
+         sim::Fault::None,
+         {},
+         false,
+         {},
+         areas},
+        {"changed, then changed back, the node refuses reads",
+         {ospf_area_stub, ospf_area_nssa},
+         sim::Fault::None,
+         {},
+         true,
+         {},
+         areas},
+        {"changed, changed again, then changed back",
+         {ospf_area_stub, ospf_area_normal, ospf_area_nssa},
+         sim::Fault::None,
+         {},
+         false,
+         {},
+         areas},
+        {"changed",
+         {ospf_area_stub},
+         sim::Fault::None,
+         {},
+         false,
+         {"k:6,2,200,6,3,0", "k:6,2,200,6,3,3,3,1,0"},
+         "A;3;0.0.0.1;0\nR;3;1;10.0.0.0;255.0.0.0;1\nA;4;0.0.0.2;1\n"},
+        {"changed, the node refuses it, changed back",
+         {ospf_area_stub},
+         sim::Fault::RefuseIllegal,
+         {ospf_area_nssa},
+         false,
+         {},
+         areas},
+        {"changed, its answer lost, changed back",
+         {ospf_area_stub},
+         sim::Fault::AnswerLost,
+         {ospf_area_nssa},
+         false,
+         {"k:6,2,200,6,3,0", "k:6,2,200,6,3,3,3,1,2"},
+         areas},
+    };
+    testsupport::ScopedFakeClock clock;
+    for (const auto& k : cases) {
+        seed("sim:ospf", areas);
+        CCfgOSPFArea t(kAreaDef, nullptr);
+        ASSERT_EQ(read(t), 0) << k.name;
+        for (const auto type : k.edits) t.GetAll()[0]->SetType(type);
+        if (k.firstSend != sim::Fault::None) {
+            node().injectFault("k:6,2,200,6,3,3,", k.firstSend);
+            EXPECT_LT(write(t), 0) << k.name;
+            node().clearFaults();
+        }
+        for (const auto type : k.then) t.GetAll()[0]->SetType(type);
+        if (k.readsRefused) node().injectFault("k:6,2,200,6,3,0", sim::Fault::RefuseFunctional);
+        sentSince();
+        EXPECT_EQ(write(t), 0) << k.name;
+        EXPECT_EQ(sentSince("k:6,2,200,6,3,"), k.sentLast) << k.name;
+        node().clearFaults();
+        EXPECT_EQ(table("sim:ospf"), k.nodeAfter) << k.name;
+        EXPECT_FALSE(t.GetAll()[0]->m_typeChanged) << k.name;
+    }
 }
 
 TEST_F(OspfAreaTest, SaveRestoreAndEmptyText) {

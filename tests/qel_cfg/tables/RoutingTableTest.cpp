@@ -158,8 +158,9 @@ TEST_F(RoutingTableTest, RemovalTheNodeDoesNotCarryOutFails) {
     EXPECT_EQ(refused, ovra::kFunctionalError);
 }
 
-// The node numbers a new route with its lowest free number, so a route removed and entered again
-// in one send comes back under the number it had.
+// The node numbers a new route with its lowest free number, so a route entered in the send that
+// removes another can take the removed one's number; a route removed and entered again as it was is
+// left where it is.
 TEST_F(RoutingTableTest, RouteRemovedAndEnteredAgainInOneSend) {
     const char* const a = "10.0.0.0;255.0.0.0;10.0.0.1";
     const char* const b = "192.168.1.0;255.255.255.0;192.168.1.254";
@@ -171,6 +172,10 @@ TEST_F(RoutingTableTest, RouteRemovedAndEnteredAgainInOneSend) {
         return s;
     };
     auto addB = [](CCfgRoutingTable& t) { t.add("192.168.1.0", "255.255.255.0", "192.168.1.254"); };
+    auto addDInsteadOfB = [](CCfgRoutingTable& t) {
+        t.del(2);
+        t.add("1.1.1.0", "255.255.255.0", "1.1.1.1");
+    };
     enum class Node { Answers, RefusesRemoval, KeepsRemoved, Silent };
     struct Case {
         const char* name;
@@ -183,27 +188,42 @@ TEST_F(RoutingTableTest, RouteRemovedAndEnteredAgainInOneSend) {
         std::size_t removalsLeft;
         std::string nodeAtLast;      // after a second send with the node answering
     } cases[] = {
-        {"removed and entered again", false, [&](CCfgRoutingTable& t) { t.del(2); addB(t); }, Node::Answers, 0,
-         rowsOf({{1, a}, {3, c}, {2, b}}), "1:10.0.0.0 3:172.16.0.0 2:192.168.1.0", 0,
-         rowsOf({{1, a}, {3, c}, {2, b}})},
+        {"removed and entered again", false,
+         [&](CCfgRoutingTable& t) {
+             t.del(2);
+             addB(t);
+         },
+         Node::Answers, 0, rowsOf({{1, a}, {2, b}, {3, c}}), "1:10.0.0.0 3:172.16.0.0 2:192.168.1.0", 0,
+         rowsOf({{1, a}, {2, b}, {3, c}})},
         {"removed, another route takes its number", false,
-         [](CCfgRoutingTable& t) { t.del(2); t.add("1.1.1.0", "255.255.255.0", "1.1.1.1"); }, Node::Answers, 0,
-         rowsOf({{1, a}, {3, c}, {2, d}}), "1:10.0.0.0 3:172.16.0.0 2:1.1.1.0", 0,
+         [](CCfgRoutingTable& t) {
+             t.del(2);
+             t.add("1.1.1.0", "255.255.255.0", "1.1.1.1");
+         },
+         Node::Answers, 0, rowsOf({{1, a}, {3, c}, {2, d}}), "1:10.0.0.0 3:172.16.0.0 2:1.1.1.0", 0,
          rowsOf({{1, a}, {3, c}, {2, d}})},
-        {"two removed, one entered again", false, [&](CCfgRoutingTable& t) { t.del(2); t.del(3); addB(t); },
+        {"two removed, one entered again", false,
+         [&](CCfgRoutingTable& t) {
+             t.del(2);
+             t.del(3);
+             addB(t);
+         },
          Node::Answers, 0, rowsOf({{1, a}, {2, b}}), "1:10.0.0.0 2:192.168.1.0", 0, rowsOf({{1, a}, {2, b}})},
-        {"node file, row removed and entered again", true, [&](CCfgRoutingTable& t) { t.del(1002); addB(t); },
+        {"node file, row removed and entered again", true,
+         [&](CCfgRoutingTable& t) {
+             t.del(1002);
+             addB(t);
+         },
          Node::Answers, 0, rowsOf({{1, a}, {2, b}, {3, c}}), "1:10.0.0.0 2:192.168.1.0 3:172.16.0.0", 0,
          rowsOf({{1, a}, {2, b}, {3, c}})},
-        {"node refuses the removal", false, [&](CCfgRoutingTable& t) { t.del(2); addB(t); }, Node::RefusesRemoval,
-         QEL_E_CFG_FUNCTIONAL_ERROR, rowsOf({{1, a}, {2, b}, {3, c}, {4, b}}),
-         "1:10.0.0.0 3:172.16.0.0 4:192.168.1.0", 1, rowsOf({{1, a}, {3, c}, {4, b}})},
-        {"node answers done but keeps the route", false, [&](CCfgRoutingTable& t) { t.del(2); addB(t); },
-         Node::KeepsRemoved, QEL_E_CFG_FUNCTIONAL_ERROR, rowsOf({{1, a}, {2, b}, {3, c}, {4, b}}),
-         "1:10.0.0.0 3:172.16.0.0 4:192.168.1.0", 1, rowsOf({{1, a}, {3, c}, {4, b}})},
-        {"silent node", false, [&](CCfgRoutingTable& t) { t.del(2); addB(t); }, Node::Silent, -1,
-         rowsOf({{1, a}, {2, b}, {3, c}}), "1:10.0.0.0 3:172.16.0.0 1001:192.168.1.0", 1,
-         rowsOf({{1, a}, {3, c}, {2, b}})},
+        {"node refuses the removal", false, addDInsteadOfB, Node::RefusesRemoval, QEL_E_CFG_FUNCTIONAL_ERROR,
+         rowsOf({{1, a}, {2, b}, {3, c}, {4, d}}), "1:10.0.0.0 3:172.16.0.0 4:1.1.1.0", 1,
+         rowsOf({{1, a}, {3, c}, {4, d}})},
+        {"node answers done but keeps the route", false, addDInsteadOfB, Node::KeepsRemoved,
+         QEL_E_CFG_FUNCTIONAL_ERROR, rowsOf({{1, a}, {2, b}, {3, c}, {4, d}}),
+         "1:10.0.0.0 3:172.16.0.0 4:1.1.1.0", 1, rowsOf({{1, a}, {3, c}, {4, d}})},
+        {"silent node", false, addDInsteadOfB, Node::Silent, -1, rowsOf({{1, a}, {2, b}, {3, c}}),
+         "1:10.0.0.0 3:172.16.0.0 1001:1.1.1.0", 1, rowsOf({{1, a}, {3, c}, {2, d}})},
     };
     testsupport::ScopedFakeClock clock;
     for (const auto& k : cases) {
@@ -244,6 +264,43 @@ TEST_F(RoutingTableTest, RouteRemovedAndEnteredAgainInOneSend) {
         for (const auto& sent : sentSince("k:6,2,200,1,3,"))
             EXPECT_EQ(sent, "k:6,2,200,1,3,0") << k.name;  // a read at most
         EXPECT_EQ(table("sim:routes"), k.nodeAtLast) << k.name;
+    }
+}
+
+// A route the user removes and enters again as it was is no change: the node keeps it under its
+// number, whatever it does with adds. One entered again with another next hop replaces it.
+TEST_F(RoutingTableTest, ARouteRemovedAndEnteredAgainAsItWasIsNotSent) {
+    const std::string a = "1;10.0.0.0;255.0.0.0;10.0.0.1\n",
+                      b = "2;192.168.1.0;255.255.255.0;192.168.1.254\n",
+                      c = "3;172.16.0.0;255.255.0.0;172.16.0.1\n";
+    const std::string removeB = "k:6,2,200,1,3,2,2",
+                      addOther = "k:6,2,200,1,3,1,0xc0a80100,0xffffff00,0xc0a801fd";
+    const EnteredAgain cases[] = {
+        {"entered again as it was", true, Adds::Answered, 0, {}, a + b + c, 0},
+        {"entered again, the node refuses adds", true, Adds::Refused, 0, {}, a + b + c, 0},
+        {"entered again, the node silent", true, Adds::Silent, 0, {}, a + b + c, 0},
+        {"entered with another next hop",
+         false,
+         Adds::Answered,
+         0,
+         {removeB, addOther},
+         a + c + "2;192.168.1.0;255.255.255.0;192.168.1.253\n",
+         0},
+        {"entered with another next hop, the node refuses adds",
+         false,
+         Adds::Refused,
+         QEL_E_CFG_FUNCTIONAL_ERROR,
+         {removeB, addOther},
+         a + c,
+         1},
+    };
+    testsupport::ScopedFakeClock clock;
+    for (const auto& k : cases) {
+        CCfgRoutingTable t(kStaticDef, nullptr);
+        removeEnterAgainAndSend(
+            k, t, "sim:routes", a + b + c, "k:6,2,200,1,3,", 2, [](CCfgRoutingTable& t, bool asItWas) {
+                return t.add("192.168.1.0", "255.255.255.0", asItWas ? "192.168.1.254" : "192.168.1.253");
+            });
     }
 }
 

@@ -47,6 +47,54 @@ protected:
         return out;
     }
 
+    // How the node meets the adds of a table whose rows it numbers: its commands start with prefix, the
+    // list read is prefix "0", an add prefix "1,".
+    enum class Adds { Answered, Refused, Silent };
+    // Writes the item with the node meeting its adds so; the removals and adds sent, list reads left
+    // out. result receives the write's result.
+    std::vector<std::string> sendNumberedRows(CCfgObject& item, const std::string& prefix, Adds adds,
+                                              long& result) {
+        if (adds == Adds::Refused) node().injectFault(prefix + "1,", sim::Fault::RefuseFunctional);
+        if (adds == Adds::Silent) node().injectFault(prefix, sim::Fault::Silence);
+        sentSince();
+        result = write(item);
+        std::vector<std::string> changes;
+        for (const auto& sent : sentSince(prefix))
+            if (sent != prefix + "0") changes.push_back(sent);
+        node().clearFaults();
+        return changes;
+    }
+
+    // A row of a table the node numbers, removed and entered again before one send.
+    struct EnteredAgain {
+        const char* name;
+        bool asItWas;  // else with another value
+        Adds adds;
+        long result;
+        std::vector<std::string> sent;  // removals and adds
+        std::string nodeAfter;
+        std::size_t pendingAfter;  // removals and adds left
+    };
+    // The node holds rows under key; the row numbered number is removed from t, read from it, and
+    // entered again by enter (given asItWas). Then the send, the node's whole table and what is left.
+    template <class Table, class Enter>
+    void removeEnterAgainAndSend(const EnteredAgain& k, Table& t, const std::string& key,
+                                 const std::string& rows, const std::string& prefix, int number,
+                                 Enter enter) {
+        seed(key, rows);
+        ASSERT_EQ(read(t), 0) << k.name;
+        const std::size_t shown = t.getAll().size();
+        ASSERT_TRUE(t.del(number)) << k.name;
+        const int entered = enter(t, k.asItWas);
+        if (k.asItWas) EXPECT_EQ(entered, number) << k.name;
+        long result = 0;
+        EXPECT_EQ(sendNumberedRows(t, prefix, k.adds, result), k.sent) << k.name;
+        EXPECT_EQ(result, k.result) << k.name;
+        EXPECT_EQ(table(key), k.nodeAfter) << k.name;
+        EXPECT_EQ(t.removedRows().size() + t.addedRows().size(), k.pendingAfter) << k.name;
+        EXPECT_EQ(t.getAll().size(), shown) << k.name;
+    }
+
     testsupport::SimLink m_sim{"pelta_single"};
     char m_buffer[4096] = {};
 };

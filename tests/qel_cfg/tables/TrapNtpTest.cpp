@@ -584,6 +584,134 @@ TEST_F(NtpTableTest, ADeletionWhoseAnswerWasLostIsJudgedByTheNodesList) {
     EXPECT_EQ(table("sim:ntp"), "1;1;10.0.0.1;4\n");
 }
 
+// A server the user deletes and enters again as the node holds it (anew, or by modifying the deleted
+// row) is no change: the node keeps it, whatever it does with sets. One entered with another address
+// replaces it.
+TEST_F(NtpTableTest, AServerDeletedAndEnteredAgainAsItWasIsNotSent) {
+    const std::string one = "1;1;10.0.0.1;2\n", three = "3;0;10.0.0.3;1\n";
+    const std::string deleteThree = "m:6,2,200,5,3,3,3,0x0a000003,0,6",
+                      setOther = "m:6,2,200,5,3,0,3,0x0a000009,0,1";
+    enum class Node { Answers, RefusesTheSet, Silent };
+    auto deleteAndEnter = [](const char* address) {
+        return [address](CCfgNTPTable& t, int id) {
+            t.destroy(id);
+            t.add("3", "0", address, "1", 100);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CCfgNTPTable&, int)> edit;  // on the node's server 3
+        Node node;
+        std::vector<std::string> sent;
+        std::string nodeAfter;
+        std::size_t pendingAfter;
+    } cases[] = {
+        {"deleted, entered again",
+         [](CCfgNTPTable& t, int id) {
+             t.destroy(id);
+             EXPECT_EQ(t.add("3", "0", "10.0.0.3", "1", 100), id);
+         },
+         Node::Answers,
+         {},
+         one + three,
+         0},
+        {"deleted, entered again, the node refuses the set",
+         deleteAndEnter("10.0.0.3"),
+         Node::RefusesTheSet,
+         {},
+         one + three,
+         0},
+        {"deleted, entered again, the node silent",
+         deleteAndEnter("10.0.0.3"),
+         Node::Silent,
+         {},
+         one + three,
+         0},
+        {"deleted, modified back",
+         [](CCfgNTPTable& t, int id) {
+             t.destroy(id);
+             EXPECT_TRUE(t.modify(id, "3", "0", "10.0.0.3", "1"));
+         },
+         Node::Answers,
+         {},
+         one + three,
+         0},
+        {"modified, deleted, entered again",
+         [](CCfgNTPTable& t, int id) {
+             t.modify(id, "3", "1", "10.0.0.33", "2");
+             t.destroy(id);
+             t.add("3", "0", "10.0.0.3", "1", 100);
+         },
+         Node::Answers,
+         {},
+         one + three,
+         0},
+        {"deleted, entered with another address",
+         deleteAndEnter("10.0.0.9"),
+         Node::Answers,
+         {deleteThree, setOther},
+         one + "3;0;10.0.0.9;1\n",
+         0},
+        {"deleted, entered with another address, the node refuses the set",
+         deleteAndEnter("10.0.0.9"),
+         Node::RefusesTheSet,
+         {deleteThree, setOther},
+         one,
+         1},
+    };
+    testsupport::ScopedFakeClock clock;
+    for (const auto& k : cases) {
+        seed("sim:ntp", one + three);
+        CCfgNTPTable t(kNtpDef, nullptr);
+        ASSERT_EQ(read(t), 0) << k.name;
+        k.edit(t, t.getAll()[1].id);
+        if (k.node == Node::RefusesTheSet)
+            node().injectFault("m:6,2,200,5,3,0,3,", sim::Fault::RefuseFunctional);
+        if (k.node == Node::Silent) node().injectFault("", sim::Fault::Silence);
+        sentSince();
+        const long r = write(t);
+        if (k.pendingAfter == 0)
+            EXPECT_EQ(r, 0) << k.name;
+        else
+            EXPECT_LT(r, 0) << k.name;
+        EXPECT_EQ(sentSince("m:6,2,200,5,3,"), k.sent) << k.name;
+        node().clearFaults();
+        EXPECT_EQ(table("sim:ntp"), k.nodeAfter) << k.name;
+        EXPECT_EQ(t.pendingRows().size(), k.pendingAfter) << k.name;
+    }
+}
+
+// A node file saved with a server deletion not yet sent, or sent since, holds no row for that server:
+// sent to another node it leaves that node's server on the index. A server the user enters with the
+// status "destroyed" is the user's row and stays in the file.
+TEST_F(NtpTableTest, AFileSavedWithADeletedServerDeletesNothingOnAnotherNode) {
+    const std::string other = "3;1;10.0.0.7;1\n5;0;10.0.0.5;1\n";
+    for (const bool sentFirst : {false, true}) {
+        const char* name = sentFirst ? "deletion sent before the save" : "deletion not yet sent";
+        seed("sim:ntp", "1;1;10.0.0.1;2\n3;0;10.0.0.3;1\n");
+        CCfgNTPTable t(kNtpDef, nullptr);
+        ASSERT_EQ(read(t), 0) << name;
+        ASSERT_TRUE(t.destroy(t.getAll()[1].id)) << name;
+        ASSERT_GT(t.add("6", "0", "10.0.0.6", "6", 100), 0) << name;
+        if (sentFirst) ASSERT_EQ(write(t), 0) << name;
+        std::string text;
+        t.GetValueAsString(text);
+        const std::string userRow = "{INDEX:6 PREFERRED:0 ADDRESS:10.0.0.6 STATUS:6}";
+        const std::string serverOne = "{INDEX:1 PREFERRED:1 ADDRESS:10.0.0.1 STATUS:2}";
+        EXPECT_EQ(text, sentFirst ? serverOne + " " + userRow : userRow + " " + serverOne) << name;
+
+        CCfgNTPTable fromFile(kNtpDef, nullptr);
+        ASSERT_EQ(fromFile.SetValueFromString(text), 1) << name;
+        testsupport::SimLink second("pelta_single");
+        second.node().setValue("sim:ntp", other);
+        second.node().clearReceived();
+        EXPECT_EQ(fromFile.WriteIntoNode(&second.core(), m_buffer, sizeof m_buffer, 0), 0) << name;
+        EXPECT_EQ(second.node().value("sim:ntp").value_or(""), other + "1;1;10.0.0.1;2\n") << name;
+        for (const auto& sent : second.node().received())
+            EXPECT_EQ(sent.find("m:6,2,200,5,3,0,3,"), std::string::npos) << name << ": " << sent;
+    }
+}
+
 TEST_F(NtpTableTest, RefusedRowStaysPendingAndTextRoundTrip) {
     CCfgNTPTable t(kNtpDef, nullptr);
     t.add("1", "1", "10.0.0.1", "4", 1);

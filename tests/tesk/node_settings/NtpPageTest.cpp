@@ -168,6 +168,35 @@ TEST_F(NtpFlow, RemoveDestroysAndModifyKeepsTheIndex) {
     EXPECT_EQ(shown, std::vector<std::string>{"5|not preferred|10.0.0.5|not in service"});
 }
 
+// A server removed and entered again as the node holds it before OK is no change: the node keeps it,
+// even when it would refuse to set it again.
+TEST_F(NtpFlow, AServerRemovedAndEnteredAgainIsLeftOnTheNode) {
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    const std::string servers = "1;1;10.0.0.1;2\n3;0;10.0.0.3;1\n";
+    link.node().setValue("sim:ntp", servers);
+    openNetwork([&](CCfgPropertySheet& s, OrvueNTPSettings& page) {
+        ASSERT_EQ(page.Servers()->GetItemCount(), 2);
+        page.Servers()->SelectRows({1});
+        page.OnRemoveServers();
+        serverDialog(
+            [](OrvueNewNtpDlg& d) {
+                d.setItemText(OrvueNewNtpDlg::kIndex, "3");
+                d.setItemText(OrvueNewNtpDlg::kAddress, "10.0.0.3");
+                d.control<QComboBox>(OrvueNewNtpDlg::kPreferred)->setCurrentIndex(0);
+                d.control<QComboBox>(OrvueNewNtpDlg::kStatus)->setCurrentIndex(0);
+                d.control<QPushButton>(fw::IdOk)->click();
+            },
+            [&page] { page.OnNewServer(); });
+        link.node().clearReceived();
+        link.node().injectFault("m:6,2,200,5,3,0,3,", sim::Fault::RefuseFunctional);
+        s.pressButton(fw::IdOk);
+    });
+    link.node().clearFaults();
+    EXPECT_TRUE(sent("m:6,2,200,5,3,").empty());
+    EXPECT_EQ(link.node().value("sim:ntp").value_or(""), servers);
+    EXPECT_EQ(failures.count(), 0);
+}
+
 // A status the node holds that the box does not offer stays the node's through a Modify of another
 // field; a status picked replaces it.
 TEST_F(NtpFlow, ModifyKeepsAStatusTheBoxDoesNotOfferUnlessAnotherIsPicked) {

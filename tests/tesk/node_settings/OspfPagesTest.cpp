@@ -192,7 +192,7 @@ TEST_F(OspfFlow, LinkRemovedAndEnteredAgainStaysAndRemoveTakesTheChosenRow) {
         s.pressButton(fw::IdOk);
     });
     EXPECT_EQ(link.node().value("sim:vlinks").value_or(""),
-              "2;10.0.0.2;0.0.0.1\n1;10.0.0.1;0.0.0.1\n3;10.0.0.3;0.0.0.1\n");
+              "1;10.0.0.1;0.0.0.1\n2;10.0.0.2;0.0.0.1\n3;10.0.0.3;0.0.0.1\n");
     onPage([](OrvueOSPF& page, CCfgPropertySheet& s) {
         auto& links = *page.Links();
         std::vector<std::string> shown;
@@ -201,13 +201,40 @@ TEST_F(OspfFlow, LinkRemovedAndEnteredAgainStaysAndRemoveTakesTheChosenRow) {
             shown.push_back(std::to_string(links.GetItemData(r)) + ":" + links.GetItemText(r, 0));
             if (links.GetItemText(r, 0) == "10.0.0.3") third = r;
         }
-        EXPECT_EQ(shown, (std::vector<std::string>{"2:10.0.0.2", "1:10.0.0.1", "3:10.0.0.3"}));
+        EXPECT_EQ(shown, (std::vector<std::string>{"1:10.0.0.1", "2:10.0.0.2", "3:10.0.0.3"}));
         ASSERT_GE(third, 0);
         links.SelectRows({third});
         page.OnRemoveLinks();
         s.pressButton(fw::IdOk);
     });
-    EXPECT_EQ(link.node().value("sim:vlinks").value_or(""), "2;10.0.0.2;0.0.0.1\n1;10.0.0.1;0.0.0.1\n");
+    EXPECT_EQ(link.node().value("sim:vlinks").value_or(""), "1;10.0.0.1;0.0.0.1\n2;10.0.0.2;0.0.0.1\n");
+    EXPECT_EQ(failures.count(), 0);
+}
+
+// An area whose type is changed and changed back before OK is no change: the node keeps its type and
+// gets no command for it; a node that refuses the list read by then fails nothing.
+TEST_F(OspfFlow, AnAreaTypeChangedAndChangedBackIsNotSent) {
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    const std::string areas = "A;3;0.0.0.1;2\nA;4;0.0.0.2;1\n";
+    link.node().setValue("sim:ospf", areas);
+    onPage([&](OrvueOSPF& page, CCfgPropertySheet& s) {
+        for (const int type : {ospf_area_stub, ospf_area_nssa}) {
+            page.Areas()->SelectRows({0});
+            withDialog<OrvueNewOSPFAreaDlg>(
+                [&](OrvueNewOSPFAreaDlg& d) {
+                    d.control<QComboBox>(OrvueNewOSPFAreaDlg::kType)->setCurrentIndex(type);
+                    clickButton(d, fw::IdOk);
+                },
+                [&] { page.OnModifyArea(); });
+        }
+        link.node().clearReceived();
+        link.node().injectFault("k:6,2,200,6,3,0", sim::Fault::RefuseFunctional);
+        s.pressButton(fw::IdOk);
+    });
+    link.node().clearFaults();
+    for (const auto& sent : link.node().received())
+        EXPECT_EQ(sent.rfind("k:6,2,200,6,3,", 0), std::string::npos) << sent;
+    EXPECT_EQ(link.node().value("sim:ospf").value_or(""), areas);
     EXPECT_EQ(failures.count(), 0);
 }
 

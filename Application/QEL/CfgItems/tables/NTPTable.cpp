@@ -13,6 +13,18 @@ namespace {
 constexpr unsigned kSetServer = 20445, kGetServer = 20446, kServerIndexList = 20447;
 // Index, preferred flag, address and status: the bytes a row answer must at least carry.
 constexpr std::size_t kRowFields = 17;
+
+bool sameServer(const FenkNtpServerEntry& a, const FenkNtpServerEntry& b) {
+    return a.index() == b.index() && a.preferred() == b.preferred() && a.address() == b.address() &&
+           a.status() == b.status();
+}
+
+// The server as the node held it before the user deleted it.
+FenkNtpServerEntry asBeforeDelete(FenkNtpServerEntry row) {
+    if (row.statusBeforeDelete) row.setStatus(*row.statusBeforeDelete);
+    row.statusBeforeDelete.reset();
+    return row;
+}
 }  // namespace
 
 CCfgNTPTable::CCfgNTPTable(unsigned int definitionId, CCfgParent* parent) : CCfgObject(definitionId, parent) {
@@ -34,9 +46,29 @@ int CCfgNTPTable::add(const std::string& index, const std::string& preferred, co
     FenkNtpServerEntry r;
     if (!makeRow(index, preferred, address, status, r)) return -1;
     r.slot = slot;
+    if (const int kept = putBackDeleted(r, 0)) return kept;
     r.id = m_nextId++;
     m_pending.push_back(r);
     return r.id;
+}
+
+int CCfgNTPTable::putBackDeleted(const FenkNtpServerEntry& like, int id) {
+    const auto deleted = std::find_if(m_pending.begin(), m_pending.end(), [&](const auto& r) {
+        return r.statusBeforeDelete && (id == 0 || r.id == id) && sameServer(asBeforeDelete(r), like);
+    });
+    if (deleted == m_pending.end()) return 0;
+    // Another server entered on the index meanwhile: the deletion stays, the new row is sent.
+    const auto holds = [&](const auto& r) {
+        return r.id != deleted->id && r.index() == like.index() &&
+               r.status() != FenkNtpServerEntry::kStatusDelete;
+    };
+    if (std::any_of(m_node.begin(), m_node.end(), holds) ||
+        std::any_of(m_pending.begin(), m_pending.end(), holds))
+        return 0;
+    const FenkNtpServerEntry row = asBeforeDelete(*deleted);
+    m_pending.erase(deleted);
+    m_node.push_back(row);
+    return row.id;
 }
 
 FenkNtpServerEntry CCfgNTPTable::get(int id) const {
@@ -71,6 +103,7 @@ bool CCfgNTPTable::destroy(int id) {
         // The node still holds the row as it was read: delete that one.
         FenkNtpServerEntry row = *replaced;
         m_replaced.erase(replaced);
+        row.statusBeforeDelete = row.status();
         row.setStatus(FenkNtpServerEntry::kStatusDelete);
         m_pending.insert(m_pending.begin(), row);
         return true;
@@ -79,6 +112,7 @@ bool CCfgNTPTable::destroy(int id) {
     if (it == m_node.end()) return false;
     FenkNtpServerEntry row = *it;
     m_node.erase(it);
+    row.statusBeforeDelete = row.status();
     row.setStatus(FenkNtpServerEntry::kStatusDelete);
     m_pending.insert(m_pending.begin(), row);
     return true;
@@ -91,6 +125,7 @@ bool CCfgNTPTable::modify(int id, const std::string& index, const std::string& p
     changed.id = id;
     for (auto& r : m_pending)
         if (r.id == id) {
+            if (putBackDeleted(changed, id)) return true;
             changed.slot = r.slot;
             r = changed;
             putBackIfAsOnNode(id);
@@ -110,9 +145,7 @@ void CCfgNTPTable::putBackIfAsOnNode(int id) {
     const auto changed = std::find_if(m_pending.begin(), m_pending.end(), [&](const auto& r) { return r.id == id; });
     const auto held = std::find_if(m_replaced.begin(), m_replaced.end(), [&](const auto& r) { return r.id == id; });
     if (changed == m_pending.end() || held == m_replaced.end()) return;
-    if (changed->index() != held->index() || changed->preferred() != held->preferred() ||
-        changed->address() != held->address() || changed->status() != held->status())
-        return;
+    if (!sameServer(*changed, *held)) return;
     m_pending.erase(changed);
     m_node.push_back(*held);
     m_replaced.erase(held);
@@ -126,8 +159,11 @@ std::vector<FenkNtpServerEntry> CCfgNTPTable::getAll() const {
 
 std::string& CCfgNTPTable::GetValueAsString(std::string& out) {
     std::vector<std::string> rows;
+    // A server the user deleted is no row of the configuration: written as a row with status 6 it
+    // would delete whatever server another node holds on that index when the file is sent there.
     for (const auto* list : {&m_pending, &m_node})
-        for (const auto& r : *list) rows.push_back(r.rowText());
+        for (const auto& r : *list)
+            if (!r.statusBeforeDelete) rows.push_back(r.rowText());
     out = joinBraced(rows);
     return out;
 }

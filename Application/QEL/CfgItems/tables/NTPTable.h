@@ -48,6 +48,9 @@ private:
     long getIndexes(COvraCore* link, std::vector<std::int32_t>& indexes);
     // A node row edited back to what the node holds is no change: it leaves the pending rows.
     void putBackIfAsOnNode(int id);
+    // A server the user deleted (the one of id, or any for 0) entered again as the node holds it is no
+    // change: it goes back to the node rows unsent. Its id, or 0 when none matches.
+    int putBackDeleted(const FenkNtpServerEntry& like, int id);
     static void chopString(const std::string& row, std::string out[4]);
     static bool makeRow(const std::string& index, const std::string& preferred, const std::string& address,
                         const std::string& status, FenkNtpServerEntry& row);

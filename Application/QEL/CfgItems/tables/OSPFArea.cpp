@@ -52,6 +52,8 @@ std::string OSPFAreaItem::GetType() {
 void OSPFAreaItem::SetType(ospf_area_type type) {
     if (type != m_areaType) m_typeChanged = true;
     m_areaType = type;
+    // Changed back to the type the node holds: nothing is left to send.
+    if (m_onNode && m_nodeType == type) m_typeChanged = false;
 }
 std::string OSPFAreaItem::toString() {
     return base::format("%s %s %d", "Area", cfgtables::DWORDToIPText(m_areaId).c_str(), m_areaType);
@@ -232,6 +234,7 @@ std::vector<OSPFAreaItem*> CCfgOSPFArea::RrawDataToAreaTable(const std::uint8_t*
         a->m_areaIndex = base::be16(p);
         a->m_areaId = base::be32(p + 2);
         a->m_areaType = p[6];
+        a->m_nodeType = p[6];
         a->m_onNode = true;
         out.push_back(a);
     }
@@ -333,6 +336,7 @@ long CCfgOSPFArea::adoptNodeAreas(COvraCore* link) {
         }
         area->m_onNode = true;
         area->m_areaIndex = static_cast<std::uint16_t>(index);
+        area->m_nodeType = (*n)->m_areaType;
         if ((*n)->m_areaType != area->m_areaType) area->m_typeChanged = true;
         for (auto* range : area->m_ranges) {
             for (const auto* nr : nodeRanges) {
@@ -376,6 +380,14 @@ bool CCfgOSPFArea::RemovedOnNode(COvraCore* link, int areaIndex, int rangeIndex)
 
 long CCfgOSPFArea::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
                                      unsigned int) {
+    // Nothing left to send (a type changed back included): the node gets no command, not even a read.
+    const bool pending =
+        !m_removals.empty() || std::any_of(m_areas.begin(), m_areas.end(), [](OSPFAreaItem* a) {
+            return !a->m_onNode || a->m_typeChanged ||
+                   std::any_of(a->m_ranges.begin(), a->m_ranges.end(),
+                               [](OSPFRangeItem* r) { return !r->m_onNode; });
+        });
+    if (!pending) return 0;
     WriteOutcome outcome;
     // 1. Removals, ranges before their area; a refused one stays pending.
     std::vector<OSPFItem*> stillPending;
@@ -442,6 +454,7 @@ long CCfgOSPFArea::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int u
         for (const auto* n : nodeAreas) {
             if (n->m_areaId != area->m_areaId) continue;
             area->m_areaIndex = n->m_areaIndex;
+            area->m_nodeType = n->m_areaType;
             if (n->m_areaType == area->m_areaType) area->m_typeChanged = false;
         }
     }
@@ -480,10 +493,14 @@ long CCfgOSPFArea::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int u
     for (auto* area : m_areas) {
         if (!area->m_typeChanged || !area->m_onNode) continue;
         long r = sendCarried(link, unit, kTypeCarrier, area->GetSetTypeCommand());
-        if (commandFailed(r))
+        if (commandFailed(r)) {
             outcome.note(r);
-        else
+            // Unanswered, the node may have taken the type: changing it back must still be sent.
+            if (!notCarriedOut(r)) area->m_nodeType.reset();
+        } else {
             area->m_typeChanged = false;
+            area->m_nodeType = area->m_areaType;
+        }
     }
     return outcome.result;
 }

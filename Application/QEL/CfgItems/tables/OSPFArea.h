@@ -1,6 +1,7 @@
 // OSPF areas of the node's router with their address ranges.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ public:
     // The range list refers to rows the table owns; it does not own them.
     std::vector<OSPFRangeItem*> m_ranges;
     bool m_typeChanged = false;  // the type is still to be sent, or to be seen on the node
+    // The type the node was last seen or told to hold; none when not known (an area it has not
+    // listed, a type send left unanswered).
+    std::optional<std::uint8_t> m_nodeType;
     std::uint16_t m_areaIndex = 0xFFFF;
     std::uint32_t m_areaId = 0;
     std::uint8_t m_areaType = ospf_area_stub;

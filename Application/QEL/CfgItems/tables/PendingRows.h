@@ -57,6 +57,14 @@ struct PendingRows {
         }
         return nullptr;
     }
+    // The same, for rows numbered by an `index` field: a removed row whose number another row took
+    // meanwhile stays removed.
+    template <typename Same>
+    const Row* putBackUnderItsIndex(Same same) {
+        return putBack([&](const Row& removed) {
+            return same(removed) && !find([&](const Row& e) { return e.index == removed.index; });
+        });
+    }
     template <typename Match>
     const Row* find(Match match) const {
         for (const auto& r : node)

@@ -30,13 +30,18 @@ CCfgRoutingTable::CCfgRoutingTable(unsigned int definitionId, CCfgParent* parent
 int CCfgRoutingTable::add(const std::string& destination, const std::string& mask,
                           const std::string& nextHop) {
     if (destination.empty() || mask.empty() || nextHop.empty()) return -1;
-    ++m_counter;
     ipFenkRouteEntry r;
     r.flag = 0;
-    r.index = static_cast<std::uint16_t>(m_counter);
     r.destination = cfgtables::IPTextToDWORD(destination);
     r.mask = cfgtables::IPTextToDWORD(mask);
     r.nextHop = cfgtables::IPTextToDWORD(nextHop);
+    // A removed node route entered again as it was is no change: it keeps its number and is not sent,
+    // so the node never loses it.
+    if (const auto* kept = m_table.rows.putBackUnderItsIndex(
+            [&](const ipFenkRouteEntry& removed) { return routeKey(removed) == routeKey(r); }))
+        return kept->index;
+    ++m_counter;
+    r.index = static_cast<std::uint16_t>(m_counter);
     m_table.rows.added.push_back(r);
     return m_counter;
 }

@@ -58,6 +58,11 @@ bool refusedAsFunctional(long result) {
     return commandFailed(result) && result == QEL_E_CFG_FUNCTIONAL_ERROR;
 }
 
+bool notCarriedOut(long mapped) {
+    return mapped == QEL_E_CFG_ILLEGAL_COMMAND || mapped == QEL_E_CFG_MISSING_RIGHTS ||
+           mapped == QEL_E_CFG_NODE_BUSY || mapped == QEL_E_CFG_COMMAND_NOT_SENT;
+}
+
 long readIndexList(COvraCore* link, unsigned int definitionId, COvraFenkCSError& error,
                    std::vector<std::int32_t>& indexes) {
     indexes.clear();

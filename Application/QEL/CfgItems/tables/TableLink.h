@@ -31,6 +31,10 @@ bool commandFailed(long& result);
 // The node refused a command as a functional error: for a repeat of a command whose answer was lost,
 // what it asked for may be done already.
 bool refusedAsFunctional(long result);
+// A failure mapped by commandFailed that says the node surely did not carry the command out: refused
+// as illegal, for rights or as busy, or never sent. A functional refusal may answer a repeat of a
+// command done already.
+bool notCarriedOut(long mapped);
 
 // The index list of a row-by-row table (traps, NTP servers): the read template of definitionId.
 // A refusal or an answer without a terminator is a failure and leaves indexes empty.

@@ -96,6 +96,9 @@ struct FenkNtpServerEntry {
     // The row's own number in its item, never shared with another row of the item, whatever the
     // row's source (node, node file or dialog); 0 for a row no item holds. Never sent.
     std::int32_t id = 0;
+    // A server of the node the user deleted: its status as the node held it. Such a row is a deletion
+    // on this node only, never a row of the configuration. Never sent.
+    std::optional<std::int32_t> statusBeforeDelete;
 
     FenkNtpServerEntry();  // an empty row with the header 00 31 01 15
 

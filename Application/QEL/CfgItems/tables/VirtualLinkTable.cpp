@@ -24,6 +24,11 @@ bool CfgVirtualLinkTable::indexInUse(int index) const {
 
 int CfgVirtualLinkTable::add(std::uint32_t destination, std::uint32_t area) {
     if (destination == 0) return -1;
+    // A removed node link entered again as it was is no change: it keeps its number and is not sent.
+    if (const auto* kept = m_table.rows.putBackUnderItsIndex([&](const VirtualLinkEntry& removed) {
+            return removed.destination == destination && removed.area == area;
+        }))
+        return kept->index;
     // Indexes stay within 16 bits and never repeat one still in use.
     for (int tries = 0; tries <= kLastIndex - kFirstIndex; ++tries) {
         if (m_counter > kLastIndex) m_counter = kFirstIndex;
