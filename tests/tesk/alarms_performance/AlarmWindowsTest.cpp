@@ -99,6 +99,32 @@ protected:
         return nullptr;
     }
 
+    // The history window open over a node whose history holds only unit 3's "Loss of frame" (1234) and
+    // unit 1's "High temperature" (55), read in full.
+    CFMTAlarmHistoryView* historyOfTwoEvents() {
+        link.node().clearFaults();
+        store->clearAll();
+        store->raise(3, 2, 0x01, 1234);
+        store->raise(1, 1, 0x04, 55);
+        CFMTAlarmHistoryView* h = history();
+        if (!h) return nullptr;
+        h->OnRefresh();
+        settle(h);
+        EXPECT_NE(rowWithCode(h, 55), nullptr);
+        EXPECT_NE(rowWithCode(h, 1234), nullptr);
+        return h;
+    }
+
+    // Clears the node's alarm history as the user does: the history window's button, or the menu.
+    void clearHistory(CFMTAlarmHistoryView* h, bool fromMenu) {
+        if (fromMenu) {
+            EXPECT_TRUE(frame().Execute(32232));
+        } else {
+            h->OnClearHistory();
+        }
+        settle(h);
+    }
+
     std::shared_ptr<sim::AlarmStore> store;
     std::thread::id uiThread;
 };
@@ -400,24 +426,13 @@ TEST_F(AlarmWindows, APartlyRefusedClearListsNoEventTheNodeCleared) {
     ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        link.node().clearFaults();
-        store->clearAll();
-        store->raise(3, 2, 0x01, 1234);
-        store->raise(1, 1, 0x04, 55);
-        CFMTAlarmHistoryView* h = history();
+        CFMTAlarmHistoryView* h = historyOfTwoEvents();
         ASSERT_NE(h, nullptr);
-        h->OnRefresh();
-        settle(h);
         ASSERT_NE(rowWithCode(h, 55), nullptr);
         ASSERT_NE(rowWithCode(h, 1234), nullptr);
         // Unit 1 is asked first and clears; unit 3 keeps its history.
         link.node().injectFault("k:6,200,13,1", row.fault, -1, 0, 1);
-        if (row.fromMenu) {
-            EXPECT_TRUE(frame().Execute(32232));
-        } else {
-            h->OnClearHistory();
-        }
-        settle(h);
+        clearHistory(h, row.fromMenu);
         ASSERT_EQ(store->historySize(1), 0u);
         ASSERT_GT(store->historySize(3), 0u);
         EXPECT_EQ(rowWithCode(h, 55), nullptr);
@@ -963,6 +978,56 @@ TEST_F(AlarmWindows, AUnitRefusedAtTheOpeningIsSaidAsNotShown) {
         EXPECT_EQ(text.rfind("Could not read the ", 0), 0u) << text;
         EXPECT_NE(text.find(c.said), std::string::npos) << text;
         frame().GetDocumentSlot(c.kind)->OnCloseDocument();
+        QApplication::processEvents();
+    }
+}
+
+// A clear on a node that falls silent part-way: unit 1 clears its history, unit 2 leaves its clear
+// unanswered and unit 3 is not asked. The open history window lists none of unit 1's events at once (its
+// rows and its export), is not asked again, marks the events it still lists as from the read before and
+// names their units in its title; the clear's message names each unit not cleared, with why. From the
+// window's button and from the menu.
+TEST_F(AlarmWindows, AClearCutShortBySilenceListsNoClearedEventAndNamesTheUnitsNotCleared) {
+    struct Row {
+        const char* name;
+        bool fromMenu;
+    } rows[] = {{"Window", false}, {"Menu", true}};
+    core()->SetUnitClearRule([](unsigned unit) { return unit >= 1 && unit <= 3; });
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CFMTAlarmHistoryView* h = historyOfTwoEvents();
+        ASSERT_NE(h, nullptr);
+        store->raise(2, 1, 0x08, 88);
+        h->OnRefresh();
+        settle(h);
+        ASSERT_NE(rowWithCode(h, 55), nullptr);
+        ASSERT_NE(rowWithCode(h, 88), nullptr);
+        ASSERT_NE(rowWithCode(h, 1234), nullptr);
+        const std::string unit2 = rowWithCode(h, 88)->unitName, unit3 = rowWithCode(h, 1234)->unitName;
+        link.node().injectFault("k:6,200,13,1", sim::Fault::Silence, -1, 0, 1);
+        link.node().clearReceived();
+        ui.clear();
+        clearHistory(h, row.fromMenu);
+        ASSERT_EQ(store->historySize(1), 0u);
+        ASSERT_GT(store->historySize(2), 0u);
+        ASSERT_GT(store->historySize(3), 0u);
+        EXPECT_EQ(countSent("k:13,4"), 0u);
+        EXPECT_EQ(rowWithCode(h, 55), nullptr);
+        EXPECT_EQ(h->ExportBytes("txt").find("High temperature"), std::string::npos);
+        for (int code : {88, 1234}) {
+            ASSERT_NE(rowWithCode(h, code), nullptr) << code;
+            EXPECT_EQ(rowWithCode(h, code)->unread, 1) << code;
+        }
+        EXPECT_EQ(frame().GetDocumentSlot(3)->GetTitle(),
+                  "Alarm History - 2 alarm events - not read: " + unit2 + ", " + unit3);
+        std::string told;
+        for (const auto& m : ui.messages()) told += m.text + "\n";
+        EXPECT_NE(told.find("Not cleared: " + unit2 + " (the node did not answer), " + unit3 +
+                            " (not asked: the node had stopped answering)."),
+                  std::string::npos)
+            << told;
+        frame().GetDocumentSlot(3)->OnCloseDocument();
         QApplication::processEvents();
     }
 }
