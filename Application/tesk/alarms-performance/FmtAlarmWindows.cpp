@@ -23,6 +23,7 @@
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelFile.h"
 #include "NodeModel/QelNe.h"
+#include "NodeModel/ProgressInfo.h"
 #include "alarms-performance/FmtShellCore.h"
 #include "alarms-performance/core/FmtResults.h"
 #include "base/Clock.h"
@@ -96,7 +97,9 @@ std::string UnreadUnitsText(const std::string& lead, const std::vector<FmtUnread
 std::string NotClearedUnitsText(const FmtHistoryClear& outcome) {
     std::string names;
     for (const FmtUnreadUnit& u : outcome.notCleared) {
-        const std::string refusal = fmt::RefusalText(u.result);
+        // The clear's answers are the link's own codes.
+        std::string refusal = fmt::RefusalText(u.result);
+        if (refusal.empty()) refusal = u.result == ovra::kNodeBusy ? "busy" : QelRefusalText(u.result);
         const std::string why = u.notAsked            ? "not asked: the node had stopped answering"
                                 : !refusal.empty()    ? "the node answered: " + refusal
                                 : ovra::wasCancelled(u.result) || u.result == RESULT_CANCELLED ? "cancelled"
