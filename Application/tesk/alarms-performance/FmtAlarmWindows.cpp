@@ -1072,6 +1072,8 @@ void CFMTAlarmHistoryView::AfterClear(const FmtHistoryClear& outcome, bool answe
         OnRefresh();
         return;
     }
+    // Nothing cleared: the list stands as the node still holds it.
+    if (outcome.cleared.empty()) return;
     // Not read again: what is still listed is from the read before, and its units are named.
     for (CFMTAlarmObjUI& r : m_rows) r.unread = 1;
     auto name = [this](const std::string& n) {

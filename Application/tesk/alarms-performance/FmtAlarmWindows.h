@@ -233,8 +233,8 @@ public:
     void OnClose();
     // After a clear of the node's history: the events of the units the node cleared go from the list
     // at once. answered: the node answered every clear asked, and the window reads the whole history
-    // again; otherwise it is not asked again, and the events still listed are marked as from the read
-    // before, their units named as not read.
+    // again; otherwise it is not asked again, and once a unit was cleared the events still listed are
+    // marked as from the read before, their units named as not read.
     void AfterClear(const FmtHistoryClear& outcome, bool answered);
 
 private:

@@ -985,27 +985,34 @@ TEST_F(AlarmWindows, AUnitRefusedAtTheOpeningIsSaidAsNotShown) {
 // A clear that unit 1 takes and the node then leaves unanswered for unit 2, so that unit 3 is not asked,
 // or refuses for units 2 and 3. Silent: the open history window lists none of unit 1's events at once (its
 // rows and its export), is not asked again, marks the events it still lists as from the read before and
-// names their units in its title. Refused: it reads the history again at once, with no mark. Either way
-// the clear's message names each unit not cleared, with why. From the window's button and from the menu.
+// names their units in its title. Refused: it reads the history again at once, with no mark. A node silent
+// from unit 1 on cleared nothing: the list stands unmarked. Either way the clear's message names each unit
+// not cleared, with why. From the window's button and from the menu.
 TEST_F(AlarmWindows, AClearCutShortListsNoClearedEventAndNamesTheUnitsNotCleared) {
+    const char* kSilent = "the node did not answer";
+    const char* kNotAsked = "not asked: the node had stopped answering";
     struct Row {
         const char* name;
         bool fromMenu;
         sim::Fault fault;
-        const char* why2;  // why units 2 and 3 kept their history
+        int answered;  // clears the node takes before the fault
+        const char* why1;  // why units 1, 2 and 3 kept their history (unit 1 only when answered is 0)
+        const char* why2;
         const char* why3;
     } rows[] = {
-        {"WindowSilent", false, sim::Fault::Silence, "the node did not answer", "not asked: the node had stopped answering"},
-        {"MenuSilent", true, sim::Fault::Silence, "the node did not answer", "not asked: the node had stopped answering"},
-        {"WindowRefused", false, sim::Fault::RefuseFunctional, "the node answered: functional error",
+        {"WindowSilent", false, sim::Fault::Silence, 1, "", kSilent, kNotAsked},
+        {"MenuSilent", true, sim::Fault::Silence, 1, "", kSilent, kNotAsked},
+        {"MenuSilentFromTheFirst", true, sim::Fault::Silence, 0, kSilent, kNotAsked, kNotAsked},
+        {"WindowRefused", false, sim::Fault::RefuseFunctional, 1, "", "the node answered: functional error",
          "the node answered: functional error"},
-        {"MenuBusy", true, sim::Fault::Busy, "the node answered: busy", "the node answered: busy"},
+        {"MenuBusy", true, sim::Fault::Busy, 1, "", "the node answered: busy", "the node answered: busy"},
     };
     core()->SetUnitClearRule([](unsigned unit) { return unit >= 1 && unit <= 3; });
     ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const bool silent = row.fault == sim::Fault::Silence;
+        const bool cleared = row.answered > 0;
         CFMTAlarmHistoryView* h = historyOfTwoEvents();
         ASSERT_NE(h, nullptr);
         store->raise(2, 1, 0x08, 88);
@@ -1014,26 +1021,30 @@ TEST_F(AlarmWindows, AClearCutShortListsNoClearedEventAndNamesTheUnitsNotCleared
         ASSERT_NE(rowWithCode(h, 55), nullptr);
         ASSERT_NE(rowWithCode(h, 88), nullptr);
         ASSERT_NE(rowWithCode(h, 1234), nullptr);
-        const std::string unit2 = rowWithCode(h, 88)->unitName, unit3 = rowWithCode(h, 1234)->unitName;
-        link.node().injectFault("k:6,200,13,1", row.fault, -1, 0, 1);
+        const std::string unit1 = rowWithCode(h, 55)->unitName, unit2 = rowWithCode(h, 88)->unitName,
+                          unit3 = rowWithCode(h, 1234)->unitName;
+        link.node().injectFault("k:6,200,13,1", row.fault, -1, 0, row.answered);
         link.node().clearReceived();
         ui.clear();
         clearHistory(h, row.fromMenu);
-        ASSERT_EQ(store->historySize(1), 0u);
+        ASSERT_EQ(store->historySize(1) == 0, cleared);
         ASSERT_GT(store->historySize(2), 0u);
         ASSERT_GT(store->historySize(3), 0u);
         EXPECT_EQ(countSent("k:13,4") > 0, !silent);
-        EXPECT_EQ(rowWithCode(h, 55), nullptr);
-        EXPECT_EQ(h->ExportBytes("txt").find("High temperature"), std::string::npos);
+        EXPECT_EQ(rowWithCode(h, 55) == nullptr, cleared);
+        EXPECT_EQ(h->ExportBytes("txt").find("High temperature") == std::string::npos, cleared);
+        const bool marked = silent && cleared;
         for (int code : {88, 1234}) {
             ASSERT_NE(rowWithCode(h, code), nullptr) << code;
-            EXPECT_EQ(rowWithCode(h, code)->unread, silent ? 1 : 0) << code;
+            EXPECT_EQ(rowWithCode(h, code)->unread, marked ? 1 : 0) << code;
         }
         EXPECT_EQ(frame().GetDocumentSlot(3)->GetTitle(),
-                  "Alarm History - 2 alarm events" + (silent ? " - not read: " + unit2 + ", " + unit3 : std::string()));
+                  "Alarm History - " + std::string(cleared ? "2" : "3") + " alarm events" +
+                      (marked ? " - not read: " + unit2 + ", " + unit3 : std::string()));
         std::string told;
         for (const auto& m : ui.messages()) told += m.text + "\n";
-        EXPECT_NE(told.find("Not cleared: " + unit2 + " (" + row.why2 + "), " + unit3 + " (" + row.why3 + ")."),
+        const std::string first = cleared ? "" : unit1 + " (" + row.why1 + "), ";
+        EXPECT_NE(told.find("Not cleared: " + first + unit2 + " (" + row.why2 + "), " + unit3 + " (" + row.why3 + ")."),
                   std::string::npos)
             << told;
         frame().GetDocumentSlot(3)->OnCloseDocument();
