@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -547,6 +548,85 @@ INSTANTIATE_TEST_SUITE_P(
                        "the copy's progress was not read (the node refused it ('?'"},
         UnreadProgress{"CutShort", sim::Fault::Short, "the copy's progress was not read (the node's answer was cut short)"}),
     [](const ::testing::TestParamInfo<UnreadProgress>& i) { return std::string(i.param.name); });
+
+// A Stop that lands as the node answers the erase, the instant before the copy command goes out (as a
+// Stop while the copy command waits for a busy link does): the copy command never reaches the node, so
+// no abort goes out either, and the stop says it came before the node started copying.
+TEST_F(SwmSimCopy, AStopJustBeforeTheCopyCommandSendsNeitherTheCopyNorAnAbort) {
+    std::atomic<long> stopAt{-1};
+    link.setBetween([&](testsupport::SimLink::Moment moment) {
+        if (moment != testsupport::SimLink::Moment::AfterNode || stopAt < 0) return;
+        const auto got = link.node().received();
+        if (!got.empty() && got.back() == "m:11,1,3,1") core.RequestStop(stopAt);
+    });
+    auto src = bank(2, 1), dst = bank(3, 1);
+    link.node().clearReceived();
+    const long tid = registerCopy(src, dst);
+    stopAt = tid;
+    ASSERT_EQ(core.ActivateTransaction(tid), tid);
+    for (int i = 0; i < 6000 && !cb.seen(kStop); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    waitGone(tid);
+    link.setBetween(nullptr);
+    EXPECT_EQ(link.node().received(), std::vector<std::string>{"m:11,1,3,1"});
+    EXPECT_EQ(cb.copy(), (std::vector<std::vector<long>>{error(swm::kStoppedBeforeStart), kStop}));
+    std::lock_guard<std::mutex> g(cb.mutex);
+    EXPECT_TRUE(cb.named.empty()) << ::testing::PrintToString(cb.named);
+}
+
+// A Stop while the node copies, with the link held by another user's command the node leaves unanswered:
+// the abort cannot go out, and the stop says so, naming the destination bank, since the node may go on
+// copying. Time stands still meanwhile, so only the abort's own brief wait for the link ends.
+TEST_F(SwmSimCopy, AnAbortTheBusyLinkCouldNotSendIsSaid) {
+    {
+        auto store = sim::swStore(link.node());
+        std::lock_guard<std::mutex> g(store->mutex);
+        store->copyStride = 0;  // a copy that never ends by itself
+    }
+    link.node().injectFault("k:4,99", sim::Fault::Silence);
+    static thread_local bool holder = false;
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false;
+    link.setBetween([&](testsupport::SimLink::Moment moment) {
+        if (moment != testsupport::SimLink::Moment::BeforeNode || !holder) return;
+        std::lock_guard<std::mutex> g(m);
+        held = true;
+        cv.notify_all();
+    });
+    std::thread other;
+    std::atomic<long> stopAt{-1};
+    // At the copy's first progress report the other user's command takes the link, then the Stop comes.
+    cb.onReport = [&](std::uint16_t event, long s) {
+        if (event != SWM_REPORT_STEP || s != -4 || other.joinable()) return;
+        clock.clock().holdStill();
+        other = std::thread([this] {
+            holder = true;
+            link.send("k:4,99");
+        });
+        std::unique_lock<std::mutex> lk(m);
+        ASSERT_TRUE(cv.wait_for(lk, std::chrono::seconds(60), [&] { return held; }));
+        lk.unlock();
+        core.RequestStop(stopAt);
+    };
+    auto src = bank(2, 1), dst = bank(3, 1);
+    link.node().clearReceived();
+    const long tid = registerCopy(src, dst);
+    stopAt = tid;
+    ASSERT_EQ(core.ActivateTransaction(tid), tid);
+    for (int i = 0; i < 12000 && !cb.seen(kStop); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    clock.clock().setAutoAdvance(true);  // the other command gives up now
+    if (other.joinable()) other.join();
+    waitGone(tid);
+    cb.onReport = nullptr;
+    link.setBetween(nullptr);
+    link.node().clearFaults();
+    EXPECT_EQ(count("m:11,1,200,2,1,0,3"), 1);
+    EXPECT_EQ(count("m:11,1,200,3"), 0);
+    EXPECT_TRUE(cb.seen(error(swm::kStopNotConfirmed)));
+    EXPECT_EQ(cb.copy().back(), kStop);
+    std::lock_guard<std::mutex> g(cb.mutex);
+    EXPECT_EQ(cb.named, std::vector<std::string>{"3/1: the abort was not sent: the link stayed busy"});
+}
 
 class SwmSimDownload : public SwmSim {
 protected:

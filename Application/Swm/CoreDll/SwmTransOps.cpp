@@ -235,7 +235,6 @@ long CSwmTransCopy::Execute() {
                                      swm::failureReason(LastResult())};
         return ReportAbort(102, &detail);
     }
-    if (IsStopped()) return 0;
 
     const bool srcFar = m_srcUnit > 999, dstFar = dst->GetFE() > 999;
     int hop = 0;
@@ -256,8 +255,12 @@ long CSwmTransCopy::Execute() {
     COvraFenkCSError error;
     m_ordered = true;
     const long r = SendMenuCommand(srcFar ? 126 : m_srcUnit, copy, -1, &error);
-    // A Stop that came before the command went out: the node never got it.
-    if (r == ovra::kCancelledBeforeSend) m_ordered = false;
+    // A Stop that came before the command went out (after the erase, or while the link was busy): the
+    // send ended at once and the node never got it; the stop ends the work without a report.
+    if (r == ovra::kCancelledBeforeSend && IsStopped()) {
+        m_ordered = false;
+        return 0;
+    }
     if (acceptedDespite(error, false)) {
         WaitInterruptible(150);
     } else if (swm::isFailure(r)) {

@@ -23,6 +23,7 @@
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelFile.h"
 #include "NodeModel/QelNe.h"
+#include "NodeModel/ProgressInfo.h"
 #include "alarms-performance/FmtShellCore.h"
 #include "alarms-performance/core/FmtResults.h"
 #include "base/Clock.h"
@@ -90,6 +91,22 @@ std::string UnreadUnitsText(const std::string& lead, const std::vector<FmtUnread
         names += (names.empty() ? "" : ", ") + u.name + (refusal.empty() ? "" : " (the node answered: " + refusal + ")");
     }
     return lead + names + "." + (unanswered ? " The network element may not be responding." : "");
+}
+
+// The units a history clear left with their history, each with why; "" when every unit asked cleared.
+std::string NotClearedUnitsText(const FmtHistoryClear& outcome) {
+    std::string names;
+    for (const FmtUnreadUnit& u : outcome.notCleared) {
+        // The clear's answers are the link's own codes.
+        std::string refusal = fmt::RefusalText(u.result);
+        if (refusal.empty()) refusal = u.result == ovra::kNodeBusy ? "busy" : QelRefusalText(u.result);
+        const std::string why = u.notAsked            ? "not asked: the node had stopped answering"
+                                : !refusal.empty()    ? "the node answered: " + refusal
+                                : ovra::wasCancelled(u.result) || u.result == RESULT_CANCELLED ? "cancelled"
+                                                                                             : "the node did not answer";
+        names += (names.empty() ? "" : ", ") + u.name + " (" + why + ")";
+    }
+    return names.empty() ? names : "Not cleared: " + names + ".";
 }
 
 QString latin1(const std::string& s) {
@@ -1017,23 +1034,55 @@ void CFMTAlarmHistoryView::OnClearHistory() {
     const tesk::FaultCoreLease hold = lease();
     if (!tesk::FaultCoreOf(hold)) return;
     auto result = std::make_shared<base::Result>(base::kOk);
-    if (m_reader.Start([hold, result] { *result = tesk::FaultCoreOf(hold)->ClearAlarmHistory(); },
-                       [this, hold, result] {
-                           fw::interaction().endWaitCursor();
-                           const bool answered = tesk::HistoryClearAnswered(*result);
-                           if (*result != base::kOk) {
-                               // A refusal is an answer: its reason, not a silent node.
-                               const std::string failure =
-                                   answered ? tesk::HistoryNotClearedText(*result)
-                                            : m_reader.FailureText("Clearing History Level Alarms Failed!");
-                               if (!failure.empty()) fw::interaction().message(failure, fw::kIconInformation);
-                           }
-                           // The units asked before a refusal may have cleared theirs: the next read
-                           // asks for the whole history, at once while the node answers.
-                           if (CFMTCore* core = tesk::FaultCoreOf(hold)) core->ClearAlarmList(1);
-                           if (answered) OnRefresh();
-                       }))
+    auto outcome = std::make_shared<FmtHistoryClear>();
+    if (m_reader.Start(
+            [hold, result, outcome] {
+                CFMTCore* core = tesk::FaultCoreOf(hold);
+                *result = core->ClearAlarmHistory();
+                *outcome = core->GetHistoryClearOutcome();
+            },
+            [this, hold, result, outcome] {
+                fw::interaction().endWaitCursor();
+                const bool answered = tesk::HistoryClearAnswered(*result);
+                if (*result != base::kOk) {
+                    // A refusal is an answer: its reason, not a silent node.
+                    const std::string failure =
+                        answered ? tesk::HistoryNotClearedText(*result)
+                                 : m_reader.FailureText("Clearing History Level Alarms Failed!");
+                    const std::string units = NotClearedUnitsText(*outcome);
+                    if (!failure.empty())
+                        fw::interaction().message(failure + (units.empty() ? "" : "\n\n" + units),
+                                                  fw::kIconInformation);
+                }
+                // The units asked before a refusal may have cleared theirs: the next read
+                // asks for the whole history, at once while the node answers.
+                if (CFMTCore* core = tesk::FaultCoreOf(hold)) core->ClearAlarmList(1);
+                AfterClear(*outcome, answered);
+            }))
         fw::interaction().beginWaitCursor();
+}
+
+void CFMTAlarmHistoryView::AfterClear(const FmtHistoryClear& outcome, bool answered) {
+    const auto cleared = [&outcome](const CFMTAlarmObjUI& r) {
+        return r.hop == 0 && std::find(outcome.cleared.begin(), outcome.cleared.end(), int(r.unit)) != outcome.cleared.end();
+    };
+    m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), cleared), m_rows.end());
+    if (answered) {
+        SortAndFill();
+        OnRefresh();
+        return;
+    }
+    // Nothing cleared: the list stands as the node still holds it.
+    if (outcome.cleared.empty()) return;
+    // Not read again: what is still listed is from the read before, and its units are named.
+    for (CFMTAlarmObjUI& r : m_rows) r.unread = 1;
+    auto name = [this](const std::string& n) {
+        if (!n.empty() && std::find(m_notRead.begin(), m_notRead.end(), n) == m_notRead.end()) m_notRead.push_back(n);
+    };
+    for (const FmtUnreadUnit& u : outcome.notCleared) name(u.name);
+    for (const CFMTAlarmObjUI& r : m_rows) name(r.unitName);
+    SortAndFill();
+    if (m_pDoc) m_pDoc->SetTitle(ReadTitle("Alarm History", fmt::HistoryTitle(m_rows.size(), m_notRead)));
 }
 
 // ------------------------------------------------------------------------------ frames
@@ -1163,8 +1212,9 @@ void tesk::installAlarmWindows() {
         CFMTCore* core = FaultCoreOf(lease());
         return core && core->CanClearAlarmHistory();
     };
-    tools.clearAlarmHistory = [] {
+    tools.clearAlarmHistory = [](std::string& notCleared) {
         long r = 0;
+        FmtHistoryClear outcome;
         {
             const FaultCoreLease hold = lease();
             CFMTCore* core = FaultCoreOf(hold);
@@ -1182,13 +1232,14 @@ void tesk::installAlarmWindows() {
             // Units asked before a refusal or a Cancel may have cleared theirs: the next read asks for
             // the whole history, as after the window's own clear.
             core->ClearAlarmList(1);
+            outcome = core->GetHistoryClearOutcome();
         }
+        notCleared = NotClearedUnitsText(outcome);
         // An open history window shows no event the node has cleared; a silent node is not asked again.
         CapwFrameWnd* main = app() ? app()->GetMainFrame() : nullptr;
         CapwDocument* doc = main ? main->GetDocumentSlot(3) : nullptr;
-        if (auto* view = doc ? dynamic_cast<CFMTAlarmHistoryView*>(doc->GetFirstView()) : nullptr;
-            view && HistoryClearAnswered(r))
-            view->OnRefresh();
+        if (auto* view = doc ? dynamic_cast<CFMTAlarmHistoryView*>(doc->GetFirstView()) : nullptr)
+            view->AfterClear(outcome, HistoryClearAnswered(r));
         return r;
     };
 }

@@ -18,6 +18,7 @@
 #include "ui/UiCalls.h"
 
 class CQelFile;
+struct FmtHistoryClear;
 class CRegistryInfo;
 class CTeskApp;
 class QLabel;
@@ -230,6 +231,11 @@ public:
     bool CanClear() const;
     // The window closes: a reopened one reads the whole history again.
     void OnClose();
+    // After a clear of the node's history: the events of the units the node cleared go from the list
+    // at once. answered: the node answered every clear asked, and the window reads the whole history
+    // again; otherwise it is not asked again, and once a unit was cleared the events still listed are
+    // marked as from the read before, their units named as not read.
+    void AfterClear(const FmtHistoryClear& outcome, bool answered);
 
 private:
     bool m_bInitDone = false;

@@ -287,9 +287,11 @@ void CCwzSignature::ResetRxLevelAlarms() {
 void CCwzSignature::ClearAlarmHistory() {
     const auto& tools = tesk::toolSeams();
     long r = 0;
+    std::string notCleared;
     {
         fw::WaitCursor wait;
-        if (tools.clearAlarmHistory) r = tools.clearAlarmHistory();
+        if (tools.clearAlarmHistory) r = tools.clearAlarmHistory(notCleared);
     }
-    if (r != 0) fw::interaction().message(tesk::HistoryNotClearedText(r), fw::kOk | fw::kIconError, 0, this);
+    if (r != 0)
+        fw::interaction().message(tesk::HistoryNotClearedText(r, notCleared), fw::kOk | fw::kIconError, 0, this);
 }

@@ -33,8 +33,22 @@ int CDunmereCallback::CBTransactionReport(long tid, std::uint16_t event, std::in
         }
     }
     std::lock_guard<std::mutex> g(m_mutex);
+    if (event == SWM_REPORT_ERROR && r.hasData && r.data[0] == swm::kStopNotConfirmed) m_stopOutcomes[tid] = r;
     if (m_sink) m_sink(r);
     return 0;
+}
+
+bool CDunmereCallback::MarkStopOutcomeSaid(long tid) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_stopOutcomesSaid.insert(tid).second;
+}
+
+std::vector<SSwmTransactionReport> CDunmereCallback::TakeUntoldStopOutcomes() {
+    std::lock_guard<std::mutex> g(m_mutex);
+    std::vector<SSwmTransactionReport> untold;
+    for (const auto& [tid, r] : m_stopOutcomes)
+        if (m_stopOutcomesSaid.insert(tid).second) untold.push_back(r);
+    return untold;
 }
 
 void CDunmereCallback::SetSink(std::function<void(const SSwmTransactionReport&)> sink) {
@@ -186,6 +200,14 @@ void CSwmDocCore::MarkUnitUnread(int unit) {
 bool CSwmDocCore::IsUnitUnread(int unit) const {
     std::lock_guard<std::mutex> g(m_unreadMutex);
     return m_unreadUnits.count(unit) != 0;
+}
+
+std::string CSwmDocCore::FeName(int unit) const {
+    for (int i = 0; i < GetNumberOfFEs(); ++i) {
+        const CSwmFE* fe = m_core.GetFEAt(i);
+        if (fe && fe->GetFeNumber() == unit && fe->GetFeName()) return fe->GetFeName();
+    }
+    return {};
 }
 
 long CSwmDocCore::ActivateTransaction() {

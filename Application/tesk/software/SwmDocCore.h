@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Dunmere.h"
 
@@ -33,10 +34,18 @@ public:
     int CBTransactionReport(long tid, std::uint16_t event, std::intptr_t* data) override;
     // Where reports go (the window hands them to its own thread); unset, they are dropped.
     void SetSink(std::function<void(const SSwmTransactionReport&)> sink);
+    // A stop the node did not confirm is kept until the user was told: by the window, or by its
+    // document once the window is gone (the report may come after the window closed, or wait unseen
+    // in its queue). True for the first teller of tid only.
+    bool MarkStopOutcomeSaid(long tid);
+    // The stops the node did not confirm that nobody told yet; each is marked told.
+    std::vector<SSwmTransactionReport> TakeUntoldStopOutcomes();
 
 private:
     std::mutex m_mutex;
     std::function<void(const SSwmTransactionReport&)> m_sink;
+    std::map<long, SSwmTransactionReport> m_stopOutcomes;
+    std::set<long> m_stopOutcomesSaid;
 };
 
 class CSwmDocCore {
@@ -93,6 +102,8 @@ public:
     void MarkUnitUnread(int unit);
     // -2 when the last registration failed.
     virtual long ActivateTransaction();
+    // The name the core gives a unit number ("" when it has none).
+    std::string FeName(int unit) const;
     // Asks the transaction to stop and returns at once: true when its worker still runs and will
     // report its stopped end (step -1) when done, false when nothing of it runs any more.
     virtual bool StopTransaction(long tid) { return m_core.RequestStop(tid); }

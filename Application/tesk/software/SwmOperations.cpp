@@ -566,11 +566,7 @@ const char* CSwmWindowLogic::readFailure(long result) {
 }
 
 std::string CSwmWindowLogic::feName(int unit) const {
-    for (int i = 0; i < m_doc.GetNumberOfFEs(); ++i) {
-        const CSwmFE* fe = m_doc.Core().GetFEAt(i);
-        if (fe && fe->GetFeNumber() == unit && fe->GetFeName()) return fe->GetFeName();
-    }
-    return {};
+    return m_doc.FeName(unit);
 }
 
 void CSwmWindowLogic::tellUnreadReleaseNames() {
@@ -718,19 +714,15 @@ void CSwmWindowLogic::endOperation() {
 }
 
 std::string CSwmWindowLogic::bankName(const SSwmTransactionReport& r) const {
-    std::string where;
-    if (r.unit >= 0) {
-        for (const SwmBankRow& row : m_rows)
-            if (row.unit && row.unit->GetFE() == r.unit &&
-                (r.softwareId < 0 || static_cast<long>(row.unit->GetSoftwareID()) == r.softwareId)) {
-                const CSwmFE* fe = m_doc.Core().GetFEAt(row.unit->GetFEIndex());
-                where = fe && fe->GetFeName() && *fe->GetFeName() ? fe->GetFeName() : "unit " + std::to_string(r.unit);
-                break;
-            }
-        if (where.empty()) where = "unit " + std::to_string(r.unit);
-        if (r.softwareId >= 0) where += " - bank " + std::to_string(r.softwareId);
-    }
-    return where;
+    std::string name;
+    for (const SwmBankRow& row : m_rows)
+        if (r.unit >= 0 && row.unit && row.unit->GetFE() == r.unit &&
+            (r.softwareId < 0 || static_cast<long>(row.unit->GetSoftwareID()) == r.softwareId)) {
+            const CSwmFE* fe = m_doc.Core().GetFEAt(row.unit->GetFEIndex());
+            if (fe && fe->GetFeName()) name = fe->GetFeName();
+            break;
+        }
+    return swm::BankText(name, r.unit, r.softwareId);
 }
 
 void CSwmWindowLogic::showFailure(const std::string& operation, const SSwmTransactionReport& r,
@@ -753,10 +745,10 @@ void CSwmWindowLogic::stopOutcome(const SSwmTransactionReport& r) {
                                                   (where.empty() ? std::string() : where + ": ") + reason + ")");
             m_ui.TasksChanged();
         }
-    if (beforeStart) return;
-    // Said even when the row was removed: the node may still be writing into that bank.
-    m_ui.ShowError("The node did not confirm the stop of the copy" + (where.empty() ? std::string() : " to " + where) +
-                   ": " + reason + ". The node may go on copying into that bank: Refresh reads the banks again.");
+    // Said even when the row was removed: the node may still be writing into that bank. Said once: the
+    // document tells what its closed window could not.
+    if (beforeStart || m_ui.Closed() || !m_doc.Callback().MarkStopOutcomeSaid(r.tid)) return;
+    m_ui.ShowError(swm::StopNotConfirmedText(where, reason, !m_state.closing));
 }
 
 void CSwmWindowLogic::noteBankDone(const SSwmTransactionReport& r) {
@@ -1484,6 +1476,19 @@ std::string CSwmWindowLogic::BuildPrintText() const {
 // ---------------------------------------------------------------- pure rules
 
 namespace swm {
+
+std::string StopNotConfirmedText(const std::string& where, const std::string& reason, bool windowOpen) {
+    return "The node did not confirm the stop of the copy" + (where.empty() ? std::string() : " to " + where) +
+           ": " + reason + ". The node may go on copying into that bank: " +
+           (windowOpen ? "Refresh reads the banks again." : "the Software window reads the banks again when it opens.");
+}
+
+std::string BankText(const std::string& feName, int unit, long softwareId) {
+    if (unit < 0) return {};
+    std::string where = feName.empty() ? "unit " + std::to_string(unit) : feName;
+    if (softwareId >= 0) where += " - bank " + std::to_string(softwareId);
+    return where;
+}
 
 int CompareProgramIds(const std::string& file, const std::string& product) {
     if (file == product) return 0;

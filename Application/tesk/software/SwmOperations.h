@@ -41,6 +41,8 @@ class SwmUi {
 public:
     virtual ~SwmUi() = default;
     virtual void ShowError(const std::string& text) {}
+    // The window is gone for the user (closed while its node read ran): it tells nothing more.
+    virtual bool Closed() const { return false; }
     virtual bool AskYesNo(const std::string& text) { return true; }
     virtual bool AskOkCancel(const std::string& text) { return true; }
     virtual void SetStatusText(const std::string& text) {}
@@ -282,6 +284,11 @@ private:
 
 // Pure rules, kept apart so their tables can be tested directly.
 namespace swm {
+// What the user is told of a stop of a copy that the node did not confirm (where: the destination bank);
+// windowOpen: the software window is still there to read the banks again.
+std::string StopNotConfirmedText(const std::string& where, const std::string& reason, bool windowOpen);
+// "name - bank n" of a unit's bank ("unit n" without a name; "" without a unit).
+std::string BankText(const std::string& feName, int unit, long softwareId);
 // 0 equal, 1 differ, -99 differ and both are "P" + digit.
 int CompareProgramIds(const std::string& file, const std::string& product);
 // "%d%%" of pos in lower..upper; empty when the range is empty (nothing is painted).

@@ -132,6 +132,21 @@ bool CSwmDoc::SaveModified() {
     return !view || (view->AgreeToLoseTypedLabel() && view->Logic().QueryCloseTasks() == 1);
 }
 
+void CSwmDoc::OnCloseDocument() {
+    const std::shared_ptr<CSwmDocCore> core = m_core;
+    if (core) core->EndWork();
+    std::vector<std::string> untold;
+    if (core)
+        for (const SSwmTransactionReport& r : core->Callback().TakeUntoldStopOutcomes())
+            untold.push_back(swm::StopNotConfirmedText(swm::BankText(core->FeName(r.unit), r.unit, r.softwareId),
+                                                       r.reason.empty() ? std::string("no answer") : r.reason,
+                                                       false));
+    CapwDocument::OnCloseDocument();  // deletes this
+    CTeskApp* app = AfxGetTeskApp();
+    for (const std::string& text : untold)
+        fw::interaction().message(text, fw::kOk | fw::kIconError, kSwmHelp, app ? app->GetMainFrame() : nullptr);
+}
+
 // ---------------------------------------------------------------- window
 
 CSwmWindow::CSwmWindow(std::shared_ptr<CSwmDocCore> core, QWidget* parent) : CSwmWindow(*core, parent) {

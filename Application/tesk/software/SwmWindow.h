@@ -45,6 +45,9 @@ public:
     void SetTitle(const std::string&) override { CapwDocument::SetTitle("Software"); }
     // Closing stops the running task, after asking.
     bool SaveModified() override;
+    // Ends the core's work first; a stop of a copy the node did not confirm that the window could not
+    // say any more is said in the main window then, whatever road closed it.
+    void OnCloseDocument() override;
     CSwmDocCore& Core() { return *m_core; }
     // The window's frame may outlive the document for a moment (it is deleted later): the window
     // shares the core.
@@ -88,6 +91,7 @@ public:
 
     // SwmUi
     void ShowError(const std::string& text) override;
+    bool Closed() const override { return m_closed; }
     bool AskYesNo(const std::string& text) override;
     bool AskOkCancel(const std::string& text) override;
     void SetStatusText(const std::string& text) override;

@@ -99,6 +99,32 @@ protected:
         return nullptr;
     }
 
+    // The history window open over a node whose history holds only unit 3's "Loss of frame" (1234) and
+    // unit 1's "High temperature" (55), read in full.
+    CFMTAlarmHistoryView* historyOfTwoEvents() {
+        link.node().clearFaults();
+        store->clearAll();
+        store->raise(3, 2, 0x01, 1234);
+        store->raise(1, 1, 0x04, 55);
+        CFMTAlarmHistoryView* h = history();
+        if (!h) return nullptr;
+        h->OnRefresh();
+        settle(h);
+        EXPECT_NE(rowWithCode(h, 55), nullptr);
+        EXPECT_NE(rowWithCode(h, 1234), nullptr);
+        return h;
+    }
+
+    // Clears the node's alarm history as the user does: the history window's button, or the menu.
+    void clearHistory(CFMTAlarmHistoryView* h, bool fromMenu) {
+        if (fromMenu) {
+            EXPECT_TRUE(frame().Execute(32232));
+        } else {
+            h->OnClearHistory();
+        }
+        settle(h);
+    }
+
     std::shared_ptr<sim::AlarmStore> store;
     std::thread::id uiThread;
 };
@@ -400,24 +426,13 @@ TEST_F(AlarmWindows, APartlyRefusedClearListsNoEventTheNodeCleared) {
     ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        link.node().clearFaults();
-        store->clearAll();
-        store->raise(3, 2, 0x01, 1234);
-        store->raise(1, 1, 0x04, 55);
-        CFMTAlarmHistoryView* h = history();
+        CFMTAlarmHistoryView* h = historyOfTwoEvents();
         ASSERT_NE(h, nullptr);
-        h->OnRefresh();
-        settle(h);
         ASSERT_NE(rowWithCode(h, 55), nullptr);
         ASSERT_NE(rowWithCode(h, 1234), nullptr);
         // Unit 1 is asked first and clears; unit 3 keeps its history.
         link.node().injectFault("k:6,200,13,1", row.fault, -1, 0, 1);
-        if (row.fromMenu) {
-            EXPECT_TRUE(frame().Execute(32232));
-        } else {
-            h->OnClearHistory();
-        }
-        settle(h);
+        clearHistory(h, row.fromMenu);
         ASSERT_EQ(store->historySize(1), 0u);
         ASSERT_GT(store->historySize(3), 0u);
         EXPECT_EQ(rowWithCode(h, 55), nullptr);
@@ -963,6 +978,76 @@ TEST_F(AlarmWindows, AUnitRefusedAtTheOpeningIsSaidAsNotShown) {
         EXPECT_EQ(text.rfind("Could not read the ", 0), 0u) << text;
         EXPECT_NE(text.find(c.said), std::string::npos) << text;
         frame().GetDocumentSlot(c.kind)->OnCloseDocument();
+        QApplication::processEvents();
+    }
+}
+
+// A clear that unit 1 takes and the node then leaves unanswered for unit 2, so that unit 3 is not asked,
+// or refuses for units 2 and 3. Silent: the open history window lists none of unit 1's events at once (its
+// rows and its export), is not asked again, marks the events it still lists as from the read before and
+// names their units in its title. Refused: it reads the history again at once, with no mark. A node silent
+// from unit 1 on cleared nothing: the list stands unmarked. Either way the clear's message names each unit
+// not cleared, with why. From the window's button and from the menu.
+TEST_F(AlarmWindows, AClearCutShortListsNoClearedEventAndNamesTheUnitsNotCleared) {
+    const char* kSilent = "the node did not answer";
+    const char* kNotAsked = "not asked: the node had stopped answering";
+    struct Row {
+        const char* name;
+        bool fromMenu;
+        sim::Fault fault;
+        int answered;  // clears the node takes before the fault
+        const char* why1;  // why units 1, 2 and 3 kept their history (unit 1 only when answered is 0)
+        const char* why2;
+        const char* why3;
+    } rows[] = {
+        {"WindowSilent", false, sim::Fault::Silence, 1, "", kSilent, kNotAsked},
+        {"MenuSilent", true, sim::Fault::Silence, 1, "", kSilent, kNotAsked},
+        {"MenuSilentFromTheFirst", true, sim::Fault::Silence, 0, kSilent, kNotAsked, kNotAsked},
+        {"WindowRefused", false, sim::Fault::RefuseFunctional, 1, "", "the node answered: functional error",
+         "the node answered: functional error"},
+        {"MenuBusy", true, sim::Fault::Busy, 1, "", "the node answered: busy", "the node answered: busy"},
+    };
+    core()->SetUnitClearRule([](unsigned unit) { return unit >= 1 && unit <= 3; });
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const bool silent = row.fault == sim::Fault::Silence;
+        const bool cleared = row.answered > 0;
+        CFMTAlarmHistoryView* h = historyOfTwoEvents();
+        ASSERT_NE(h, nullptr);
+        store->raise(2, 1, 0x08, 88);
+        h->OnRefresh();
+        settle(h);
+        ASSERT_NE(rowWithCode(h, 55), nullptr);
+        ASSERT_NE(rowWithCode(h, 88), nullptr);
+        ASSERT_NE(rowWithCode(h, 1234), nullptr);
+        const std::string unit1 = rowWithCode(h, 55)->unitName, unit2 = rowWithCode(h, 88)->unitName,
+                          unit3 = rowWithCode(h, 1234)->unitName;
+        link.node().injectFault("k:6,200,13,1", row.fault, -1, 0, row.answered);
+        link.node().clearReceived();
+        ui.clear();
+        clearHistory(h, row.fromMenu);
+        ASSERT_EQ(store->historySize(1) == 0, cleared);
+        ASSERT_GT(store->historySize(2), 0u);
+        ASSERT_GT(store->historySize(3), 0u);
+        EXPECT_EQ(countSent("k:13,4") > 0, !silent);
+        EXPECT_EQ(rowWithCode(h, 55) == nullptr, cleared);
+        EXPECT_EQ(h->ExportBytes("txt").find("High temperature") == std::string::npos, cleared);
+        const bool marked = silent && cleared;
+        for (int code : {88, 1234}) {
+            ASSERT_NE(rowWithCode(h, code), nullptr) << code;
+            EXPECT_EQ(rowWithCode(h, code)->unread, marked ? 1 : 0) << code;
+        }
+        EXPECT_EQ(frame().GetDocumentSlot(3)->GetTitle(),
+                  "Alarm History - " + std::string(cleared ? "2" : "3") + " alarm events" +
+                      (marked ? " - not read: " + unit2 + ", " + unit3 : std::string()));
+        std::string told;
+        for (const auto& m : ui.messages()) told += m.text + "\n";
+        const std::string first = cleared ? "" : unit1 + " (" + row.why1 + "), ";
+        EXPECT_NE(told.find("Not cleared: " + first + unit2 + " (" + row.why2 + "), " + unit3 + " (" + row.why3 + ")."),
+                  std::string::npos)
+            << told;
+        frame().GetDocumentSlot(3)->OnCloseDocument();
         QApplication::processEvents();
     }
 }

@@ -155,6 +155,16 @@ public:
         w.TasksList()->topLevelItem(0)->setSelected(true);
         w.UpdateCommandStates();
     }
+    // Whenever the copy dialog opens: the entry named is ticked, then OK.
+    static std::unique_ptr<tesktest::ModalWatch<CSwmCopyToTargetSelectionDlg>> tickCopyTarget(const std::string& entry) {
+        return std::make_unique<tesktest::ModalWatch<CSwmCopyToTargetSelectionDlg>>(
+            [entry](CSwmCopyToTargetSelectionDlg& dlg) {
+                for (int i = 0; i < dlg.List()->count(); ++i)
+                    if (dlg.List()->item(i)->text().toStdString() == entry)
+                        dlg.List()->item(i)->setCheckState(Qt::Checked);
+                dlg.accept();
+            });
+    }
     // A fresh read of a bank's record from the node, over a link of the test's own (far ends through
     // the far-end relay of hop 1).
     struct BankState {
@@ -1060,6 +1070,39 @@ public:
             if (auto* f = dynamic_cast<CapwChildFrame*>(p)) return f;
         return nullptr;
     }
+    // Connected, with the equipment window's status rounds stopped, and the software window open on
+    // the banks it read (null when any of it failed).
+    CSwmWindow* openAlone() {
+        tftp::setTiming(timing);
+        if (!start() || !connection().Connect()) return nullptr;
+        stopPoller();
+        if (::testing::Test::HasFatalFailure()) return nullptr;
+        return Open();
+    }
+    // The roads that close the software window, as the user takes them.
+    enum class CloseRoad { Close, CloseBox, Disconnect, Exit };
+    void closeBy(CSwmWindow& w, CloseRoad road) {
+        switch (road) {
+            case CloseRoad::Close:
+                w.UpdateCommandStates();
+                ASSERT_TRUE(w.Button(swmcmd::kClose)->isEnabled());
+                w.Button(swmcmd::kClose)->click();
+                break;
+            case CloseRoad::CloseBox:
+                frameOf(w)->close();
+                break;
+            case CloseRoad::Disconnect:
+                frame().Execute(32090);
+                EXPECT_EQ(app->GetNodePtr(), nullptr);
+                break;
+            case CloseRoad::Exit:
+                frame().Execute(57665);
+                EXPECT_FALSE(frame().isVisible());
+                // What the program does once its main window is closed.
+                app->ExitInstance();
+                break;
+        }
+    }
 };
 
 // A release-name read that the node did not answer or refused is not shown as a read name: the bank
@@ -1211,12 +1254,7 @@ TEST_P(SwmSilentOperation, ItsStopEndsTheWaitAndReadsAsAStopAndLeftAloneItSaysTh
         ui.answerFile(writeImage("silent.bin", code, "R6K", 16 * 1024));
     }
     pick(*w, {row(*w, 1, c.task && !c.image ? "0" : "1")});
-    tesktest::ModalWatch<CSwmCopyToTargetSelectionDlg> copyDlg([&](CSwmCopyToTargetSelectionDlg& dlg) {
-        for (int i = 0; i < dlg.List()->count(); ++i)
-            if (dlg.List()->item(i)->text().toStdString() == "IUA:ORVU 19 - bank 1")
-                dlg.List()->item(i)->setCheckState(Qt::Checked);
-        dlg.accept();
-    });
+    const auto copyDlg = tickCopyTarget("IUA:ORVU 19 - bank 1");
     c.run(*w);
     ASSERT_TRUE(waitFor([&] { return sent(c.silenced, 0); })) << stateOf(*w);
     auto status = [&] { return w->Logic().Tasks().empty() ? std::string() : w->Logic().Tasks()[0].item->GetTaskStatus(); };
@@ -1515,12 +1553,7 @@ TEST_P(SwmStopRoads, TheRoadAsksTheWorkerToStopAndNothingIsLeftRunning) {
     link.node().clearReceived();
     const std::size_t at = log.all().size();
     pick(*w, {row(*w, 1, c.task ? "0" : "1")});
-    tesktest::ModalWatch<CSwmCopyToTargetSelectionDlg> copyDlg([&](CSwmCopyToTargetSelectionDlg& dlg) {
-        for (int i = 0; i < dlg.List()->count(); ++i)
-            if (dlg.List()->item(i)->text().toStdString() == "IUA:ORVU 19 - bank 1")
-                dlg.List()->item(i)->setCheckState(Qt::Checked);
-        dlg.accept();
-    });
+    const auto copyDlg = tickCopyTarget("IUA:ORVU 19 - bank 1");
     w->Button(c.task ? swmcmd::kCopy : swmcmd::kErase)->click();
     ASSERT_TRUE(waitFor([&] {
         for (const std::string& r : link.node().received())
@@ -1539,25 +1572,19 @@ TEST_P(SwmStopRoads, TheRoadAsksTheWorkerToStopAndNothingIsLeftRunning) {
             ASSERT_TRUE(waitFor([&] { return core.Manager().Idle(); }));
             break;
         case SwmStopRoad::Close:
-            w->UpdateCommandStates();
-            ASSERT_TRUE(w->Button(swmcmd::kClose)->isEnabled());
-            w->Button(swmcmd::kClose)->click();
+            ASSERT_NO_FATAL_FAILURE(closeBy(*w, CloseRoad::Close));
             gone = true;
             break;
         case SwmStopRoad::CloseBox:
-            frameOf(*w)->close();
+            ASSERT_NO_FATAL_FAILURE(closeBy(*w, CloseRoad::CloseBox));
             gone = true;
             break;
         case SwmStopRoad::Exit:
-            frame().Execute(57665);
-            EXPECT_FALSE(frame().isVisible());
-            // What the program does once its main window is closed.
-            app->ExitInstance();
+            ASSERT_NO_FATAL_FAILURE(closeBy(*w, CloseRoad::Exit));
             gone = true;
             break;
         case SwmStopRoad::Disconnect:
-            frame().Execute(32090);
-            EXPECT_EQ(app->GetNodePtr(), nullptr);
+            ASSERT_NO_FATAL_FAILURE(closeBy(*w, CloseRoad::Disconnect));
             gone = true;
             break;
     }
@@ -1595,6 +1622,81 @@ INSTANTIATE_TEST_SUITE_P(Roads, SwmStopRoads,
                                            StopRoadCase{"ExitWithATask", SwmStopRoad::Exit, true},
                                            StopRoadCase{"Disconnect", SwmStopRoad::Disconnect, false}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// Closing the software window while the node copies between two units, with the copy's abort refused
+// or left unanswered by the node: every road closes the window, and the main window then says once that
+// the node did not confirm the stop, naming the destination bank and why, since the node may go on
+// copying into it.
+struct CopyCloseCase {
+    const char* name;
+    SwmSilentFlow::CloseRoad road;
+    sim::Fault abort;
+    const char* reason;
+};
+
+void PrintTo(const CopyCloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SwmCloseDuringCopy : public SwmSilentFlow, public ::testing::WithParamInterface<CopyCloseCase> {};
+
+TEST_P(SwmCloseDuringCopy, AStopTheNodeDidNotConfirmIsSaidOnceTheWindowIsGone) {
+    const CopyCloseCase& c = GetParam();
+    CSwmWindow* w = openAlone();
+    ASSERT_NE(w, nullptr);
+    {
+        auto store = sim::swStore(link.node());
+        std::lock_guard<std::mutex> g(store->mutex);
+        store->copyStride = 0;  // the node's copy never ends by itself
+    }
+    ui.clear();
+    ui.onMessage([](const fw::MessageRequest& r) {
+        const int buttons = r.flags & fw::kButtonMask;
+        return buttons == fw::kYesNo || buttons == fw::kYesNoCancel ? fw::IdYes : fw::IdOk;
+    });
+    link.node().injectFault("m:11,1,200,3", c.abort);
+    link.node().clearReceived();
+    auto sent = [&](const std::string& prefix) {
+        for (const std::string& r : link.node().received())
+            if (r.rfind(prefix, 0) == 0) return true;
+        return false;
+    };
+    pick(*w, {row(*w, 3, "0")});
+    const auto copyDlg = tickCopyTarget("Hop 1:FarEnd OU1A:ZentriVantor - bank 1");
+    w->Button(swmcmd::kCopy)->click();
+    ASSERT_TRUE(waitFor([&] { return sent("m:11,1,200,2,"); })) << stateOf(*w);
+    ASSERT_NO_FATAL_FAILURE(closeBy(*w, c.road));
+    auto said = [&] {
+        std::vector<std::string> out;
+        for (const auto& m : ui.messages())
+            if (m.text.find("did not confirm the stop") != std::string::npos) out.push_back(m.text);
+        return out;
+    };
+    ASSERT_TRUE(waitFor([&] { return !said().empty(); })) << ::testing::PrintToString(link.node().received());
+    if (c.road != CloseRoad::Exit) {
+        ASSERT_TRUE(waitFor([&] { return frame().GetViewSlot(11) == nullptr; }));
+    }
+    for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 2);
+    EXPECT_TRUE(sent("m:11,1,200,3"));
+    const std::vector<std::string> told = said();
+    ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+    EXPECT_EQ(told[0].rfind("The node did not confirm the stop of the copy to ", 0), 0u) << told[0];
+    EXPECT_NE(told[0].find("ZentriVantor - bank 1: " + std::string(c.reason) +
+                           ". The node may go on copying into that bank"),
+              std::string::npos)
+        << told[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, SwmCloseDuringCopy,
+    ::testing::Values(CopyCloseCase{"CloseRefused", SwmSilentFlow::CloseRoad::Close, sim::Fault::RefuseFunctional,
+                                    "the node refused it ('#': not possible in the bank's present state)"},
+                      CopyCloseCase{"CloseBoxSilent", SwmSilentFlow::CloseRoad::CloseBox, sim::Fault::Silence,
+                                    "the node did not answer"},
+                      CopyCloseCase{"DisconnectRefused", SwmSilentFlow::CloseRoad::Disconnect, sim::Fault::RefuseIllegal,
+                                    "the node refused it ('?': the unit does not know the command)"},
+                      CopyCloseCase{"ExitSilent", SwmSilentFlow::CloseRoad::Exit, sim::Fault::Silence, "the node did not answer"}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 // Stops at random moments of random bank operations against a node that answers, answers slowly
 // (busy, then retried) or falls silent. Every report of the core is held at a gate while the Stop is
@@ -2136,12 +2238,7 @@ TEST_F(SwmSimFlow, ATypedUserLabelOutlivesTheReadAfterATask) {
         if (b->text() == "&Change") change = b;
     ASSERT_NE(change, nullptr);
 
-    tesktest::ModalWatch<CSwmCopyToTargetSelectionDlg> copyDlg([&](CSwmCopyToTargetSelectionDlg& dlg) {
-        for (int i = 0; i < dlg.List()->count(); ++i)
-            if (dlg.List()->item(i)->text().toStdString() == "IUA:ORVU 19 - bank 1")
-                dlg.List()->item(i)->setCheckState(Qt::Checked);
-        dlg.accept();
-    });
+    const auto copyDlg = tickCopyTarget("IUA:ORVU 19 - bank 1");
     w->Button(swmcmd::kCopy)->click();
     ASSERT_EQ(w->Logic().Tasks().size(), 1u);
     ASSERT_TRUE(waitFor([&] {

@@ -531,6 +531,10 @@ bool CFMTCore::CanClearAlarmHistory() {
 }
 
 base::Result CFMTCore::ClearAlarmHistory() {
+    {
+        std::lock_guard<std::recursive_mutex> db(m_dbLock);
+        m_lastClear = {};
+    }
     CQel* model = m_env.Model();
     if (!model) return fmt::kFail;
     int count = 0;
@@ -541,12 +545,20 @@ base::Result CFMTCore::ClearAlarmHistory() {
     if (q < 0) return static_cast<base::Result>(q);
     static const std::string kClear = "k:6,200,13,1";
     base::Result result = base::kOk;
+    base::Result unanswered = base::kOk;
+    FmtHistoryClear outcome;
     for (int i = 0; i < count && i < static_cast<int>(records.size()); ++i) {
         const unsigned unit = records[static_cast<std::size_t>(i)].fe;
         if (!CanClearUnitHistory(unit)) continue;
+        // Unanswered: the next units would wait in vain; they keep their history, not asked.
+        if (base::failed(unanswered)) {
+            outcome.notCleared.push_back({0, static_cast<int>(unit), {}, unanswered, true});
+            continue;
+        }
         FmtLink* link = m_env.Link();
         if (!link) {
             result = fmt::kNoLink;
+            outcome.notCleared.push_back({0, static_cast<int>(unit), {}, result});
             continue;
         }
         std::vector<std::uint8_t> reply(4096, 0);
@@ -554,9 +566,26 @@ base::Result CFMTCore::ClearAlarmHistory() {
         const base::Result r = link->SendMenuCommand(static_cast<int>(unit),
                                                      reinterpret_cast<const std::uint8_t*>(kClear.data()),
                                                      static_cast<int>(kClear.size()), reply.data(), &length, 1);
-        if (base::failed(r)) return r;  // unanswered: the next unit would wait in vain
-        // Refused or busy, the unit kept its history.
-        if (ovra::isRefusal(r) || r == ovra::kNodeBusy) result = r;
+        if (base::failed(r)) {
+            unanswered = r;
+            outcome.notCleared.push_back({0, static_cast<int>(unit), {}, r});
+        } else if (ovra::isRefusal(r) || r == ovra::kNodeBusy) {
+            // Refused or busy, the unit kept its history.
+            result = r;
+            outcome.notCleared.push_back({0, static_cast<int>(unit), {}, r});
+        } else {
+            outcome.cleared.push_back(static_cast<int>(unit));
+        }
     }
-    return result;
+    NameUnreadUnits(outcome.notCleared);
+    {
+        std::lock_guard<std::recursive_mutex> db(m_dbLock);
+        m_lastClear = std::move(outcome);
+    }
+    return base::failed(unanswered) ? unanswered : result;
+}
+
+FmtHistoryClear CFMTCore::GetHistoryClearOutcome() const {
+    std::lock_guard<std::recursive_mutex> db(m_dbLock);
+    return m_lastClear;
 }

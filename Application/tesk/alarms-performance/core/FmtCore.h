@@ -73,6 +73,14 @@ struct FmtUnreadUnit {
     int unit = 0;
     std::string name;
     base::Result result = 0;  // why: a refusal, or the link's failure
+    bool notAsked = false;    // never asked: the node had stopped answering (or the wait was cancelled) before
+};
+
+// What the last alarm-history clear did, unit by unit (near units, by number): the units whose history
+// the node cleared, and those that kept it (refused, busy, left unanswered or not asked).
+struct FmtHistoryClear {
+    std::vector<int> cleared;
+    std::vector<FmtUnreadUnit> notCleared;
 };
 
 class CFMTCore : public FmtTimerClient {
@@ -127,6 +135,7 @@ public:
     // Clears each unit that supports it; stops at the first unit the node leaves unanswered (or a
     // cancelled wait), whose result it returns.
     base::Result ClearAlarmHistory();
+    FmtHistoryClear GetHistoryClearOutcome() const;
     bool CanClearUnitHistory(unsigned unit);
     // Tests (and nodes without a version database) give the per-unit rule directly.
     void SetUnitClearRule(std::function<bool(unsigned unit)> rule) { m_unitClearRule = std::move(rule); }
@@ -164,6 +173,7 @@ private:
     std::vector<FmtUnreadUnit> m_unread;  // of the last current-alarm read
     std::vector<FmtUnreadUnit> m_unreadHistory;  // of the last history read
     int m_historyUnitsRead = 0;                  // units the last history read got in full
+    FmtHistoryClear m_lastClear;                 // of the last history clear
     // Read by the timer service's thread.
     std::atomic<unsigned> m_readTimer{0};
     std::atomic<unsigned> m_frameTimer{0};

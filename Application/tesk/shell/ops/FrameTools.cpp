@@ -248,12 +248,13 @@ void installFrameTools() {
                  // An earlier clear's word must not stand for this one.
                  UnsayInStatusBar(&frame, kHistoryCleared);
                  long r = 0;
+                 std::string notCleared;
                  {
                      fw::WaitCursor wait;
-                     r = toolSeams().clearAlarmHistory();
+                     r = toolSeams().clearAlarmHistory(notCleared);
                  }
                  if (r != 0)
-                     fw::interaction().message(HistoryNotClearedText(r), fw::kIconError);
+                     fw::interaction().message(HistoryNotClearedText(r, notCleared), fw::kIconError);
                  else
                      SayInStatusBar(&frame, kHistoryCleared);
              },

@@ -115,6 +115,9 @@ std::string HistoryNotClearedText(long result) {
     if (result == ovra::kIllegalCommand) return QelWithRefusal(OpsStr(61491), refusal);
     return "The alarm history was not cleared from every unit: the node refused it (" + refusal + ").";
 }
+std::string HistoryNotClearedText(long result, const std::string& units) {
+    return HistoryNotClearedText(result) + (units.empty() ? std::string() : "\n\n" + units);
+}
 bool HistoryClearAnswered(long result) {
     return result == 0 || ovra::isRefusal(result) || result == ovra::kNodeBusy;
 }

@@ -35,6 +35,8 @@ constexpr const char* kHistoryCleared = "The alarm history was cleared from each
 // Said when an alarm-history clear failed (clearAlarmHistory's answer): the node's refusal with its
 // reason, or kHistoryNotCleared.
 std::string HistoryNotClearedText(long result);
+// The same, followed by units: the units not cleared, each with why ("" names none).
+std::string HistoryNotClearedText(long result, const std::string& units);
 // True when the node answered each clear asked (cleared, refused or busy), so it can be read at once.
 bool HistoryClearAnswered(long result);
 
@@ -52,8 +54,9 @@ struct ToolSeams {
     // Alarm and performance commands.
     std::function<bool()> canClearAlarmHistory;
     // 0 cleared; the node's refusal ('?', '!', '#') or busy answer when a unit kept its history; below 0 the node
-    // did not answer (or the user cancelled the wait). HistoryNotClearedText says a failure.
-    std::function<long()> clearAlarmHistory;
+    // did not answer (or the user cancelled the wait). HistoryNotClearedText says a failure, with notCleared:
+    // the units that kept their history, each with why.
+    std::function<long(std::string& notCleared)> clearAlarmHistory;
     std::function<bool(CapwFrameWnd&)> resetUnitsDialog;  // true after OK
     std::function<long()> resetAllCounters;
     std::function<void(CapwFrameWnd&)> refreshCounterWindows;
