@@ -257,9 +257,9 @@ long CSwmTransCopy::Execute() {
     const long r = SendMenuCommand(srcFar ? 126 : m_srcUnit, copy, -1, &error);
     // A Stop that came before the command went out (after the erase, or while the link was busy): the
     // send ended at once and the node never got it; the stop ends the work without a report.
-    if (r == ovra::kCancelledBeforeSend && IsStopped()) {
+    if (r == ovra::kCancelledBeforeSend) {
         m_ordered = false;
-        return 0;
+        if (IsStopped()) return 0;
     }
     if (acceptedDespite(error, false)) {
         WaitInterruptible(150);
