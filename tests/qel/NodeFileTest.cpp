@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <set>
+#include <vector>
 
 #include "CfgItems/CfgFactory.h"
 #include "CfgItems/CfgString.h"
@@ -376,6 +378,65 @@ TEST_F(NodeFileTest, EveryTruncationIsRefusedOrEndsBetweenChunks) {
             << cut << " " << std::hex << r;
         EXPECT_EQ(root().GetNodePtr(), before) << cut;
     }
+}
+
+// A file that holds no chunk for an item (cut between chunks, or written before the item existed)
+// gives that item no value: opened, it shows as not read and a send leaves the node's own, where
+// the model's starting value would otherwise pass for the file's. Cut before each item chunk in
+// turn: the items written before the cut keep the file's values, every later one has none.
+TEST_F(NodeFileTest, AnItemTheFileDoesNotHoldHasNoValue) {
+    const auto good = Save();
+    auto u32 = [&](std::size_t at) {
+        return std::uint32_t(good[at]) | (std::uint32_t(good[at + 1]) << 8) | (std::uint32_t(good[at + 2]) << 16) |
+               (std::uint32_t(good[at + 3]) << 24);
+    };
+    // The item chunks' starts, in the order the writer walks the tree.
+    std::size_t p = u32(0) + 12;
+    for (std::uint32_t i = 0, n = u32(u32(0) + 8); i < n; ++i) p += 25 + 4 + u32(p + 25);
+    std::vector<std::size_t> starts;
+    while (p < good.size()) {
+        starts.push_back(p);
+        p += u32(p) + (std::memcmp(&good[p + 4], "CIFA", 4) == 0 ? 4 : 0);
+    }
+    ASSERT_GE(starts.size(), 5u);
+    const auto itemsInFileOrder = [](CQelNe& n) {
+        std::vector<CCfgObject*> out;
+        std::function<void(CQelFe*)> walk = [&](CQelFe* unit) {
+            for (CCfgObject* i : unit->GetCfgListPtr()) out.push_back(i);
+            for (CQelSb* sb : unit->GetSbList()) {
+                for (CCfgObject* i : sb->GetCfgListPtr()) out.push_back(i);
+                for (CQelFault* f : sb->GetFaultListPtr())
+                    for (CCfgObject* i : f->GetCfgListPtr()) out.push_back(i);
+            }
+            for (CQelFe* c : unit->GetChildren()) walk(c);
+        };
+        walk(&n);
+        return out;
+    };
+    ASSERT_EQ(itemsInFileOrder(ne()).size(), starts.size());
+    for (std::size_t cut = 0; cut <= starts.size(); ++cut) {
+        SCOPED_TRACE("cut before item chunk " + std::to_string(cut));
+        const std::size_t end = cut < starts.size() ? starts[cut] : good.size();
+        CQelMemFile f(std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(end)));
+        ASSERT_EQ(root().LoadNetworkElement("Vantor 19", f, "01.20.000"), 0);
+        const auto items = itemsInFileOrder(ne());
+        ASSERT_EQ(items.size(), starts.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            // A secret is saved empty: it has no value whatever the cut.
+            if (items[i]->IsSecretValue()) continue;
+            EXPECT_EQ(items[i]->IsValueUnknown(), i >= cut) << "item " << items[i]->GetGUID() << " at " << i;
+        }
+    }
+    // One chunk left out in the middle: only its item has no value.
+    const std::size_t gone = starts.size() / 2;
+    auto holed = good;
+    holed.erase(holed.begin() + static_cast<std::ptrdiff_t>(starts[gone]),
+                holed.begin() + static_cast<std::ptrdiff_t>(starts[gone + 1]));
+    CQelMemFile f(holed);
+    ASSERT_EQ(root().LoadNetworkElement("Vantor 19", f, "01.20.000"), 0);
+    const auto items = itemsInFileOrder(ne());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (!items[i]->IsSecretValue()) EXPECT_EQ(items[i]->IsValueUnknown(), i == gone) << i;
 }
 
 TEST_F(NodeFileTest, FailedWriteKeepsTheDirtyFlag) {

@@ -82,6 +82,19 @@ bool acceptableText(CCfgObject& item, const char* value) {
     return n <= std::max(static_cast<std::size_t>(text->GetMaxLen()), text->GetValue().size());
 }
 
+void markNotInFile(CQelFe& unit, const std::unordered_set<const CCfgObject*>& given) {
+    const auto mark = [&](CQelVg::CfgList& items) {
+        for (CCfgObject* item : items)
+            if (!given.count(item)) item->SetValueUnknown(true);
+    };
+    mark(unit.GetCfgListPtr());
+    for (CQelSb* sb : unit.GetSbList()) {
+        mark(sb->GetCfgListPtr());
+        for (CQelFault* f : sb->GetFaultListPtr()) mark(f->GetCfgListPtr());
+    }
+    for (CQelFe* child : unit.GetChildren()) markNotInFile(*child, given);
+}
+
 std::size_t textLength(long long v) {
     return std::to_string(v).size();
 }
@@ -179,8 +192,12 @@ long CQelNe::CreateFromFile(CQelFile& file, const std::string& version) {
     int protection = 9;
     ReSenseProtectionEQ(protection, false, nullptr, nullptr, false, -1);
     if (!file.Seek(itemsAt)) return QEL_E_INVALID_DATA;
+    storage.itemsGiven.clear();
     if ((r = ReadConfigurationItems(file, &storage)) < 0) return r;
     ClearAllCfgItemStatus();
+    // An item the body holds no chunk for (a file cut between chunks, or written before the item
+    // existed) has no value from the file: its starting value never passes for the file's.
+    markNotInFile(*this, storage.itemsGiven);
     // Storage blocks are handed over only once the whole body was good.
     const long s = applyStorage(*this, storage);
     return s < 0 ? s : r;
@@ -261,6 +278,7 @@ long CQelNe::ReadConfigurationItems(CQelFile& file, NeFileStorage* storage) {
                 return QEL_E_FILE_VALUE_SIZE;
             }
             if (item && !acceptableText(*item, value.data())) return QEL_E_FILE_TEXT;
+            if (item) storage->itemsGiven.insert(item);
             // No value at all (not read when the file was written), or a secret saved empty: the
             // value is unknown, and the node keeps its own.
             if (item && (v == 0 || (value[0] == 0 && item->IsSecretValue())))
