@@ -284,6 +284,30 @@ TEST_F(NodeFileTest, BodyEndingAfterTheStructureLoadsDefaults) {
     EXPECT_NE(ne().FindFe(4u), nullptr);
 }
 
+// A body without the cross-connection block (cut after the structure) holds no banks: the banks
+// of the model open before (another file, or the node last connected) are not taken for this
+// file's, where a send would write them to the node.
+TEST_F(NodeFileTest, ABodyWithoutBanksKeepsNoneOfTheModelBefore) {
+    const auto bytes = Save();
+    CQelMemFile f(bytes);
+    CQelReleaseInfo tmp;
+    tmp.CreateNewFile(nullptr, -1);
+    tmp.CreateFromFile(f);
+    std::size_t p = f.GetPosition() + 12;
+    for (int i = 0; i < 4; ++i) {
+        p += 25;
+        p += 4 + (bytes[p] | (bytes[p + 1] << 8));
+    }
+    Storage before;
+    before.bytes = {4, 0, 1, 0};
+    root().SetCCOInterfaceObject(&before);
+    CQelMemFile cut(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(p)));
+    ASSERT_EQ(root().LoadNetworkElement("Vantor 19", cut, "01.20.000"), 0);
+    EXPECT_EQ(before.bytes, std::vector<std::uint8_t>{});
+    EXPECT_EQ(before.sets, 0);
+    root().SetCCOInterfaceObject(nullptr);
+}
+
 TEST_F(NodeFileTest, UnknownChunksAreSkipped) {
     auto bytes = Save();
     const std::uint8_t unknown[] = {8, 0, 0,   0,   'Z', 'Z', 'Z', 'Z', 12, 0,

@@ -39,12 +39,16 @@ bool writeChunk(CQelFile& file, const char* tag, const void* data, unsigned size
 }
 
 // Hands the storage blocks of a file to their owners: CCOD to the program's storage object,
-// ACCD to the auxiliary cross-connection context.
+// ACCD to the auxiliary cross-connection context. A block the file lacks leaves its owner with
+// nothing: what it held came from the model open before (another file, or the node).
 long applyStorage(CQelNe& ne, const NeFileStorage& storage) {
-    if (CQelNodeFileIF* cco = ne.GetCCOInterfaceObject(); storage.hasCcod && cco)
+    if (CQelNodeFileIF* cco = ne.GetCCOInterfaceObject(); storage.hasCcod && cco) {
         if (const long r = cco->SetStorageData(storage.ccod.data(), static_cast<unsigned>(storage.ccod.size()));
             r < 0)
             return r;
+    } else if (cco) {
+        cco->ClearStorageData();
+    }
     if (CQelAuxCCContextIF* aux = ne.GetAuxCrossConnectionContext(); storage.hasAccd && aux) {
         if (const long r = aux->SetStorageData(storage.accd.data(), static_cast<unsigned>(storage.accd.size()));
             r < 0)
