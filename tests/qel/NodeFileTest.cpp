@@ -100,6 +100,18 @@ protected:
         EXPECT_EQ(ne().SaveIntoFile(f), 0);
         return f.Bytes();
     }
+    // The little-endian word of a body at a byte offset.
+    static std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
+        return std::uint32_t(b[at]) | (std::uint32_t(b[at + 1]) << 8) | (std::uint32_t(b[at + 2]) << 16) |
+               (std::uint32_t(b[at + 3]) << 24);
+    }
+    // Where the equipment structure ends and the storage and item chunks begin.
+    static std::size_t EndOfStructure(const std::vector<std::uint8_t>& b) {
+        const std::size_t eqst = U32(b, 0);
+        std::size_t p = eqst + 12;
+        for (std::uint32_t i = 0, n = U32(b, eqst + 8); i < n; ++i) p += 25 + 4 + U32(b, p + 25);
+        return p;
+    }
     CQel& root() { return family.root(); }
     CQelNe& ne() { return *root().GetNodePtr(); }
     qeltest::ScopedTestFamily family;
@@ -269,15 +281,7 @@ TEST_F(NodeFileTest, OldFilesHaveNoVersionTexts) {
 
 TEST_F(NodeFileTest, BodyEndingAfterTheStructureLoadsDefaults) {
     const auto bytes = Save();
-    CQelMemFile f(bytes);
-    CQelReleaseInfo tmp;
-    tmp.CreateNewFile(nullptr, -1);
-    tmp.CreateFromFile(f);
-    std::size_t p = f.GetPosition() + 12;
-    for (int i = 0; i < 4; ++i) {
-        p += 25;
-        p += 4 + (bytes[p] | (bytes[p + 1] << 8));
-    }
+    const std::size_t p = EndOfStructure(bytes);
     CQelMemFile cut(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + p));
     ASSERT_EQ(root().LoadNetworkElement("Vantor 19", cut, "01.20.000"), 0);
     EXPECT_EQ(Get(ne(), 4, 1001), "");
@@ -289,15 +293,7 @@ TEST_F(NodeFileTest, BodyEndingAfterTheStructureLoadsDefaults) {
 // file's, where a send would write them to the node.
 TEST_F(NodeFileTest, ABodyWithoutBanksKeepsNoneOfTheModelBefore) {
     const auto bytes = Save();
-    CQelMemFile f(bytes);
-    CQelReleaseInfo tmp;
-    tmp.CreateNewFile(nullptr, -1);
-    tmp.CreateFromFile(f);
-    std::size_t p = f.GetPosition() + 12;
-    for (int i = 0; i < 4; ++i) {
-        p += 25;
-        p += 4 + (bytes[p] | (bytes[p + 1] << 8));
-    }
+    const std::size_t p = EndOfStructure(bytes);
     Storage before;
     before.bytes = {4, 0, 1, 0};
     root().SetCCOInterfaceObject(&before);
@@ -375,10 +371,7 @@ TEST_F(NodeFileTest, DamagedBodiesAreRefusedAndTheModelStays) {
 // read failure; a refused one leaves the current model in place.
 TEST_F(NodeFileTest, EveryTruncationIsRefusedOrEndsBetweenChunks) {
     const auto good = Save();
-    auto u32 = [&](std::size_t at) {
-        return std::uint32_t(good[at]) | (std::uint32_t(good[at + 1]) << 8) | (std::uint32_t(good[at + 2]) << 16) |
-               (std::uint32_t(good[at + 3]) << 24);
-    };
+    auto u32 = [&](std::size_t at) { return U32(good, at); };
     const std::size_t eqst = u32(0);
     std::size_t p = eqst + 12;
     for (std::uint32_t i = 0, n = u32(eqst + 8); i < n; ++i) p += 25 + 4 + u32(p + 25);
@@ -410,13 +403,9 @@ TEST_F(NodeFileTest, EveryTruncationIsRefusedOrEndsBetweenChunks) {
 // turn: the items written before the cut keep the file's values, every later one has none.
 TEST_F(NodeFileTest, AnItemTheFileDoesNotHoldHasNoValue) {
     const auto good = Save();
-    auto u32 = [&](std::size_t at) {
-        return std::uint32_t(good[at]) | (std::uint32_t(good[at + 1]) << 8) | (std::uint32_t(good[at + 2]) << 16) |
-               (std::uint32_t(good[at + 3]) << 24);
-    };
+    auto u32 = [&](std::size_t at) { return U32(good, at); };
     // The item chunks' starts, in the order the writer walks the tree.
-    std::size_t p = u32(0) + 12;
-    for (std::uint32_t i = 0, n = u32(u32(0) + 8); i < n; ++i) p += 25 + 4 + u32(p + 25);
+    std::size_t p = EndOfStructure(good);
     std::vector<std::size_t> starts;
     while (p < good.size()) {
         starts.push_back(p);
