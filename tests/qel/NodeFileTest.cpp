@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "CfgItems/CfgFactory.h"
@@ -545,6 +547,51 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCap{"Void", CfgItemKind::Void, 20228, ""},
         ValueCap{"RoutingTable", CfgItemKind::RoutingTable, 20425, std::string(1u << 20, 'z')}),
     [](const ::testing::TestParamInfo<ValueCap>& info) { return std::string(info.param.what); });
+
+// A file's value text that the item cannot take (a choice this program does not know, a number that
+// does not read) gives it no value: opened, it is not read, never its starting value as the file's.
+// An empty text, an empty list and a known choice are values.
+struct FileText {
+    const char* what;
+    CfgItemKind kind;
+    unsigned definition;
+    std::string text;
+    bool value;  // the item holds a value from the file
+};
+
+void PrintTo(const FileText& t, std::ostream* os) {
+    *os << t.what;
+}
+
+class NodeFileText : public NodeFileTest, public ::testing::WithParamInterface<FileText> {};
+
+TEST_P(NodeFileText, ATextTheItemCannotTakeGivesItNoValue) {
+    CfgRegisterTableItems();
+    CCfgObject* item = CfgCreateItemAs(GetParam().kind, GetParam().definition, &ne());
+    ASSERT_NE(item, nullptr);
+    ne().AddCfgItem(item);
+    ASSERT_EQ(ne().SeekCfgObject(ne().GetFeNumber(), item->GetGUID(), CFG_NO_PARAM, CFG_NO_PARAM), item);
+    CQelMemFile f(itemChunk(ne().GetPosKey(), item->GetGUID(), GetParam().text));
+    EXPECT_GE(ne().ReadConfigurationItems(f), 0);
+    EXPECT_EQ(item->IsValueUnknown(), !GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ItemKinds, NodeFileText,
+    ::testing::Values(FileText{"IntNotANumber", CfgItemKind::Int, 10020, "twelve", false},
+                      FileText{"IntEmpty", CfgItemKind::Int, 10020, "", false},
+                      FileText{"IntNegative", CfgItemKind::Int, 10020, "-12", true},
+                      FileText{"UIntNotANumber", CfgItemKind::UInt, 10062, "x", false},
+                      FileText{"IPNotAnAddress", CfgItemKind::IP, 20404, "10.0.0.999", false},
+                      FileText{"IPAddress", CfgItemKind::IP, 20404, "10.0.0.1", true},
+                      FileText{"FloatLikeNotANumber", CfgItemKind::FloatLike, 10025, "n/a", false},
+                      FileText{"ListChoiceNotKnown", CfgItemKind::List, 10043, "987654", false},
+                      FileText{"ListNameNotKnown", CfgItemKind::List, 10043, "Sideways", false},
+                      FileText{"ListNodesOwn", CfgItemKind::List, 10043, "Unknown (7)", true},
+                      FileText{"IntIntNoChoice", CfgItemKind::IntInt, 10246, "", false},
+                      FileText{"StringEmpty", CfgItemKind::String, 20399, "", true},
+                      FileText{"RoutingTableEmpty", CfgItemKind::RoutingTable, 20425, "", true}),
+    [](const ::testing::TestParamInfo<FileText>& info) { return std::string(info.param.what); });
 
 TEST_F(NodeFileTest, AMegabyteOfBinaryBytesInANameIsRefused) {
     auto bytes = Save();

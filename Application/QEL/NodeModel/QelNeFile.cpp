@@ -86,6 +86,14 @@ bool acceptableText(CCfgObject& item, const char* value) {
     return n <= std::max(static_cast<std::size_t>(text->GetMaxLen()), text->GetValue().size());
 }
 
+// A number or a choice: a text it cannot take gives it no value. (A table's empty text is an empty
+// list, a text item's any text its value.)
+bool takesOneValue(const CCfgObject& item) {
+    return dynamic_cast<const CCfgInt*>(&item) || dynamic_cast<const CCfgUInt*>(&item) ||
+           dynamic_cast<const CCfgFloatLike*>(&item) || dynamic_cast<const CCfgList*>(&item) ||
+           dynamic_cast<const CCfgIntInt*>(&item);
+}
+
 void markNotInFile(CQelFe& unit, const std::unordered_set<const CCfgObject*>& given) {
     const auto mark = [&](CQelVg::CfgList& items) {
         for (CCfgObject* item : items)
@@ -287,8 +295,10 @@ long CQelNe::ReadConfigurationItems(CQelFile& file, NeFileStorage* storage) {
             // value is unknown, and the node keeps its own.
             if (item && (v == 0 || (value[0] == 0 && item->IsSecretValue())))
                 item->SetValueUnknown(true);
-            else if (item)
-                item->SetValueFromString(value.data());
+            else if (item && !item->SetValueFromString(value.data()) && takesOneValue(*item))
+                // A text that gives the item no value (a choice this program does not know, a number
+                // that does not read) leaves it none: its starting value is not the file's.
+                item->SetValueUnknown(true);
         }
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
