@@ -120,6 +120,41 @@ TEST_F(ConnectTest, FailuresEndTheConnectWithoutAModel) {
     }
 }
 
+// A unit whose software version the node refuses (or does not answer) ends the connect, and the
+// failure list names that unit and the node's reason, not only that versions were not read.
+TEST(ConnectVersions, ARefusedVersionReadNamesTheUnitAndTheReason) {
+    const struct {
+        sim::Fault fault;
+        const char* reason;
+    } cases[] = {
+        {sim::Fault::RefuseFunctional, "functional error"},
+        {sim::Fault::RefuseIllegal, "illegal command"},
+        {sim::Fault::RefuseRights, "missing rights"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        familytest::World w("pelta_single");
+        familytest::KnownVersions(w.link.node());
+        // The radio at "16" (unit 3) refuses; the units before it answer.
+        w.link.node().injectFault("k:4,20,5", c.fault, -1, 0, 1);
+        CQelConnectProgressActor actor(w.root.get(), &w.link.core(), "", -1, 0, false);
+        CQelProgressInfo sink(prgs_info_refresh);
+        sink.SetOption(0);
+        sink.AttachActor(&actor);
+        EXPECT_EQ(actor.ActRefresh(sink), QEL_E_UNIT_VERSIONS_READ);
+        sink.AttachActor(nullptr);
+        EXPECT_EQ(w.ne(), nullptr);
+        ASSERT_EQ(actor.GetFailureList().size(), 1u);
+        const auto& failure = actor.GetFailureList().front();
+        std::string name, reason;
+        failure->GetCommandName(name);
+        failure->GetFenkError(reason);
+        EXPECT_EQ(failure->GetFeNumber(), 3);
+        EXPECT_NE(name.find("ZentriVantor"), std::string::npos) << name;
+        EXPECT_EQ(reason, c.reason);
+    }
+}
+
 // Cancels as soon as the connect shows the given step.
 class CancelAtStep : public CQelProgressInfo {
 public:

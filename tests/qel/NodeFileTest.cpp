@@ -4,7 +4,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <ostream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "CfgItems/CfgFactory.h"
 #include "CfgItems/CfgString.h"
@@ -97,6 +101,18 @@ protected:
         CQelMemFile f;
         EXPECT_EQ(ne().SaveIntoFile(f), 0);
         return f.Bytes();
+    }
+    // The little-endian word of a body at a byte offset.
+    static std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
+        return std::uint32_t(b[at]) | (std::uint32_t(b[at + 1]) << 8) | (std::uint32_t(b[at + 2]) << 16) |
+               (std::uint32_t(b[at + 3]) << 24);
+    }
+    // Where the equipment structure ends and the storage and item chunks begin.
+    static std::size_t EndOfStructure(const std::vector<std::uint8_t>& b) {
+        const std::size_t eqst = U32(b, 0);
+        std::size_t p = eqst + 12;
+        for (std::uint32_t i = 0, n = U32(b, eqst + 8); i < n; ++i) p += 25 + 4 + U32(b, p + 25);
+        return p;
     }
     CQel& root() { return family.root(); }
     CQelNe& ne() { return *root().GetNodePtr(); }
@@ -267,19 +283,27 @@ TEST_F(NodeFileTest, OldFilesHaveNoVersionTexts) {
 
 TEST_F(NodeFileTest, BodyEndingAfterTheStructureLoadsDefaults) {
     const auto bytes = Save();
-    CQelMemFile f(bytes);
-    CQelReleaseInfo tmp;
-    tmp.CreateNewFile(nullptr, -1);
-    tmp.CreateFromFile(f);
-    std::size_t p = f.GetPosition() + 12;
-    for (int i = 0; i < 4; ++i) {
-        p += 25;
-        p += 4 + (bytes[p] | (bytes[p + 1] << 8));
-    }
+    const std::size_t p = EndOfStructure(bytes);
     CQelMemFile cut(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + p));
     ASSERT_EQ(root().LoadNetworkElement("Vantor 19", cut, "01.20.000"), 0);
     EXPECT_EQ(Get(ne(), 4, 1001), "");
     EXPECT_NE(ne().FindFe(4u), nullptr);
+}
+
+// A body without the cross-connection block (cut after the structure) holds no banks: the banks
+// of the model open before (another file, or the node last connected) are not taken for this
+// file's, where a send would write them to the node.
+TEST_F(NodeFileTest, ABodyWithoutBanksKeepsNoneOfTheModelBefore) {
+    const auto bytes = Save();
+    const std::size_t p = EndOfStructure(bytes);
+    Storage before;
+    before.bytes = {4, 0, 1, 0};
+    root().SetCCOInterfaceObject(&before);
+    CQelMemFile cut(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(p)));
+    ASSERT_EQ(root().LoadNetworkElement("Vantor 19", cut, "01.20.000"), 0);
+    EXPECT_EQ(before.bytes, std::vector<std::uint8_t>{});
+    EXPECT_EQ(before.sets, 0);
+    root().SetCCOInterfaceObject(nullptr);
 }
 
 TEST_F(NodeFileTest, UnknownChunksAreSkipped) {
@@ -349,10 +373,7 @@ TEST_F(NodeFileTest, DamagedBodiesAreRefusedAndTheModelStays) {
 // read failure; a refused one leaves the current model in place.
 TEST_F(NodeFileTest, EveryTruncationIsRefusedOrEndsBetweenChunks) {
     const auto good = Save();
-    auto u32 = [&](std::size_t at) {
-        return std::uint32_t(good[at]) | (std::uint32_t(good[at + 1]) << 8) | (std::uint32_t(good[at + 2]) << 16) |
-               (std::uint32_t(good[at + 3]) << 24);
-    };
+    auto u32 = [&](std::size_t at) { return U32(good, at); };
     const std::size_t eqst = u32(0);
     std::size_t p = eqst + 12;
     for (std::uint32_t i = 0, n = u32(eqst + 8); i < n; ++i) p += 25 + 4 + u32(p + 25);
@@ -376,6 +397,61 @@ TEST_F(NodeFileTest, EveryTruncationIsRefusedOrEndsBetweenChunks) {
             << cut << " " << std::hex << r;
         EXPECT_EQ(root().GetNodePtr(), before) << cut;
     }
+}
+
+// A file that holds no chunk for an item (cut between chunks, or written before the item existed)
+// gives that item no value: opened, it shows as not read and a send leaves the node's own, where
+// the model's starting value would otherwise pass for the file's. Cut before each item chunk in
+// turn: the items written before the cut keep the file's values, every later one has none.
+TEST_F(NodeFileTest, AnItemTheFileDoesNotHoldHasNoValue) {
+    const auto good = Save();
+    auto u32 = [&](std::size_t at) { return U32(good, at); };
+    // The item chunks' starts, in the order the writer walks the tree.
+    std::size_t p = EndOfStructure(good);
+    std::vector<std::size_t> starts;
+    while (p < good.size()) {
+        starts.push_back(p);
+        p += u32(p) + (std::memcmp(&good[p + 4], "CIFA", 4) == 0 ? 4 : 0);
+    }
+    ASSERT_GE(starts.size(), 5u);
+    const auto itemsInFileOrder = [](CQelNe& n) {
+        std::vector<CCfgObject*> out;
+        std::function<void(CQelFe*)> walk = [&](CQelFe* unit) {
+            for (CCfgObject* i : unit->GetCfgListPtr()) out.push_back(i);
+            for (CQelSb* sb : unit->GetSbList()) {
+                for (CCfgObject* i : sb->GetCfgListPtr()) out.push_back(i);
+                for (CQelFault* f : sb->GetFaultListPtr())
+                    for (CCfgObject* i : f->GetCfgListPtr()) out.push_back(i);
+            }
+            for (CQelFe* c : unit->GetChildren()) walk(c);
+        };
+        walk(&n);
+        return out;
+    };
+    ASSERT_EQ(itemsInFileOrder(ne()).size(), starts.size());
+    for (std::size_t cut = 0; cut <= starts.size(); ++cut) {
+        SCOPED_TRACE("cut before item chunk " + std::to_string(cut));
+        const std::size_t end = cut < starts.size() ? starts[cut] : good.size();
+        CQelMemFile f(std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(end)));
+        ASSERT_EQ(root().LoadNetworkElement("Vantor 19", f, "01.20.000"), 0);
+        const auto items = itemsInFileOrder(ne());
+        ASSERT_EQ(items.size(), starts.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            // A secret is saved empty: it has no value whatever the cut.
+            if (items[i]->IsSecretValue()) continue;
+            EXPECT_EQ(items[i]->IsValueUnknown(), i >= cut) << "item " << items[i]->GetGUID() << " at " << i;
+        }
+    }
+    // One chunk left out in the middle: only its item has no value.
+    const std::size_t gone = starts.size() / 2;
+    auto holed = good;
+    holed.erase(holed.begin() + static_cast<std::ptrdiff_t>(starts[gone]),
+                holed.begin() + static_cast<std::ptrdiff_t>(starts[gone + 1]));
+    CQelMemFile f(holed);
+    ASSERT_EQ(root().LoadNetworkElement("Vantor 19", f, "01.20.000"), 0);
+    const auto items = itemsInFileOrder(ne());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (!items[i]->IsSecretValue()) EXPECT_EQ(items[i]->IsValueUnknown(), i == gone) << i;
 }
 
 TEST_F(NodeFileTest, FailedWriteKeepsTheDirtyFlag) {
@@ -471,6 +547,51 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCap{"Void", CfgItemKind::Void, 20228, ""},
         ValueCap{"RoutingTable", CfgItemKind::RoutingTable, 20425, std::string(1u << 20, 'z')}),
     [](const ::testing::TestParamInfo<ValueCap>& info) { return std::string(info.param.what); });
+
+// A file's value text that the item cannot take (a choice this program does not know, a number that
+// does not read) gives it no value: opened, it is not read, never its starting value as the file's.
+// An empty text, an empty list and a known choice are values.
+struct FileText {
+    const char* what;
+    CfgItemKind kind;
+    unsigned definition;
+    std::string text;
+    bool value;  // the item holds a value from the file
+};
+
+void PrintTo(const FileText& t, std::ostream* os) {
+    *os << t.what;
+}
+
+class NodeFileText : public NodeFileTest, public ::testing::WithParamInterface<FileText> {};
+
+TEST_P(NodeFileText, ATextTheItemCannotTakeGivesItNoValue) {
+    CfgRegisterTableItems();
+    CCfgObject* item = CfgCreateItemAs(GetParam().kind, GetParam().definition, &ne());
+    ASSERT_NE(item, nullptr);
+    ne().AddCfgItem(item);
+    ASSERT_EQ(ne().SeekCfgObject(ne().GetFeNumber(), item->GetGUID(), CFG_NO_PARAM, CFG_NO_PARAM), item);
+    CQelMemFile f(itemChunk(ne().GetPosKey(), item->GetGUID(), GetParam().text));
+    EXPECT_GE(ne().ReadConfigurationItems(f), 0);
+    EXPECT_EQ(item->IsValueUnknown(), !GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ItemKinds, NodeFileText,
+    ::testing::Values(FileText{"IntNotANumber", CfgItemKind::Int, 10020, "twelve", false},
+                      FileText{"IntEmpty", CfgItemKind::Int, 10020, "", false},
+                      FileText{"IntNegative", CfgItemKind::Int, 10020, "-12", true},
+                      FileText{"UIntNotANumber", CfgItemKind::UInt, 10062, "x", false},
+                      FileText{"IPNotAnAddress", CfgItemKind::IP, 20404, "10.0.0.999", false},
+                      FileText{"IPAddress", CfgItemKind::IP, 20404, "10.0.0.1", true},
+                      FileText{"FloatLikeNotANumber", CfgItemKind::FloatLike, 10025, "n/a", false},
+                      FileText{"ListChoiceNotKnown", CfgItemKind::List, 10043, "987654", false},
+                      FileText{"ListNameNotKnown", CfgItemKind::List, 10043, "Sideways", false},
+                      FileText{"ListNodesOwn", CfgItemKind::List, 10043, "Unknown (7)", true},
+                      FileText{"IntIntNoChoice", CfgItemKind::IntInt, 10246, "", false},
+                      FileText{"StringEmpty", CfgItemKind::String, 20399, "", true},
+                      FileText{"RoutingTableEmpty", CfgItemKind::RoutingTable, 20425, "", true}),
+    [](const ::testing::TestParamInfo<FileText>& info) { return std::string(info.param.what); });
 
 TEST_F(NodeFileTest, AMegabyteOfBinaryBytesInANameIsRefused) {
     auto bytes = Save();

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "CfgItems/CfgObject.h"
@@ -12,12 +13,14 @@ class CQelSb;
 class CQelFault;
 class CQelVg;
 
-// Storage blocks met while reading a body, handed over once the load succeeded.
+// Storage blocks met while reading a body, handed over once the load succeeded, and the items
+// a chunk of the body named.
 struct NeFileStorage {
     std::vector<std::uint8_t> ccod;
     std::vector<std::uint8_t> accd;
     bool hasCcod = false;
     bool hasAccd = false;
+    std::unordered_set<const CCfgObject*> itemsGiven;
 };
 
 class CQelIOLookup {

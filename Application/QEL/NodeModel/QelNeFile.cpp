@@ -39,12 +39,16 @@ bool writeChunk(CQelFile& file, const char* tag, const void* data, unsigned size
 }
 
 // Hands the storage blocks of a file to their owners: CCOD to the program's storage object,
-// ACCD to the auxiliary cross-connection context.
+// ACCD to the auxiliary cross-connection context. A block the file lacks leaves its owner with
+// nothing: what it held came from the model open before (another file, or the node).
 long applyStorage(CQelNe& ne, const NeFileStorage& storage) {
-    if (CQelNodeFileIF* cco = ne.GetCCOInterfaceObject(); storage.hasCcod && cco)
+    if (CQelNodeFileIF* cco = ne.GetCCOInterfaceObject(); storage.hasCcod && cco) {
         if (const long r = cco->SetStorageData(storage.ccod.data(), static_cast<unsigned>(storage.ccod.size()));
             r < 0)
             return r;
+    } else if (cco) {
+        cco->ClearStorageData();
+    }
     if (CQelAuxCCContextIF* aux = ne.GetAuxCrossConnectionContext(); storage.hasAccd && aux) {
         if (const long r = aux->SetStorageData(storage.accd.data(), static_cast<unsigned>(storage.accd.size()));
             r < 0)
@@ -80,6 +84,27 @@ bool acceptableText(CCfgObject& item, const char* value) {
     }
     if (text->GetWriteTemplate().empty() || text->GetMaxLen() <= 0) return true;
     return n <= std::max(static_cast<std::size_t>(text->GetMaxLen()), text->GetValue().size());
+}
+
+// A number or a choice: a text it cannot take gives it no value. (A table's empty text is an empty
+// list, a text item's any text its value.)
+bool takesOneValue(const CCfgObject& item) {
+    return dynamic_cast<const CCfgInt*>(&item) || dynamic_cast<const CCfgUInt*>(&item) ||
+           dynamic_cast<const CCfgFloatLike*>(&item) || dynamic_cast<const CCfgList*>(&item) ||
+           dynamic_cast<const CCfgIntInt*>(&item);
+}
+
+void markNotInFile(CQelFe& unit, const std::unordered_set<const CCfgObject*>& given) {
+    const auto mark = [&](CQelVg::CfgList& items) {
+        for (CCfgObject* item : items)
+            if (!given.count(item)) item->SetValueUnknown(true);
+    };
+    mark(unit.GetCfgListPtr());
+    for (CQelSb* sb : unit.GetSbList()) {
+        mark(sb->GetCfgListPtr());
+        for (CQelFault* f : sb->GetFaultListPtr()) mark(f->GetCfgListPtr());
+    }
+    for (CQelFe* child : unit.GetChildren()) markNotInFile(*child, given);
 }
 
 std::size_t textLength(long long v) {
@@ -179,8 +204,12 @@ long CQelNe::CreateFromFile(CQelFile& file, const std::string& version) {
     int protection = 9;
     ReSenseProtectionEQ(protection, false, nullptr, nullptr, false, -1);
     if (!file.Seek(itemsAt)) return QEL_E_INVALID_DATA;
+    storage.itemsGiven.clear();
     if ((r = ReadConfigurationItems(file, &storage)) < 0) return r;
     ClearAllCfgItemStatus();
+    // An item the body holds no chunk for (a file cut between chunks, or written before the item
+    // existed) has no value from the file: its starting value never passes for the file's.
+    markNotInFile(*this, storage.itemsGiven);
     // Storage blocks are handed over only once the whole body was good.
     const long s = applyStorage(*this, storage);
     return s < 0 ? s : r;
@@ -261,12 +290,15 @@ long CQelNe::ReadConfigurationItems(CQelFile& file, NeFileStorage* storage) {
                 return QEL_E_FILE_VALUE_SIZE;
             }
             if (item && !acceptableText(*item, value.data())) return QEL_E_FILE_TEXT;
+            if (item) storage->itemsGiven.insert(item);
             // No value at all (not read when the file was written), or a secret saved empty: the
             // value is unknown, and the node keeps its own.
             if (item && (v == 0 || (value[0] == 0 && item->IsSecretValue())))
                 item->SetValueUnknown(true);
-            else if (item)
-                item->SetValueFromString(value.data());
+            else if (item && !item->SetValueFromString(value.data()) && takesOneValue(*item))
+                // A text that gives the item no value (a choice this program does not know, a number
+                // that does not read) leaves it none: its starting value is not the file's.
+                item->SetValueUnknown(true);
         }
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;

@@ -378,7 +378,15 @@ long CQelNe::ReadUnitVersions(COvraCore* link, BYTE* buffer, CQelProgressInfo& p
         unit->SetFeNumber(records[i].m_feNumber);
         std::string version;
         const long r = unit->ReadVersionFromNode(link, buffer, version);
-        if (r < 0) return r;
+        if (r < 0) {
+            // A refusal names the unit and the node's reason, not only that versions were not read.
+            const std::string name =
+                records[i].GetTypeName() + " " + records[i].GetPosKey() + ": software version";
+            if (CQelProgressActor* actor = progress.GetActor(); actor && !QelRefusalText(r).empty())
+                actor->AddToFailureList(name, std::string(), r, records[i].m_feNumber, CFG_NO_PARAM,
+                                        CFG_NO_PARAM, QelRefusalText(r));
+            return r;
+        }
         records[i].m_version = version;
         progress.SetPgPosition(static_cast<int>(i + 1));
     }

@@ -370,7 +370,13 @@ bool CQelFem::CompareHopStatusLists(const std::vector<near_hop_info>& a,
 bool CQelFem::NeedRefreshment(COvraCore* link) {
     CQelQueryLock lock(m_near ? m_near->GetRoot() : nullptr);
     if (m_hopStatus.empty() || !m_near) return true;
-    return !CompareHopStatusLists(CreateHopStatusList(link), m_hopStatus);
+    const std::vector<near_hop_info> fresh = CreateHopStatusList(link);
+    if (!CompareHopStatusLists(fresh, m_hopStatus)) return true;
+    // A far end left out while its hop was up (it did not answer, or refused) is asked again: its
+    // hop's status alone never changes when it comes back.
+    for (const near_hop_info& h : fresh)
+        if (h.up && m_buildFailures.count(h.hop)) return true;
+    return false;
 }
 
 bool CQelFem::ScrewUp(COvraCore* link) {

@@ -453,6 +453,27 @@ TEST(FarEnd, AHopThatGoesDownAndComesBackAsksForARebuild) {
     EXPECT_TRUE(fem.GetFarNode(4)->IsStatusScanEnabled());
 }
 
+// A far node that did not answer (or refused) while its hop was up is left out of the picture; once
+// it answers again the user's Refresh reads it, though the near node's hop status never changed.
+TEST(FarEnd, AFarEndLeftOutWhileItsHopWasUpIsReadAgain) {
+    for (const auto fault : {sim::Fault::RefuseFunctional, sim::Fault::Silence}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        World w("far_hops");
+        w.link.node().injectFault("k:20,1,1,", fault);
+        CQelProgressInfo sink;
+        ASSERT_GE(w.Connect(sink), 0);
+        CQelFem& fem = Fem(w);
+        COvraCore* link = &w.link.core();
+        ASSERT_EQ(fem.GetFarNode(1), nullptr);
+        ASSERT_NE(fem.GetFarNode(2), nullptr);
+        w.link.node().clearFaults();
+        EXPECT_TRUE(fem.NeedRefreshment(link));
+        fem.RefreshFEMmodel(link);
+        EXPECT_NE(fem.GetFarNode(1), nullptr);
+        EXPECT_FALSE(fem.NeedRefreshment(link));
+    }
+}
+
 TEST(FarEnd, ANearRebuildWithoutHopsDropsTheOldFarNodes) {
     World w("far_hops");
     CQelProgressInfo sink;

@@ -150,15 +150,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A node that refuses the site-location read is not connected: Connect says so, and the failure
 // names the refused item and the node's reason.
-TEST_F(ConnectFlow, ARefusedSiteLocationReadFailsTheConnectAndSaysWhy) {
-    ASSERT_TRUE(start());
-    link.node().injectFault("k:4,8,0", sim::Fault::RefuseFunctional);
+// Connect on a node that refuses the command with a functional error: it fails, showing the one
+// failure row given, and leaves nothing open.
+void ConnectRefusedShows(ConnectFlow& flow, const char* command, const std::string& row) {
+    ASSERT_TRUE(flow.start());
+    flow.link.node().injectFault(command, sim::Fault::RefuseFunctional);
     std::vector<std::string> shown;
-    EXPECT_FALSE(connectNoting(shown));
+    EXPECT_FALSE(flow.connectNoting(shown));
     EXPECT_EQ(shown, (std::vector<std::string>{
                          "Vantor Manager encountered a problem reading configuration data from the network element.",
-                         "Site location | functional error"}));
-    expectNothingOpen();
+                         row}));
+    flow.expectNothingOpen();
+}
+
+TEST_F(ConnectFlow, ARefusedSiteLocationReadFailsTheConnectAndSaysWhy) {
+    ConnectRefusedShows(*this, "k:4,8,0", "Site location | functional error");
+}
+
+// A unit whose software version the node refuses: Connect says which unit and the node's reason.
+TEST_F(ConnectFlow, ARefusedVersionReadFailsTheConnectAndNamesTheUnit) {
+    ConnectRefusedShows(*this, "k:4,20,5", "ORVU 19 1: software version | functional error");
 }
 
 TEST_F(ConnectFlow, DecliningTheUnknownSoftwareWarningShowsNothing) {

@@ -188,6 +188,25 @@ TEST_P(RebuildLosesAFarEnd, NamesTheHopAndWhy) {
 INSTANTIATE_TEST_SUITE_P(Roads, RebuildLosesAFarEnd, ::testing::ValuesIn(kRebuildGapRoads),
                          [](const ::testing::TestParamInfo<GapRoad>& i) { return std::string(i.param.name); });
 
+// The built-in node's far node did not answer while the connect read it, its hop up all along: once
+// it answers again, the user's Refresh reads it back into the picture.
+class FarEndBack : public RebuildFlow {
+public:
+    FarEndBack() : RebuildFlow("demo") {}
+};
+
+TEST_F(FarEndBack, RefreshReadsAFarEndSilentAtTheConnect) {
+    link.farNode(1).injectFault("*", sim::Fault::Silence);
+    ASSERT_NO_FATAL_FAILURE(ConnectAndChangeUnits(false));
+    auto* fem = dynamic_cast<CQelFem*>(&app->GetNodePtr()->GetFEM());
+    ASSERT_NE(fem, nullptr);
+    ASSERT_EQ(fem->GetFarNode(1), nullptr);
+    link.farNode(1).clearFaults();
+    app->GetMainFrame()->Execute(32091);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_NE(fem->GetFarNode(1), nullptr) << ::testing::PrintToString(said);
+}
+
 // The roads that build the model anew from the node's units, on the built-in node with a far
 // node: the near node and the far node each lost a unit. Afterwards the fault core reads the alarms
 // of the far node's units as they are now, and the performance core lists the units as they are now.
