@@ -373,9 +373,12 @@ bool CQelFem::NeedRefreshment(COvraCore* link) {
     const std::vector<near_hop_info> fresh = CreateHopStatusList(link);
     if (!CompareHopStatusLists(fresh, m_hopStatus)) return true;
     // A far end left out while its hop was up (it did not answer, or refused) is asked again: its
-    // hop's status alone never changes when it comes back.
-    for (const near_hop_info& h : fresh)
-        if (h.up && m_buildFailures.count(h.hop)) return true;
+    // hop's status alone never changes when it comes back. One of a type no far model is built for
+    // would only close the node's windows at every Refresh.
+    for (const near_hop_info& h : fresh) {
+        const auto failed = m_buildFailures.find(h.hop);
+        if (h.up && failed != m_buildFailures.end() && failed->second != QEL_E_UNKNOWN_NODE_TYPE) return true;
+    }
     return false;
 }
 
