@@ -224,10 +224,14 @@ void CQelNe::RemoveProtectionParmsFromCfgDwl() {
 
 void CQelNe::ReportKeptSecrets(std::string& report) {
     std::vector<std::string> lines;
-    auto listItems = [&](const std::string& where, const CfgList& items) {
+    auto listItems = [&](const std::string& where, const CfgList& items, CQelSb* sb = nullptr) {
         std::vector<std::string> kept;
         for (const CCfgObject* item : items) item->ListKeptSecrets(kept);
-        for (const auto& k : kept) lines.push_back(where + "\t" + k + "\r\n");
+        // Sub-blocks of one kind hold items of one name: the sub-block tells them apart.
+        std::string block;
+        if (sb) sb->GetInitialTypeName(block);
+        if (!block.empty()) block += ": ";
+        for (const auto& k : kept) lines.push_back(where + "\t" + block + k + "\r\n");
     };
     auto walk = [&](auto& self, CQelFe* unit) -> void {
         std::string slot;
@@ -237,8 +241,8 @@ void CQelNe::ReportKeptSecrets(std::string& report) {
             unit->GetFeSlotname(slot);
         listItems(slot, unit->GetCfgListPtr());
         for (CQelSb* sb : unit->GetSbList()) {
-            listItems(slot, sb->GetCfgListPtr());
-            for (CQelFault* f : sb->GetFaultListPtr()) listItems(slot, f->GetCfgListPtr());
+            listItems(slot, sb->GetCfgListPtr(), sb);
+            for (CQelFault* f : sb->GetFaultListPtr()) listItems(slot, f->GetCfgListPtr(), sb);
         }
         for (CQelFe* child : unit->GetChildren()) self(self, child);
     };

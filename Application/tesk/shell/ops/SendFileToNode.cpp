@@ -246,6 +246,12 @@ long CSendFileToNodeRun::Run() {
             ShowSendFailure(r, 177);
             return r;
         }
+        // The file carries no secrets: the user learns which ones the node kept, when it kept any.
+        if (ne) {
+            std::string kept;
+            ne->ReportKeptSecrets(kept);
+            if (!kept.empty()) ShowComparison(kept);
+        }
         return r;
     }
 }

@@ -192,6 +192,32 @@ TEST_F(AnotherNode, APortConfirmationThisProgramDoesNotKnowLeavesTheNodesOwnAndI
     }
 }
 
+// After a send that went well, the secrets the file could not carry are shown, and only secrets: a
+// value the first node did not give is no secret.
+TEST_F(AnotherNode, TheSecretsTheNodeKeptAreShownAfterTheSend) {
+    constexpr const char* kReadWrite = "k:6,2,200,2,2,2,0";
+    link.node().setValue(kReadWrite, "first-secret");
+    second.node().setValue(kReadWrite, "second-secret");
+    second.node().setValue(kTftpServer, "1");
+    link.node().injectFault(kTftpServer, sim::Fault::RefuseIllegal);
+    {
+        tesktest::ModalWatch<CPrgsResultDlg> notRead([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        ASSERT_NO_FATAL_FAILURE(SaveAndReopen());
+    }
+    ASSERT_EQ(Shown(1548), "Not read");
+    SendToSecond();
+
+    EXPECT_EQ(second.node().value(kReadWrite), "second-secret");
+    EXPECT_EQ(second.node().value(kTftpServer), "1");
+    EXPECT_TRUE(rows.empty()) << ::testing::PrintToString(rows);
+    EXPECT_EQ(told, (std::vector<std::string>{"structure comparison", "The node file was sent to the node."}));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0],
+              "\nSECRETS LEFT AS THEY ARE ON THE NODE\n===========================================\n"
+              "The file carries no secrets; these were not sent:\n\n"
+              "NE\tRead-Write Access Community String\nNE\tRead-Only Access Community String\n");
+}
+
 const Taking kTakings[] = {{"Takes", false}, {"Refuses", true}};
 INSTANTIATE_TEST_SUITE_P(Nodes, FileToAnotherNode, ::testing::ValuesIn(kTakings),
                          [](const ::testing::TestParamInfo<Taking>& i) { return std::string(i.param.name); });
