@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -157,6 +158,15 @@ public:
         return ok;
     }
     CApwConnection& connection() { return *CApwConnection::Of(*app->GetMainFrame()); }
+    // Save As into file from the connected node, disconnect, and open that file offline.
+    void saveAsAndReopen(const std::string& file) {
+        ui.answerFile(file);
+        app->GetMainFrame()->Execute(32154);
+        ASSERT_TRUE(std::filesystem::exists(file));
+        connection().Disconnect();
+        ui.answerFile(file);
+        ASSERT_EQ(CApwNodeFiles::Of(*app->GetMainFrame())->OpenNodeFile(), 1);
+    }
     // Connects; what the user was shown on the way: each message, the result window's text and its
     // rows ("name | reason").
     bool connectNoting(std::vector<std::string>& shown) {

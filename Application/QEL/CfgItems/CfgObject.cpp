@@ -303,7 +303,8 @@ void CCfgObject::Restore() {
 }
 
 void CCfgObject::ListKeptSecrets(std::vector<std::string>& out) const {
-    if (m_bValueUnknown) out.push_back(m_strName);
+    // Another value the file lacks is no secret the node kept.
+    if (m_bValueUnknown && IsSecretValue()) out.push_back(m_strName);
 }
 
 bool CCfgObject::IsExceptionHandlingEnabled() {

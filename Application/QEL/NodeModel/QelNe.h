@@ -1,7 +1,9 @@
 // The network element: the root unit, the equipment structure, the release info and the
 // life-cycle operations that build, save, read, send and rebuild the model.
 #pragma once
+#include <array>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -278,10 +280,13 @@ public:
     // Lists the secrets a file send left as the node has them.
     void ReportKeptSecrets(std::string& report);
     long MapModelFromEQStructure(const std::string& text, CQelProgressInfo& progress);
-    // A confirmation of kConfirmationNotInFile: the file holds none, so the node keeps its own.
-    static constexpr int kConfirmationNotInFile = -1;
+    // A confirmation of kConfirmationNotInFile: the file holds none, so the node keeps its own. One
+    // other than that, 1 or 2 is a node's own number the file holds, which is never written: the
+    // node keeps its own too, and the result names the file's.
+    static constexpr int kConfirmationNotInFile = std::numeric_limits<int>::min();
+    // written, when given, takes each write's result (Fenk port, then LMP; 0 where nothing was written).
     long SetFileModePortConfirmation(COvraCore* link, BYTE* buffer, int lmp, int fenk,
-                                     CQelProgressInfo& progress);
+                                     CQelProgressInfo& progress, std::array<long, 2>* written = nullptr);
     // Each confirmation the file holds none of becomes the node's own, read from it; a read the node
     // refuses is listed and returned (the send cannot put back what it does not know).
     long TakeNodePortConfirmations(COvraCore* link, BYTE* buffer, int& lmp, int& fenk, CQelProgressInfo& progress);

@@ -1,4 +1,5 @@
 // Sending a model loaded from a node file to a connected node, in stages.
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -47,6 +48,11 @@ void CollectOwnChoices(CQelFe& unit, std::vector<OwnChoice>& out) {
         for (CQelFault* f : sb->GetFaultListPtr()) take(f->GetCfgListPtr(), sb->GetSbNumber(), f->GetFaultCode());
     }
     for (CQelFe* child : unit.GetChildren()) CollectOwnChoices(*child, out);
+}
+
+// Why an item holding a value this program does not know was not sent.
+std::string NotSentReason(const std::string& value, const std::string& why) {
+    return "not sent: the file holds a value this program does not know (" + value + ")" + why;
 }
 
 }  // namespace
@@ -218,10 +224,14 @@ void CQelNe::RemoveProtectionParmsFromCfgDwl() {
 
 void CQelNe::ReportKeptSecrets(std::string& report) {
     std::vector<std::string> lines;
-    auto listItems = [&](const std::string& where, const CfgList& items) {
+    auto listItems = [&](const std::string& where, const CfgList& items, CQelSb* sb = nullptr) {
         std::vector<std::string> kept;
         for (const CCfgObject* item : items) item->ListKeptSecrets(kept);
-        for (const auto& k : kept) lines.push_back(where + "\t" + k + "\r\n");
+        // Sub-blocks of one kind hold items of one name: the sub-block tells them apart.
+        std::string block;
+        if (sb) sb->GetInitialTypeName(block);
+        if (!block.empty()) block += ": ";
+        for (const auto& k : kept) lines.push_back(where + "\t" + block + k + "\r\n");
     };
     auto walk = [&](auto& self, CQelFe* unit) -> void {
         std::string slot;
@@ -231,8 +241,8 @@ void CQelNe::ReportKeptSecrets(std::string& report) {
             unit->GetFeSlotname(slot);
         listItems(slot, unit->GetCfgListPtr());
         for (CQelSb* sb : unit->GetSbList()) {
-            listItems(slot, sb->GetCfgListPtr());
-            for (CQelFault* f : sb->GetFaultListPtr()) listItems(slot, f->GetCfgListPtr());
+            listItems(slot, sb->GetCfgListPtr(), sb);
+            for (CQelFault* f : sb->GetFaultListPtr()) listItems(slot, f->GetCfgListPtr(), sb);
         }
         for (CQelFe* child : unit->GetChildren()) self(self, child);
     };
@@ -255,14 +265,17 @@ long CQelNe::MapModelFromEQStructure(const std::string& text, CQelProgressInfo& 
 }
 
 long CQelNe::SetFileModePortConfirmation(COvraCore* link, BYTE* buffer, int lmp, int fenk,
-                                         CQelProgressInfo& progress) {
+                                         CQelProgressInfo& progress, std::array<long, 2>* written) {
     long r = 0;
     const std::pair<unsigned, int> writes[] = {{1021, fenk}, {1026, lmp}};
-    for (const auto& [id, value] : writes) {
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& [id, value] = writes[i];
+        if (written) (*written)[i] = 0;
         CCfgObject* item = FindCfgItem(id);
         if (!item || value == 2) continue;
         QelSetItemText(item, std::to_string(value));
         r = item->WriteIntoNode(link, QelChars(buffer), kWorkBufferSize, 0, CFG_NO_PARAM, CFG_NO_PARAM);
+        if (written) (*written)[i] = r;
         if (r < 0 && progress.GetActor())
             progress.GetActor()->AddToFailureListAsSendError(item, r, 0, -1, -1);
     }
@@ -455,6 +468,21 @@ long CQelNe::SendNodeModelToNode(COvraCore* link, CQelProgressInfo& progress, st
         }
         stage |= 0x20;
     }
+    // A confirmation the file holds as a node's own number is no choice this program can write: the
+    // node keeps its own, read and put back like one the file does not hold, and the file's is named.
+    struct OwnConfirmation {
+        std::size_t port;  // 0 Fenk port, 1 LMP, as SetFileModePortConfirmation reports them
+        CCfgObject* item;
+        int fileValue;
+    };
+    std::vector<OwnConfirmation> ownConfirmations;
+    int* const confirmations[] = {&fenkConfirmation, &lmpConfirmation};
+    for (std::size_t port = 0; port < 2; ++port) {
+        int& value = *confirmations[port];
+        if (value == 1 || value == 2 || value == kConfirmationNotInFile) continue;
+        if (CCfgObject* item = FindCfgItem(port == 0 ? 1021 : 1026)) ownConfirmations.push_back({port, item, value});
+        value = kConfirmationNotInFile;
+    }
     const int fileLmp = lmpConfirmation, fileFenk = fenkConfirmation;
     if ((r = TakeNodePortConfirmations(link, buffer, lmpConfirmation, fenkConfirmation, progress)) < 0) {
         SetNodeProtectionWithoutModel(link, buffer, password, protection);
@@ -489,9 +517,8 @@ long CQelNe::SendNodeModelToNode(COvraCore* link, CQelProgressInfo& progress, st
             o.item->PrintValue(value);
             const bool speed = dynamic_cast<CCfgList*>(o.item) != nullptr;
             actor->AddToFailureList(name, "", QEL_E_INVALID_DATA, o.fe, o.sb, o.fault,
-                                    "not sent: the file holds a value this program does not know (" + value +
-                                        (speed ? "), a port speed the link could not follow"
-                                               : "), so it cannot be written"));
+                                    NotSentReason(value, speed ? ", a port speed the link could not follow"
+                                                               : ", so it cannot be written"));
         }
     }
     auto mapBack = [&](const char* text) {
@@ -500,16 +527,37 @@ long CQelNe::SendNodeModelToNode(COvraCore* link, CQelProgressInfo& progress, st
         MapModelFromEQStructure(text, progress);
         freeRecords();
     };
+    // Which confirmation the node holds now, for each the file held as a node's own number.
+    auto nameOwnConfirmations = [&](const std::array<long, 2>& putBack) {
+        CQelProgressActor* actor = progress.GetActor();
+        if (!actor || r == QEL_E_CANCELLED) return;
+        for (const OwnConfirmation& o : ownConfirmations) {
+            const int nodes = *confirmations[o.port];
+            std::string name, own;
+            o.item->GetNameString(name);
+            if (const auto* list = dynamic_cast<const CCfgList*>(o.item); !list || !list->TranslateFenkAttrToString(nodes, own))
+                own = std::to_string(nodes);
+            const std::string held = putBack[o.port] < 0
+                                         ? "; the send turns it Off for its walk and could not put back the node's own (" +
+                                               own + ")"
+                                         : "; the node keeps its own: " + own;
+            actor->AddToFailureList(name, "", QEL_E_INVALID_DATA, GetFeNumber(), CFG_NO_PARAM, CFG_NO_PARAM,
+                                    NotSentReason("Unknown (" + std::to_string(o.fileValue) + ")", held));
+        }
+    };
+    std::array<long, 2> putBack{};
     if (r < 0) {
         // The node's own confirmations, switched off for the send, are put back.
         SetFileModePortConfirmation(link, buffer, fileLmp == kConfirmationNotInFile ? lmpConfirmation : 2,
-                                    fileFenk == kConfirmationNotInFile ? fenkConfirmation : 2, progress);
+                                    fileFenk == kConfirmationNotInFile ? fenkConfirmation : 2, progress, &putBack);
+        nameOwnConfirmations(putBack);
         mapBack("Mapping back the node model...");
         SetNodeProtectionWithoutModel(link, buffer, password, protection);
         return r;
     }
     const long confirmation =
-        SetFileModePortConfirmation(link, buffer, lmpConfirmation, fenkConfirmation, progress);
+        SetFileModePortConfirmation(link, buffer, lmpConfirmation, fenkConfirmation, progress, &putBack);
+    nameOwnConfirmations(putBack);
     const long protectionResult =
         SetFileModeNodeProtection(link, buffer, password, newPassword, newProtection, progress);
     mapBack("Mapping back the node model...");

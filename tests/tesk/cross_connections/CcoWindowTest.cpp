@@ -22,6 +22,7 @@
 #include "shell/ops/NodeOps.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
+#include "tesk/KeptSecretsWatch.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/Shots.h"
 
@@ -552,6 +553,7 @@ TEST_F(CcoWindow, SendAllOfANodeFileTakesTheWindowsChangeAlong) {
         asked.push_back(m.text);
         return (m.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
     });
+    tesktest::KeptSecretsWatch keptSecrets;
     frame().Execute(32093);
     const std::string held = ConnectionsOf(link.node(), 0);
     EXPECT_EQ(held.find("Trunk A"), std::string::npos) << held;

@@ -291,12 +291,7 @@ TEST_F(UnknownMeasurementSignal, SaveAsAndReopenKeepItAsTheNodesOwn) {
         const unsigned buttons = r.flags & fw::kButtonMask;
         return int(buttons == fw::kYesNo || buttons == fw::kYesNoCancel ? fw::IdNo : fw::IdOk);
     });
-    ui.answerFile(file);
-    app->GetMainFrame()->Execute(32154);
-    ASSERT_TRUE(std::filesystem::exists(file));
-    connection().Disconnect();
-    ui.answerFile(file);
-    ASSERT_EQ(CApwNodeFiles::Of(*app->GetMainFrame())->OpenNodeFile(), 1);
+    ASSERT_NO_FATAL_FAILURE(saveAsAndReopen(file));
     auto* item = TestFindItem<CCfgIntInt>(app->GetModel(), 1, 1233, 8);
     ASSERT_NE(item, nullptr);
     std::string shown, value;

@@ -47,8 +47,10 @@ CSendFileToNodeRun::Attempt CSendFileToNodeRun::SendOnce(const std::string& pass
     CQelNe* ne = m_app.GetNodePtr();
     CCfgList* fenk = listItem(ne, 1021);
     CCfgList* lmp = listItem(ne, 1026);
-    const int fenkAttr = fenk ? fenk->GetFenkAttr() : 2;
-    const int lmpAttr = lmp ? lmp->GetFenkAttr() : 2;
+    // The file's confirmations as they are, a node's own number included, to put back after the walk.
+    std::string fenkValue, lmpValue;
+    if (fenk) fenk->GetValueAsString(fenkValue);
+    if (lmp) lmp->GetValueAsString(lmpValue);
     const bool fenkUnknown = fenk && fenk->IsValueUnknown(), lmpUnknown = lmp && lmp->IsValueUnknown();
     // The node answers the file's port changes only after the whole file is in.
     if (fenk) fenk->SetFenkAttr(2);
@@ -72,8 +74,8 @@ CSendFileToNodeRun::Attempt CSendFileToNodeRun::SendOnce(const std::string& pass
         prgs.SetActor(actor.get());
         a.result = prgs.Send();
     }
-    if (fenk) fenk->SetFenkAttr(fenkAttr);
-    if (lmp) lmp->SetFenkAttr(lmpAttr);
+    if (fenk) fenk->SetValueFromString(fenkValue);
+    if (lmp) lmp->SetValueFromString(lmpValue);
     // What the file did not hold it still does not hold.
     if (fenkUnknown) fenk->SetValueUnknown(true);
     if (lmpUnknown) lmp->SetValueUnknown(true);
@@ -167,8 +169,10 @@ long CSendFileToNodeRun::Run() {
     // What the file asks of the node's protection and port confirmations; its password is not in it.
     if (CCfgList* protection = listItem(ne, 1261)) m_nProtection = protection->GetFenkAttr();
     // A confirmation the file holds no value of is the node's own: the send reads it and keeps it.
+    // One the file holds as a node's own number goes as that number, for the send to name.
     auto confirmation = [](CCfgList* item) {
-        return item->IsValueUnknown() ? CQelNe::kConfirmationNotInFile : item->GetFenkAttr();
+        if (item->IsValueUnknown()) return CQelNe::kConfirmationNotInFile;
+        return item->GetNodesOwnAttr().value_or(item->GetFenkAttr());
     };
     if (CCfgList* fenk = listItem(ne, 1021)) m_nFenk = confirmation(fenk);
     if (CCfgList* lmp = listItem(ne, 1026)) m_nLmp = confirmation(lmp);
@@ -241,6 +245,12 @@ long CSendFileToNodeRun::Run() {
             }
             ShowSendFailure(r, 177);
             return r;
+        }
+        // The file carries no secrets: the user learns which ones the node kept, when it kept any.
+        if (ne) {
+            std::string kept;
+            ne->ReportKeptSecrets(kept);
+            if (!kept.empty()) ShowComparison(kept);
         }
         return r;
     }

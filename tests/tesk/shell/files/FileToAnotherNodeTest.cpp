@@ -1,10 +1,12 @@
 // A node file saved from one node and sent to another. A choice the first node held that this
 // program's lists do not know is in the file as that node's own number: the send writes the number
-// where the item's command takes it, and names each one it cannot write, with why.
+// where the item's command takes it, and names each one it cannot write, with why and with what the
+// node holds instead.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -30,7 +32,7 @@ struct Taking {
     bool refuses;
 };
 
-class FileToAnotherNode : public tesktest::ConnectFlow, public ::testing::WithParamInterface<Taking> {
+class AnotherNode : public tesktest::ConnectFlow {
 protected:
     void SetUp() override {
         ConnectFlow::SetUp();
@@ -64,47 +66,54 @@ protected:
         return item ? item->ShownValue(s) : "<no item>";
     }
 
+    // Save As from the first node, then open that file offline.
+    void SaveAndReopen() {
+        ASSERT_TRUE(connection().Connect() && app->GetConnectionState() == 2);
+        saveAsAndReopen(file);
+    }
+    // Send All from the open file, to the other node: the result rows (item | reason) and the text of
+    // every report window shown land in rows and reports.
+    void SendToSecond() {
+        CApwConnection::SetNodeChooser([this](std::string& a) {
+            a = second.nodeName();
+            return true;
+        });
+        told.clear();
+        tesktest::ModalWatch<CPrgsResultDlg> results([this](CPrgsResultDlg& d) {
+            for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+                rows.push_back(d.List()->topLevelItem(i)->text(0).toStdString() + " | " +
+                               d.List()->topLevelItem(i)->text(2).toStdString());
+            if (onResult) onResult();
+            d.endDialog(fw::IdOk);
+        });
+        tesktest::ModalWatch<CApwStruCmpReportDlg> comparison([this](CApwStruCmpReportDlg& d) {
+            told.push_back("structure comparison");
+            reports.push_back(d.ReportEdit()->toPlainText().toStdString());
+            d.endDialog(fw::IdOk);
+        });
+        app->GetMainFrame()->Execute(32093);
+    }
+
     testsupport::SimLink second{"pelta_single"};
     std::string file =
         (std::filesystem::temp_directory_path() / ("another_node_" + std::to_string(::getpid()) + ".nod")).string();
-    std::vector<std::string> told;
+    std::vector<std::string> told, rows, reports;
+    std::function<void()> onResult;  // run while the result window is up
 };
+
+class FileToAnotherNode : public AnotherNode, public ::testing::WithParamInterface<Taking> {};
 
 TEST_P(FileToAnotherNode, AChoiceThisProgramDoesNotKnowIsWrittenAsItCameOrNamed) {
     link.node().setValue(kTftpServer, "7");
     link.node().setValue(kLmpBaud, "600");
     second.node().setValue(kTftpServer, "1");
     second.node().setValue(kLmpBaud, "7");
-    ASSERT_TRUE(connection().Connect() && app->GetConnectionState() == 2);
-    ui.answerFile(file);
-    app->GetMainFrame()->Execute(32154);
-    ASSERT_TRUE(std::filesystem::exists(file));
+    ASSERT_NO_FATAL_FAILURE(SaveAndReopen());
     ASSERT_EQ(Shown(1548), "Unknown (7)");
     ASSERT_EQ(Shown(1022), "Unknown (600)");
-    connection().Disconnect();
-    ui.answerFile(file);
-    ASSERT_EQ(CApwNodeFiles::Of(*app->GetMainFrame())->OpenNodeFile(), 1);
-    ASSERT_EQ(Shown(1548), "Unknown (7)");
 
-    // Send All from the file, to the other node.
-    CApwConnection::SetNodeChooser([this](std::string& a) {
-        a = second.nodeName();
-        return true;
-    });
     if (GetParam().refuses) second.node().injectFault("k:6,2,200,4,2,1,", sim::Fault::RefuseIllegal);
-    told.clear();
-    std::vector<std::string> rows;
-    tesktest::ModalWatch<CPrgsResultDlg> results([&rows](CPrgsResultDlg& d) {
-        for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
-            rows.push_back(d.List()->topLevelItem(i)->text(0).toStdString() + " | " +
-                           d.List()->topLevelItem(i)->text(2).toStdString());
-        d.endDialog(fw::IdOk);
-    });
-    tesktest::ModalWatch<CApwStruCmpReportDlg> comparison([this](CApwStruCmpReportDlg& d) {
-        told.push_back("structure comparison");
-        d.endDialog(fw::IdOk);
-    });
-    app->GetMainFrame()->Execute(32093);
+    SendToSecond();
 
     // The list item's number went as the first node gave it; a refusal of it is listed with the node's reason.
     EXPECT_EQ(second.node().value(kTftpServer), GetParam().refuses ? "1" : "7");
@@ -120,6 +129,93 @@ TEST_P(FileToAnotherNode, AChoiceThisProgramDoesNotKnowIsWrittenAsItCameOrNamed)
     // The file still holds the first node's own values.
     EXPECT_EQ(Shown(1548), "Unknown (7)");
     EXPECT_EQ(Shown(1022), "Unknown (600)");
+}
+
+// A port confirmation the first node held as its own number: the program cannot write it. The send
+// turns every confirmation Off for its walk; the other node's own is read first and put back, the
+// file keeps the first node's, and the result names each with the value the node holds. Its
+// neighbours: the node's own not given, and its putting back refused.
+TEST_F(AnotherNode, APortConfirmationThisProgramDoesNotKnowLeavesTheNodesOwnAndIsNamed) {
+    constexpr const char* kFenk = "k:6,1,1,1,10,0";
+    constexpr const char* kLmp = "k:6,1,1,2,10,0";
+    const struct {
+        const char* name;
+        const char* refuse;  // a command the second node refuses
+        const char* fenkAfter;
+        std::vector<std::string> rows;
+    } kCases[] = {
+        {"the node keeps its own", nullptr, "1",
+         {"Fenk Port - Confirmation | not sent: the file holds a value this program does not know (Unknown (5)); "
+          "the node keeps its own: On",
+          "LMP - Confirmation | not sent: the file holds a value this program does not know (Unknown (5)); "
+          "the node keeps its own: Off"}},
+        // Without the node's own nothing is written.
+        {"its own not given", "k:6,1,1,1,10,0", "1", {"Fenk Port - Confirmation | illegal command"}},
+        {"its own not put back", "k:6,1,1,1,10,1,1", "2",
+         {"Fenk Port - Confirmation | illegal command",
+          "Fenk Port - Confirmation | not sent: the file holds a value this program does not know (Unknown (5)); "
+          "the send turns it Off for its walk and could not put back the node's own (On)",
+          "LMP - Confirmation | not sent: the file holds a value this program does not know (Unknown (5)); "
+          "the node keeps its own: Off"}},
+    };
+    link.node().setValue(kFenk, "5");
+    link.node().setValue(kLmp, "5");
+    ASSERT_NO_FATAL_FAILURE(SaveAndReopen());
+    ASSERT_EQ(Shown(1021), "Unknown (5)");
+    ASSERT_EQ(Shown(1026), "Unknown (5)");
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        second.node().clearFaults();
+        second.node().setValue(kFenk, "1");
+        second.node().setValue(kLmp, "2");
+        if (c.refuse) second.node().injectFault(c.refuse, sim::Fault::RefuseIllegal);
+        second.node().clearReceived();
+        rows.clear();
+        std::vector<std::string> duringResult;
+        onResult = [&] { duringResult = {Shown(1021), Shown(1026)}; };
+        SendToSecond();
+        second.node().clearFaults();
+
+        EXPECT_EQ(second.node().value(kFenk), c.fenkAfter);
+        EXPECT_EQ(second.node().value(kLmp), "2");
+        EXPECT_EQ(rows, c.rows);
+        // A number the program does not know is never written.
+        for (const std::string& sent : second.node().received())
+            for (const std::string write : {"k:6,1,1,1,10,1,", "k:6,1,1,2,10,1,"})
+                if (sent.rfind(write, 0) == 0) EXPECT_TRUE(sent == write + "1" || sent == write + "2") << sent;
+        // The file keeps the first node's, while its result is up and after.
+        EXPECT_EQ(duringResult, std::vector<std::string>(2, "Unknown (5)"));
+        EXPECT_EQ(Shown(1021), "Unknown (5)");
+        EXPECT_EQ(Shown(1026), "Unknown (5)");
+        EXPECT_EQ(std::count(told.begin(), told.end(), "The node file was sent to the node."), 0)
+            << ::testing::PrintToString(told);
+    }
+}
+
+// After a send that went well, the secrets the file could not carry are shown, and only secrets: a
+// value the first node did not give is no secret.
+TEST_F(AnotherNode, TheSecretsTheNodeKeptAreShownAfterTheSend) {
+    constexpr const char* kReadWrite = "k:6,2,200,2,2,2,0";
+    link.node().setValue(kReadWrite, "first-secret");
+    second.node().setValue(kReadWrite, "second-secret");
+    second.node().setValue(kTftpServer, "1");
+    link.node().injectFault(kTftpServer, sim::Fault::RefuseIllegal);
+    {
+        tesktest::ModalWatch<CPrgsResultDlg> notRead([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        ASSERT_NO_FATAL_FAILURE(SaveAndReopen());
+    }
+    ASSERT_EQ(Shown(1548), "Not read");
+    SendToSecond();
+
+    EXPECT_EQ(second.node().value(kReadWrite), "second-secret");
+    EXPECT_EQ(second.node().value(kTftpServer), "1");
+    EXPECT_TRUE(rows.empty()) << ::testing::PrintToString(rows);
+    EXPECT_EQ(told, (std::vector<std::string>{"structure comparison", "The node file was sent to the node."}));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0],
+              "\nSECRETS LEFT AS THEY ARE ON THE NODE\n===========================================\n"
+              "The file carries no secrets; these were not sent:\n\n"
+              "NE\tRead-Write Access Community String\nNE\tRead-Only Access Community String\n");
 }
 
 const Taking kTakings[] = {{"Takes", false}, {"Refuses", true}};

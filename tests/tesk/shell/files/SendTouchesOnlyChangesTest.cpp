@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QPlainTextEdit>
 
 #include <algorithm>
 #include <cstdio>
@@ -121,6 +122,7 @@ protected:
         });
         tesktest::ModalWatch<CApwStruCmpReportDlg> comparison([this](CApwStruCmpReportDlg& d) {
             told.push_back("structure comparison");
+            reports.push_back(d.ReportEdit()->toPlainText().toStdString());
             d.endDialog(fw::IdOk);
         });
         tesktest::ModalWatch<CSecPasswordDlg> password([this](CSecPasswordDlg& d) {
@@ -160,7 +162,7 @@ protected:
 
     std::string file = (std::filesystem::temp_directory_path() / ("send_touches_" + std::to_string(::getpid()) + ".nod"))
                            .string();
-    std::vector<std::string> told;
+    std::vector<std::string> told, reports;
     nr::NodeState contrary;  // the node's state once turned
     bool readAllBeforeSave = false;
 };
@@ -188,6 +190,19 @@ protected:
 
 constexpr const char* kSent = "The node file was sent to the node.";
 
+// What the node kept of the secrets a node file cannot carry, as the user is shown it after the send:
+// the communities, and each OSPF interface's authentication where the node has OSPF.
+std::string KeptSecretsReport(const std::string& profile) {
+    std::string report =
+        "\nSECRETS LEFT AS THEY ARE ON THE NODE\n===========================================\n"
+        "The file carries no secrets; these were not sent:\n\n"
+        "NE\tRead-Write Access Community String\nNE\tRead-Only Access Community String\n";
+    if (profile == "far_hops")
+        for (const char* ospf : {"Ethernet", "ppp0", "ppp1", "ppp2"})
+            report += std::string("NE\t") + ospf + ": OSPF Interface authentication data\n";
+    return report;
+}
+
 TEST_P(FileSentBack, ChangesNothingOnTheNode) {
     const BackCase& c = GetParam();
     if (c.left && qgetenv("VM_NOTREAD_ALL").isEmpty()) GTEST_SKIP() << c.left;
@@ -213,9 +228,13 @@ TEST_P(FileSentBack, ChangesNothingOnTheNode) {
     const bool sentTold = std::find(told.begin(), told.end(), kSent) != told.end();
     if (c.refuse || c.silent) {
         EXPECT_FALSE(sentTold) << Lines(told);
+        EXPECT_TRUE(reports.empty()) << Lines(reports);
         EXPECT_FALSE(told.empty()) << "the send met a node that did not answer and said nothing";
     } else {
-        EXPECT_EQ(told, std::vector<std::string>{kSent});
+        // The secrets the file cannot carry are named after the send, and only they.
+        EXPECT_EQ(told, (std::vector<std::string>{"structure comparison", kSent}));
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0], KeptSecretsReport(c.profile));
         // The whole file went to the node: the send was not stopped before its writes.
         const auto sent = link.node().received();
         EXPECT_TRUE(std::any_of(sent.begin(), sent.end(),

@@ -46,6 +46,7 @@
 #include "shell/options/ManagerOptionsSheet.h"
 #include "shell/frame/SpinArrows.h"
 #include "tesk/ConnectFixture.h"
+#include "tesk/KeptSecretsWatch.h"
 #include "ovra/ScopedConfigDir.h"
 
 namespace {
@@ -70,6 +71,9 @@ public:
     explicit NodeOps(const char* profile = "pelta_single") : ConnectFlow(profile) {}
 
 protected:
+    // A node file carries no secrets: after a file's send the node's kept ones are shown.
+    tesktest::KeptSecretsWatch keptSecrets;
+
     void SetUp() override {
         ConnectFlow::SetUp();
         tesk::resetOpsSeams();
@@ -208,6 +212,8 @@ void NodeOps::OfflineRoad(int speed, const std::string& device) {
         ui.messages().size() > 1 && ui.messages()[1].text.rfind("Sending places each of these radios", 0) == 0;
     ASSERT_GE(ui.messages().size(), 3u + radios);
     EXPECT_EQ(ui.messages()[2 + radios].text, "The node file was sent to the node.");
+    // Before it, the secrets the node kept.
+    EXPECT_EQ(keptSecrets.reports().size(), 1u);
     EXPECT_TRUE(ui.messages()[0].text == tesk::OpsStr(256) || ui.messages()[0].text == tesk::OpsStr(255));
     // The missing port is named at once, before the offer of the connection tool; no speed is scanned.
     const std::string reason = device.empty() ? "There is no serial port 250 (/dev/ttyS249) on this computer."
