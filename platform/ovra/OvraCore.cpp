@@ -34,6 +34,7 @@ constexpr base::Millis kCancelSlice{10};
 
 thread_local const std::atomic<bool>* t_goOn = nullptr;
 thread_local int t_waitLimitMs = 0;
+thread_local bool t_sendOnce = false;
 thread_local ovra::StopOnSilenceScope* t_stopOnSilence = nullptr;
 // Inside a CleanupScope: the flag of the scope it was opened in. Its Cancel shortens the clean-up's
 // waits instead of ending them.
@@ -375,8 +376,10 @@ struct COvraCore::Impl {
         const std::atomic<bool>* cleanupOf = t_cleanupOf;
         const bool sliced = goOn || cleanupOf;
         const int limit = t_waitLimitMs;
-        const int waitMs = limit > 0 ? std::min(timeMs, limit) : timeMs;
-        const int repeats = limit > 0 ? 0 : retries;
+        // A command sent once waits as long as its repeats would have.
+        const int ownMs = t_sendOnce ? timeMs * (retries + 1) : timeMs;
+        const int waitMs = limit > 0 ? std::min(ownMs, limit) : ownMs;
+        const int repeats = limit > 0 || t_sendOnce ? 0 : retries;
         bool partialOrBad = false;
         for (int attempt = 0; attempt <= repeats; ++attempt) {
             // A clean-up after a Cancel is tried once.
@@ -611,8 +614,17 @@ struct COvraCore::Impl {
         const bool near = farPrefixOf(unit, command, length).empty();
         if (r == ovra::kTimeout && near) noteNearSilence();
         else if (r >= 0) forgetNearSilenceOfThisThread();
-        if (r == ovra::kTimeout && near && t_stopOnSilence) t_stopOnSilence->NoteSilence();
+        // A command sent once is checked by the caller's next command (a read of what it changed): that
+        // one tells whether the node went silent, as the repeat would have.
+        if (r == ovra::kTimeout && near && t_stopOnSilence && !t_sendOnce)
+            t_stopOnSilence->NoteSilence();
         else if (r >= 0 && t_stopOnSilence) t_stopOnSilence->NoteAnswer();
+        if (t_sendOnce && (r == ovra::kTimeout || r == ovra::kBadAnswer)) {
+            log("< (" + why + "; sent once, the answer is lost)\r\n");
+            setError(error, r == ovra::kTimeout ? ovra::kMajorTimeout : ovra::kMajorAnswer, 0,
+                     ovra::kAnswerLost, "the answer was lost");
+            return ovra::kAnswerLost;
+        }
         if (r < 0) {
             log("< (" + why + ")\r\n");
             setError(error,
@@ -972,6 +984,14 @@ ovra::WaitLimitScope::WaitLimitScope(int ms) : m_outer(t_waitLimitMs) {
 
 ovra::WaitLimitScope::~WaitLimitScope() {
     t_waitLimitMs = m_outer;
+}
+
+ovra::SendOnceScope::SendOnceScope() : m_outer(t_sendOnce) {
+    t_sendOnce = true;
+}
+
+ovra::SendOnceScope::~SendOnceScope() {
+    t_sendOnce = m_outer;
 }
 
 int ovra::WaitLimitScope::Current() {

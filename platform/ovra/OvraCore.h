@@ -162,6 +162,22 @@ private:
     int m_outer;
 };
 
+// While one lives on a thread, a command sent from that thread is one the node would carry out again
+// if it came twice (an add to a table the node numbers itself): it goes out once and waits the link's
+// whole give-up time for its answer. When no whole answer comes, the result is kAnswerLost: the node
+// may or may not have carried it out, and only the caller can tell, by reading what the command
+// changes. Every other command keeps the link's repeats. Scopes nest; the innermost one counts.
+class SendOnceScope {
+public:
+    SendOnceScope();
+    ~SendOnceScope();
+    SendOnceScope(const SendOnceScope&) = delete;
+    SendOnceScope& operator=(const SendOnceScope&) = delete;
+
+private:
+    bool m_outer;
+};
+
 // While one lives on a thread, once a command of the connected node itself got no answer, the
 // thread's later commands are not sent and fail at once as unanswered: a round of status reads on a
 // node that stopped answering costs one wait, not one per command. A far node's command that got no

@@ -25,6 +25,8 @@ constexpr base::Result kBadAddress = fromBits(0x83011809u);  // unreadable addre
 constexpr base::Result kUnknownNode = fromBits(0x8301180Au);
 constexpr base::Result kConnectFailed = fromBits(0x8301180Bu);
 constexpr base::Result kUnknownError = fromBits(0x83012405u);
+// A command sent once (ovra::SendOnceScope) whose answer did not come whole: it may have been carried out.
+constexpr base::Result kAnswerLost = fromBits(0x8301180Eu);
 // The user's Cancel, told apart by whether the command went out: kCancelled ended the wait for the
 // answer of a command the node got (it may have carried it out); kCancelledBeforeSend came before the
 // command was written (the scope was cancelled already, or ended the wait for the link), so the node

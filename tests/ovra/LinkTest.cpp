@@ -165,6 +165,31 @@ TEST(Link, AWaitLimitShortensTheWaitAndDropsTheRepeat) {
     EXPECT_EQ(link.node().received().size(), 3u);  // the link's own try and repeat again
 }
 
+// A command marked as one the node would carry out twice goes out once: its lost answer is reported as
+// lost after the whole give-up time, not repeated; commands outside the scope keep their repeat.
+TEST(Link, ACommandSentOnceIsNotRepeatedAndItsLostAnswerIsReported) {
+    testsupport::ScopedFakeClock clock;
+    SimLink link;
+    link.node().setValue("k:6,1,1,1,2,0", "17");
+    link.node().clearReceived();
+    link.node().injectFault("k:6,1,1,1,2,1,", sim::Fault::AnswerLost, 1);
+    {
+        ovra::SendOnceScope once;
+        Sent s = sendTo(link.core(), "k:6,1,1,1,2,1,42");
+        EXPECT_EQ(s.result, ovra::kAnswerLost);
+        EXPECT_EQ(s.error.GetMajorCode(), ovra::kMajorTimeout);
+        EXPECT_EQ(s.error.GetErrorText(), "the answer was lost");
+    }
+    // The node carried it out once; the one command waited as long as a try and its repeat.
+    EXPECT_EQ(link.node().value("k:6,1,1,1,2,0").value_or(""), "42");
+    EXPECT_EQ(link.node().received(), (std::vector<std::string>{"k:6,1,1,1,2,1,42"}));
+    EXPECT_GE(clock.clock().elapsedMs(), 2 * 5000);
+    link.node().clearReceived();
+    link.node().injectFault("k:6,1,1,1,2,1,", sim::Fault::AnswerLost, 1);
+    EXPECT_EQ(sendTo(link.core(), "k:6,1,1,1,2,1,43").result, ovra::kDone);
+    EXPECT_EQ(link.node().received().size(), 2u);  // the link's own try and repeat
+}
+
 // Within a stop-on-silence scope, a command of the node itself that got no answer keeps the scope's
 // later commands off the link; a far node's unanswered command does not, nor does a refusal.
 struct SilenceCase {

@@ -18,6 +18,7 @@ std::string QelRefusalText(long r) {
 std::string QelFailureText(long r) {
     if (std::string refusal = QelRefusalText(r); !refusal.empty()) return refusal;
     if (r == ovra::kTimeout) return "no answer in time";
+    if (r == ovra::kAnswerLost) return "the answer was lost";
     if (r == ovra::kLinkLost || r == QEL_E_CONNECTION_LOST || r == QEL_E_CFG_COMMAND_FAILED_LINK)
         return "the link was lost";
     if (r == QEL_E_NODE_SILENT) return "the node does not answer";

@@ -98,7 +98,7 @@ inline bool QelIsLinkStop(long r) {
 // is an answer and has codes of its own; a command the Cancel kept from going out is neither.
 inline bool QelIsUnconfirmedWrite(long r) {
     return r == QEL_E_CFG_COMMAND_FAILED || r == QEL_E_CFG_COMMAND_FAILED_LINK || r == ovra::kTimeout ||
-           r == ovra::kCancelled || r == ovra::kLinkLost;
+           r == ovra::kAnswerLost || r == ovra::kCancelled || r == ovra::kLinkLost;
 }
 
 // A command the user's Cancel kept from going out: the node keeps what it had, and an edit stays to send.
