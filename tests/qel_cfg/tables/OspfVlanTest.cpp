@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <functional>
+
 #include "CfgItems/tables/NeighbourStateTable.h"
 #include "CfgItems/tables/OSPFArea.h"
 #include "CfgItems/tables/RemappingTable.h"
@@ -98,6 +100,32 @@ TEST_F(VirtualLinkTableTest, IndexesStayWithinRangeAndNeverRepeat) {
     EXPECT_EQ(t.add(3, 1), -1);  // every index taken
     EXPECT_TRUE(t.del(60001));
     EXPECT_EQ(t.add(4, 1), 60001);
+}
+
+// The node adds a virtual link again when the add comes twice: an add whose answer was lost is judged
+// by the node's list, read at once or before the next add, and the node holds the link exactly once.
+TEST_F(VirtualLinkTableTest, AnAddWhoseAnswerWasLostLeavesTheLinkOnTheNodeOnce) {
+    const std::string before = "1;10.0.0.1;0.0.0.1\n", after = before + "2;192.168.1.1;0.0.0.1\n";
+    enum { kRead, kFile };
+    const LostAddCase cases[] = {
+        {"taken, answer lost", kRead, true, false},
+        {"taken, answer lost, list not given", kRead, true, true},
+        {"not taken, no answer: sent once more", kRead, false, false},
+        {"node file, answer lost", kFile, true, false},
+    };
+    testsupport::ScopedFakeClock clock;
+    for (const auto& k : cases) {
+        seed("sim:vlinks", before);
+        CfgVirtualLinkTable t(kVirtualLinkDef, nullptr);
+        if (k.variant == kFile)
+            ASSERT_EQ(t.SetValueFromString("{10.0.0.1 0.0.0.1} {192.168.1.1 0.0.0.1}"), 1) << k.name;
+        else
+            ASSERT_EQ(read(t), 0) << k.name;
+        if (k.variant == kRead) t.add(0xC0A80101, 1);
+        sendLosingTheAdd(t, k, "k:6,2,200,6,4,1,", "k:6,2,200,6,4,0", 0, "sim:vlinks", after,
+                         [&] { return t.addedRows().size(); });
+        EXPECT_EQ(t.getAll().size(), 2u) << k.name;
+    }
 }
 
 TEST_F(VirtualLinkTableTest, WriteRefusalTextAndFileRoundTrip) {
@@ -671,6 +699,48 @@ TEST_F(OspfAreaTest, CommandsWhoseAnswersWereLostAreJudgedByTheNodesLists) {
     EXPECT_EQ(write(t), 0);
     EXPECT_TRUE(sentSince("k:6,2,200,6,3,").empty());
     EXPECT_EQ(table("sim:ospf"), after);
+}
+
+// The node adds a range again when the add comes twice: a range add whose answer was lost is judged by
+// the area's ranges, read at once or before the next send, and the node holds the range exactly once.
+TEST_F(OspfAreaTest, ARangeAddWhoseAnswerWasLostLeavesTheRangeOnTheNodeOnce) {
+    enum { kAreaOnNode, kNewArea };  // the range's area is added in the same send
+    const LostAddCase cases[] = {
+        {"taken, answer lost", kAreaOnNode, true, false},
+        {"taken, answer lost, ranges not given", kAreaOnNode, true, true},
+        {"not taken, no answer: sent once more", kAreaOnNode, false, false},
+        {"range of a new area, answer lost", kNewArea, true, false},
+    };
+    testsupport::ScopedFakeClock clock;
+    for (const auto& k : cases) {
+        seed("sim:ospf", "A;1;0.0.0.7;0\n");
+        CCfgOSPFArea t(kAreaDef, nullptr);
+        ASSERT_EQ(read(t), 0) << k.name;
+        const bool newArea = k.variant == kNewArea;
+        if (newArea) {
+            auto* area = new OSPFAreaItem;
+            area->m_areaId = 8;
+            ASSERT_TRUE(t.AddArea(area));
+        }
+        auto* range = new OSPFRangeItem;
+        range->m_areaId = newArea ? 8 : 7;
+        range->m_address = 0x0C000000;
+        range->m_mask = 0xFF000000;
+        range->m_advertise = 1;
+        ASSERT_TRUE(t.AddRange(range)) << k.name;
+        const std::string area = newArea ? "2" : "1";
+        const std::string after = std::string("A;1;0.0.0.7;0\n") + (newArea ? "A;2;0.0.0.8;0\n" : "") + "R;" +
+                                  area + ";1;12.0.0.0;255.0.0.0;1\n";
+        const auto& ranges = t.GetAll().back()->m_ranges;
+        sendLosingTheAdd(
+            t, k, "k:6,2,200,6,3,4," + area + ",1,", "k:6,2,200,6,3,4," + area + ",0", 0, "sim:ospf", after,
+            [&] {
+                return static_cast<std::size_t>(std::count_if(
+                    ranges.begin(), ranges.end(), [](const OSPFRangeItem* r) { return !r->m_onNode; }));
+            });
+        ASSERT_EQ(ranges.size(), 1u) << k.name;
+        EXPECT_EQ(ranges[0]->m_rangeIndex, 1) << k.name;
+    }
 }
 
 TEST_F(OspfAreaTest, RefusedCommandsStayPendingAndAreReported) {

@@ -304,6 +304,61 @@ TEST_F(RoutingTableTest, ARouteRemovedAndEnteredAgainAsItWasIsNotSent) {
     }
 }
 
+// The node adds a route again when the add comes twice: an add whose answer was lost is judged by the
+// node's table, read at once or before the next add, and the node holds the route exactly once.
+TEST_F(RoutingTableTest, AnAddWhoseAnswerWasLostLeavesTheRouteOnTheNodeOnce) {
+    const std::string a = "1;10.0.0.0;255.0.0.0;10.0.0.1\n",
+                      ab = a + "2;192.168.1.0;255.255.255.0;192.168.1.254\n";
+    enum { kRead, kFile, kRemovedFirst };  // the route entered after the removal of the route numbered 2
+    const LostAddCase cases[] = {
+        {"taken, answer lost", kRead, true, false},
+        {"taken, answer lost, table not given", kRead, true, true},
+        {"not taken, no answer: sent once more", kRead, false, false},
+        {"another route removed first, answer lost", kRemovedFirst, true, false},
+        {"node file, answer lost", kFile, true, false},
+        {"node file, answer lost, table not given", kFile, true, true},
+    };
+    testsupport::ScopedFakeClock clock;
+    for (const auto& k : cases) {
+        seed("sim:routes", k.variant == kRemovedFirst ? a + "2;172.16.0.0;255.255.0.0;172.16.0.1\n" : a);
+        CCfgRoutingTable t(kStaticDef, nullptr);
+        if (k.variant == kFile)
+            ASSERT_EQ(t.SetValueFromString(
+                          "{10.0.0.0 255.0.0.0 10.0.0.1} {192.168.1.0 255.255.255.0 192.168.1.254}"),
+                      1);
+        else
+            ASSERT_EQ(read(t), 0) << k.name;
+        if (k.variant == kRemovedFirst) ASSERT_TRUE(t.del(2)) << k.name;
+        if (k.variant != kFile) t.add("192.168.1.0", "255.255.255.0", "192.168.1.254");
+        // A node file's send reads the table first.
+        sendLosingTheAdd(t, k, "k:6,2,200,1,3,1,", "k:6,2,200,1,3,0", k.variant == kFile ? 1 : 0,
+                         "sim:routes", ab, [&] { return t.addedRows().size(); });
+        EXPECT_EQ(t.getAll().size(), 2u) << k.name;
+    }
+}
+
+// The node removes a route but the answer is lost, and the link's repeat is refused as the number is
+// gone; a route added in the same send takes that number. The removal is done: it is no failure, and no
+// later send removes the new route with it.
+TEST_F(RoutingTableTest, ARemovalWhoseAnswerWasLostRemovesNothingLater) {
+    testsupport::ScopedFakeClock clock;
+    seed("sim:routes", kTwoRoutes);
+    CCfgRoutingTable t(kStaticDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    ASSERT_TRUE(t.del(2));
+    t.add("1.1.1.0", "255.255.255.0", "1.1.1.1");
+    node().injectFault("k:6,2,200,1,3,2,2", sim::Fault::AnswerLost, 1);
+    const std::string after = "1;10.0.0.0;255.0.0.0;10.0.0.1\n2;1.1.1.0;255.255.255.0;1.1.1.1\n";
+    EXPECT_EQ(write(t), 0);
+    ASSERT_EQ(table("sim:routes"), after);
+    EXPECT_TRUE(t.removedRows().empty());
+    EXPECT_EQ(t.getAll().size(), 2u);
+    sentSince();
+    EXPECT_EQ(write(t), 0);
+    EXPECT_TRUE(sentSince("k:6,2,200,1,3,2,").empty());
+    EXPECT_EQ(table("sim:routes"), after);
+}
+
 TEST_F(RoutingTableTest, RefusedAddStaysPendingAndIsReported) {
     CCfgRoutingTable t(kStaticDef, nullptr);
     t.add("1.0.0.0", "255.0.0.0", "1.0.0.1");

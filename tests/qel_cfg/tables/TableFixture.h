@@ -2,6 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,15 @@ inline std::string dynamicRouteRows(int n) {
         s += "10.0." + std::to_string(i) + ".0;10.0.0.1;255.255.255.0;" + std::to_string(i) + ";10\n";
     return s;
 }
+
+// A send whose add the node carries out with its answer lost (or does not take, leaving it unanswered),
+// and whose list read after it the node may leave unanswered too.
+struct LostAddCase {
+    const char* name;
+    int variant;  // the test's own ways in: 0 the plain one
+    bool addTaken;
+    bool listSilent;
+};
 
 class TableFixture : public ::testing::Test {
 protected:
@@ -93,6 +103,33 @@ protected:
         EXPECT_EQ(table(key), k.nodeAfter) << k.name;
         EXPECT_EQ(t.removedRows().size() + t.addedRows().size(), k.pendingAfter) << k.name;
         EXPECT_EQ(t.getAll().size(), shown) << k.name;
+    }
+
+    // Sends item under case k: the add starting addPrefix loses its answer (or gets none), and the list
+    // read listRead is silent after listAfter of it when k says so. The node's table `key` is then
+    // `after`, the row in it once; the send fails only when the list was silent, and says so, keeping the
+    // row pending. Two more sends with the node answering keep the table, and the last sends no add.
+    void sendLosingTheAdd(CCfgObject& item, const LostAddCase& k, const std::string& addPrefix,
+                          const std::string& listRead, int listAfter, const std::string& key,
+                          const std::string& after, const std::function<std::size_t()>& pending) {
+        node().injectFault(addPrefix, k.addTaken ? sim::Fault::AnswerLost : sim::Fault::Silence, 1);
+        if (k.listSilent) node().injectFault(listRead, sim::Fault::Silence, -1, 0, listAfter);
+        EXPECT_EQ(write(item) >= 0, !k.listSilent) << k.name;
+        EXPECT_EQ(table(key), after) << k.name;
+        std::string note;
+        item.GetErrorText(note);
+        if (k.listSilent)
+            EXPECT_EQ(note, "the answer was lost and the node's list could not be read: the node may hold it")
+                << k.name;
+        EXPECT_EQ(pending(), k.listSilent ? 1u : 0u) << k.name;
+        node().clearFaults();
+        // The next send looks before it adds again.
+        EXPECT_EQ(write(item), 0) << k.name;
+        EXPECT_EQ(table(key), after) << k.name;
+        EXPECT_EQ(pending(), 0u) << k.name;
+        sentSince();
+        EXPECT_EQ(write(item), 0) << k.name;
+        EXPECT_TRUE(sentSince(addPrefix).empty()) << k.name;
     }
 
     testsupport::SimLink m_sim{"pelta_single"};

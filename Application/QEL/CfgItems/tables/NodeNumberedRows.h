@@ -3,6 +3,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -26,12 +27,16 @@ public:
     // node's rows, `remove` and `add` send one command each. `nodeRowsKnown` is false for rows of a
     // file, which are only known to be new once the node's own rows are. After a send the node's table
     // is read back: every command it did not carry out stays pending and fails the write.
+    // The node adds a row again when an add comes twice, so an add goes out once; when its answer is
+    // lost, the node's table read at once tells (*lost, when given, says what is known otherwise).
     template <typename Key, typename Read, typename Remove, typename Add>
-    long write(bool nodeRowsKnown, Key key, Read readNode, Remove remove, Add add) {
+    long write(bool nodeRowsKnown, Key key, Read readNode, Remove remove, Add add,
+               COvraFenkCSError* lost = nullptr) {
         WriteOutcome outcome;
         const bool ownNumberRemoved = std::any_of(rows.removed.begin(), rows.removed.end(),
                                                   [&](const Row& r) { return m_own.count(r.index); });
-        if ((!rows.added.empty() && !nodeRowsKnown) || ownNumberRemoved) {
+        // An add that may have been carried out is looked for on the node before it goes out again.
+        if ((!rows.added.empty() && (!nodeRowsKnown || m_addsUnknown)) || ownNumberRemoved) {
             std::vector<Row> onNode;
             const long r = readNode(onNode);
             if (r < 0) return r;
@@ -49,13 +54,27 @@ public:
             }
             rows.removed = removed;
             takeNode(onNode);
+            m_addsUnknown = false;
         }
         dropKnownAdditions(key);
 
         bool sent = false;
         std::vector<Row> stillRemoved, removedNow, stillAdded, addedNow;
+        std::vector<Row> unknownRows;
+        WriteOutcome unknown;
+        COvraFenkCSError unknownNote;
         for (const auto& row : rows.removed) {
             long r = remove(row);
+            // A removal whose answer was lost is repeated by the link, and the node refuses the repeat as
+            // the number is gone: its table tells. Kept, the removal would take the row the node gives
+            // that number next.
+            if (refusedAsFunctional(r)) {
+                std::vector<Row> onNode;
+                if (readNode(onNode) >= 0 && std::none_of(onNode.begin(), onNode.end(), [&](const Row& n) {
+                        return n.index == row.index && key(n) == key(row);
+                    }))
+                    r = ovra::kDone;
+            }
             if (commandFailed(r)) {
                 outcome.note(r);
                 stillRemoved.push_back(row);
@@ -64,9 +83,30 @@ public:
                 sent = true;
             }
         }
+        auto count = [&](const std::vector<Row>& list, const Row& like) {
+            return static_cast<long>(
+                std::count_if(list.begin(), list.end(), [&](const Row& e) { return key(e) == key(like); }));
+        };
         for (const auto& row : rows.added) {
-            long r = add(row);
-            if (commandFailed(r)) {
+            long r = sendOnceJudged([&] { return static_cast<long>(add(row)); },
+                                    [&]() -> std::optional<bool> {
+                                        std::vector<Row> onNode;
+                                        if (readNode(onNode) < 0) return std::nullopt;
+                                        // Rows like it the node held before, took now or kept.
+                                        return count(onNode, row) > count(rows.node, row) +
+                                                                        count(addedNow, row) +
+                                                                        count(stillRemoved, row);
+                                    },
+                                    lost);
+            if (mayHaveBeenDone(r)) {
+                // Judged by the table read back below, or before the next add.
+                m_addsUnknown = true;
+                commandFailed(r);
+                unknown.note(r);
+                if (lost) unknownNote = *lost;
+                unknownRows.push_back(row);
+                stillAdded.push_back(row);
+            } else if (commandFailed(r)) {
                 outcome.note(r);
                 stillAdded.push_back(row);
             } else {
@@ -76,7 +116,13 @@ public:
         }
         rows.added = stillAdded;
         rows.removed = stillRemoved;
-        if (!sent) return outcome.result;
+        // The note of an add whose outcome is not known outlives the reads that follow it.
+        const auto unknownStays = [&] {
+            outcome.note(unknown.result);
+            if (lost && unknown.result < 0) *lost = unknownNote;
+            return outcome.result;
+        };
+        if (!sent) return unknownStays();
 
         std::vector<Row> onNode;
         const long listed = readNode(onNode);
@@ -87,15 +133,11 @@ public:
                 m_own.insert(row.index);
             }
             outcome.note(listed);
-            return outcome.result;
+            return unknownStays();
         }
         // The node gives an added row its lowest free number, so a row removed and added again in one
         // send can come back under its old number. The node's rows are therefore judged by content:
         // how many of each it lists against how many the user keeps, adds or could not remove.
-        auto count = [&](const std::vector<Row>& list, const Row& like) {
-            return static_cast<long>(
-                std::count_if(list.begin(), list.end(), [&](const Row& e) { return key(e) == key(like); }));
-        };
         auto surplus = [&](const Row& like) {
             return count(onNode, like) - count(rows.node, like) - count(addedNow, like) - count(rows.removed, like);
         };
@@ -116,6 +158,17 @@ public:
         }
         rows.added.insert(rows.added.end(), notAdded.begin(), notAdded.end());
         takeNode(onNode);
+        // An add whose outcome was not known is known now: a row the node holds is no longer added;
+        // one it lacks was not carried out.
+        if (m_addsUnknown) dropKnownAdditions(key);
+        m_addsUnknown = false;
+        for (const auto& row : unknownRows)
+            if (count(rows.added, row) > 0) {
+                outcome.note(QEL_E_CFG_COMMAND_FAILED);
+                if (lost)
+                    lost->SetError(ovra::kMajorTimeout, 0, ovra::kTimeout,
+                                   "no answer; the node does not hold it");
+            }
         return outcome.result;
     }
 
@@ -143,6 +196,8 @@ private:
     }
 
     std::set<std::uint16_t> m_own;
+    // An add's outcome is not known (its answer lost, the node's table not read since).
+    bool m_addsUnknown = false;
 };
 
 }  // namespace cfgtables

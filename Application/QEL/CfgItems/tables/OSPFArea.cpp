@@ -378,6 +378,21 @@ bool CCfgOSPFArea::RemovedOnNode(COvraCore* link, int areaIndex, int rangeIndex)
     return !rangeListed;
 }
 
+std::optional<bool> CCfgOSPFArea::RangeHeld(COvraCore* link, const OSPFAreaItem& area,
+                                            const OSPFRangeItem& range) {
+    const auto same = [&](const OSPFRangeItem* r) {
+        return r->m_address == range.m_address && r->m_mask == range.m_mask &&
+               r->m_advertise == range.m_advertise;
+    };
+    std::vector<OSPFRangeItem*> nodeRanges;
+    if (readRanges(link, area.m_areaIndex, nodeRanges) < 0) return std::nullopt;
+    const auto listed = std::count_if(nodeRanges.begin(), nodeRanges.end(), same);
+    for (auto* r : nodeRanges) delete r;
+    const auto kept = std::count_if(area.m_ranges.begin(), area.m_ranges.end(),
+                                    [&](const OSPFRangeItem* r) { return r->m_onNode && same(r); });
+    return listed > kept;
+}
+
 long CCfgOSPFArea::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
                                      unsigned int) {
     // Nothing left to send (a type changed back included): the node gets no command, not even a read.
@@ -460,13 +475,37 @@ long CCfgOSPFArea::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int u
     }
     deleteAreas(nodeAreas);
 
-    // 4. New ranges of areas on the node; their indexes come from the node's range list.
+    // 4. New ranges of areas on the node; their indexes come from the node's range list. The node adds
+    // a range again when its add comes twice: an add goes out once, and one whose answer was lost is
+    // judged by the node's ranges (at once, or before it is sent again).
+    std::optional<COvraFenkCSError> lostNote;
     for (auto* area : m_areas) {
         if (!area->m_onNode || area->m_areaIndex == 0xFFFF) continue;
         bool sent = false;
         for (auto* range : area->m_ranges) {
             if (range->m_onNode) continue;
-            long r = sendCarried(link, unit, kAddCarrier, range->GetAddCommand(area->m_areaIndex));
+            const auto held = [&] { return RangeHeld(link, *area, *range); };
+            bool onNodeAlready = false;
+            if (range->m_mayBeOnNode) {
+                const std::optional<bool> there = held();
+                if (!there) {
+                    outcome.note(QEL_E_CFG_COMMAND_FAILED);
+                    continue;
+                }
+                range->m_mayBeOnNode = false;
+                onNodeAlready = *there;
+            }
+            long r = onNodeAlready ? static_cast<long>(ovra::kDone)
+                                   : sendOnceJudged(
+                                         [&] {
+                                             return sendCarried(link, unit, kAddCarrier,
+                                                                range->GetAddCommand(area->m_areaIndex));
+                                         },
+                                         held, &m_error);
+            if (mayHaveBeenDone(r)) {
+                range->m_mayBeOnNode = true;
+                lostNote = m_error;
+            }
             if (commandFailed(r)) {
                 outcome.note(r);
                 continue;
@@ -502,5 +541,7 @@ long CCfgOSPFArea::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int u
             area->m_nodeType = area->m_areaType;
         }
     }
+    // What is known of a range whose answer was lost outlives the reads after it.
+    if (lostNote) m_error = *lostNote;
     return outcome.result;
 }

@@ -74,6 +74,8 @@ public:
     std::uint32_t m_address = 0;
     std::uint32_t m_mask = 0;
     std::uint8_t m_advertise = 0;
+    // Its add's answer was lost and the node's ranges were not read since: the node may hold it.
+    bool m_mayBeOnNode = false;
 
     std::string GetAddCommand(int areaIndex) override;
     std::string GetRemoveCommand(int areaIndex) override;
@@ -130,6 +132,9 @@ private:
     // answer was lost): whether the node's lists show it done.
     bool RemovedOnNode(COvraCore* link, int areaIndex, int rangeIndex);
     bool AreaIdOnNode(COvraCore* link, std::uint32_t areaId);
+    // Whether the node lists range in area beyond the ranges like it the table holds as the node's;
+    // nothing when the node's ranges could not be read.
+    std::optional<bool> RangeHeld(COvraCore* link, const OSPFAreaItem& area, const OSPFRangeItem& range);
     static void deleteArea(OSPFAreaItem* area);
     static void deleteAreas(std::vector<OSPFAreaItem*>& areas);
     static std::vector<OSPFAreaItem*> deepCopy(const std::vector<OSPFAreaItem*>& areas);

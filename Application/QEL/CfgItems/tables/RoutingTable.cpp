@@ -141,7 +141,8 @@ long CCfgRoutingTable::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned i
         },
         [&](const ipFenkRouteEntry& row) {
             return sendText(link, unit, CfgFormatTemplate(addTmpl, {routeKey(row)}), 0, nullptr);
-        });
+        },
+        &m_error);
 }
 
 CCfgDynamicRoutingTable::CCfgDynamicRoutingTable(unsigned int definitionId, CCfgParent* parent)

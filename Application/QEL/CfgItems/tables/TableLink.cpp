@@ -63,6 +63,35 @@ bool notCarriedOut(long mapped) {
            mapped == QEL_E_CFG_NODE_BUSY || mapped == QEL_E_CFG_COMMAND_NOT_SENT;
 }
 
+long sendOnceJudged(const std::function<long()>& send, const std::function<std::optional<bool>()>& held,
+                    COvraFenkCSError* error) {
+    for (int round = 0; round < 2; ++round) {
+        long r = 0;
+        {
+            ovra::SendOnceScope once;
+            r = send();
+        }
+        if (r != ovra::kAnswerLost) return r;
+        const std::optional<bool> there = held();
+        if (!there) {
+            if (error)
+                error->SetError(
+                    ovra::kMajorTimeout, 0, ovra::kAnswerLost,
+                    "the answer was lost and the node's list could not be read: the node may hold it");
+            return ovra::kAnswerLost;
+        }
+        if (*there) return ovra::kDone;
+    }
+    if (error)
+        error->SetError(ovra::kMajorTimeout, 0, ovra::kTimeout,
+                        "the answer was lost twice and the node's list does not hold it");
+    return ovra::kTimeout;
+}
+
+bool mayHaveBeenDone(long result) {
+    return result == ovra::kAnswerLost || result == ovra::kCancelled || result == ovra::kLinkLost;
+}
+
 long readIndexList(COvraCore* link, unsigned int definitionId, COvraFenkCSError& error,
                    std::vector<std::int32_t>& indexes) {
     indexes.clear();

@@ -2,6 +2,8 @@
 // commands with an answer buffer of their own.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,16 @@ bool refusedAsFunctional(long result);
 // as illegal, for rights or as busy, or never sent. A functional refusal may answer a repeat of a
 // command done already.
 bool notCarriedOut(long mapped);
+
+// An add the node would carry out again if the link repeated it (a row of a table the node numbers
+// itself): sent once. When its answer is lost, held() reads the node's list and says whether the node
+// holds what the add asked for (nothing: the list could not be read). Held: done (kDone). Not held: the
+// add did not reach the node and goes out once more. Otherwise a failure, and *error says what is known.
+long sendOnceJudged(const std::function<long()>& send, const std::function<std::optional<bool>()>& held,
+                    COvraFenkCSError* error);
+// A failed send whose command the node may still have carried out: its answer lost, its wait cancelled,
+// the link lost on the way. Its row must be looked for on the node before it is sent again.
+bool mayHaveBeenDone(long result);
 
 // The index list of a row-by-row table (traps, NTP servers): the read template of definitionId.
 // A refusal or an answer without a terminator is a failure and leaves indexes empty.

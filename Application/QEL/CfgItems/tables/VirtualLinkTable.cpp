@@ -135,5 +135,6 @@ long CfgVirtualLinkTable::WriteOnceIntoNode(COvraCore* link, char*, int, unsigne
         },
         [&](const VirtualLinkEntry& row) {
             return sendText(link, unit, CfgFormatTemplate(addTmpl, {row.commandText()}), 0, nullptr);
-        });
+        },
+        &m_error);
 }
