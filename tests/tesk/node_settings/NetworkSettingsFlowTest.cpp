@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -380,6 +381,57 @@ TEST_F(NetworkSettingsFlow, RouteRemovedAndEnteredAgainStaysAndRemoveTakesTheCho
     });
     EXPECT_EQ(link.node().value("sim:routes").value_or(""), "1;" + r1 + "2;" + r2);
     EXPECT_EQ(failures.count(), 0);
+}
+
+// The node adds a route again when its add comes twice. OK on a route whose add's answer was lost: the
+// node's table, read at once, judges it. The route there, OK says nothing more; the table not given, the
+// result window names the route table and says the node may hold it. The node holds the route once,
+// and the list opened again shows it once.
+class LostAnswerNetworkSettings : public tesktest::FakeTime, public NetworkSettingsFlow {};
+
+TEST_F(LostAnswerNetworkSettings, ARouteWhoseAddAnswerWasLostIsOnTheNodeOnceAndTheReportSaysWhatHappened) {
+    if (!tesk::HasFeature(53, 0)) GTEST_SKIP() << "profile without static routes";
+    const std::string r1 = "10.1.0.0;255.255.0.0;10.0.0.2\n", r2 = "10.2.0.0;255.255.0.0;10.0.0.2\n";
+    for (const bool tableGiven : {true, false}) {
+        SCOPED_TRACE(tableGiven ? "table given" : "table not given");
+        link.node().setValue("sim:routes", "1;" + r1);
+        std::vector<std::string> listed;
+        tesktest::ModalWatch<CPrgsResultDlg> failures([&](CPrgsResultDlg& d) {
+            for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+                listed.push_back(d.List()->topLevelItem(i)->text(0).toStdString() + ": " +
+                                 d.List()->topLevelItem(i)->text(2).toStdString());
+            d.endDialog(fw::IdOk);
+        });
+        openNetwork([&](CCfgPropertySheet& s) {
+            auto* page = find<OrvueRoutingTable>(s);
+            ASSERT_NE(page, nullptr);
+            ASSERT_NE(page->Routes()->newRoute("10.2.0.0", "255.255.0.0", "10.0.0.2"), -1);
+            link.node().injectFault("k:6,2,200,1,3,1,", sim::Fault::AnswerLost, 1);
+            // The read at once and its repeat get no answer.
+            if (!tableGiven) link.node().injectFault("k:6,2,200,1,3,0", sim::Fault::Silence, 2);
+            s.pressButton(fw::IdOk);
+        });
+        link.node().clearFaults();
+        EXPECT_EQ(link.node().value("sim:routes").value_or(""), "1;" + r1 + "2;" + r2);
+        if (tableGiven) {
+            EXPECT_EQ(failures.count(), 0);
+        } else {
+            ASSERT_EQ(failures.count(), 1);
+            // The route table's row says what is known; a silent read also ends the sheet's walk.
+            const std::string said =
+                "Routing Table: the answer was lost and the node's list could not be read: the node may hold it";
+            EXPECT_TRUE(std::any_of(listed.begin(), listed.end(),
+                                    [&](const std::string& l) { return l.rfind(said, 0) == 0; }))
+                << testing::PrintToString(listed);
+        }
+        std::vector<std::string> shown;
+        openNetwork([&](CCfgPropertySheet& s) {
+            shown = rows(*find<OrvueRoutingTable>(s)->Routes());
+            s.pressButton(fw::IdOk);
+        });
+        EXPECT_EQ(shown, (std::vector<std::string>{"10.1.0.0/255.255.0.0>10.0.0.2", "10.2.0.0/255.255.0.0>10.0.0.2"}));
+        EXPECT_EQ(link.node().value("sim:routes").value_or(""), "1;" + r1 + "2;" + r2);
+    }
 }
 
 TEST_F(NetworkSettingsFlow, NewStopsAtFiftyRows) {
