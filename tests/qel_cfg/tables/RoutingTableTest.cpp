@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include "CfgItems/tables/RoutingTable.h"
@@ -335,6 +336,37 @@ TEST_F(RoutingTableTest, AnAddWhoseAnswerWasLostLeavesTheRouteOnTheNodeOnce) {
                          "sim:routes", ab, [&] { return t.addedRows().size(); });
         EXPECT_EQ(t.getAll().size(), 2u) << k.name;
     }
+}
+
+// The user's Cancel ends the wait for an add the node took: the route may be on the node, so the next
+// send reads the node's table before it adds the route again, and the node holds it once.
+TEST_F(RoutingTableTest, AnAddWhoseWaitWasCancelledIsLookedForBeforeItIsSentAgain) {
+    testsupport::ScopedFakeClock clock;
+    const std::string a = "1;10.0.0.0;255.0.0.0;10.0.0.1\n", ab = a + "2;192.168.1.0;255.255.255.0;192.168.1.254\n";
+    seed("sim:routes", a);
+    CCfgRoutingTable t(kStaticDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    t.add("192.168.1.0", "255.255.255.0", "192.168.1.254");
+    std::atomic<bool> goOn{true};
+    node().injectFault("k:6,2,200,1,3,1,", sim::Fault::AnswerLost, 1);
+    m_sim.setBetween([&](testsupport::SimLink::Moment m) {
+        const auto got = node().received();
+        if (m == testsupport::SimLink::Moment::AfterNode && !got.empty() && got.back().rfind("k:6,2,200,1,3,1,", 0) == 0)
+            goOn = false;
+    });
+    {
+        ovra::CancelScope cancel(&goOn);
+        EXPECT_LT(write(t), 0);
+    }
+    m_sim.setBetween({});
+    ASSERT_EQ(table("sim:routes"), ab);
+    EXPECT_EQ(t.addedRows().size(), 1u);
+    sentSince();
+    EXPECT_EQ(write(t), 0);
+    EXPECT_TRUE(sentSince("k:6,2,200,1,3,1,").empty());
+    EXPECT_EQ(table("sim:routes"), ab);
+    EXPECT_TRUE(t.addedRows().empty());
+    EXPECT_EQ(t.getAll().size(), 2u);
 }
 
 // The node removes a route but the answer is lost, and the link's repeat is refused as the number is
