@@ -3,13 +3,20 @@
 // far refusal leaves, the BER gating check and a far radio of the other family.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "NodeModel/QelNe.h"
+#include "farend/ProtHopParams.h"
+#include "farend/QelFarNode.h"
+#include "farend/QelFarRadio.h"
+#include "farend/QelFem.h"
 #include "node-settings/SelectObjDlg.h"
 #include "qel/families/FamilyWorld.h"
 #include "tesk/radio-hop/ProtectedHopNode.h"
@@ -239,6 +246,16 @@ INSTANTIATE_TEST_SUITE_P(
                       UnreadShared{"DiversityNearRx", true, {"k:6,5,1,100,1,2,0"}}),
     [](const ::testing::TestParamInfo<UnreadShared>& i) { return std::string(i.param.name); });
 
+// Closes each failure list, keeping its rows as "<item>|<reason>".
+std::function<void(CPrgsResultDlg&)> KeepRows(std::vector<std::string>& rows) {
+    return [&rows](CPrgsResultDlg& d) {
+        for (int i = 0; i < d.GetRowCount(); ++i)
+            rows.push_back(d.List()->topLevelItem(i)->text(0).toStdString() + "|" +
+                           d.List()->topLevelItem(i)->text(2).toStdString());
+        d.endDialog(fw::IdOk);
+    };
+}
+
 // The far radios disagree on the scrambler and near radio A's, which all four would take, was refused
 // as the page opened: OK writes no radio, and the failure list names near radio A's item as not read.
 TEST_F(ProtectedHopFlow, FarRadiosThatDisagreeGetNoScramblerNeverRead) {
@@ -247,12 +264,7 @@ TEST_F(ProtectedHopFlow, FarRadiosThatDisagreeGetNoScramblerNeverRead) {
     far.setValue("k:6,5,1,100,6,0", "1", 6);
     link.node().injectFault("k:6,5,1,100,6,0", sim::Fault::RefuseFunctional);
     std::vector<std::string> rows;
-    tesktest::ModalWatch<CPrgsResultDlg> failures([&](CPrgsResultDlg& d) {
-        for (int i = 0; i < d.GetRowCount(); ++i)
-            rows.push_back(d.List()->topLevelItem(i)->text(0).toStdString() + "|" +
-                           d.List()->topLevelItem(i)->text(2).toStdString());
-        d.endDialog(fw::IdOk);
-    });
+    tesktest::ModalWatch<CPrgsResultDlg> failures(KeepRows(rows));
     ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
     openHop([&](fw::PropertySheet& s) {
         ASSERT_NE(dynamic_cast<CHopProtectedPage*>(s.page(0)), nullptr);
@@ -394,5 +406,91 @@ TEST_F(CrossedDiversityHopFlow, CrossedPairsAreRegroupedAndNamedInTheCaptions) {
         s.pressButton(fw::IdCancel);
     });
 }
+
+}  // namespace
+
+namespace {
+
+// A shared setting changed on near radio A goes to all four radios, the first far radio first. When the
+// hop is down at the send, or that far radio refuses, no radio is written: the other three radios keep
+// the node's value in the model with no edit of their own (else they are named as unsent edits the user
+// never made, and saved in a node file as values the node does not hold), near radio A keeps the user's
+// edit for the next send, and the failure names the hop as the reason, not a lost link.
+struct StoppedShared {
+    const char* name;
+    std::vector<const char*> faults;  // commands the node refuses once the sheet is open
+    const char* reason;               // a part of the failure list's reason
+};
+
+void PrintTo(const StoppedShared& c, std::ostream* os) { *os << c.name; }
+
+class ProtectedHopStoppedShared : public ProtectedHopFlow, public ::testing::WithParamInterface<StoppedShared> {
+protected:
+    // Near A, near B, far A and far B's item of that id.
+    std::vector<CCfgObject*> radios(unsigned id) {
+        CQelNe* ne = app->GetNodePtr();
+        auto* far = dynamic_cast<CQelFem&>(ne->GetFEM()).GetFarNode(1);
+        auto* hop = far ? dynamic_cast<CQelFarProtHopOrnis*>(far->GetHop()) : nullptr;
+        CQelFe *nearA = nullptr, *nearB = nullptr;
+        CQelFarOrnis *farA = nullptr, *farB = nullptr;
+        if (hop) hop->GetRadios(nearA, nearB, farA, farB);
+        if (!nearA || !nearB || !farA || !farB) return {};
+        return {ne->SeekCfgObject(nearA->GetFeNumber(), id, CFG_NO_PARAM, CFG_NO_PARAM),
+                ne->SeekCfgObject(nearB->GetFeNumber(), id, CFG_NO_PARAM, CFG_NO_PARAM), farA->FindCfgItem(id),
+                farB->FindCfgItem(id)};
+    }
+};
+
+TEST_P(ProtectedHopStoppedShared, NoRadioIsChangedAndTheHopIsNamed) {
+    const StoppedShared& c = GetParam();
+    sim::SimNode& far = *link.node().farNode(1);
+    for (sim::SimNode* n : {&link.node(), &far})
+        for (int fe : {3, 6}) n->setValue("k:6,5,1,100,6,0", "2", fe);
+    std::vector<std::string> rows;
+    tesktest::ModalWatch<CPrgsResultDlg> failures(KeepRows(rows));
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
+    openHop([&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopProtectedPage*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        auto* scrambler = page->control<QComboBox>(CHopProtectedPage::kScrambler);
+        ASSERT_NE(scrambler, nullptr);
+        ASSERT_TRUE(scrambler->isEnabled());
+        scrambler->setCurrentIndex(scrambler->currentIndex() == 0 ? 1 : 0);
+        for (const char* f : c.faults) link.node().injectFault(f, sim::Fault::RefuseFunctional);
+        rows.clear();
+        s.pressButton(fw::IdOk);
+        if (s.isVisible()) s.pressButton(fw::IdCancel);
+    });
+    for (int fe : {3, 6}) {
+        EXPECT_EQ(nearValue("k:6,5,1,100,6,0", fe), "2") << fe;
+        EXPECT_EQ(farValue("k:6,5,1,100,6,0", fe), "2") << fe;
+    }
+    const std::vector<CCfgObject*> items = radios(1564);
+    ASSERT_EQ(items.size(), 4u);
+    const char* names[] = {"near A", "near B", "far A", "far B"};
+    ASSERT_NE(items[0], nullptr);
+    std::string edited;
+    items[0]->GetValueAsString(edited);
+    for (int i = 1; i < 4; ++i) {
+        ASSERT_NE(items[i], nullptr) << names[i];
+        std::string v;
+        items[i]->GetValueAsString(v);
+        EXPECT_FALSE(items[i]->IsModified()) << names[i];
+        EXPECT_NE(v, edited) << names[i];
+    }
+    EXPECT_TRUE(items[0]->IsModified());
+    bool named = false;
+    for (const std::string& r : rows) named |= r.find(c.reason) != std::string::npos;
+    EXPECT_TRUE(named) << ::testing::PrintToString(rows);
+    for (const auto& m : ui.messages()) EXPECT_EQ(m.text.find("Check the cable"), std::string::npos) << m.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Send, ProtectedHopStoppedShared,
+    ::testing::Values(StoppedShared{"HopDown", {"k:20,1,1,6,k:4,1", "k:20,1,1,3,k:4,1"}, "hop"},
+                      StoppedShared{"FirstFarRadioRefuses",
+                                    {"k:20,1,1,6,k:6,5,1,100,6,1,", "k:20,1,1,3,k:6,5,1,100,6,1,"},
+                                    "functional"}),
+    [](const ::testing::TestParamInfo<StoppedShared>& i) { return std::string(i.param.name); });
 
 }  // namespace
