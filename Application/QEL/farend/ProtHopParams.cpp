@@ -24,13 +24,10 @@ bool NoneModified(CCfgObject* const items[4]) {
     return std::none_of(items, items + 4, [](CCfgObject* i) { return i && i->IsModified(); });
 }
 
-// Writes with the ignore-result property for the time of the write only: a write that fails
-// all the same (missing rights) must not leave the item ignoring later answers.
+// A far radio written after the first one changed answers over a hop that change may have broken: its
+// silence is taken as done, but a refusal it gives is named and stops the step.
 long WriteIgnoring(const QelHopEnd& end, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress) {
-    end.item->SetPropertyBit_ReturnsAlwaysError();
-    const long r = qelhop::Write(end, link, buffer, progress);
-    end.item->ClearPropertyBit_ReturnsAlwaysError();
-    return r;
+    return qelhop::Write(end, link, buffer, progress, true);
 }
 
 bool Unread(const CCfgObject* item) {
@@ -449,13 +446,18 @@ long CQelFarProtHopOrnis::SetHopCapacity(COvraCore* link, CQelProgressInfo* prog
     if (progress) progress->SetActionString(qelhop::ActionText(Setting::Capacity));
     CCfgObject* const edits[4] = {items[0], items[1], items[2], items[3]};
     if (HopMustBeUp(r, edits, link, progress) < 0) return QEL_E_UNEXPECTED;
+    qelhop::Snapshot others = Others(edits);
     // The capacity is the node's: radios A carry it for both pairs.
     for (CCfgList* item : {items[NearA], items[FarA]})
         if (item) item->SetFenkAttr(capacity);
     BYTE* buffer = m_buffer.get();
     if (items[FarA]) {
+        // A far refusal leaves the near end as it was: ends of two capacities carry no traffic.
         QelHopEnd end{items[FarA], GetFarFeForCapacityCheck(r.farNode), 1};
-        WriteIgnoring(end, link, buffer, progress);
+        if (WriteIgnoring(end, link, buffer, progress) < 0) {
+            others.RestoreAllBut(nullptr);
+            return QEL_E_UNEXPECTED;
+        }
     }
     if (items[NearA]) qelhop::Write(QelHopEnd{items[NearA], 0, 1}, link, buffer, progress);
     bool up = false;

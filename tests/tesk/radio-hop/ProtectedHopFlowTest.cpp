@@ -29,6 +29,16 @@
 
 namespace {
 
+// Closes each failure list, keeping its rows as "<item>|<reason>".
+std::function<void(CPrgsResultDlg&)> KeepRows(std::vector<std::string>& rows) {
+    return [&rows](CPrgsResultDlg& d) {
+        for (int i = 0; i < d.GetRowCount(); ++i)
+            rows.push_back(d.List()->topLevelItem(i)->text(0).toStdString() + "|" +
+                           d.List()->topLevelItem(i)->text(2).toStdString());
+        d.endDialog(fw::IdOk);
+    };
+}
+
 class ProtectedHopFlow : public tesktest::NodeSettingsFlow {
 public:
     ProtectedHopFlow() : NodeSettingsFlow("pelta_protected") {}
@@ -57,6 +67,28 @@ protected:
             }
         }
         return out;
+    }
+    // All four radios hold the scrambler's entry 2; the sheet's scrambler is changed, the faults are put in
+    // and OK pressed. The rows of the failure lists, as "<item>|<reason>".
+    std::vector<std::string> sendOtherScrambler(const std::vector<const char*>& faults) {
+        for (sim::SimNode* n : {&link.node(), link.node().farNode(1)})
+            for (int fe : {3, 6}) n->setValue("k:6,5,1,100,6,0", "2", fe);
+        std::vector<std::string> rows;
+        tesktest::ModalWatch<CPrgsResultDlg> failures(KeepRows(rows));
+        ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
+        openHop([&](fw::PropertySheet& s) {
+            auto* page = dynamic_cast<CHopProtectedPage*>(s.page(0));
+            ASSERT_NE(page, nullptr);
+            auto* scrambler = page->control<QComboBox>(CHopProtectedPage::kScrambler);
+            ASSERT_NE(scrambler, nullptr);
+            ASSERT_TRUE(scrambler->isEnabled());
+            scrambler->setCurrentIndex(scrambler->currentIndex() == 0 ? 1 : 0);
+            for (const char* f : faults) link.node().injectFault(f, sim::Fault::RefuseFunctional);
+            rows.clear();
+            s.pressButton(fw::IdOk);
+            if (s.isVisible()) s.pressButton(fw::IdCancel);
+        });
+        return rows;
     }
     std::string nearValue(const char* key, int unit) { return link.node().value(key, unit).value_or("<none>"); }
     std::string farValue(const char* key, int unit) { return link.node().farNode(1)->value(key, unit).value_or("<none>"); }
@@ -246,16 +278,6 @@ INSTANTIATE_TEST_SUITE_P(
                       UnreadShared{"DiversityNearRx", true, {"k:6,5,1,100,1,2,0"}}),
     [](const ::testing::TestParamInfo<UnreadShared>& i) { return std::string(i.param.name); });
 
-// Closes each failure list, keeping its rows as "<item>|<reason>".
-std::function<void(CPrgsResultDlg&)> KeepRows(std::vector<std::string>& rows) {
-    return [&rows](CPrgsResultDlg& d) {
-        for (int i = 0; i < d.GetRowCount(); ++i)
-            rows.push_back(d.List()->topLevelItem(i)->text(0).toStdString() + "|" +
-                           d.List()->topLevelItem(i)->text(2).toStdString());
-        d.endDialog(fw::IdOk);
-    };
-}
-
 // The far radios disagree on the scrambler and near radio A's, which all four would take, was refused
 // as the page opened: OK writes no radio, and the failure list names near radio A's item as not read.
 TEST_F(ProtectedHopFlow, FarRadiosThatDisagreeGetNoScramblerNeverRead) {
@@ -443,24 +465,7 @@ protected:
 
 TEST_P(ProtectedHopStoppedShared, NoRadioIsChangedAndTheHopIsNamed) {
     const StoppedShared& c = GetParam();
-    sim::SimNode& far = *link.node().farNode(1);
-    for (sim::SimNode* n : {&link.node(), &far})
-        for (int fe : {3, 6}) n->setValue("k:6,5,1,100,6,0", "2", fe);
-    std::vector<std::string> rows;
-    tesktest::ModalWatch<CPrgsResultDlg> failures(KeepRows(rows));
-    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
-    openHop([&](fw::PropertySheet& s) {
-        auto* page = dynamic_cast<CHopProtectedPage*>(s.page(0));
-        ASSERT_NE(page, nullptr);
-        auto* scrambler = page->control<QComboBox>(CHopProtectedPage::kScrambler);
-        ASSERT_NE(scrambler, nullptr);
-        ASSERT_TRUE(scrambler->isEnabled());
-        scrambler->setCurrentIndex(scrambler->currentIndex() == 0 ? 1 : 0);
-        for (const char* f : c.faults) link.node().injectFault(f, sim::Fault::RefuseFunctional);
-        rows.clear();
-        s.pressButton(fw::IdOk);
-        if (s.isVisible()) s.pressButton(fw::IdCancel);
-    });
+    const std::vector<std::string> rows = sendOtherScrambler(c.faults);
     for (int fe : {3, 6}) {
         EXPECT_EQ(nearValue("k:6,5,1,100,6,0", fe), "2") << fe;
         EXPECT_EQ(farValue("k:6,5,1,100,6,0", fe), "2") << fe;
@@ -492,5 +497,26 @@ INSTANTIATE_TEST_SUITE_P(
                                     {"k:20,1,1,6,k:6,5,1,100,6,1,", "k:20,1,1,3,k:6,5,1,100,6,1,"},
                                     "functional"}),
     [](const ::testing::TestParamInfo<StoppedShared>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The second far radio is written over a hop the first one's change may have broken, so an answer that
+// never comes is taken as done; a refusal that does come is the node's word: it is named, the radio keeps
+// the edit for the next send, and the near radios are left as they are.
+TEST_F(ProtectedHopFlow, ASecondFarRadioRefusalIsNamedAndStopsBeforeTheNearRadios) {
+    // Far radio B (fe 6) is written first on this node; far radio A refuses.
+    const std::vector<std::string> rows = sendOtherScrambler({"k:20,1,1,3,k:6,5,1,100,6,1,"});
+    const std::vector<std::string> w = writes("k:6,5,1,100,6,1,");
+    ASSERT_EQ(w.size(), 2u) << ::testing::PrintToString(w);
+    EXPECT_EQ(w[0].substr(0, 4), "far6");
+    EXPECT_EQ(w[1].substr(0, 4), "far3");
+    EXPECT_EQ(farValue("k:6,5,1,100,6,0", 3), "2");
+    for (int fe : {3, 6}) EXPECT_EQ(nearValue("k:6,5,1,100,6,0", fe), "2") << fe;
+    bool named = false;
+    for (const std::string& r : rows) named |= r.rfind("Scrambler|", 0) == 0 && r.find("functional") != std::string::npos;
+    EXPECT_TRUE(named) << ::testing::PrintToString(rows);
+}
 
 }  // namespace
