@@ -565,6 +565,10 @@ long CQelFarProtHopOrnis::SetHopFrequencyDiv(CObjDoublet<unsigned> oldFrequency,
     if (progress) progress->SetActionString(qelhop::ActionText(Setting::Frequency));
     const std::uint32_t newA = qelhop::UValue(srcA), newB = qelhop::UValue(srcB);
     const std::uint32_t deltaA = newA - oldFrequency.a, deltaB = newB - oldFrequency.b;
+    // Each radio the step moves besides the user's edits, as the model holds it before.
+    qelhop::Snapshot moved[4];
+    for (int i = 0; i < 4; ++i)
+        if (tx[i] && !tx[i]->IsModified()) moved[i].Take(tx[i]);
     bool crossed = false;
     auto move = [&](int i, std::uint32_t delta) {
         if (tx[i]) qelhop::SetUValue(tx[i], qelhop::UValue(tx[i]) + delta);
@@ -593,10 +597,19 @@ long CQelFarProtHopOrnis::SetHopFrequencyDiv(CObjDoublet<unsigned> oldFrequency,
         if (yB == o2) set(crossed ? NearA : NearB, frxB);
     }
     BYTE* buffer = m_buffer.get();
-    // On each link the far end before its near end.
-    const int order[4] = {FarA, crossed ? NearB : NearA, FarB, crossed ? NearA : NearB};
-    for (int i : order)
-        if (tx[i] && tx[i]->IsModified()) qelhop::Write(End(r, i, tx[i]), link, buffer, progress);
+    // On each link the far end before its near end; a far end that did not take its frequency keeps its
+    // near end where it is, so the link stays up.
+    const int links[2][2] = {{FarA, crossed ? NearB : NearA}, {FarB, crossed ? NearA : NearB}};
+    for (const auto& [farEnd, nearEnd] : links) {
+        CCfgObject* farTx = tx[farEnd];
+        if (farTx && farTx->IsModified() && qelhop::Write(End(r, farEnd, farTx), link, buffer, progress) < 0) {
+            moved[farEnd].RestoreAllBut(nullptr);
+            moved[nearEnd].RestoreAllBut(nullptr);
+            continue;
+        }
+        if (tx[nearEnd] && tx[nearEnd]->IsModified())
+            qelhop::Write(End(r, nearEnd, tx[nearEnd]), link, buffer, progress);
+    }
     bool up = false;
     return WaitUntilHopUp(up, link, buffer, progress);
 }

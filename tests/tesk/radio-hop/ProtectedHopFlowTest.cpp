@@ -68,27 +68,34 @@ protected:
         }
         return out;
     }
-    // All four radios hold the scrambler's entry 2; the sheet's scrambler is changed, the faults are put in
-    // and OK pressed. The rows of the failure lists, as "<item>|<reason>".
-    std::vector<std::string> sendOtherScrambler(const std::vector<const char*>& faults) {
-        for (sim::SimNode* n : {&link.node(), link.node().farNode(1)})
-            for (int fe : {3, 6}) n->setValue("k:6,5,1,100,6,0", "2", fe);
+    // The sheet opened, edit changes the hop page, the faults are put in and OK is pressed. The rows of
+    // the failure lists, as "<item>|<reason>".
+    std::vector<std::string> sendEdit(const std::vector<std::string>& faults,
+                                      const std::function<void(CHopProtectedPage&)>& edit) {
         std::vector<std::string> rows;
         tesktest::ModalWatch<CPrgsResultDlg> failures(KeepRows(rows));
         ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
         openHop([&](fw::PropertySheet& s) {
             auto* page = dynamic_cast<CHopProtectedPage*>(s.page(0));
             ASSERT_NE(page, nullptr);
-            auto* scrambler = page->control<QComboBox>(CHopProtectedPage::kScrambler);
-            ASSERT_NE(scrambler, nullptr);
-            ASSERT_TRUE(scrambler->isEnabled());
-            scrambler->setCurrentIndex(scrambler->currentIndex() == 0 ? 1 : 0);
-            for (const char* f : faults) link.node().injectFault(f, sim::Fault::RefuseFunctional);
+            edit(*page);
+            for (const std::string& f : faults) link.node().injectFault(f, sim::Fault::RefuseFunctional);
             rows.clear();
             s.pressButton(fw::IdOk);
             if (s.isVisible()) s.pressButton(fw::IdCancel);
         });
         return rows;
+    }
+    // All four radios hold the scrambler's entry 2 and the sheet's scrambler is changed.
+    std::vector<std::string> sendOtherScrambler(const std::vector<std::string>& faults) {
+        for (sim::SimNode* n : {&link.node(), link.node().farNode(1)})
+            for (int fe : {3, 6}) n->setValue("k:6,5,1,100,6,0", "2", fe);
+        return sendEdit(faults, [](CHopProtectedPage& page) {
+            auto* scrambler = page.control<QComboBox>(CHopProtectedPage::kScrambler);
+            ASSERT_NE(scrambler, nullptr);
+            ASSERT_TRUE(scrambler->isEnabled());
+            scrambler->setCurrentIndex(scrambler->currentIndex() == 0 ? 1 : 0);
+        });
     }
     std::string nearValue(const char* key, int unit) { return link.node().value(key, unit).value_or("<none>"); }
     std::string farValue(const char* key, int unit) { return link.node().farNode(1)->value(key, unit).value_or("<none>"); }
@@ -429,6 +436,20 @@ TEST_F(CrossedDiversityHopFlow, CrossedPairsAreRegroupedAndNamedInTheCaptions) {
     });
 }
 
+// On a diversity hop each far radio takes its new frequency before the near radio it links with: a far
+// radio that refuses leaves its near radio on the frequency it has, or the pair's link is broken.
+TEST_F(CrossedDiversityHopFlow, AFarRefusalLeavesItsNearRadioOnItsFrequency) {
+    const std::vector<std::string> rows =
+        sendEdit({"k:20,1,1,3,k:6,5,1,100,1,1,1,", "k:20,1,1,6,k:6,5,1,100,1,1,1,"}, [](CHopProtectedPage& page) {
+            const unsigned long shown = std::stoul(page.itemText(CHopProtectedPage::kTxFreq));
+            page.setItemText(CHopProtectedPage::kTxFreq, std::to_string(shown + 2000));
+        });
+    for (const std::string& w : writes("k:6,5,1,100,1,1,1,")) EXPECT_NE(w.substr(0, 4), "near") << w;
+    EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", 3), "38000000");
+    EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", 6), "37500000");
+    EXPECT_FALSE(rows.empty());
+}
+
 }  // namespace
 
 namespace {
@@ -440,7 +461,7 @@ namespace {
 // edit for the next send, and the failure names the hop as the reason, not a lost link.
 struct StoppedShared {
     const char* name;
-    std::vector<const char*> faults;  // commands the node refuses once the sheet is open
+    std::vector<std::string> faults;  // commands the node refuses once the sheet is open
     const char* reason;               // a part of the failure list's reason
 };
 
