@@ -740,6 +740,7 @@ bool COrvuSettingPage1prot::onInitDialog() {
     CBinderPage::onInitDialog();
     for (int hop = 0; hop < 3; ++hop) {
         m_hopUp[hop] = false;
+        m_hopNotRead[hop] = false;
         m_modify[hop] = true;
     }
     if (m_bWizard) {
@@ -749,7 +750,11 @@ bool COrvuSettingPage1prot::onInitDialog() {
             if (m_hopQuery) {
                 up = m_hopQuery(hop + 1);
             } else if (auto* fem = ne && ne->IsFEMSupported() ? dynamic_cast<CQelFem*>(&ne->GetFEM()) : nullptr) {
-                if (fem->QueryHopUp(up, cfgPageEnvironment().Link(), hop + 1, nullptr) < 0) up = false;
+                // A hop whose state the node did not give may be operating: it is guarded as one.
+                if (fem->QueryHopUp(up, cfgPageEnvironment().Link(), hop + 1, nullptr) < 0) {
+                    up = true;
+                    m_hopNotRead[hop] = true;
+                }
             }
             // An operating hop is only changed when the user says so.
             m_hopUp[hop] = up;
@@ -796,19 +801,22 @@ void COrvuSettingPage1prot::SaveToModel() {
 std::string COrvuSettingPage1prot::GetSummaryText() {
     const auto onOff = [this](int k) { return tesk::cwz::SwitchText(tesk::bus::UseShown(*this, kUse[k])); };
     const auto text = [this](int k) { return tesk::bus::CapacityShown(Box(k), m_pList[k], m_nInitCapacity[k]); };
+    const auto unchanged = [this](int hop) {
+        return std::string(m_hopNotRead[hop] ? "        unchanged (hop status not read)\r\n" : "        unchanged\r\n");
+    };
     std::string s = "Tarvex Interface:\r\n    Protected Tarvex 1 in IUA and IUB\r\n";
     if (m_modify[0])
         s += "        Capacity\t\t: " + text(0) + "\r\n        IUA Tarvex 1\t\t: " + onOff(0) +
              "\r\n        IUB Tarvex 1\t\t: " + onOff(2) + "\r\n";
     else
-        s += "        unchanged\r\n";
+        s += unchanged(0);
     for (int hop : {1, 2}) {
         const int k = hop == 1 ? 1 : 3;
         s += std::string("    Tarvex 2 in ") + (hop == 1 ? "IUA" : "IUB") + "\r\n";
         if (m_modify[hop])
             s += "        Capacity\t\t: " + text(k) + "\r\n        Tarvex 2\t\t: " + onOff(k) + "\r\n";
         else
-            s += "        unchanged\r\n";
+            s += unchanged(hop);
     }
     return s + "\r\n";
 }

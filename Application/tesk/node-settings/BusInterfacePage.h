@@ -236,6 +236,7 @@ private:
 
     bool m_bWizard = false;
     bool m_hopUp[3] = {false, false, false};
+    bool m_hopNotRead[3] = {false, false, false};  // the node did not say whether the hop is up
     bool m_modify[3] = {true, true, true};
     std::function<bool(int)> m_hopQuery;
     std::function<void(unsigned, int, int)> m_busUse;
