@@ -227,18 +227,21 @@ std::string CapacityShown(const QComboBox* box, const CCfgList* list, int initia
 std::string SummaryText(const SummaryLabels& labels, const SummaryInput& in) {
     const auto onOff = [](int on) { return tesk::cwz::SwitchText(on); };
     const std::string capacity = "\r\n        Capacity\t\t: ";
+    const auto unchanged = [](bool notRead) {
+        return std::string(notRead ? "unchanged (hop status not read)" : "unchanged");
+    };
     std::string s = in.ordinal == 1 ? "Tarvex Interface:\r\n" : "";
     if (in.protectedCapacity) {
         s += "    Protected " + labels.header;
-        if (!in.modify1) return s + "\t: unchanged\r\n";
+        if (!in.modify1) return s + "\t: " + unchanged(in.notRead1) + "\r\n";
         s += capacity + in.capacity1 + "\r\n";
         s += labels.line1 + onOff(in.use1) + "\r\n";
         return s + labels.line2 + onOff(in.use2) + "\r\n";
     }
     s += "    " + labels.header + "\r\n" + labels.line1;
-    s += (in.modify1 ? onOff(in.use1) + capacity + in.capacity1 : std::string("unchanged")) + "\r\n";
+    s += (in.modify1 ? onOff(in.use1) + capacity + in.capacity1 : unchanged(in.notRead1)) + "\r\n";
     if (in.secondBus)
-        s += labels.line2 + (in.modify2 ? onOff(in.use2) + capacity + in.capacity2 + "\r\n" : "unchanged\r\n");
+        s += labels.line2 + (in.modify2 ? onOff(in.use2) + capacity + in.capacity2 : unchanged(in.notRead2)) + "\r\n";
     return s;
 }
 
@@ -614,6 +617,8 @@ std::string COrvuSettingPage1::GetSummaryText() {
     in.protectedCapacity = m_bProtected;
     in.modify1 = m_state[0].modify;
     in.modify2 = m_state[1].modify;
+    in.notRead1 = m_state[0].notRead;
+    in.notRead2 = m_state[1].notRead;
     in.secondBus = m_nBus[1] != 0;
     in.use1 = tesk::bus::UseShown(*this, kUse1);
     in.use2 = tesk::bus::UseShown(*this, kUse2);
