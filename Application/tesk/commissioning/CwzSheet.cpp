@@ -590,9 +590,12 @@ CCfgPropertyPage* CCwzPropertySheet::UnitPage(int dialog, unsigned unit) {
             break;
         }
         case 324:
-        case 225:
-            slot = std::make_unique<CTreskSettingTVPage>(dialog, unit, type, &m_runner, &m_actor, true);
+        case 225: {
+            auto page = std::make_unique<CTreskSettingTVPage>(dialog, unit, type, &m_runner, &m_actor, true);
+            page->SetWizardBusStates(WizardBusStates());
+            slot = std::move(page);
             break;
+        }
         case 224:
             slot = std::make_unique<CNeTRESKbbpage>(unit, &m_runner, &m_actor, 224);
             break;

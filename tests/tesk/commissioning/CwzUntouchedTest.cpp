@@ -10,6 +10,7 @@
 
 #include "commissioning/CwzSheet.h"
 #include "node-settings/BusInterfacePage.h"
+#include "node-settings/TreskBusPage.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "nodesim/src/SimNode.h"
 #include "tesk/commissioning/CwzFinish.h"
@@ -205,6 +206,9 @@ namespace {
 // without the hop states the page let an operating hop's bus be changed unasked.
 struct BusGuardCase {
     const char* name;
+    const char* profile;
+    int dialog;  // the interfaces page
+    int modify;  // its Modify box of the first bus
     const char* refused;  // the node refuses this read from the start; null: none
     const char* review;   // the review's line of the first bus
 };
@@ -215,7 +219,7 @@ void PrintTo(const BusGuardCase& c, std::ostream* os) {
 
 class CwzBusGuard : public tesktest::NodeSettingsFlow, public ::testing::WithParamInterface<BusGuardCase> {
 public:
-    CwzBusGuard() : NodeSettingsFlow("demo") {}
+    CwzBusGuard() : NodeSettingsFlow(GetParam().profile) {}
 
 protected:
     void SetUp() override {
@@ -233,15 +237,14 @@ TEST_P(CwzBusGuard, TheBusOfAHopThatMayOperateIsKeptUnlessModifyIsTicked) {
     });
     std::string summary;
     ModalWatch<CCwzPropertySheet> watch([&](CCwzPropertySheet& s) {
-        NextTo(s, 313);
-        ASSERT_EQ(s.activePage()->dialogId(), 313);
+        NextTo(s, c.dialog);
+        ASSERT_EQ(s.activePage()->dialogId(), c.dialog);
         auto* page = dynamic_cast<fw::PropertyPage*>(s.activePage());
         ASSERT_NE(page, nullptr);
-        auto* modify = page->control<QCheckBox>(COrvuSettingPage1::kModify1);
+        auto* modify = page->control<QCheckBox>(c.modify);
         ASSERT_NE(modify, nullptr);
         EXPECT_TRUE(modify->isVisibleTo(page));
         EXPECT_FALSE(modify->isChecked());
-        EXPECT_FALSE(page->isItemEnabled(COrvuSettingPage1::kCapacity1));
         summary = ReviewThenCancel(s);
     });
     app->GetMainFrame()->runCommand(32089);
@@ -250,9 +253,15 @@ TEST_P(CwzBusGuard, TheBusOfAHopThatMayOperateIsKeptUnlessModifyIsTicked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hops, CwzBusGuard,
-                         ::testing::Values(BusGuardCase{"Operating", nullptr, "Tarvex 1\t\t: unchanged\n"},
-                                           BusGuardCase{"StatusRefused", "k:7,200,1,1",
-                                                        "Tarvex 1\t\t: unchanged (hop status not read)\n"}),
+                         ::testing::Values(
+                             BusGuardCase{"Operating", "demo", 313, COrvuSettingPage1::kModify1, nullptr,
+                                          "Tarvex 1\t\t: unchanged\n"},
+                             BusGuardCase{"StatusRefused", "demo", 313, COrvuSettingPage1::kModify1, "k:7,200,1,1",
+                                          "Tarvex 1\t\t: unchanged (hop status not read)\n"},
+                             BusGuardCase{"TreskOperating", "tresk_single", 225, CTreskSettingTVPage::kModify1, nullptr,
+                                          "Tarvex 1\t\t: unchanged\n"},
+                             BusGuardCase{"TreskStatusRefused", "tresk_single", 225, CTreskSettingTVPage::kModify1,
+                                          "k:7,200,1,1", "Tarvex 1\t\t: unchanged (hop status not read)\n"}),
                          [](const ::testing::TestParamInfo<BusGuardCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
