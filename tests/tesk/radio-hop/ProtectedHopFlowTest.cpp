@@ -541,3 +541,24 @@ TEST_F(ProtectedHopFlow, ASecondFarRadioRefusalIsNamedAndStopsBeforeTheNearRadio
 }
 
 }  // namespace
+
+namespace {
+
+// The hop's capacity goes to the far node first: a far refusal leaves the near node's capacity as it is,
+// or the two ends carry different capacities and no traffic; the refusal is named.
+TEST_F(ProtectedHopFlow, AFarRefusalOfTheCapacityLeavesTheNearCapacity) {
+    const std::string nearBefore = link.node().value("k:6,5,1,200,1,0").value_or("<none>");
+    const std::vector<std::string> rows =
+        sendEdit({"k:20,1,1,0,k:6,5,1,200,1,"}, [](CHopProtectedPage& page) {
+            auto* box = page.control<QComboBox>(CHopProtectedPage::kCapacity);
+            ASSERT_NE(box, nullptr);
+            ASSERT_TRUE(box->isEnabled());
+            box->setCurrentIndex(box->currentIndex() == 0 ? 1 : 0);
+        });
+    for (const std::string& c : link.node().received())
+        EXPECT_FALSE(c.rfind("k:6,5,1,200,1,", 0) == 0 && c != "k:6,5,1,200,1,0") << "near capacity written: " << c;
+    EXPECT_EQ(link.node().value("k:6,5,1,200,1,0").value_or("<none>"), nearBefore);
+    EXPECT_FALSE(rows.empty());
+}
+
+}  // namespace
