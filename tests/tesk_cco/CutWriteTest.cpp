@@ -447,3 +447,47 @@ INSTANTIATE_TEST_SUITE_P(
             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
         return name;
     });
+
+namespace {
+
+// The send asks the node which bank it runs: the running bank is replaced only through a scratch bank,
+// so the node never runs a half-written one. When that question gets no answer, or a refusal, the program
+// does not know which bank is running: it writes nothing and names the question, instead of taking the
+// first bank for the running one and rewriting in place the bank the node runs.
+struct RunningBankCase {
+    const char* what;
+    sim::Fault fault;
+};
+
+void PrintTo(const RunningBankCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class RunningBankNotRead : public CutWrite, public ::testing::WithParamInterface<RunningBankCase> {};
+
+TEST_P(RunningBankNotRead, TheSendWritesNothingAndNamesTheQuestion) {
+    node.setValue("sim:cco:banks", "0;0;Day\n1;0;Night\n");
+    node.setValue("sim:cco:active", "1");
+    node.setValue("sim:cco:conn:0", "1;16;17;17;1;day\n");
+    node.setValue("sim:cco:conn:1", "1;16;18;17;2;night\n");
+    CutLink passthrough(sim.core(), 0);
+    core.SetLinkSource(&passthrough);
+    ASSERT_GE(core.ReadFromNode(goOn, position), 0);
+    ASSERT_EQ(core.RenameBank(1, "Late"), 0);
+    // A silence outlasts the link's repeats.
+    node.injectFault("k:14,6,1,1", GetParam().fault, GetParam().fault == sim::Fault::Silence ? -1 : 1);
+    node.clearReceived();
+    EXPECT_LT(core.SendToNode(goOn, position), 0);
+    EXPECT_EQ(core.FenkModel().GetFailedCommand(), "k:14,6,1,1");
+    for (const std::string& c : node.received())
+        EXPECT_EQ(c.rfind("k:14,6,1,1", 0), 0u) << "written with the running bank unknown: " << c;
+    EXPECT_EQ(nodeBanks(node).names, (std::map<int, std::string>{{0, "Day"}, {1, "Night"}}));
+    EXPECT_EQ(nodeBanks(node).active, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Send, RunningBankNotRead,
+                         ::testing::Values(RunningBankCase{"Refused", sim::Fault::RefuseFunctional},
+                                           RunningBankCase{"Silent", sim::Fault::Silence}),
+                         [](const ::testing::TestParamInfo<RunningBankCase>& i) { return std::string(i.param.what); });
+
+}  // namespace

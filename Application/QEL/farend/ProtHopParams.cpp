@@ -24,13 +24,10 @@ bool NoneModified(CCfgObject* const items[4]) {
     return std::none_of(items, items + 4, [](CCfgObject* i) { return i && i->IsModified(); });
 }
 
-// Writes with the ignore-result property for the time of the write only: a write that fails
-// all the same (missing rights) must not leave the item ignoring later answers.
+// A far radio written after the first one changed answers over a hop that change may have broken: its
+// silence is taken as done, but a refusal it gives is named and stops the step.
 long WriteIgnoring(const QelHopEnd& end, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress) {
-    end.item->SetPropertyBit_ReturnsAlwaysError();
-    const long r = qelhop::Write(end, link, buffer, progress);
-    end.item->ClearPropertyBit_ReturnsAlwaysError();
-    return r;
+    return qelhop::Write(end, link, buffer, progress, true);
 }
 
 bool Unread(const CCfgObject* item) {
@@ -39,6 +36,20 @@ bool Unread(const CCfgObject* item) {
 
 bool AnyUnread(CCfgObject* const items[4]) {
     return std::any_of(items, items + 4, [](CCfgObject* i) { return Unread(i); });
+}
+
+const char* RadioName(int index) {
+    static const char* const names[] = {"near radio A", "near radio B", "far radio A", "far radio B"};
+    return names[index];
+}
+
+// The radios a step moves besides the user's edits, as the model holds them before the step: put back
+// when the step stops before they took the value, so they are not left as edits nobody made.
+qelhop::Snapshot Others(CCfgObject* const items[4]) {
+    qelhop::Snapshot s;
+    for (int i = 0; i < 4; ++i)
+        if (items[i] && !items[i]->IsModified()) s.Take(items[i]);
+    return s;
 }
 
 }  // namespace
@@ -119,6 +130,7 @@ long CQelFarProtHopOrnis::QueryHopUp(bool& up, COvraCore* link, BYTE* buffer, CQ
         return QEL_E_UNEXPECTED;
     const std::string text = "Checking hop status...";
     if (progress) progress->SetActionString(text);
+    m_downReason.clear();
     CCfgObject* items[4];
     Items(r, 1091, items);
     for (int i : {FarA, FarB, NearA, NearB}) {
@@ -132,6 +144,9 @@ long CQelFarProtHopOrnis::QueryHopUp(bool& up, COvraCore* link, BYTE* buffer, CQ
             std::string error;
             if (e != 0) item->GetErrorText(error);
             if (progress) progress->SetActionString(text + "<" + error + ">");
+            m_downReason = std::string(RadioName(i)) +
+                           (e != 0 ? " gave no unit type" + (error.empty() ? std::string() : ": " + error)
+                                   : " gave the unit type \"" + value + "\"");
             return 0;
         }
     }
@@ -144,10 +159,23 @@ long CQelFarProtHopOrnis::WaitUntilHopUp(bool& up, COvraCore* link, BYTE* buffer
     return WaitForUpAnswers(up, link, buffer, progress, 3);
 }
 
-long CQelFarProtHopOrnis::HopMustBeUp(COvraCore* link, CQelProgressInfo* progress) {
+long CQelFarProtHopOrnis::HopMustBeUp(const Radios& r, CCfgObject* const items[4], COvraCore* link,
+                                      CQelProgressInfo* progress) {
     bool up = false;
-    const long r = QueryHopUp(up, link, m_buffer.get(), progress);
-    return r < 0 || !up ? QEL_E_UNEXPECTED : 0;
+    const long e = QueryHopUp(up, link, m_buffer.get(), progress);
+    if (e >= 0 && up) return 0;
+    if (progress && !progress->GetContinueFlag()) return QEL_E_STOPPED;
+    // The node answered: the hop, not the link, stopped the step.
+    const std::string reason = "not sent: the hop is not up, so its radios can't be set to agree (" +
+                               (m_downReason.empty() ? std::string("its status was not read") : m_downReason) +
+                               "); no radio was changed";
+    if (CQelProgressActor* actor = progress ? progress->GetActor() : nullptr)
+        for (int i = 0; i < 4; ++i)
+            if (items[i] && items[i]->IsModified())
+                actor->AddToFailureList(items[i]->GetName(), std::string(), QEL_E_UNEXPECTED,
+                                        items[i]->IsFarEndCommand() ? 126u : End(r, i, items[i]).unit,
+                                        CFG_NO_PARAM, CFG_NO_PARAM, reason);
+    return QEL_E_UNEXPECTED;
 }
 
 long CQelFarProtHopOrnis::GetActiveOU(int& index, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
@@ -186,15 +214,16 @@ long CQelFarProtHopOrnis::WriteFour(Setting setting, const Radios& r, CCfgObject
                                     const int values[4], COvraCore* link, CQelProgressInfo* progress,
                                     bool modulation, bool capacityAlsoChanges) {
     if (progress) progress->SetActionString(qelhop::ActionText(setting));
+    if (HopMustBeUp(r, items, link, progress) < 0) return QEL_E_UNEXPECTED;
+    int index = 1;
+    if (GetActiveOU(index, link, m_buffer.get(), progress, r.farNode, r.farRadio[0], r.farRadio[1]) < 0)
+        return QEL_E_UNEXPECTED;
+    qelhop::Snapshot others = Others(items);
     for (int i = 0; i < 4; ++i) {
         if (!items[i]) continue;
         qelhop::SetAttr(items[i], values[i]);
         items[i]->SetAsModified();
     }
-    if (HopMustBeUp(link, progress) < 0) return QEL_E_UNEXPECTED;
-    int index = 1;
-    if (GetActiveOU(index, link, m_buffer.get(), progress, r.farNode, r.farRadio[0], r.farRadio[1]) < 0)
-        return QEL_E_UNEXPECTED;
     BYTE* buffer = m_buffer.get();
     const int order[2] = {index == 1 ? FarA : FarB, index == 1 ? FarB : FarA};
     const bool reset = modulation && !capacityAlsoChanges;
@@ -202,12 +231,19 @@ long CQelFarProtHopOrnis::WriteFour(Setting setting, const Radios& r, CCfgObject
         // The first far radio is written plainly; once it changed, the second may answer over a
         // hop that is already broken.
         long e = qelhop::Write(End(r, order[0], items[order[0]]), link, buffer, progress);
-        if (e < 0) return QEL_E_UNEXPECTED;
+        if (e < 0) {
+            others.RestoreAllBut(nullptr);
+            return QEL_E_UNEXPECTED;
+        }
         if (items[order[1]]) {
             const QelHopEnd second = End(r, order[1], items[order[1]]);
             e = modulation ? qelhop::Write(second, link, buffer, progress)
                            : WriteIgnoring(second, link, buffer, progress);
-            if (e < 0) return QEL_E_UNEXPECTED;
+            if (e < 0) {
+                // The first far radio holds the value now; the radios not written keep theirs.
+                others.RestoreAllBut(items[order[0]]);
+                return QEL_E_UNEXPECTED;
+            }
         }
         if (reset)
             for (int i : order)
@@ -339,13 +375,13 @@ long CQelFarProtHopOrnis::SetHopALCQ(COvraCore* link, CQelProgressInfo* progress
     const std::optional<int> known = qelhop::KnownAttr(items[NearA]);
     if (!known) return qelhop::RefuseUnread(End(r, NearA, items[NearA]), progress);
     if (progress) progress->SetActionString(qelhop::ActionText(Setting::Alcq));
+    if (HopMustBeUp(r, items, link, progress) < 0) return QEL_E_UNEXPECTED;
     const int v = *known;
     for (CCfgObject* item : items) {
         if (!item) continue;
         qelhop::SetAttr(item, v);
         item->SetAsModified();
     }
-    if (HopMustBeUp(link, progress) < 0) return QEL_E_UNEXPECTED;
     for (int i : {FarA, FarB, NearA, NearB})
         if (items[i]) qelhop::Write(End(r, i, items[i]), link, m_buffer.get(), progress);
     bool up = false;
@@ -408,14 +444,20 @@ long CQelFarProtHopOrnis::SetHopCapacity(COvraCore* link, CQelProgressInfo* prog
     if (capacity == -1) return 0;
     if (needed) return *needed = true, 0;
     if (progress) progress->SetActionString(qelhop::ActionText(Setting::Capacity));
+    CCfgObject* const edits[4] = {items[0], items[1], items[2], items[3]};
+    if (HopMustBeUp(r, edits, link, progress) < 0) return QEL_E_UNEXPECTED;
+    qelhop::Snapshot others = Others(edits);
     // The capacity is the node's: radios A carry it for both pairs.
     for (CCfgList* item : {items[NearA], items[FarA]})
         if (item) item->SetFenkAttr(capacity);
-    if (HopMustBeUp(link, progress) < 0) return QEL_E_UNEXPECTED;
     BYTE* buffer = m_buffer.get();
     if (items[FarA]) {
+        // A far refusal leaves the near end as it was: ends of two capacities carry no traffic.
         QelHopEnd end{items[FarA], GetFarFeForCapacityCheck(r.farNode), 1};
-        WriteIgnoring(end, link, buffer, progress);
+        if (WriteIgnoring(end, link, buffer, progress) < 0) {
+            others.RestoreAllBut(nullptr);
+            return QEL_E_UNEXPECTED;
+        }
     }
     if (items[NearA]) qelhop::Write(QelHopEnd{items[NearA], 0, 1}, link, buffer, progress);
     bool up = false;
@@ -456,6 +498,11 @@ long CQelFarProtHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, CO
     if (settled) return 0;
     if (needed) return *needed = true, 0;
     if (progress) progress->SetActionString(qelhop::ActionText(Setting::Frequency));
+    if (HopMustBeUp(r, tx, link, progress) < 0) return QEL_E_UNEXPECTED;
+    int index = 1;
+    if (GetActiveOU(index, link, m_buffer.get(), progress, r.farNode, r.farRadio[0], r.farRadio[1]) < 0)
+        return QEL_E_UNEXPECTED;
+    qelhop::Snapshot others = Others(tx);
     auto set = [&](int i, std::uint32_t v) {
         if (tx[i]) qelhop::SetUValue(tx[i], v);
     };
@@ -468,18 +515,19 @@ long CQelFarProtHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, CO
     } else {
         set(NearB, xA), set(FarA, xA + ud), set(FarB, xA + ud);
     }
-    if (HopMustBeUp(link, progress) < 0) return QEL_E_UNEXPECTED;
-    int index = 1;
-    if (GetActiveOU(index, link, m_buffer.get(), progress, r.farNode, r.farRadio[0], r.farRadio[1]) < 0)
-        return QEL_E_UNEXPECTED;
     BYTE* buffer = m_buffer.get();
     const int order[2] = {index == 1 ? FarA : FarB, index == 1 ? FarB : FarA};
     if (tx[order[0]]) {
         // As in WriteFour: the first far radio must take the frequency (a refusal stops here, both
         // near radios untouched); the second may answer over a hop that the first one broke.
-        if (qelhop::Write(End(r, order[0], tx[order[0]]), link, buffer, progress) < 0) return QEL_E_UNEXPECTED;
-        if (tx[order[1]] && WriteIgnoring(End(r, order[1], tx[order[1]]), link, buffer, progress) < 0)
+        if (qelhop::Write(End(r, order[0], tx[order[0]]), link, buffer, progress) < 0) {
+            others.RestoreAllBut(nullptr);
             return QEL_E_UNEXPECTED;
+        }
+        if (tx[order[1]] && WriteIgnoring(End(r, order[1], tx[order[1]]), link, buffer, progress) < 0) {
+            others.RestoreAllBut(tx[order[0]]);
+            return QEL_E_UNEXPECTED;
+        }
     }
     for (int i : {NearA, NearB})
         if (tx[i]) qelhop::Write(End(r, i, tx[i]), link, buffer, progress);
@@ -517,6 +565,10 @@ long CQelFarProtHopOrnis::SetHopFrequencyDiv(CObjDoublet<unsigned> oldFrequency,
     if (progress) progress->SetActionString(qelhop::ActionText(Setting::Frequency));
     const std::uint32_t newA = qelhop::UValue(srcA), newB = qelhop::UValue(srcB);
     const std::uint32_t deltaA = newA - oldFrequency.a, deltaB = newB - oldFrequency.b;
+    // Each radio the step moves besides the user's edits, as the model holds it before.
+    qelhop::Snapshot moved[4];
+    for (int i = 0; i < 4; ++i)
+        if (tx[i] && !tx[i]->IsModified()) moved[i].Take(tx[i]);
     bool crossed = false;
     auto move = [&](int i, std::uint32_t delta) {
         if (tx[i]) qelhop::SetUValue(tx[i], qelhop::UValue(tx[i]) + delta);
@@ -526,7 +578,7 @@ long CQelFarProtHopOrnis::SetHopFrequencyDiv(CObjDoublet<unsigned> oldFrequency,
             crossed = (srcA == tx[NearA] ? frxA : nrxA) != oldFrequency.a;
         else
             crossed = (srcB == tx[NearB] ? frxB : nrxB) != oldFrequency.b;
-        if (HopMustBeUp(link, progress) < 0) return QEL_E_UNEXPECTED;
+        if (HopMustBeUp(r, tx, link, progress) < 0) return QEL_E_UNEXPECTED;
         // Each source moves the other end of its link by the same amount.
         if (srcA && newA != 0xFFFFFFFFu)
             move(srcA == tx[NearA] ? (crossed ? FarB : FarA) : (crossed ? NearB : NearA), deltaA);
@@ -545,10 +597,19 @@ long CQelFarProtHopOrnis::SetHopFrequencyDiv(CObjDoublet<unsigned> oldFrequency,
         if (yB == o2) set(crossed ? NearA : NearB, frxB);
     }
     BYTE* buffer = m_buffer.get();
-    // On each link the far end before its near end.
-    const int order[4] = {FarA, crossed ? NearB : NearA, FarB, crossed ? NearA : NearB};
-    for (int i : order)
-        if (tx[i] && tx[i]->IsModified()) qelhop::Write(End(r, i, tx[i]), link, buffer, progress);
+    // On each link the far end before its near end; a far end that did not take its frequency keeps its
+    // near end where it is, so the link stays up.
+    const int links[2][2] = {{FarA, crossed ? NearB : NearA}, {FarB, crossed ? NearA : NearB}};
+    for (const auto& [farEnd, nearEnd] : links) {
+        CCfgObject* farTx = tx[farEnd];
+        if (farTx && farTx->IsModified() && qelhop::Write(End(r, farEnd, farTx), link, buffer, progress) < 0) {
+            moved[farEnd].RestoreAllBut(nullptr);
+            moved[nearEnd].RestoreAllBut(nullptr);
+            continue;
+        }
+        if (tx[nearEnd] && tx[nearEnd]->IsModified())
+            qelhop::Write(End(r, nearEnd, tx[nearEnd]), link, buffer, progress);
+    }
     bool up = false;
     return WaitUntilHopUp(up, link, buffer, progress);
 }

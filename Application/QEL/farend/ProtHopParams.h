@@ -58,9 +58,14 @@ private:
     // near ones, and waits for the hop.
     long WriteFour(qelhop::Setting setting, const Radios& r, CCfgObject* items[4], const int values[4],
                    COvraCore* link, CQelProgressInfo* progress, bool modulation, bool capacityAlsoChanges);
-    long HopMustBeUp(COvraCore* link, CQelProgressInfo* progress);
+    // Checks the hop before a step changes any radio; when it is not up, lists the step's edits as not
+    // sent with the reason.
+    long HopMustBeUp(const Radios& r, CCfgObject* const items[4], COvraCore* link, CQelProgressInfo* progress);
     // A step that gives near radio A's list value to all four radios.
     long UniformStep(qelhop::Setting setting, unsigned id, COvraCore* link, CQelProgressInfo* progress,
                      bool* needed, bool capacityAlsoChanges);
     int ProtectionMethod(COvraCore* link);
+
+    // Why the last hop query found the hop not up.
+    std::string m_downReason;
 };

@@ -93,10 +93,11 @@ void SetUValue(CCfgObject* item, unsigned value) {
     if (auto* u = dynamic_cast<CCfgUInt*>(item)) *u = value;
 }
 
-long Write(const QelHopEnd& end, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress) {
+long Write(const QelHopEnd& end, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress, bool answerMayBeLost) {
     const CCfgObject::ReadToken before = end.item->BeginRead();
-    const long r = end.item->WriteIntoNode(link, reinterpret_cast<char*>(buffer), CQelFarHop::kBufferSize,
-                                           end.unit, end.param, CFG_NO_PARAM);
+    long r = end.item->WriteIntoNode(link, reinterpret_cast<char*>(buffer), CQelFarHop::kBufferSize, end.unit,
+                                     end.param, CFG_NO_PARAM);
+    if (answerMayBeLost && (r == QEL_E_CFG_COMMAND_FAILED_LINK || r == QEL_E_CFG_COMMAND_FAILED)) r = 0;
     if (r < 0)
         qelunits::RecordSend(progress, end.item, r, end.unit);
     else if (!end.item->EditedSince(before))

@@ -84,7 +84,10 @@ void SetAttr(CCfgObject* item, int attr);  // marks modified when it changes
 void SetUValue(CCfgObject* item, unsigned value);
 // Writes the item; a refusal is recorded as a send failure and the item stays marked
 // modified, so the user's value is neither lost nor taken for sent.
-long Write(const QelHopEnd& end, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress);
+// answerMayBeLost: the write goes over a hop an earlier write may have broken, so an answer that never
+// comes is taken as the change taking hold; a refusal that comes is one all the same.
+long Write(const QelHopEnd& end, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
+           bool answerMayBeLost = false);
 // A warm reset of the radio at that end; QEL_E_FAIL when the item can't be made.
 long WarmReset(const QelHopEnd& end, int hop, COvraCore* link, BYTE* buffer);
 const char* ActionText(Setting setting);

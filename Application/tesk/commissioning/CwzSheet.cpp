@@ -28,6 +28,7 @@
 #include "commissioning/CwzHopMonitor.h"
 #include "commissioning/CwzRadio.h"
 #include "commissioning/CwzShown.h"
+#include "families/FamilyNe.h"
 #include "node-settings/BranchingPages.h"
 #include "node-settings/BusInterfacePage.h"
 #include "node-settings/NeSheet.h"
@@ -540,6 +541,34 @@ void CCwzPropertySheet::AddIdentificationPages() {
     addPage(m_protection.get());
 }
 
+namespace {
+
+// Each radio's bus and whether its hop may be operating: the interfaces pages keep such a bus as it is
+// unless the user ticks Modify.
+std::vector<tesk::bus::WizardBusState> WizardBusStates() {
+    std::vector<tesk::bus::WizardBusState> table;
+    CQel* model = cfgPageEnvironment().Model();
+    auto* family = dynamic_cast<CQelFamilyNe*>(model ? model->GetNodePtr() : nullptr);
+    if (!family) return table;
+    std::vector<CQelFe*> radios;
+    family->GetRadios(radios);
+    for (CQelFe* radio : radios) {
+        const tesk::cwz::OuPosition p = RadioPosition(radio->GetFeNumber());
+        if (p.bus == 0) continue;
+        tesk::bus::WizardBusState s;
+        s.radioSlot = p.ouSlot;
+        s.iuSlot = p.iuSlot;
+        s.bus = p.bus;
+        s.hopUp = p.hopUp;
+        s.modify = !p.hopUp;
+        s.notRead = p.hopNotRead;
+        table.push_back(s);
+    }
+    return table;
+}
+
+}  // namespace
+
 CCfgPropertyPage* CCwzPropertySheet::UnitPage(int dialog, unsigned unit) {
     auto& slot = m_unitPages[{dialog, unit}];
     if (slot) return slot.get();
@@ -549,8 +578,7 @@ CCfgPropertyPage* CCwzPropertySheet::UnitPage(int dialog, unsigned unit) {
         case 316: {
             const int ordinal = (m_plan.orvu[0] == int(unit) || m_plan.tv[0] == int(unit)) ? 1 : 2;
             auto page = std::make_unique<COrvuSettingPage1>(dialog, unit, ordinal, &m_runner, &m_actor);
-            std::vector<tesk::bus::WizardBusState> table;
-            page->SetWizard(m_protectionEquipment, table,
+            page->SetWizard(m_protectionEquipment, WizardBusStates(),
                             [this](unsigned iu, int bus, int capacity) { m_busUse.Set(int(iu), bus, capacity); });
             slot = std::move(page);
             break;
@@ -562,9 +590,12 @@ CCfgPropertyPage* CCwzPropertySheet::UnitPage(int dialog, unsigned unit) {
             break;
         }
         case 324:
-        case 225:
-            slot = std::make_unique<CTreskSettingTVPage>(dialog, unit, type, &m_runner, &m_actor, true);
+        case 225: {
+            auto page = std::make_unique<CTreskSettingTVPage>(dialog, unit, type, &m_runner, &m_actor, true);
+            page->SetWizardBusStates(WizardBusStates());
+            slot = std::move(page);
             break;
+        }
         case 224:
             slot = std::make_unique<CNeTRESKbbpage>(unit, &m_runner, &m_actor, 224);
             break;

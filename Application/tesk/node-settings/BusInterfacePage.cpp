@@ -227,18 +227,21 @@ std::string CapacityShown(const QComboBox* box, const CCfgList* list, int initia
 std::string SummaryText(const SummaryLabels& labels, const SummaryInput& in) {
     const auto onOff = [](int on) { return tesk::cwz::SwitchText(on); };
     const std::string capacity = "\r\n        Capacity\t\t: ";
+    const auto unchanged = [](bool notRead) {
+        return std::string(notRead ? "unchanged (hop status not read)" : "unchanged");
+    };
     std::string s = in.ordinal == 1 ? "Tarvex Interface:\r\n" : "";
     if (in.protectedCapacity) {
         s += "    Protected " + labels.header;
-        if (!in.modify1) return s + "\t: unchanged\r\n";
+        if (!in.modify1) return s + "\t: " + unchanged(in.notRead1) + "\r\n";
         s += capacity + in.capacity1 + "\r\n";
         s += labels.line1 + onOff(in.use1) + "\r\n";
         return s + labels.line2 + onOff(in.use2) + "\r\n";
     }
     s += "    " + labels.header + "\r\n" + labels.line1;
-    s += (in.modify1 ? onOff(in.use1) + capacity + in.capacity1 : std::string("unchanged")) + "\r\n";
+    s += (in.modify1 ? onOff(in.use1) + capacity + in.capacity1 : unchanged(in.notRead1)) + "\r\n";
     if (in.secondBus)
-        s += labels.line2 + (in.modify2 ? onOff(in.use2) + capacity + in.capacity2 + "\r\n" : "unchanged\r\n");
+        s += labels.line2 + (in.modify2 ? onOff(in.use2) + capacity + in.capacity2 : unchanged(in.notRead2)) + "\r\n";
     return s;
 }
 
@@ -614,6 +617,8 @@ std::string COrvuSettingPage1::GetSummaryText() {
     in.protectedCapacity = m_bProtected;
     in.modify1 = m_state[0].modify;
     in.modify2 = m_state[1].modify;
+    in.notRead1 = m_state[0].notRead;
+    in.notRead2 = m_state[1].notRead;
     in.secondBus = m_nBus[1] != 0;
     in.use1 = tesk::bus::UseShown(*this, kUse1);
     in.use2 = tesk::bus::UseShown(*this, kUse2);
@@ -740,6 +745,7 @@ bool COrvuSettingPage1prot::onInitDialog() {
     CBinderPage::onInitDialog();
     for (int hop = 0; hop < 3; ++hop) {
         m_hopUp[hop] = false;
+        m_hopNotRead[hop] = false;
         m_modify[hop] = true;
     }
     if (m_bWizard) {
@@ -749,7 +755,11 @@ bool COrvuSettingPage1prot::onInitDialog() {
             if (m_hopQuery) {
                 up = m_hopQuery(hop + 1);
             } else if (auto* fem = ne && ne->IsFEMSupported() ? dynamic_cast<CQelFem*>(&ne->GetFEM()) : nullptr) {
-                if (fem->QueryHopUp(up, cfgPageEnvironment().Link(), hop + 1, nullptr) < 0) up = false;
+                // A hop whose state the node did not give may be operating: it is guarded as one.
+                if (fem->QueryHopUp(up, cfgPageEnvironment().Link(), hop + 1, nullptr) < 0) {
+                    up = true;
+                    m_hopNotRead[hop] = true;
+                }
             }
             // An operating hop is only changed when the user says so.
             m_hopUp[hop] = up;
@@ -796,19 +806,22 @@ void COrvuSettingPage1prot::SaveToModel() {
 std::string COrvuSettingPage1prot::GetSummaryText() {
     const auto onOff = [this](int k) { return tesk::cwz::SwitchText(tesk::bus::UseShown(*this, kUse[k])); };
     const auto text = [this](int k) { return tesk::bus::CapacityShown(Box(k), m_pList[k], m_nInitCapacity[k]); };
+    const auto unchanged = [this](int hop) {
+        return std::string(m_hopNotRead[hop] ? "        unchanged (hop status not read)\r\n" : "        unchanged\r\n");
+    };
     std::string s = "Tarvex Interface:\r\n    Protected Tarvex 1 in IUA and IUB\r\n";
     if (m_modify[0])
         s += "        Capacity\t\t: " + text(0) + "\r\n        IUA Tarvex 1\t\t: " + onOff(0) +
              "\r\n        IUB Tarvex 1\t\t: " + onOff(2) + "\r\n";
     else
-        s += "        unchanged\r\n";
+        s += unchanged(0);
     for (int hop : {1, 2}) {
         const int k = hop == 1 ? 1 : 3;
         s += std::string("    Tarvex 2 in ") + (hop == 1 ? "IUA" : "IUB") + "\r\n";
         if (m_modify[hop])
             s += "        Capacity\t\t: " + text(k) + "\r\n        Tarvex 2\t\t: " + onOff(k) + "\r\n";
         else
-            s += "        unchanged\r\n";
+            s += unchanged(hop);
     }
     return s + "\r\n";
 }

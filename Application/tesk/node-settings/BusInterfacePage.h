@@ -65,6 +65,7 @@ struct SummaryInput {
     bool protectedCapacity = false;
     bool secondBus = true;
     bool modify1 = true, modify2 = true;
+    bool notRead1 = false, notRead2 = false;  // a bus kept as it is because its hop's state was not read
     int use1 = 0, use2 = 0;  // 1 on, 0 off, -1 not read
     std::string capacity1, capacity2;
 };
@@ -83,6 +84,7 @@ struct WizardBusState {
     int bus = 0;
     bool hopUp = false;  // the hop works: the modify check box is shown
     bool modify = true;  // the bus may be changed
+    bool notRead = false;  // the node did not give the hop's state: kept as an operating one
 };
 
 // Shared by the bus pages.
@@ -236,6 +238,7 @@ private:
 
     bool m_bWizard = false;
     bool m_hopUp[3] = {false, false, false};
+    bool m_hopNotRead[3] = {false, false, false};  // the node did not say whether the hop is up
     bool m_modify[3] = {true, true, true};
     std::function<bool(int)> m_hopQuery;
     std::function<void(unsigned, int, int)> m_busUse;

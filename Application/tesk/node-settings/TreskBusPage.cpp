@@ -31,13 +31,16 @@ std::string TreskSummaryText(const TreskSummaryInput& in) {
         const struct {
             const char* line;
             bool modify;
+            bool notRead;
             int use;
             const std::string& capacity;
-        } buses[] = {{"    Tarvex 1\t\t: ", in.modify1, in.use1, in.capacity1},
-                     {"    Tarvex 2\t\t: ", in.modify2, in.use2, in.capacity2}};
+        } buses[] = {{"    Tarvex 1\t\t: ", in.modify1, in.notRead1, in.use1, in.capacity1},
+                     {"    Tarvex 2\t\t: ", in.modify2, in.notRead2, in.use2, in.capacity2}};
         for (const auto& b : buses) {
             s += b.line;
-            s += b.modify ? onOff(b.use) + "\r\n    Capacity\t\t: " + b.capacity : std::string("unchanged");
+            s += b.modify     ? onOff(b.use) + "\r\n    Capacity\t\t: " + b.capacity
+                 : b.notRead ? std::string("unchanged (hop status not read)")
+                             : std::string("unchanged");
             s += "\r\n\r\n";
         }
     }
@@ -305,6 +308,8 @@ std::string CTreskSettingTVPage::GetSummaryText() {
     in.protectedCapacity = m_bProtected;
     in.modify1 = m_state[0].modify;
     in.modify2 = m_state[1].modify;
+    in.notRead1 = m_state[0].notRead;
+    in.notRead2 = m_state[1].notRead;
     in.use1 = tesk::bus::UseShown(*this, kUse[0]);
     in.use2 = tesk::bus::UseShown(*this, kUse[1]);
     in.use3 = tesk::bus::UseShown(*this, kUse[2]);

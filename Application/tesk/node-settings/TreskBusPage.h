@@ -18,6 +18,7 @@ namespace tesk::bus {
 struct TreskSummaryInput {
     bool protectedCapacity = false;
     bool modify1 = true, modify2 = true;
+    bool notRead1 = false, notRead2 = false;  // a bus kept as it is because its hop's state was not read
     int use1 = 0, use2 = 0, use3 = 0;  // 1 on, 0 off, -1 not read
     std::string capacity1, capacity2, capacity3;
 };

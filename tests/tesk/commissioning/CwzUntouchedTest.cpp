@@ -10,6 +10,7 @@
 
 #include "commissioning/CwzSheet.h"
 #include "node-settings/BusInterfacePage.h"
+#include "node-settings/TreskBusPage.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "nodesim/src/SimNode.h"
 #include "tesk/commissioning/CwzFinish.h"
@@ -90,6 +91,20 @@ INSTANTIATE_TEST_SUITE_P(Profiles, CwzUntouched,
 
 namespace {
 
+// Next until the page of that dialog shows, or Next stops.
+void NextTo(CCwzPropertySheet& s, int dialog) {
+    for (int i = 0; i < 24 && s.activePage()->dialogId() != dialog; ++i)
+        if (!s.pressButton(fw::IdWizNext)) break;
+}
+
+// Next to the review, its text, then Cancel.
+std::string ReviewThenCancel(CCwzPropertySheet& s) {
+    NextTo(s, 517);
+    const std::string review = s.Summary()->control<QPlainTextEdit>(1000)->toPlainText().toStdString();
+    s.pressButton(fw::IdCancel);
+    return review;
+}
+
 // A node whose PolviVantor bus holds a capacity that radio cannot carry: the bus page says why it
 // will send 4X2Mbit/s, and the review lists it as a change from the node's value.
 class CwzForcedCapacity : public tesktest::NodeSettingsFlow {
@@ -107,8 +122,7 @@ protected:
 TEST_F(CwzForcedCapacity, TheBusPageSaysWhyAndTheReviewShowsTheChange) {
     std::string note, summary;
     ModalWatch<CCwzPropertySheet> watch([&](CCwzPropertySheet& s) {
-        for (int i = 0; i < 24 && s.activePage()->dialogId() != 313; ++i)
-            if (!s.pressButton(fw::IdWizNext)) break;
+        NextTo(s, 313);
         ASSERT_EQ(s.activePage()->dialogId(), 313);
         auto* page = s.activePage();
         // The hop operates: left alone, nothing is forced.
@@ -122,10 +136,7 @@ TEST_F(CwzForcedCapacity, TheBusPageSaysWhyAndTheReviewShowsTheChange) {
         }
         EXPECT_TRUE(label->isVisibleTo(page));
         note = label->text().toStdString();
-        for (int i = 0; i < 24 && s.activePage()->dialogId() != 517; ++i)
-            if (!s.pressButton(fw::IdWizNext)) break;
-        summary = s.Summary()->control<QPlainTextEdit>(1000)->toPlainText().toStdString();
-        s.pressButton(fw::IdCancel);
+        summary = ReviewThenCancel(s);
     });
     app->GetMainFrame()->runCommand(32089);
     ASSERT_EQ(watch.count(), 1);
@@ -185,5 +196,72 @@ TEST_F(CwzForcedModulation, TheRadioPageSaysWhyAndTheReviewShowsTheChange) {
               std::string::npos)
         << summary;
 }
+
+}  // namespace
+
+namespace {
+
+// The wizard's interfaces page keeps the bus of a hop that operates, or whose state the node did not
+// give, as the node has it unless the user ticks Modify, and the review says why it is unchanged;
+// without the hop states the page let an operating hop's bus be changed unasked.
+struct BusGuardCase {
+    const char* name;
+    const char* profile;
+    int dialog;  // the interfaces page
+    int modify;  // its Modify box of the first bus
+    const char* refused;  // the node refuses this read from the start; null: none
+    const char* review;   // the review's line of the first bus
+};
+
+void PrintTo(const BusGuardCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CwzBusGuard : public tesktest::NodeSettingsFlow, public ::testing::WithParamInterface<BusGuardCase> {
+public:
+    CwzBusGuard() : NodeSettingsFlow(GetParam().profile) {}
+
+protected:
+    void SetUp() override {
+        NodeSettingsFlow::SetUp();
+        tesk::installCommissioningWizard();
+    }
+};
+
+TEST_P(CwzBusGuard, TheBusOfAHopThatMayOperateIsKeptUnlessModifyIsTicked) {
+    const BusGuardCase& c = GetParam();
+    if (c.refused) link.node().injectFault(c.refused, sim::Fault::RefuseFunctional, -1);
+    ui.onMessage([](const fw::MessageRequest& r) {
+        const unsigned buttons = r.flags & fw::kButtonMask;
+        return buttons == fw::kYesNo || buttons == fw::kYesNoCancel ? int(fw::IdYes) : int(fw::IdOk);
+    });
+    std::string summary;
+    ModalWatch<CCwzPropertySheet> watch([&](CCwzPropertySheet& s) {
+        NextTo(s, c.dialog);
+        ASSERT_EQ(s.activePage()->dialogId(), c.dialog);
+        auto* page = dynamic_cast<fw::PropertyPage*>(s.activePage());
+        ASSERT_NE(page, nullptr);
+        auto* modify = page->control<QCheckBox>(c.modify);
+        ASSERT_NE(modify, nullptr);
+        EXPECT_TRUE(modify->isVisibleTo(page));
+        EXPECT_FALSE(modify->isChecked());
+        summary = ReviewThenCancel(s);
+    });
+    app->GetMainFrame()->runCommand(32089);
+    ASSERT_EQ(watch.count(), 1);
+    EXPECT_NE(summary.find(c.review), std::string::npos) << summary;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hops, CwzBusGuard,
+                         ::testing::Values(
+                             BusGuardCase{"Operating", "demo", 313, COrvuSettingPage1::kModify1, nullptr,
+                                          "Tarvex 1\t\t: unchanged\n"},
+                             BusGuardCase{"StatusRefused", "demo", 313, COrvuSettingPage1::kModify1, "k:7,200,1,1",
+                                          "Tarvex 1\t\t: unchanged (hop status not read)\n"},
+                             BusGuardCase{"TreskOperating", "tresk_single", 225, CTreskSettingTVPage::kModify1, nullptr,
+                                          "Tarvex 1\t\t: unchanged\n"},
+                             BusGuardCase{"TreskStatusRefused", "tresk_single", 225, CTreskSettingTVPage::kModify1,
+                                          "k:7,200,1,1", "Tarvex 1\t\t: unchanged (hop status not read)\n"}),
+                         [](const ::testing::TestParamInfo<BusGuardCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "node-settings/NodeSettingsEnv.h"
 #include "shell/progress/Prgs.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
+#include "tesk/radio-hop/ProtectedHopNode.h"
 
 namespace {
 
@@ -116,6 +117,9 @@ public:
 protected:
     void SetUp() override {
         NodeSettingsFlow::SetUp();
+        prepareWizard();
+    }
+    void prepareWizard() {
         link.node().setRights(true);
         actor.m_pModel = tesk::cfgPageEnvironment().Model();
         actor.m_pLink = tesk::cfgPageEnvironment().Link();
@@ -165,6 +169,47 @@ TEST_F(ProtectedBusWizard, OnlyTheOperatingHopOfUnitABusTwoIsKept) {
     EXPECT_FALSE(item->IsModified());
     EXPECT_EQ(p->onWizardNext(), 0);
     EXPECT_FALSE(handed.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The wizard asks the node whether each hop is up before it lets the page change a hop's bus. A question
+// the node refuses leaves the hop's state unknown: the page guards it as an operating hop (its settings
+// kept unless the user ticks Modify) and the summary says its state was not read, instead of taking it
+// for a hop that is down and changing it unasked.
+// The node's far ends managed: the wizard asks the node for each hop's state.
+class ProtectedBusWizardFarEnds : public ProtectedBusWizard {
+protected:
+    void SetUp() override {
+        tesktest::ConnectFlow::SetUp();
+        tesktest::ProtectedHopNode(link.node());
+        connectNode();
+        prepareWizard();
+    }
+};
+
+TEST_F(ProtectedBusWizardFarEnds, AHopWhoseStateTheNodeRefusedIsKeptAsAnOperatingOne) {
+    CQelFe* iua = app->GetNodePtr()->FindFeFromSlotName("IUA");
+    ASSERT_NE(iua, nullptr);
+    link.node().injectFault("k:20,4,1", sim::Fault::RefuseFunctional, -1);
+    page = std::make_unique<COrvuSettingPage1prot>(330, iua->GetFeNumber(), &runner, &actor, true);
+    page->SetWizard({}, [](unsigned, int, int) {});
+    wizard.addPage(page.get());
+    wizard.showModeless();
+    using P = COrvuSettingPage1prot;
+    auto* p = page.get();
+    EXPECT_TRUE(p->control<QCheckBox>(P::kModify[0])->isVisible());
+    EXPECT_FALSE(p->control<QCheckBox>(P::kModify[0])->isChecked());
+    EXPECT_FALSE(p->control<QComboBox>(P::kBox[0])->isEnabled());
+    EXPECT_FALSE(p->Modify(0));
+    const std::string summary = p->GetSummaryText();
+    EXPECT_EQ(summary.rfind("Tarvex Interface:\r\n    Protected Tarvex 1 in IUA and IUB\r\n        unchanged (hop "
+                            "status not read)\r\n",
+                            0),
+              0u)
+        << summary;
 }
 
 }  // namespace

@@ -3,13 +3,20 @@
 // far refusal leaves, the BER gating check and a far radio of the other family.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "NodeModel/QelNe.h"
+#include "farend/ProtHopParams.h"
+#include "farend/QelFarNode.h"
+#include "farend/QelFarRadio.h"
+#include "farend/QelFem.h"
 #include "node-settings/SelectObjDlg.h"
 #include "qel/families/FamilyWorld.h"
 #include "tesk/radio-hop/ProtectedHopNode.h"
@@ -21,6 +28,16 @@
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
 namespace {
+
+// Closes each failure list, keeping its rows as "<item>|<reason>".
+std::function<void(CPrgsResultDlg&)> KeepRows(std::vector<std::string>& rows) {
+    return [&rows](CPrgsResultDlg& d) {
+        for (int i = 0; i < d.GetRowCount(); ++i)
+            rows.push_back(d.List()->topLevelItem(i)->text(0).toStdString() + "|" +
+                           d.List()->topLevelItem(i)->text(2).toStdString());
+        d.endDialog(fw::IdOk);
+    };
+}
 
 class ProtectedHopFlow : public tesktest::NodeSettingsFlow {
 public:
@@ -50,6 +67,35 @@ protected:
             }
         }
         return out;
+    }
+    // The sheet opened, edit changes the hop page, the faults are put in and OK is pressed. The rows of
+    // the failure lists, as "<item>|<reason>".
+    std::vector<std::string> sendEdit(const std::vector<std::string>& faults,
+                                      const std::function<void(CHopProtectedPage&)>& edit) {
+        std::vector<std::string> rows;
+        tesktest::ModalWatch<CPrgsResultDlg> failures(KeepRows(rows));
+        ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
+        openHop([&](fw::PropertySheet& s) {
+            auto* page = dynamic_cast<CHopProtectedPage*>(s.page(0));
+            ASSERT_NE(page, nullptr);
+            edit(*page);
+            for (const std::string& f : faults) link.node().injectFault(f, sim::Fault::RefuseFunctional);
+            rows.clear();
+            s.pressButton(fw::IdOk);
+            if (s.isVisible()) s.pressButton(fw::IdCancel);
+        });
+        return rows;
+    }
+    // All four radios hold the scrambler's entry 2 and the sheet's scrambler is changed.
+    std::vector<std::string> sendOtherScrambler(const std::vector<std::string>& faults) {
+        for (sim::SimNode* n : {&link.node(), link.node().farNode(1)})
+            for (int fe : {3, 6}) n->setValue("k:6,5,1,100,6,0", "2", fe);
+        return sendEdit(faults, [](CHopProtectedPage& page) {
+            auto* scrambler = page.control<QComboBox>(CHopProtectedPage::kScrambler);
+            ASSERT_NE(scrambler, nullptr);
+            ASSERT_TRUE(scrambler->isEnabled());
+            scrambler->setCurrentIndex(scrambler->currentIndex() == 0 ? 1 : 0);
+        });
     }
     std::string nearValue(const char* key, int unit) { return link.node().value(key, unit).value_or("<none>"); }
     std::string farValue(const char* key, int unit) { return link.node().farNode(1)->value(key, unit).value_or("<none>"); }
@@ -247,12 +293,7 @@ TEST_F(ProtectedHopFlow, FarRadiosThatDisagreeGetNoScramblerNeverRead) {
     far.setValue("k:6,5,1,100,6,0", "1", 6);
     link.node().injectFault("k:6,5,1,100,6,0", sim::Fault::RefuseFunctional);
     std::vector<std::string> rows;
-    tesktest::ModalWatch<CPrgsResultDlg> failures([&](CPrgsResultDlg& d) {
-        for (int i = 0; i < d.GetRowCount(); ++i)
-            rows.push_back(d.List()->topLevelItem(i)->text(0).toStdString() + "|" +
-                           d.List()->topLevelItem(i)->text(2).toStdString());
-        d.endDialog(fw::IdOk);
-    });
+    tesktest::ModalWatch<CPrgsResultDlg> failures(KeepRows(rows));
     ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
     openHop([&](fw::PropertySheet& s) {
         ASSERT_NE(dynamic_cast<CHopProtectedPage*>(s.page(0)), nullptr);
@@ -393,6 +434,131 @@ TEST_F(CrossedDiversityHopFlow, CrossedPairsAreRegroupedAndNamedInTheCaptions) {
         EXPECT_TRUE(page->control<QWidget>(CCfgPropertyPage::kConflictText)->isHidden());
         s.pressButton(fw::IdCancel);
     });
+}
+
+// On a diversity hop each far radio takes its new frequency before the near radio it links with: a far
+// radio that refuses leaves its near radio on the frequency it has, or the pair's link is broken.
+TEST_F(CrossedDiversityHopFlow, AFarRefusalLeavesItsNearRadioOnItsFrequency) {
+    const std::vector<std::string> rows =
+        sendEdit({"k:20,1,1,3,k:6,5,1,100,1,1,1,", "k:20,1,1,6,k:6,5,1,100,1,1,1,"}, [](CHopProtectedPage& page) {
+            const unsigned long shown = std::stoul(page.itemText(CHopProtectedPage::kTxFreq));
+            page.setItemText(CHopProtectedPage::kTxFreq, std::to_string(shown + 2000));
+        });
+    for (const std::string& w : writes("k:6,5,1,100,1,1,1,")) EXPECT_NE(w.substr(0, 4), "near") << w;
+    EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", 3), "38000000");
+    EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", 6), "37500000");
+    EXPECT_FALSE(rows.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A shared setting changed on near radio A goes to all four radios, the first far radio first. When the
+// hop is down at the send, or that far radio refuses, no radio is written: the other three radios keep
+// the node's value in the model with no edit of their own (else they are named as unsent edits the user
+// never made, and saved in a node file as values the node does not hold), near radio A keeps the user's
+// edit for the next send, and the failure names the hop as the reason, not a lost link.
+struct StoppedShared {
+    const char* name;
+    std::vector<std::string> faults;  // commands the node refuses once the sheet is open
+    const char* reason;               // a part of the failure list's reason
+};
+
+void PrintTo(const StoppedShared& c, std::ostream* os) { *os << c.name; }
+
+class ProtectedHopStoppedShared : public ProtectedHopFlow, public ::testing::WithParamInterface<StoppedShared> {
+protected:
+    // Near A, near B, far A and far B's item of that id.
+    std::vector<CCfgObject*> radios(unsigned id) {
+        CQelNe* ne = app->GetNodePtr();
+        auto* far = dynamic_cast<CQelFem&>(ne->GetFEM()).GetFarNode(1);
+        auto* hop = far ? dynamic_cast<CQelFarProtHopOrnis*>(far->GetHop()) : nullptr;
+        CQelFe *nearA = nullptr, *nearB = nullptr;
+        CQelFarOrnis *farA = nullptr, *farB = nullptr;
+        if (hop) hop->GetRadios(nearA, nearB, farA, farB);
+        if (!nearA || !nearB || !farA || !farB) return {};
+        return {ne->SeekCfgObject(nearA->GetFeNumber(), id, CFG_NO_PARAM, CFG_NO_PARAM),
+                ne->SeekCfgObject(nearB->GetFeNumber(), id, CFG_NO_PARAM, CFG_NO_PARAM), farA->FindCfgItem(id),
+                farB->FindCfgItem(id)};
+    }
+};
+
+TEST_P(ProtectedHopStoppedShared, NoRadioIsChangedAndTheHopIsNamed) {
+    const StoppedShared& c = GetParam();
+    const std::vector<std::string> rows = sendOtherScrambler(c.faults);
+    for (int fe : {3, 6}) {
+        EXPECT_EQ(nearValue("k:6,5,1,100,6,0", fe), "2") << fe;
+        EXPECT_EQ(farValue("k:6,5,1,100,6,0", fe), "2") << fe;
+    }
+    const std::vector<CCfgObject*> items = radios(1564);
+    ASSERT_EQ(items.size(), 4u);
+    const char* names[] = {"near A", "near B", "far A", "far B"};
+    ASSERT_NE(items[0], nullptr);
+    std::string edited;
+    items[0]->GetValueAsString(edited);
+    for (int i = 1; i < 4; ++i) {
+        ASSERT_NE(items[i], nullptr) << names[i];
+        std::string v;
+        items[i]->GetValueAsString(v);
+        EXPECT_FALSE(items[i]->IsModified()) << names[i];
+        EXPECT_NE(v, edited) << names[i];
+    }
+    EXPECT_TRUE(items[0]->IsModified());
+    bool named = false;
+    for (const std::string& r : rows) named |= r.find(c.reason) != std::string::npos;
+    EXPECT_TRUE(named) << ::testing::PrintToString(rows);
+    for (const auto& m : ui.messages()) EXPECT_EQ(m.text.find("Check the cable"), std::string::npos) << m.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Send, ProtectedHopStoppedShared,
+    ::testing::Values(StoppedShared{"HopDown", {"k:20,1,1,6,k:4,1", "k:20,1,1,3,k:4,1"}, "hop"},
+                      StoppedShared{"FirstFarRadioRefuses",
+                                    {"k:20,1,1,6,k:6,5,1,100,6,1,", "k:20,1,1,3,k:6,5,1,100,6,1,"},
+                                    "functional"}),
+    [](const ::testing::TestParamInfo<StoppedShared>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The second far radio is written over a hop the first one's change may have broken, so an answer that
+// never comes is taken as done; a refusal that does come is the node's word: it is named, the radio keeps
+// the edit for the next send, and the near radios are left as they are.
+TEST_F(ProtectedHopFlow, ASecondFarRadioRefusalIsNamedAndStopsBeforeTheNearRadios) {
+    // Far radio B (fe 6) is written first on this node; far radio A refuses.
+    const std::vector<std::string> rows = sendOtherScrambler({"k:20,1,1,3,k:6,5,1,100,6,1,"});
+    const std::vector<std::string> w = writes("k:6,5,1,100,6,1,");
+    ASSERT_EQ(w.size(), 2u) << ::testing::PrintToString(w);
+    EXPECT_EQ(w[0].substr(0, 4), "far6");
+    EXPECT_EQ(w[1].substr(0, 4), "far3");
+    EXPECT_EQ(farValue("k:6,5,1,100,6,0", 3), "2");
+    for (int fe : {3, 6}) EXPECT_EQ(nearValue("k:6,5,1,100,6,0", fe), "2") << fe;
+    bool named = false;
+    for (const std::string& r : rows) named |= r.rfind("Scrambler|", 0) == 0 && r.find("functional") != std::string::npos;
+    EXPECT_TRUE(named) << ::testing::PrintToString(rows);
+}
+
+}  // namespace
+
+namespace {
+
+// The hop's capacity goes to the far node first: a far refusal leaves the near node's capacity as it is,
+// or the two ends carry different capacities and no traffic; the refusal is named.
+TEST_F(ProtectedHopFlow, AFarRefusalOfTheCapacityLeavesTheNearCapacity) {
+    const std::string nearBefore = link.node().value("k:6,5,1,200,1,0").value_or("<none>");
+    const std::vector<std::string> rows =
+        sendEdit({"k:20,1,1,0,k:6,5,1,200,1,"}, [](CHopProtectedPage& page) {
+            auto* box = page.control<QComboBox>(CHopProtectedPage::kCapacity);
+            ASSERT_NE(box, nullptr);
+            ASSERT_TRUE(box->isEnabled());
+            box->setCurrentIndex(box->currentIndex() == 0 ? 1 : 0);
+        });
+    for (const std::string& c : link.node().received())
+        EXPECT_FALSE(c.rfind("k:6,5,1,200,1,", 0) == 0 && c != "k:6,5,1,200,1,0") << "near capacity written: " << c;
+    EXPECT_EQ(link.node().value("k:6,5,1,200,1,0").value_or("<none>"), nearBefore);
+    EXPECT_FALSE(rows.empty());
 }
 
 }  // namespace

@@ -385,7 +385,9 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
     const CCCBank* b = FindBank(a);
     if (!b) b = m_banks.front().get();
     BYTE n = 0;
-    if (m_commands.QueryActiveBank(n) < 0) n = 0;
+    // The running bank is replaced only through a scratch bank: without knowing which bank the node runs,
+    // any write may rewrite the running bank in place, so nothing is written.
+    if (const long q = m_commands.QueryActiveBank(n); q < 0) return Fail(a, "k:14,6,1,1", q);
     if (!goOn) return CCO_E_CANCELLED;
     long r = 0;
     position = 250;
