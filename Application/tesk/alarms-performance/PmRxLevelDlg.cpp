@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "CfgItems/CfgVoid.h"
+#include "NodeModel/ProgressInfo.h"
 #include "NodeModel/Qel.h"
 #include "alarms-performance/core/PmRxLevel.h"
 #include "ovra/OvraCore.h"
@@ -145,6 +146,18 @@ void CRXLevelMonitoringDialog::Reset() {
         },
         [this, read] {
             fw::interaction().endWaitCursor();
+            if (QelIsUnconfirmedWrite(read->result)) {
+                // The reset went out and its answer never came: the node may have started a new period.
+                ShowReadState(" - may have been reset");
+                const std::string why = m_reader.Cancelled()    ? "The wait for the node's answer was cancelled. "
+                                        : m_reader.NodeSilent() ? "The node does not answer. "
+                                                                : "";
+                fw::interaction().message(why +
+                                              "The RX-level monitoring may have been reset or not. Refresh "
+                                              "reads the node's current period.",
+                                          fw::kIconExclamation);
+                return;
+            }
             if (read->result < 0) {
                 const std::string failure =
                     m_reader.FailureText("The RX-level monitoring could not be reset.\n\n" + read->error);

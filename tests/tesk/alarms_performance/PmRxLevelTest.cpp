@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <functional>
+#include <thread>
 
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
@@ -162,6 +164,64 @@ TEST_F(PmRxLevel, ResetWaitsOnATimerAndThenReadsTheNewPeriod) {
     EXPECT_EQ(value(d, "Start time"), value(d, "Read time"));
     EXPECT_NE(value(d, "Start time"), before);
     EXPECT_EQ(log.onThreadContaining(uiThread, "k:7,1,400"), 0u);
+}
+
+// A reset whose answer never came (lost on the way back, or its wait cancelled after it went out) may
+// have been taken: it is said so, never that the monitoring could not be reset, and the list, still
+// the earlier period's, is marked; a Refresh then shows the node's period.
+TEST_F(PmRxLevel, AResetWhoseAnswerNeverCameMayHaveBeenReset) {
+    struct Case {
+        const char* name;
+        bool cancel;
+    } const cases[] = {{"AnswerLost", false}, {"CancelledAfterItWentOut", true}};
+    CRXLevelMonitoringDialog d(2);
+    settle(d);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().clearReceived();
+        link.node().injectFault("k:7,1,400,1", c.cancel ? sim::Fault::Silence : sim::Fault::AnswerLost);
+        clock->clock().advance(std::chrono::minutes(10));
+        link.node().alarmStore()->setNodeTime(link.node().alarmStore()->nodeTime() + 600000);
+        const std::string before = value(d, "Start time");
+        const QString title = d.windowTitle();
+        const std::size_t shown = ui.messages().size();
+        ui.answerMessage(fw::IdOk);
+        if (c.cancel) {
+            // Time stands still: the wait ends only by the Cancel, once the reset has gone out.
+            clock->clock().setAutoAdvance(false);
+            d.Reset();
+            const auto sentReset = [&] {
+                const auto& sent = link.node().received();
+                return std::count(sent.begin(), sent.end(), "k:7,1,400,1") > 0;
+            };
+            for (int i = 0; i < 2000 && !sentReset(); ++i) {
+                QApplication::processEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            ASSERT_TRUE(sentReset());
+            auto* cancel = d.Reader().Indicator(nullptr)->findChild<QPushButton*>();
+            ASSERT_NE(cancel, nullptr);
+            cancel->click();
+            settle(d);
+            clock->clock().setAutoAdvance(true);
+        } else {
+            d.Reset();
+            settle(d);
+        }
+        link.node().clearFaults();
+        EXPECT_FALSE(d.ResetTimer()->isActive());
+        ASSERT_EQ(ui.messages().size(), shown + 1);
+        const std::string text = ui.messages().back().text;
+        EXPECT_NE(text.find("may have been reset"), std::string::npos) << text;
+        EXPECT_EQ(text.find("could not be reset"), std::string::npos) << text;
+        EXPECT_EQ(d.windowTitle(), title + " - may have been reset");
+        EXPECT_EQ(value(d, "Start time"), before);
+        d.Refresh();
+        settle(d);
+        EXPECT_EQ(d.windowTitle(), title);
+        // The node took the lost one: its new period starts at the read.
+        if (!c.cancel) EXPECT_EQ(value(d, "Start time"), value(d, "Read time"));
+    }
 }
 
 // A node with radios that cannot be monitored: the choice offers only those that can, and names the
