@@ -57,8 +57,8 @@ CRXLevelMonitoringDialog::CRXLevelMonitoringDialog(int unit, QWidget* parent)
     m_pList->setColumnWidth(1, 40);
     layout->addWidget(m_pList);
     auto* row = new QHBoxLayout;
-    auto* reset = new QPushButton("&Reset", this);
-    auto* refresh = new QPushButton("Re&fresh", this);
+    auto* reset = m_pReset = new QPushButton("&Reset", this);
+    auto* refresh = m_pRefresh = new QPushButton("Re&fresh", this);
     auto* close = new QPushButton("Close", this);
     row->addWidget(reset);
     row->addWidget(refresh);
@@ -110,6 +110,7 @@ void CRXLevelMonitoringDialog::Refresh() {
         },
         [this, read] {
             fw::interaction().endWaitCursor();
+            ShowBusy(false);
             if (read->result < 0) {
                 // The list keeps the last values; the title says they are not this read's.
                 ShowReadState(m_reader.Cancelled() ? " - read cancelled" : " - read failed");
@@ -127,7 +128,10 @@ void CRXLevelMonitoringDialog::Refresh() {
                 fw::interaction().message("Network element returned incorrect format for RX-level data",
                                           fw::kIconExclamation);
         });
-    if (started) fw::interaction().beginWaitCursor();
+    if (started) {
+        fw::interaction().beginWaitCursor();
+        ShowBusy(true);
+    }
 }
 
 void CRXLevelMonitoringDialog::Reset() {
@@ -146,6 +150,7 @@ void CRXLevelMonitoringDialog::Reset() {
         },
         [this, read] {
             fw::interaction().endWaitCursor();
+            ShowBusy(false);
             if (QelIsUnconfirmedWrite(read->result)) {
                 // The reset went out and its answer never came: the node may have started a new period.
                 ShowReadState(" - may have been reset");
@@ -167,7 +172,16 @@ void CRXLevelMonitoringDialog::Reset() {
             // The unit needs a moment before its new period has values.
             m_pResetTimer->start();
         });
-    if (started) fw::interaction().beginWaitCursor();
+    if (started) {
+        fw::interaction().beginWaitCursor();
+        ShowBusy(true);
+    }
+}
+
+void CRXLevelMonitoringDialog::ShowBusy(bool busy) {
+    // One command at a time: a button pressed while one waits would do nothing.
+    m_pReset->setEnabled(!busy);
+    m_pRefresh->setEnabled(!busy);
 }
 
 void CRXLevelMonitoringDialog::ShowReadState(const std::string& state) {

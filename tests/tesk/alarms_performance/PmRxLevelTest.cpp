@@ -52,6 +52,18 @@ protected:
             if (d.List()->topLevelItem(i)->text(0) == item) return d.List()->topLevelItem(i)->text(1).toStdString();
         return "(none)";
     }
+    // Waits for the command to reach the node (the reader thread sends it).
+    bool waitSent(const char* command) {
+        const auto sent = [&] {
+            const auto& got = link.node().received();
+            return std::count(got.begin(), got.end(), command) > 0;
+        };
+        for (int i = 0; i < 2000 && !sent(); ++i) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return sent();
+    }
     std::thread::id uiThread;
 };
 
@@ -190,15 +202,7 @@ TEST_F(PmRxLevel, AResetWhoseAnswerNeverCameMayHaveBeenReset) {
             // Time stands still: the wait ends only by the Cancel, once the reset has gone out.
             clock->clock().setAutoAdvance(false);
             d.Reset();
-            const auto sentReset = [&] {
-                const auto& sent = link.node().received();
-                return std::count(sent.begin(), sent.end(), "k:7,1,400,1") > 0;
-            };
-            for (int i = 0; i < 2000 && !sentReset(); ++i) {
-                QApplication::processEvents();
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            ASSERT_TRUE(sentReset());
+            ASSERT_TRUE(waitSent("k:7,1,400,1"));
             auto* cancel = d.Reader().Indicator(nullptr)->findChild<QPushButton*>();
             ASSERT_NE(cancel, nullptr);
             cancel->click();
@@ -222,6 +226,41 @@ TEST_F(PmRxLevel, AResetWhoseAnswerNeverCameMayHaveBeenReset) {
         // The node took the lost one: its new period starts at the read.
         if (!c.cancel) EXPECT_EQ(value(d, "Start time"), value(d, "Read time"));
     }
+}
+
+// While a read or a reset waits on the node, Reset and Refresh are greyed: a press then would do
+// nothing, and a Reset the user believes done would never reach the unit.
+TEST_F(PmRxLevel, ResetAndRefreshAreGreyedWhileACommandWaits) {
+    auto button = [](CRXLevelMonitoringDialog& d, const char* text) {
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->text() == text) return b;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    // Time stands still: each wait ends only by its Cancel.
+    clock->clock().setAutoAdvance(false);
+    link.node().injectFault("k:7,1,400", sim::Fault::Silence);
+    CRXLevelMonitoringDialog d(2);
+    QPushButton* reset = button(d, "&Reset");
+    QPushButton* refresh = button(d, "Re&fresh");
+    ASSERT_TRUE(reset && refresh);
+    for (const char* road : {"Opening read", "Reset"}) {
+        SCOPED_TRACE(road);
+        const bool isReset = std::string(road) == "Reset";
+        link.node().clearReceived();
+        if (isReset) d.Reset();
+        ASSERT_TRUE(d.Reader().Busy());
+        // Cancelled once it has gone out: a cancelled reset then says it may have been done.
+        if (isReset) ASSERT_TRUE(waitSent("k:7,1,400,1"));
+        EXPECT_FALSE(reset->isEnabled());
+        EXPECT_FALSE(refresh->isEnabled());
+        if (isReset) ui.answerMessage(fw::IdOk);
+        d.Reader().Cancel();
+        settle(d);
+        EXPECT_TRUE(reset->isEnabled());
+        EXPECT_TRUE(refresh->isEnabled());
+    }
+    clock->clock().setAutoAdvance(true);
+    link.node().clearFaults();
 }
 
 // A node with radios that cannot be monitored: the choice offers only those that can, and names the
