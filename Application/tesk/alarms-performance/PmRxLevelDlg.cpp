@@ -180,8 +180,11 @@ void CRXLevelMonitoringDialog::Reset() {
 
 void CRXLevelMonitoringDialog::ShowBusy(bool busy) {
     // One command at a time: a button pressed while one waits would do nothing.
+    if (busy) m_pRefocus = focusWidget() == m_pReset || focusWidget() == m_pRefresh ? focusWidget() : nullptr;
     m_pReset->setEnabled(!busy);
     m_pRefresh->setEnabled(!busy);
+    // The keyboard stays on the button the user pressed, not on Close where greying moved it.
+    if (!busy && m_pRefocus) m_pRefocus->setFocus();
 }
 
 void CRXLevelMonitoringDialog::ShowReadState(const std::string& state) {

@@ -42,6 +42,7 @@ private:
     QTimer* m_pResetTimer = nullptr;
     QPushButton* m_pReset = nullptr;
     QPushButton* m_pRefresh = nullptr;
+    QWidget* m_pRefocus = nullptr;  // the button that had the keyboard when a command started
     CFmtReader m_reader;
 };
 
