@@ -169,6 +169,21 @@ TEST_F(CmrSignature, TheRxLevelAlarmResetSaysPerRadioWhatHappened) {
     EXPECT_EQ(sent("k:7,1,400,2").size(), 2u);
 }
 
+// A reset whose answer was lost may have been taken: that radio's line says so, never that its
+// command failed, and the whole is not called completed.
+TEST_F(CmrSignature, AnRxLevelAlarmResetWhoseAnswerWasLostMayHaveBeenTaken) {
+    link.node().injectFault("k:7,1,400,2", sim::Fault::AnswerLost);
+    page->checkButton(CCwzSignature::kResetRxAlarms, 1);
+    EXPECT_TRUE(sheet.pressButton(fw::IdWizFinish));
+    ASSERT_EQ(asked.size(), 2u);  // the send question, then the outcome
+    EXPECT_EQ(asked[1],
+              "Rx-level alarm reset was not confirmed:\n"
+              "\nOU1A: ZentriVantor,Radio North-South - No answer: the alarm may have been reset or not"
+              "\nOU2A: PolviVantor,Radio North-East - No answer: the alarm may have been reset or not");
+    EXPECT_GE(sent("k:7,1,400,2").size(), 2u);
+    link.node().clearFaults();
+}
+
 TEST(CmrRxAlarms, RadiosWithoutTheFeatureGetOneNotSupportedLineEach) {
     familytest::World w("pelta_units");
     familytest::AnsweringSink sink(1);
