@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "CfgItems/CfgVoid.h"
+#include "NodeModel/ProgressInfo.h"
 #include "NodeModel/Qel.h"
 #include "alarms-performance/core/PmRxLevel.h"
 #include "ovra/OvraCore.h"
@@ -56,8 +57,8 @@ CRXLevelMonitoringDialog::CRXLevelMonitoringDialog(int unit, QWidget* parent)
     m_pList->setColumnWidth(1, 40);
     layout->addWidget(m_pList);
     auto* row = new QHBoxLayout;
-    auto* reset = new QPushButton("&Reset", this);
-    auto* refresh = new QPushButton("Re&fresh", this);
+    auto* reset = m_pReset = new QPushButton("&Reset", this);
+    auto* refresh = m_pRefresh = new QPushButton("Re&fresh", this);
     auto* close = new QPushButton("Close", this);
     row->addWidget(reset);
     row->addWidget(refresh);
@@ -109,6 +110,7 @@ void CRXLevelMonitoringDialog::Refresh() {
         },
         [this, read] {
             fw::interaction().endWaitCursor();
+            ShowBusy(false);
             if (read->result < 0) {
                 // The list keeps the last values; the title says they are not this read's.
                 ShowReadState(m_reader.Cancelled() ? " - read cancelled" : " - read failed");
@@ -126,7 +128,10 @@ void CRXLevelMonitoringDialog::Refresh() {
                 fw::interaction().message("Network element returned incorrect format for RX-level data",
                                           fw::kIconExclamation);
         });
-    if (started) fw::interaction().beginWaitCursor();
+    if (started) {
+        fw::interaction().beginWaitCursor();
+        ShowBusy(true);
+    }
 }
 
 void CRXLevelMonitoringDialog::Reset() {
@@ -145,6 +150,19 @@ void CRXLevelMonitoringDialog::Reset() {
         },
         [this, read] {
             fw::interaction().endWaitCursor();
+            ShowBusy(false);
+            if (QelIsUnconfirmedWrite(read->result)) {
+                // The reset went out and its answer never came: the node may have started a new period.
+                ShowReadState(" - may have been reset");
+                const std::string why = m_reader.Cancelled()    ? "The wait for the node's answer was cancelled. "
+                                        : m_reader.NodeSilent() ? "The node does not answer. "
+                                                                : "";
+                fw::interaction().message(why +
+                                              "The RX-level monitoring may have been reset or not. Refresh "
+                                              "reads the node's current period.",
+                                          fw::kIconExclamation);
+                return;
+            }
             if (read->result < 0) {
                 const std::string failure =
                     m_reader.FailureText("The RX-level monitoring could not be reset.\n\n" + read->error);
@@ -154,7 +172,19 @@ void CRXLevelMonitoringDialog::Reset() {
             // The unit needs a moment before its new period has values.
             m_pResetTimer->start();
         });
-    if (started) fw::interaction().beginWaitCursor();
+    if (started) {
+        fw::interaction().beginWaitCursor();
+        ShowBusy(true);
+    }
+}
+
+void CRXLevelMonitoringDialog::ShowBusy(bool busy) {
+    // One command at a time: a button pressed while one waits would do nothing.
+    if (busy) m_pRefocus = focusWidget() == m_pReset || focusWidget() == m_pRefresh ? focusWidget() : nullptr;
+    m_pReset->setEnabled(!busy);
+    m_pRefresh->setEnabled(!busy);
+    // The keyboard stays on the button the user pressed, not on Close where greying moved it.
+    if (!busy && m_pRefocus) m_pRefocus->setFocus();
 }
 
 void CRXLevelMonitoringDialog::ShowReadState(const std::string& state) {

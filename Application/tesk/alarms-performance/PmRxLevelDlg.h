@@ -8,6 +8,7 @@
 
 #include "alarms-performance/FmtAlarmWindows.h"
 
+class QPushButton;
 class QTreeWidget;
 class QTimer;
 
@@ -30,6 +31,8 @@ public:
     CFmtReader& Reader() { return m_reader; }
 
 private:
+    // Reset and Refresh are greyed while a command waits on the node.
+    void ShowBusy(bool busy);
     // The title with how the last read ended (empty: read).
     void ShowReadState(const std::string& state);
 
@@ -37,6 +40,9 @@ private:
     int m_nUnit;
     QTreeWidget* m_pList = nullptr;
     QTimer* m_pResetTimer = nullptr;
+    QPushButton* m_pReset = nullptr;
+    QPushButton* m_pRefresh = nullptr;
+    QWidget* m_pRefocus = nullptr;  // the button that had the keyboard when a command started
     CFmtReader m_reader;
 };
 

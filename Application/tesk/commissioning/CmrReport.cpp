@@ -137,6 +137,7 @@ bool ResetRxLevelAlarms(CQelNe* ne, COvraCore* link, std::string& message) {
     const CVersionDB db;
     std::string lines;
     bool failed = false;
+    bool unconfirmed = false;
     std::vector<char> buffer(4096);
     for (CQelFe* radio : radios) {
         std::string slot, type, name;
@@ -151,8 +152,12 @@ bool ResetRxLevelAlarms(CQelNe* ne, COvraCore* link, std::string& message) {
             result = "Reset not supported";
         } else {
             CCfgInt item(20552, radio);
-            if (item.ReadFromNode(link, buffer.data(), static_cast<int>(buffer.size()),
-                                  radio->GetFeNumber()) < 0) {
+            const long r = item.ReadFromNode(link, buffer.data(), static_cast<int>(buffer.size()), radio->GetFeNumber());
+            if (QelIsUnconfirmedWrite(r)) {
+                // The reset went out and its answer never came: the unit may have taken it.
+                result = "No answer: the alarm may have been reset or not";
+                unconfirmed = true;
+            } else if (r < 0) {
                 std::string error;
                 item.GetErrorText(error);
                 result = "Command failed, Fenk error is: " + error;
@@ -163,8 +168,11 @@ bool ResetRxLevelAlarms(CQelNe* ne, COvraCore* link, std::string& message) {
         }
         lines += "\n" + slot + ": " + type + "," + name + " - " + result;
     }
-    // A radio the node refused or left unanswered had no reset: the whole is not called completed.
-    message = std::string(failed ? "Rx-level alarm reset was not completed:\n" : "Rx-level alarm reset was completed:\n") +
+    // A radio the node refused had no reset, one it left unanswered may have had it: neither is
+    // called completed.
+    message = std::string(failed        ? "Rx-level alarm reset was not completed:\n"
+                          : unconfirmed ? "Rx-level alarm reset was not confirmed:\n"
+                                        : "Rx-level alarm reset was completed:\n") +
               lines;
     return true;
 }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <functional>
+#include <thread>
 
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
@@ -49,6 +51,18 @@ protected:
         for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
             if (d.List()->topLevelItem(i)->text(0) == item) return d.List()->topLevelItem(i)->text(1).toStdString();
         return "(none)";
+    }
+    // Waits for the command to reach the node (the reader thread sends it).
+    bool waitSent(const char* command) {
+        const auto sent = [&] {
+            const auto& got = link.node().received();
+            return std::count(got.begin(), got.end(), command) > 0;
+        };
+        for (int i = 0; i < 2000 && !sent(); ++i) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return sent();
     }
     std::thread::id uiThread;
 };
@@ -162,6 +176,91 @@ TEST_F(PmRxLevel, ResetWaitsOnATimerAndThenReadsTheNewPeriod) {
     EXPECT_EQ(value(d, "Start time"), value(d, "Read time"));
     EXPECT_NE(value(d, "Start time"), before);
     EXPECT_EQ(log.onThreadContaining(uiThread, "k:7,1,400"), 0u);
+}
+
+// A reset whose answer never came (lost on the way back, or its wait cancelled after it went out) may
+// have been taken: it is said so, never that the monitoring could not be reset, and the list, still
+// the earlier period's, is marked; a Refresh then shows the node's period.
+TEST_F(PmRxLevel, AResetWhoseAnswerNeverCameMayHaveBeenReset) {
+    struct Case {
+        const char* name;
+        bool cancel;
+    } const cases[] = {{"AnswerLost", false}, {"CancelledAfterItWentOut", true}};
+    CRXLevelMonitoringDialog d(2);
+    settle(d);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().clearReceived();
+        link.node().injectFault("k:7,1,400,1", c.cancel ? sim::Fault::Silence : sim::Fault::AnswerLost);
+        clock->clock().advance(std::chrono::minutes(10));
+        link.node().alarmStore()->setNodeTime(link.node().alarmStore()->nodeTime() + 600000);
+        const std::string before = value(d, "Start time");
+        const QString title = d.windowTitle();
+        const std::size_t shown = ui.messages().size();
+        ui.answerMessage(fw::IdOk);
+        if (c.cancel) {
+            // Time stands still: the wait ends only by the Cancel, once the reset has gone out.
+            clock->clock().setAutoAdvance(false);
+            d.Reset();
+            ASSERT_TRUE(waitSent("k:7,1,400,1"));
+            auto* cancel = d.Reader().Indicator(nullptr)->findChild<QPushButton*>();
+            ASSERT_NE(cancel, nullptr);
+            cancel->click();
+            settle(d);
+            clock->clock().setAutoAdvance(true);
+        } else {
+            d.Reset();
+            settle(d);
+        }
+        link.node().clearFaults();
+        EXPECT_FALSE(d.ResetTimer()->isActive());
+        ASSERT_EQ(ui.messages().size(), shown + 1);
+        const std::string text = ui.messages().back().text;
+        EXPECT_NE(text.find("may have been reset"), std::string::npos) << text;
+        EXPECT_EQ(text.find("could not be reset"), std::string::npos) << text;
+        EXPECT_EQ(d.windowTitle(), title + " - may have been reset");
+        EXPECT_EQ(value(d, "Start time"), before);
+        d.Refresh();
+        settle(d);
+        EXPECT_EQ(d.windowTitle(), title);
+        // The node took the lost one: its new period starts at the read.
+        if (!c.cancel) EXPECT_EQ(value(d, "Start time"), value(d, "Read time"));
+    }
+}
+
+// While a read or a reset waits on the node, Reset and Refresh are greyed: a press then would do
+// nothing, and a Reset the user believes done would never reach the unit.
+TEST_F(PmRxLevel, ResetAndRefreshAreGreyedWhileACommandWaits) {
+    auto button = [](CRXLevelMonitoringDialog& d, const char* text) {
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->text() == text) return b;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    // Time stands still: each wait ends only by its Cancel.
+    clock->clock().setAutoAdvance(false);
+    link.node().injectFault("k:7,1,400", sim::Fault::Silence);
+    CRXLevelMonitoringDialog d(2);
+    QPushButton* reset = button(d, "&Reset");
+    QPushButton* refresh = button(d, "Re&fresh");
+    ASSERT_TRUE(reset && refresh);
+    for (const char* road : {"Opening read", "Reset"}) {
+        SCOPED_TRACE(road);
+        const bool isReset = std::string(road) == "Reset";
+        link.node().clearReceived();
+        if (isReset) d.Reset();
+        ASSERT_TRUE(d.Reader().Busy());
+        // Cancelled once it has gone out: a cancelled reset then says it may have been done.
+        if (isReset) ASSERT_TRUE(waitSent("k:7,1,400,1"));
+        EXPECT_FALSE(reset->isEnabled());
+        EXPECT_FALSE(refresh->isEnabled());
+        if (isReset) ui.answerMessage(fw::IdOk);
+        d.Reader().Cancel();
+        settle(d);
+        EXPECT_TRUE(reset->isEnabled());
+        EXPECT_TRUE(refresh->isEnabled());
+    }
+    clock->clock().setAutoAdvance(true);
+    link.node().clearFaults();
 }
 
 // A node with radios that cannot be monitored: the choice offers only those that can, and names the

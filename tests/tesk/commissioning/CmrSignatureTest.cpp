@@ -65,6 +65,13 @@ protected:
     CPrgsCfgActor actor;
     fw::PropertySheet sheet{"Commissioning Wizard"};
     std::unique_ptr<CCwzSignature> page;
+    // Finish with only the RX-level alarm reset ticked: what the user is told of it.
+    std::string rxAlarmResetOutcome() {
+        page->checkButton(CCwzSignature::kResetRxAlarms, 1);
+        EXPECT_TRUE(sheet.pressButton(fw::IdWizFinish));
+        EXPECT_EQ(asked.size(), 2u);  // the send question, then the outcome
+        return asked.size() == 2u ? asked[1] : std::string();
+    }
     std::vector<std::string> asked;
     int answer = fw::IdYes;
 };
@@ -159,14 +166,23 @@ TEST_F(CmrSignature, TheRxLevelAlarmResetSaysPerRadioWhatHappened) {
     ASSERT_NE(polvi, nullptr);
     link.node().setValue("k:7,1,400,2", "1",
                          static_cast<int>(polvi->GetFeNumber()));  // the level is still low
-    page->checkButton(CCwzSignature::kResetRxAlarms, 1);
-    EXPECT_TRUE(sheet.pressButton(fw::IdWizFinish));
-    ASSERT_EQ(asked.size(), 2u);  // the send question, then the outcome
-    EXPECT_EQ(asked[1],
+    EXPECT_EQ(rxAlarmResetOutcome(),
               "Rx-level alarm reset was completed:\n"
               "\nOU1A: ZentriVantor,Radio North-South - Alarm reset"
               "\nOU2A: PolviVantor,Radio North-East - Alarm still active");
     EXPECT_EQ(sent("k:7,1,400,2").size(), 2u);
+}
+
+// A reset whose answer was lost may have been taken: that radio's line says so, never that its
+// command failed, and the whole is not called completed.
+TEST_F(CmrSignature, AnRxLevelAlarmResetWhoseAnswerWasLostMayHaveBeenTaken) {
+    link.node().injectFault("k:7,1,400,2", sim::Fault::AnswerLost);
+    EXPECT_EQ(rxAlarmResetOutcome(),
+              "Rx-level alarm reset was not confirmed:\n"
+              "\nOU1A: ZentriVantor,Radio North-South - No answer: the alarm may have been reset or not"
+              "\nOU2A: PolviVantor,Radio North-East - No answer: the alarm may have been reset or not");
+    EXPECT_GE(sent("k:7,1,400,2").size(), 2u);
+    link.node().clearFaults();
 }
 
 TEST(CmrRxAlarms, RadiosWithoutTheFeatureGetOneNotSupportedLineEach) {
