@@ -337,6 +337,9 @@ protected:
 
 // The longest value a node file may give an item of this kind (without the value's NUL).
 std::size_t QelLargestFileValue(const CCfgObject& item);
+// Before an item chunk holding a text a damaged file would show (the node's own overlong or
+// control-byte text): the chunk that lets the reader take it. True when nothing was needed.
+bool QelWriteTextVouch(CQelFile& file, const CCfgObject& item, const std::string& value);
 
 // Level texts of status answers; empty when the answer is too short for the field.
 std::string FormatDbmFromBytes(const BYTE* answer, int answerLength, int n);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "CfgItems/CfgFloatLike.h"
 #include "CfgItems/CfgInt.h"
@@ -73,8 +74,8 @@ long checkRecords(const CQelNe& ne, std::vector<CQelFePosition>& records) {
 
 // A text item's value from a file: no control bytes (line breaks aside), and for a text the
 // user sets, no longer than the item takes. Some of the model's own default names are longer than
-// their item's limit: those lengths stay good.
-bool acceptableText(CCfgObject& item, const char* value) {
+// their item's limit: with the model's own value (longest) those lengths stay good.
+bool acceptableText(const CCfgObject& item, const char* value, std::size_t longest) {
     const auto* text = dynamic_cast<const CCfgString*>(&item);
     if (!text) return true;
     const std::size_t n = std::strlen(value);
@@ -83,7 +84,24 @@ bool acceptableText(CCfgObject& item, const char* value) {
         if ((c < 0x20 && c != '\r' && c != '\n' && c != '\t') || c == 0x7F) return false;
     }
     if (text->GetWriteTemplate().empty() || text->GetMaxLen() <= 0) return true;
-    return n <= std::max(static_cast<std::size_t>(text->GetMaxLen()), text->GetValue().size());
+    return n <= std::max(static_cast<std::size_t>(text->GetMaxLen()), longest);
+}
+
+std::size_t modelTextLength(const CCfgObject& item) {
+    const auto* text = dynamic_cast<const CCfgString*>(&item);
+    return text ? text->GetValue().size() : 0;
+}
+
+// A node's own text that a damaged file would show (longer than its item takes, control bytes) is
+// vouched for by a chunk just before its item's: the value's length and this check of its bytes.
+// Other readers skip the chunk by its length.
+constexpr char kVouchTag[4] = {'N', 'T', 'X', 'T'};
+constexpr std::uint32_t kVouchLength = 16;
+
+std::uint32_t textCheck(const char* data, std::size_t n) {
+    std::uint32_t h = 2166136261u;  // FNV-1a
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(data[i])) * 16777619u;
+    return h;
 }
 
 // A number or a choice: a text it cannot take gives it no value. (A table's empty text is an empty
@@ -134,6 +152,14 @@ std::size_t QelLargestFileValue(const CCfgObject& item) {
     if (dynamic_cast<const CCfgString*>(&item)) return ovra::kMaxPayload;
     // Tables: the paged reads of a whole table.
     return kMaxTableText;
+}
+
+bool QelWriteTextVouch(CQelFile& file, const CCfgObject& item, const std::string& value) {
+    // Judged without the model's value, which is this very text: the reader's model holds its own.
+    if (acceptableText(item, value.c_str(), 0)) return true;
+    const auto v = static_cast<std::uint32_t>(value.size() + 1);
+    return file.WriteU32(kVouchLength) && file.Write(kVouchTag, 4) && file.WriteU32(v) &&
+           file.WriteU32(textCheck(value.c_str(), v));
 }
 
 bool CQelNe::IsKnownDataChunk(const char* tag) {
@@ -227,6 +253,9 @@ long CQelNe::ReadConfigurationItems(CQelFile& file, NeFileStorage* storage) {
     CQelIOLookup lookup(this);
     std::vector<char> key, value;
     long result = 0;
+    // The vouch of the chunk just read, for the item chunk that follows it.
+    bool vouched = false;
+    std::uint32_t vouchLength = 0, vouchCheck = 0;
     try {
         while (result >= 0) {
             std::uint8_t header[8];
@@ -238,6 +267,12 @@ long CQelNe::ReadConfigurationItems(CQelFile& file, NeFileStorage* storage) {
             const char* tag = reinterpret_cast<const char*>(header + 4);
             // A length below the header would seek backwards for ever.
             if (length < 8 || length - 8 > remaining(file)) return QEL_E_INVALID_DATA;
+            const bool vouch = std::exchange(vouched, false);
+            if (std::memcmp(tag, kVouchTag, 4) == 0 && length == kVouchLength) {
+                if (!file.ReadU32(vouchLength) || !file.ReadU32(vouchCheck)) return QEL_E_INVALID_DATA;
+                vouched = true;
+                continue;
+            }
             if (!IsKnownDataChunk(tag)) {
                 if (!file.Seek(file.GetPosition() + (length - 8))) return QEL_E_INVALID_DATA;
                 continue;
@@ -289,7 +324,9 @@ long CQelNe::ReadConfigurationItems(CQelFile& file, NeFileStorage* storage) {
                                 std::to_string(item->GetGUID()) + ") is longer than the item can hold.");
                 return QEL_E_FILE_VALUE_SIZE;
             }
-            if (item && !acceptableText(*item, value.data())) return QEL_E_FILE_TEXT;
+            const bool vouchHolds = vouch && vouchLength == v && vouchCheck == textCheck(value.data(), v);
+            if (item && !vouchHolds && !acceptableText(*item, value.data(), modelTextLength(*item)))
+                return QEL_E_FILE_TEXT;
             if (item) storage->itemsGiven.insert(item);
             // No value at all (not read when the file was written), or a secret saved empty: the
             // value is unknown, and the node keeps its own.

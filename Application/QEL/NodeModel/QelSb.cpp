@@ -177,6 +177,7 @@ long WriteItemChunk(CQelFile& file, const char* tag, const std::string& key, con
         value = text->FileText();
     else if (!unknown && !secret)
         item->GetValueAsString(value);
+    if (!unknown && !secret && !QelWriteTextVouch(file, *item, value)) return -1;
     const std::uint32_t k = static_cast<std::uint32_t>(key.size() + 1);
     const std::uint32_t v = unknown ? 0u : static_cast<std::uint32_t>(value.size() + 1);
     // CIFA counts one number fewer than it holds; readers go field by field.

@@ -268,6 +268,43 @@ INSTANTIATE_TEST_SUITE_P(
             DAMAGED("The value of \"Equipment/unit name\" (item 1001) is longer than the item can hold.")}),
     [](const ::testing::TestParamInfo<BadFile>& i) { return std::string(i.param.name); });
 
+// What the node itself holds (a name longer than its item's limit, control bytes in a text) is saved
+// as the node gave it, and the saved file opens again with that text; the damaged files above, with
+// the same bytes, are still refused.
+TEST_F(NodeFileTest, TheNodesOwnOddTextsSaveAndOpenAgain) {
+    for (const std::string& name : {std::string(300, 'N'), std::string("Pelta\x01\x02North"),
+                                   std::string("Pelta\x1b[7m\x7f") + std::string(90, 'n')}) {
+        World world("pelta_single");
+        world.link.node().setValue("m:4,2,0", name);
+        world.link.node().setValue("k:4,2,0", name);
+        const fs::path path = dir / "odd.nod";
+        SaveNode(world, path);
+        ASSERT_EQ(nodeName(*world.root), name);
+
+        CQel other;
+        QelInstallNodeFamilies(other);
+        CFioFileNode reader(&other);
+        ask.clear();
+        EXPECT_TRUE(reader.Open(path.string())) << name.size();
+        EXPECT_TRUE(ask.messages().empty()) << (ask.messages().empty() ? "" : ask.messages()[0].text);
+        EXPECT_EQ(nodeName(other), name);
+
+        // The same file with that text spoiled is damaged again.
+        auto bytes = readAll(path);
+        const auto at = std::search(bytes.begin() + 1250, bytes.end(), name.begin(), name.end());
+        ASSERT_NE(at, bytes.end());
+        *(at + 1) ^= 0x20;
+        writeAll(path, bytes);
+        ask.clear();
+        ask.answerMessage(fw::IdOk);
+        EXPECT_FALSE(reader.Open(path.string()));
+        ASSERT_EQ(ask.messages().size(), 1u);
+        EXPECT_EQ(ask.messages()[0].text,
+                  path.string() + "\n" +
+                      DAMAGED("A text in the file holds control characters or is longer than its item allows."));
+    }
+}
+
 TEST_F(NodeFileTest, OlderFormatAsksAndOpensConvertedOnYes) {
     World world("pelta_single");
     const fs::path path = dir / "old.nod";
