@@ -288,6 +288,13 @@ TEST_F(NodeFileTest, TheNodesOwnOddTextsSaveAndOpenAgain) {
         EXPECT_TRUE(reader.Open(path.string())) << name.size();
         EXPECT_TRUE(ask.messages().empty()) << (ask.messages().empty() ? "" : ask.messages()[0].text);
         EXPECT_EQ(nodeName(other), name);
+        // A model from the file saves it the same way.
+        const fs::path again = dir / "again.nod";
+        ASSERT_TRUE(CFioFileNode(&other).Save(again.string()));
+        CQel third;
+        QelInstallNodeFamilies(third);
+        EXPECT_TRUE(CFioFileNode(&third).Open(again.string()));
+        EXPECT_EQ(nodeName(third), name);
 
         // The same file with that text spoiled is damaged again.
         auto bytes = readAll(path);
