@@ -712,6 +712,26 @@ TEST_F(EquipmentViewTest, RefreshThatCannotReachTheNodeSaysSo) {
     EXPECT_EQ(ask.messages()[0].flags, fw::kIconError);
 }
 
+// A rebuild whose unit version read the node refuses keeps the old units and says which unit the node
+// refused and why, as the connect does, not that the node could not be reached.
+TEST_F(EquipmentViewTest, ARefusedVersionReadInTheRebuildNamesTheUnitAndTheNodesReason) {
+    Connect("pelta_single");
+    view = MakeView();
+    removeUnit(world->link.node(), "17");
+    world->link.node().injectFault("k:4,20,5", sim::Fault::RefuseFunctional);
+    ask.answerMessage(fw::IdOk);
+    long result = 0;
+    EXPECT_FALSE(view->RefreshEquipment(true, result));
+    EXPECT_LT(result, 0);
+    EXPECT_NE(world->ne()->FindFeFromSlotName("OU2A"), nullptr);
+    ASSERT_EQ(ask.messages().size(), 1u);
+    EXPECT_EQ(ask.messages()[0].text,
+              "The equipment structure was not refreshed: the node refused to give these settings:\n"
+              "ORVU 19 1: software version (functional error)\n\n"
+              "The picture may no longer match the node: Refresh reads it again.");
+    EXPECT_EQ(ask.messages()[0].flags, fw::kIconError);
+}
+
 // A Refresh the user cancels, at any of its steps, says it was cancelled instead of that the node
 // could not be reached.
 struct CancelStep {
