@@ -177,7 +177,7 @@ public:
     // The last SetupNewEQStructure took the node's new units, whatever it read of their items after.
     bool LastRebuildTookUnits() const { return m_rebuildTookUnits; }
     // What the last SetupNewEQStructure did not get: the basic items the node refused (one line each,
-    // the item and the node's reason; they show as not read), the hops that had a far node before it,
+    // the item and the node's reason; they show as not read) or the unit version it refused, the hops that had a far node before it,
     // the result of its far-end build and what the far ends failed to give, as the connect lists it.
     const std::vector<std::string>& LastRebuildNotRead() const { return m_rebuildNotRead; }
     const std::vector<int>& FarEndsBeforeLastRebuild() const { return m_rebuildFarEndsBefore; }
@@ -314,6 +314,9 @@ protected:
     // After a rebuild took the node's units: reads their basic items, which a refusal leaves not read
     // and names in LastRebuildNotRead. The read's result.
     long ReadBasicItemsOfRebuild(COvraCore* link, BYTE* buffer);
+    // Puts the refusals among LastRebuildNotRead, one line each; nameUnit puts the unit's name first
+    // (a failure whose name holds its unit already says it).
+    void NoteRebuildRefusals(CQelProgressActor& refused, bool nameUnit);
 
     CQel* m_root;
     Records m_present;

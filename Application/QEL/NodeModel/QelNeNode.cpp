@@ -265,8 +265,15 @@ long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present,
     // rebuild changes in the model, down to the far ends, changes under it.
     ForgetLastRebuild();
     CQelProgressInfo local;
+    // A refused version read names its unit and the node's reason, as the connect does.
+    CQelProgressActor versionsRefused;
+    local.AttachActor(&versionsRefused);
     long r = ReadUnitVersions(link, buffer, local, present);
-    if (r < 0) return r;
+    local.AttachActor(nullptr);
+    if (r < 0) {
+        NoteRebuildRefusals(versionsRefused, false);
+        return r;
+    }
     CSingleLock* lock = nullptr;
     // A caller that already holds the model lock (the status poller) keeps holding it.
     if (m_root && !m_root->IsLockedByMe()) m_root->LockNE(lock);
@@ -347,6 +354,11 @@ long CQelNe::ReadBasicItemsOfRebuild(COvraCore* link, BYTE* buffer) {
     const long got = ReadMandatoryCfgItemsFromNode(link, buffer, mandatory);
     mandatory.AttachActor(nullptr);
     MarkBasicItemsNotRead();
+    NoteRebuildRefusals(refused, true);
+    return got;
+}
+
+void CQelNe::NoteRebuildRefusals(CQelProgressActor& refused, bool nameUnit) {
     for (const auto& failure : refused.GetFailureList()) {
         // A read left unanswered fails the rebuild, which says so itself.
         if (QelRefusalText(failure->GetErrorCode()).empty()) continue;
@@ -354,14 +366,14 @@ long CQelNe::ReadBasicItemsOfRebuild(COvraCore* link, BYTE* buffer) {
         failure->GetCommandName(name);
         failure->GetFenkError(reason);
         if (reason.empty()) reason = QelFailureText(failure->GetErrorCode());
-        if (CQelFe* unit = FindFe(static_cast<unsigned>(failure->GetFeNumber()))) unit->GetVgName(where);
+        if (CQelFe* unit = nameUnit ? FindFe(static_cast<unsigned>(failure->GetFeNumber())) : nullptr)
+            unit->GetVgName(where);
         std::string line = where.empty() ? name : where + ": " + name;
         if (!reason.empty()) line += " (" + reason + ")";
         // The node's own name is asked twice (a basic item, and the root unit's name): said once.
         if (std::find(m_rebuildNotRead.begin(), m_rebuildNotRead.end(), line) == m_rebuildNotRead.end())
             m_rebuildNotRead.push_back(line);
     }
-    return got;
 }
 
 long CQelNe::ReadUnitVersions(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) {

@@ -1178,6 +1178,14 @@ void CSwmWindowLogic::RemoveSelectedTasks() {
 }
 
 int CSwmWindowLogic::QueryCloseTasks() {
+    if (!AgreeToCloseTasks()) return 0;
+    StopTasksForClose();
+    m_tasks.clear();
+    m_ui.TasksChanged();
+    return 1;
+}
+
+bool CSwmWindowLogic::AgreeToCloseTasks() {
     const std::uint16_t operation = m_state.word & swmop::kBankOperations;
     // A stop already asked needs no question; the window only gives back what the operation held.
     if (operation && m_operationStop.tid < 0) {
@@ -1189,15 +1197,19 @@ int CSwmWindowLogic::QueryCloseTasks() {
                 : operationName(operation) +
                       " is under way. Closing the window stops it: the node may have carried out what it got "
                       "before the stop.\n\nDo you want to stop it and close the window?";
-        if (!m_ui.AskYesNo(text)) return 0;
+        if (!m_ui.AskYesNo(text)) return false;
     }
-    if (ActiveTask() && !m_ui.AskOkCancel(kCloseTask)) return 0;
+    return !ActiveTask() || m_ui.AskOkCancel(kCloseTask);
+}
+
+void CSwmWindowLogic::StopTasksForClose() {
     m_state.closing = true;
-    if (operation) closeOperation();
-    if (ActiveTask()) StopActiveTask();
+    if (m_state.word & swmop::kBankOperations) closeOperation();
+    // Only what runs is stopped: a window closing with finished tasks goes as it is.
+    if (!ActiveTask()) return;
+    StopActiveTask();
     m_tasks.clear();
     m_ui.TasksChanged();
-    return 1;
 }
 
 // ---------------------------------------------------------------- enable rules

@@ -154,7 +154,12 @@ public:
     void OnTaskReport(int kind, long value);
     void StopActiveTask();
     void RemoveSelectedTasks();
+    // Asks, then stops what runs: 1 when the window may close.
     int QueryCloseTasks();
+    // The questions alone: a road that asks other windows after this one (Disconnect, Exit) stops the
+    // work only once every answer let the window close.
+    bool AgreeToCloseTasks();
+    void StopTasksForClose();
     SwmTask* ActiveTask();
 
     // --- enable rules (the banks view's and the tasks view's)

@@ -129,10 +129,12 @@ CSwmDoc::~CSwmDoc() {
 
 bool CSwmDoc::SaveModified() {
     auto* view = dynamic_cast<CSwmWindow*>(GetFirstView());
-    return !view || (view->AgreeToLoseTypedLabel() && view->Logic().QueryCloseTasks() == 1);
+    // Only asked: a later question on the same road (the disconnect's own) may still keep the window.
+    return !view || (view->AgreeToLoseTypedLabel() && view->Logic().AgreeToCloseTasks());
 }
 
 void CSwmDoc::OnCloseDocument() {
+    if (auto* view = dynamic_cast<CSwmWindow*>(GetFirstView())) view->Logic().StopTasksForClose();
     const std::shared_ptr<CSwmDocCore> core = m_core;
     if (core) core->EndWork();
     std::vector<std::string> untold;

@@ -90,6 +90,14 @@ public:
     // transfers after it keep the usual timing (off): a datagram lost on a busy machine must cost a
     // retry, not the whole wait of a held one.
     void holdTiming(bool on) { tftp::setTiming(on ? tftp::Timing{60000, timing.retries} : timing); }
+    // Runs the event loop until the node got a command that starts with prefix.
+    bool waitForSent(const std::string& prefix) {
+        return waitFor([&] {
+            for (const std::string& r : link.node().received())
+                if (r.rfind(prefix, 0) == 0) return true;
+            return false;
+        });
+    }
     // Runs the event loop until done() holds; the limit only guards against a hang.
     bool waitFor(const std::function<bool()>& done) {
         QElapsedTimer t;
@@ -1555,11 +1563,7 @@ TEST_P(SwmStopRoads, TheRoadAsksTheWorkerToStopAndNothingIsLeftRunning) {
     pick(*w, {row(*w, 1, c.task ? "0" : "1")});
     const auto copyDlg = tickCopyTarget("IUA:ORVU 19 - bank 1");
     w->Button(c.task ? swmcmd::kCopy : swmcmd::kErase)->click();
-    ASSERT_TRUE(waitFor([&] {
-        for (const std::string& r : link.node().received())
-            if (r.rfind("m:11,1,3,", 0) == 0) return true;
-        return false;
-    })) << stateOf(*w);
+    ASSERT_TRUE(waitForSent("m:11,1,3,")) << stateOf(*w);
     bool gone = false;
     switch (c.road) {
         case SwmStopRoad::Stop:
@@ -1621,6 +1625,89 @@ INSTANTIATE_TEST_SUITE_P(Roads, SwmStopRoads,
                                            StopRoadCase{"Exit", SwmStopRoad::Exit, false},
                                            StopRoadCase{"ExitWithATask", SwmStopRoad::Exit, true},
                                            StopRoadCase{"Disconnect", SwmStopRoad::Disconnect, false}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// A road that asks the software window and then its own question (Disconnect, Exit, closing the
+// equipment window): the user lets the window's copy task or erase go, then answers No to the road. The
+// window stays as it was: its work still runs on the node, it is not closing, and its Stop still stops it.
+struct DeclinedRoadCase {
+    const char* name;
+    int road;   // 0 Disconnect, 1 Exit, 2 the equipment window's close box
+    bool task;  // a copy task rather than a bank operation (erase)
+};
+
+void PrintTo(const DeclinedRoadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SwmRoadDeclined : public SwmSilentFlow, public ::testing::WithParamInterface<DeclinedRoadCase> {};
+
+TEST_P(SwmRoadDeclined, ANoToTheRoadLeavesTheSoftwareWindowWorking) {
+    const DeclinedRoadCase& c = GetParam();
+    tftp::setTiming(timing);
+    CApwConnection::SetNodeChooser([this](std::string& a) {
+        a = link.nodeName() + ",TIME=60000,RETRY=0";
+        return true;
+    });
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->m_bVerifyOnClose = true;
+    app->GetRegistryInfo()->m_bVerifyOnExit = true;
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_NO_FATAL_FAILURE(stopPoller());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    std::vector<std::string> asked;
+    // The window's own questions are agreed to; the road's own is declined.
+    ui.clear();
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        asked.push_back(r.text);
+        const int buttons = r.flags & fw::kButtonMask;
+        if (buttons == fw::kOkCancel) return fw::IdOk;
+        const bool road = r.text.find("under way") == std::string::npos && r.text.find("erase") == std::string::npos;
+        return buttons == fw::kYesNo && road ? fw::IdNo : fw::IdYes;
+    });
+    link.node().injectFault("m:11,1,3,", sim::Fault::Silence);
+    link.node().clearReceived();
+    const std::size_t at = log.all().size();
+    pick(*w, {row(*w, 1, c.task ? "0" : "1")});
+    const auto copyDlg = tickCopyTarget("IUA:ORVU 19 - bank 1");
+    w->Button(c.task ? swmcmd::kCopy : swmcmd::kErase)->click();
+    ASSERT_TRUE(waitForSent("m:11,1,3,")) << stateOf(*w);
+    const std::uint16_t working = w->Logic().State().word;
+    asked.clear();
+    switch (c.road) {
+        case 0: frame().Execute(32090); break;
+        case 1: frame().Execute(57665); break;
+        default: frame().GetDocumentSlot(1)->GetFrame()->close(); break;
+    }
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NE(asked[0].find(c.task ? "close the active task" : "is under way"), std::string::npos) << asked[0];
+    EXPECT_NE(app->GetNodePtr(), nullptr);
+    ASSERT_EQ(frame().GetViewSlot(11), w);
+    EXPECT_FALSE(w->Logic().State().closing);
+    EXPECT_EQ(w->Logic().State().word, working);
+    if (c.task) {
+        ASSERT_NE(w->Logic().ActiveTask(), nullptr);
+        EXPECT_NE(w->Logic().ActiveTask()->item->GetTaskStatus(), swmtext::kStopped);
+        pickFirstTask(*w);
+    }
+    EXPECT_EQ(log.all().find("(cancelled)", at), std::string::npos) << log.all().substr(at);
+    // Still working: its Stop ends the wait on the node.
+    w->UpdateCommandStates();
+    ASSERT_TRUE(w->Button(swmcmd::kStop)->isEnabled());
+    w->Button(swmcmd::kStop)->click();
+    ASSERT_TRUE(waitFor([&] { return log.all().find("(cancelled)", at) != std::string::npos; }))
+        << log.all().substr(at);
+    ASSERT_TRUE(waitFor([&] { return w->Logic().Doc().Core().Manager().Idle(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, SwmRoadDeclined,
+                         ::testing::Values(DeclinedRoadCase{"DisconnectWithATask", 0, true},
+                                           DeclinedRoadCase{"ExitWithATask", 1, true},
+                                           DeclinedRoadCase{"CloseTheEquipmentWindowWithATask", 2, true},
+                                           DeclinedRoadCase{"Disconnect", 0, false},
+                                           DeclinedRoadCase{"Exit", 1, false},
+                                           DeclinedRoadCase{"CloseTheEquipmentWindow", 2, false}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 // Closing the software window while the node copies between two units, with the copy's abort refused
@@ -2172,11 +2259,7 @@ TEST_P(SwmCloseDuringActivation, TheRoadAsksAndGivesTheStatusReadBack) {
     pick(*w, {row(*w, 2, "1")});
     w->findChild<QCheckBox*>()->setChecked(false);
     w->Button(swmcmd::kActivate)->click();
-    ASSERT_TRUE(waitFor([&] {
-        for (const std::string& r : link.node().received())
-            if (r.rfind("m:11,1,2,1,", 0) == 0) return true;
-        return false;
-    })) << stateOf(*w);
+    ASSERT_TRUE(waitForSent("m:11,1,2,1,")) << stateOf(*w);
     EXPECT_FALSE(eqv->Poller()->IsEnabled());
     const std::size_t at = log.all().size();
     auto road = [&] {

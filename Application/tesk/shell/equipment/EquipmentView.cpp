@@ -766,7 +766,15 @@ bool CEqvView::ShowRebuildOutcome(long result, bool sayUnchanged, std::vector<st
         return false;
     }
     if (result < 0) {
-        if (!TellRefreshCancelled(result == RESULT_CANCELLED))
+        std::string refused;
+        if (ne && result != RESULT_CANCELLED)
+            for (const std::string& line : ne->LastRebuildNotRead()) refused += "\n" + line;
+        if (!refused.empty())
+            // The node answered: which unit it refused and why, not a cable to check.
+            fw::interaction().message("The equipment structure was not refreshed: the node refused to give these "
+                                      "settings:" + refused + "\n\n" + kPictureUnsure,
+                                      fw::kIconError);
+        else if (!TellRefreshCancelled(result == RESULT_CANCELLED))
             fw::interaction().message(tesk::EqvString(137), fw::kIconError);
         // The node's units changed and the model may keep the old ones.
         MarkPictureUnsure(true);

@@ -712,6 +712,43 @@ TEST_F(EquipmentViewTest, RefreshThatCannotReachTheNodeSaysSo) {
     EXPECT_EQ(ask.messages()[0].flags, fw::kIconError);
 }
 
+// A rebuild whose unit version read the node refuses keeps the old units and says which unit the node
+// refused and why, as the connect does, not that the node could not be reached; a node that does not
+// answer that read is said to be out of reach.
+struct VersionReadCase {
+    const char* name;
+    sim::Fault fault;
+    const char* said;
+};
+
+class EquipmentViewVersionRead : public EquipmentViewTest, public ::testing::WithParamInterface<VersionReadCase> {};
+
+TEST_P(EquipmentViewVersionRead, AFailedVersionReadInTheRebuildKeepsTheUnitsAndSaysWhy) {
+    Connect("pelta_single");
+    view = MakeView();
+    removeUnit(world->link.node(), "17");
+    world->link.node().injectFault("k:4,20,5", GetParam().fault);
+    ask.answerMessage(fw::IdOk);
+    long result = 0;
+    EXPECT_FALSE(view->RefreshEquipment(true, result));
+    EXPECT_LT(result, 0);
+    EXPECT_NE(world->ne()->FindFeFromSlotName("OU2A"), nullptr);
+    ASSERT_EQ(ask.messages().size(), 1u);
+    EXPECT_EQ(ask.messages()[0].text, GetParam().said);
+    EXPECT_EQ(ask.messages()[0].flags, fw::kIconError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, EquipmentViewVersionRead,
+    ::testing::Values(VersionReadCase{"Refused", sim::Fault::RefuseFunctional,
+                                      "The equipment structure was not refreshed: the node refused to give these "
+                                      "settings:\nORVU 19 1: software version (functional error)\n\n"
+                                      "The picture may no longer match the node: Refresh reads it again."},
+                      VersionReadCase{"Silent", sim::Fault::Silence,
+                                      "Vantor Manager could not communicate with the network element. Check the "
+                                      "cable and any connection device."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A Refresh the user cancels, at any of its steps, says it was cancelled instead of that the node
 // could not be reached.
 struct CancelStep {
