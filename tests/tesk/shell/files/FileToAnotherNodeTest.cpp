@@ -4,6 +4,8 @@
 // node holds instead.
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
