@@ -4,6 +4,7 @@
 
 #include "AuxWorld.h"
 #include "NodeModel/aux/AuxCCContext.h"
+#include "support/core/ScopedFakeClock.h"
 #include "support/sim/SimLink.h"
 
 namespace {
@@ -407,6 +408,93 @@ TEST_F(AuxCCContextTest, BackupRestoreAndActors) {
     ctx.DestroyHeaps();
     EXPECT_FALSE(ctx.IsPICrossConnectionHeapInitialized());
     EXPECT_TRUE(ctx.piHeap().empty());
+}
+
+// The node keeps a connection twice when its add comes twice: an add whose answer was lost is judged by
+// the node's list, read at once, or before the add goes out again when that list could not be read. The
+// node then holds each connection once, and the send says only what really failed.
+TEST_F(AuxCCContextTest, AnAddWhoseAnswerWasLostLeavesTheConnectionOnTheNodeOnce) {
+    enum Road { kSend, kSendAll };
+    const struct Case {
+        const char* name;
+        bool pi;  // else a fast line
+        Road road;
+        sim::Fault fault;  // of the add, once
+        bool listSilent;   // the node's list then unread
+    } cases[] = {
+        {"PI, taken, answer lost", true, kSend, sim::Fault::AnswerLost, false},
+        {"PI, not taken, no answer: sent once more", true, kSend, sim::Fault::Silence, false},
+        {"PI, taken, answer lost, list not given", true, kSend, sim::Fault::AnswerLost, true},
+        {"PI, send-all, taken, answer lost", true, kSendAll, sim::Fault::AnswerLost, false},
+        {"fast line, taken, answer lost", false, kSend, sim::Fault::AnswerLost, false},
+        {"fast line, taken, answer lost, list not given", false, kSend, sim::Fault::AnswerLost, true},
+        {"fast line, send-all, taken, answer lost", false, kSendAll, sim::Fault::AnswerLost, false},
+    };
+    testsupport::ScopedFakeClock clock;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        sim.node().setValue("sim:auxpi", "17;3;0\n");
+        sim.node().setValue("sim:auxfs:1", "");
+        sim.node().setValue("sim:auxfs:2", "17;2;16;83\n");
+        CQelAuxCCContext c(world.ne);
+        ASSERT_EQ(c.ReadStorageDataFromNode(link(), progress), 0);
+        if (k.pi)
+            ASSERT_EQ(c.AddPICrossConnection(0x11, 2, 5), 0);
+        else
+            ASSERT_EQ(c.AddFSCrossConnection(0x11, 0, 1, 0x10), 0);
+        const std::string add = k.pi ? "k:6,200,5,1," : "k:6,200,4,1,1,";
+        sim.node().injectFault(add, k.fault, 1);
+        if (k.listSilent) sim.node().injectFault(k.pi ? "k:6,200,5,0" : "k:6,200,4,1,0", sim::Fault::Silence);
+        CQelProgressActor actor;
+        CQelProgressInfo info;
+        info.AttachActor(&actor);
+        const auto send = [&] {
+            if (k.road == kSendAll) return c.WriteStorageDataIntoNode(link(), info);
+            return k.pi ? c.SendToNodePICrossConnectionHeap(link(), &info)
+                        : c.SendToNodeFSCrossConnectionHeap(link(), &info);
+        };
+        EXPECT_EQ(send(), k.listSilent ? QEL_E_UNIT_COMMAND : 0);
+        ASSERT_EQ(actor.GetFailureList().size(), k.listSilent ? 1u : 0u);
+        if (k.listSilent) {
+            std::string command;
+            actor.GetFailureList().front()->GetCommand(command);
+            EXPECT_EQ(command.rfind(add, 0), 0u) << command;
+        }
+        sim.node().clearFaults();
+        const std::string pi = k.pi ? "17;3;0\n17;4;4\n" : "17;3;0\n", fast = k.pi ? "" : "17;1;16;81\n";
+        const auto nodeHoldsEachOnce = [&] {
+            EXPECT_EQ(simValue("sim:auxpi"), pi);
+            EXPECT_EQ(simValue("sim:auxfs:1"), fast);
+            EXPECT_EQ(simValue("sim:auxfs:2"), "17;2;16;83\n");
+        };
+        nodeHoldsEachOnce();
+        // The next send looks before it adds again; the one after it has nothing to do.
+        if (k.listSilent) {
+            EXPECT_EQ(send(), 0);
+            nodeHoldsEachOnce();
+        }
+        int count = -1;
+        if (k.pi)
+            c.SendToNodePICrossConnectionHeap(link(), nullptr, &count);
+        else
+            c.SendToNodeFSCrossConnectionHeap(link(), nullptr, &count);
+        EXPECT_EQ(count, 0);
+        sentSince("k:6,200,");
+    }
+    // An add the node refuses is sent once and keeps the node's reason.
+    CQelAuxCCContext c(world.ne);
+    sim.node().setValue("sim:auxpi", "");
+    ASSERT_EQ(c.ReadStorageDataFromNode(link(), progress), 0);
+    ASSERT_EQ(c.AddPICrossConnection(0x11, 1, 1), 0);
+    sim.node().injectFault("k:6,200,5,1,", sim::Fault::RefuseFunctional, 1);
+    CQelProgressActor actor;
+    CQelProgressInfo info;
+    info.AttachActor(&actor);
+    EXPECT_EQ(c.SendToNodePICrossConnectionHeap(link(), &info), QEL_E_UNIT_COMMAND);
+    ASSERT_EQ(actor.GetFailureList().size(), 1u);
+    EXPECT_EQ(actor.GetFailureList().front()->GetErrorCode(), QEL_E_CFG_FUNCTIONAL_ERROR);
+    EXPECT_EQ(sentSince("k:6,200,5,1,"), (std::vector<std::string>{"k:6,200,5,1,17,3,0"}));
+    EXPECT_EQ(simValue("sim:auxpi"), "");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "CfgItems/CfgObject.h"
+#include "CfgItems/tables/TableLink.h"
 #include "NodeModel/QelNe.h"
 #include "NodeModel/aux/AuxCCContext.h"
 #include "base/BigEndian.h"
@@ -76,10 +77,11 @@ long CQelAuxCCContext::CommandNodeToRemovePICrossConnection(const CQelAuxPiCcIte
 
 long CQelAuxCCContext::CommandNodeToAddPICrossConnection(const CQelAuxPiCcItem& item, COvraCore* link,
                                                          CQelProgressInfo* progress) {
-    return SendAuxCommand(
-        link, progress, "Add Aux PI bit cross. connection command",
-        base::format("k:6,200,5,1,%d,%d,%d", item.GetSlot(), item.GetIoLineSbNr(), item.GetPIBit() - 1), 0,
-        nullptr);
+    const std::uint8_t slot = item.GetSlot(), kind = static_cast<std::uint8_t>(item.GetIoLineSbNr()),
+                       bit = static_cast<std::uint8_t>(item.GetPIBit() - 1);
+    return SendAuxAdd(link, progress, "Add Aux PI bit cross. connection command",
+                      base::format("k:6,200,5,1,%d,%d,%d", slot, kind, bit), "k:6,200,5,0",
+                      {slot, kind, bit});
 }
 
 long CQelAuxCCContext::CommandNodeToRemoveFSCrossConnection(const CQelAuxFastSlowCcItem& item,
@@ -94,12 +96,65 @@ long CQelAuxCCContext::CommandNodeToRemoveFSCrossConnection(const CQelAuxFastSlo
 long CQelAuxCCContext::CommandNodeToAddFSCrossConnection(const CQelAuxFastSlowCcItem& item, COvraCore* link,
                                                          CQelProgressInfo* progress) {
     const bool fast = item.GetLineSbNr() == 1;
-    return SendAuxCommand(
+    const std::uint8_t slot = item.GetSlot(), kind = static_cast<std::uint8_t>(item.GetLineSbNr()),
+                       iu = item.GetIUSlot(), bfi = static_cast<std::uint8_t>(item.GetBFISbNumber());
+    return SendAuxAdd(
         link, progress,
         fast ? "Add Aux cross. connections command (fast)" : "Add Aux cross. connections command (slow)",
-        base::format("k:6,200,4,%d,1,%d,%d,%d,%d", fast ? 1 : 2, item.GetSlot(), item.GetLineSbNr(),
-                     item.GetIUSlot(), item.GetBFISbNumber()),
-        0, nullptr);
+        base::format("k:6,200,4,%d,1,%d,%d,%d,%d", fast ? 1 : 2, slot, kind, iu, bfi),
+        fast ? "k:6,200,4,1,0" : "k:6,200,4,2,0", {slot, kind, iu, bfi});
+}
+
+std::optional<bool> CQelAuxCCContext::NodeListHolds(COvraCore* link, const std::string& read,
+                                                    const std::vector<std::uint8_t>& record) {
+    std::vector<std::uint8_t> answer(kAnswerSize, 0);
+    int length = kAnswerSize;
+    long r =
+        link->SendMenuCommand(0, reinterpret_cast<const BYTE*>(read.data()), static_cast<int>(read.size()),
+                              answer.data(), &length, 1, -1, -1, -1, -1, nullptr, CString());
+    if (CCfgObject::CFG_FENKCOMMAND_FAILED(r) || length <= 0 || length > kAnswerSize) return std::nullopt;
+    answer.resize(static_cast<std::size_t>(length));
+    const std::uint8_t* records = nullptr;
+    std::size_t size = 0;
+    const long framed = FramedRecords(answer, "", read, nullptr, records, size);
+    if (framed == 1) return false;
+    if (framed < 0) return std::nullopt;
+    for (std::size_t at = 0; at + record.size() <= size; at += record.size())
+        if (std::equal(record.begin(), record.end(), records + at)) return true;
+    return false;
+}
+
+long CQelAuxCCContext::SendAuxAdd(COvraCore* link, CQelProgressInfo* progress, const char* name,
+                                  const std::string& command, const std::string& read,
+                                  const std::vector<std::uint8_t>& record) {
+    if (!link) return QEL_E_INVALIDARG;
+    const auto held = [&] { return NodeListHolds(link, read, record); };
+    // r as the link gave it.
+    const auto failed = [&](long r) {
+        CCfgObject::CFG_FENKCOMMAND_FAILED(r);
+        recordFailure(progress, name, command, r);
+        return QEL_E_UNIT_COMMAND;
+    };
+    // An earlier add of it may have been carried out: the node's list tells before it goes out again.
+    if (m_addsUnknown.count(command)) {
+        const std::optional<bool> there = held();
+        if (!there) return failed(ovra::kAnswerLost);
+        m_addsUnknown.erase(command);
+        if (*there) return 0;
+    }
+    std::vector<std::uint8_t> answer(kAnswerSize, 0);
+    // The node keeps a connection twice when its add comes twice: the add goes out once.
+    long r = cfgtables::sendOnceJudged(
+        [&] {
+            int length = kAnswerSize;
+            return static_cast<long>(link->SendMenuCommand(0, reinterpret_cast<const BYTE*>(command.data()),
+                                                           static_cast<int>(command.size()), answer.data(),
+                                                           &length, 0, -1, -1, -1, -1, nullptr, CString()));
+        },
+        held, nullptr);
+    if (cfgtables::mayHaveBeenDone(r)) m_addsUnknown.insert(command);
+    if (long mapped = r; CCfgObject::CFG_FENKCOMMAND_FAILED(mapped)) return failed(r);
+    return 0;
 }
 
 long CQelAuxCCContext::CommandNodeToRemoveAllFSCrossConnections(bool fast, COvraCore* link,

@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,13 @@ protected:
     // One command: its failure is recorded for the sink's actor and reported as QEL_E_UNIT_COMMAND.
     long SendAuxCommand(COvraCore* link, CQelProgressInfo* progress, const char* name,
                         const std::string& command, int options, std::vector<std::uint8_t>* answer);
+    // An add the node would carry out again if it came twice: sent once; when its answer is lost, or it
+    // was never known whether the node took it, the node's list (read, record) tells.
+    long SendAuxAdd(COvraCore* link, CQelProgressInfo* progress, const char* name, const std::string& command,
+                    const std::string& read, const std::vector<std::uint8_t>& record);
+    // Whether the node's list holds the record; nothing when the list could not be read.
+    std::optional<bool> NodeListHolds(COvraCore* link, const std::string& read,
+                                      const std::vector<std::uint8_t>& record);
     // Records of a framed answer; QEL_E_HW_INCOMPATIBLE (recorded) for a malformed one; 1 for a
     // lone CR (nothing to read).
     long FramedRecords(const std::vector<std::uint8_t>& answer, const char* name, const std::string& command,
@@ -225,5 +234,7 @@ private:
     // Each kind on its own: a send of one must not pass the other's unsent edits as sent.
     bool m_piDirty = false;
     bool m_fsDirty = false;
+    // Adds (by command) the node may or may not have carried out.
+    std::set<std::string> m_addsUnknown;
     BFICapacityQuery m_capacities;
 };
