@@ -23,6 +23,17 @@ protected:
         return out;
     }
     std::string simValue(const std::string& key) { return sim.node().value(key).value_or(""); }
+    // The node's PI-bit, fast-line and slow-line cross-connections, as the simulated node keeps them.
+    void seedNode(const std::string& pi, const std::string& fast, const std::string& slow) {
+        sim.node().setValue("sim:auxpi", pi);
+        sim.node().setValue("sim:auxfs:1", fast);
+        sim.node().setValue("sim:auxfs:2", slow);
+    }
+    void expectNode(const std::string& pi, const std::string& fast, const std::string& slow) {
+        EXPECT_EQ(simValue("sim:auxpi"), pi);
+        EXPECT_EQ(simValue("sim:auxfs:1"), fast);
+        EXPECT_EQ(simValue("sim:auxfs:2"), slow);
+    }
     std::vector<std::uint8_t> storage() {
         const void* data = nullptr;
         unsigned size = 0;
@@ -433,9 +444,7 @@ TEST_F(AuxCCContextTest, AnAddWhoseAnswerWasLostLeavesTheConnectionOnTheNodeOnce
     testsupport::ScopedFakeClock clock;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        sim.node().setValue("sim:auxpi", "17;3;0\n");
-        sim.node().setValue("sim:auxfs:1", "");
-        sim.node().setValue("sim:auxfs:2", "17;2;16;83\n");
+        seedNode("17;3;0\n", "", "17;2;16;83\n");
         CQelAuxCCContext c(world.ne);
         ASSERT_EQ(c.ReadStorageDataFromNode(link(), progress), 0);
         if (k.pi)
@@ -461,11 +470,8 @@ TEST_F(AuxCCContextTest, AnAddWhoseAnswerWasLostLeavesTheConnectionOnTheNodeOnce
             EXPECT_EQ(command.rfind(add, 0), 0u) << command;
         }
         sim.node().clearFaults();
-        const std::string pi = k.pi ? "17;3;0\n17;4;4\n" : "17;3;0\n", fast = k.pi ? "" : "17;1;16;81\n";
         const auto nodeHoldsEachOnce = [&] {
-            EXPECT_EQ(simValue("sim:auxpi"), pi);
-            EXPECT_EQ(simValue("sim:auxfs:1"), fast);
-            EXPECT_EQ(simValue("sim:auxfs:2"), "17;2;16;83\n");
+            expectNode(k.pi ? "17;3;0\n17;4;4\n" : "17;3;0\n", k.pi ? "" : "17;1;16;81\n", "17;2;16;83\n");
         };
         nodeHoldsEachOnce();
         // The next send looks before it adds again; the one after it has nothing to do.
@@ -495,6 +501,57 @@ TEST_F(AuxCCContextTest, AnAddWhoseAnswerWasLostLeavesTheConnectionOnTheNodeOnce
     EXPECT_EQ(actor.GetFailureList().front()->GetErrorCode(), QEL_E_CFG_FUNCTIONAL_ERROR);
     EXPECT_EQ(sentSince("k:6,200,5,1,"), (std::vector<std::string>{"k:6,200,5,1,17,3,0"}));
     EXPECT_EQ(simValue("sim:auxpi"), "");
+}
+
+// The node removes a connection but the answer is lost, and the link's repeat is refused as the
+// connection is gone: the removal is done, no failure, and no later send tries it again.
+TEST_F(AuxCCContextTest, ARemovalWhoseAnswerWasLostIsDoneAndNotTriedAgain) {
+    const struct Case {
+        const char* name;
+        bool pi;    // else a fast line
+        bool gone;  // the node carried it out; else it still holds the connection and the refusal stands
+    } cases[] = {
+        {"PI, carried out", true, true},
+        {"fast line, carried out", false, true},
+        {"PI, refused, still held", true, false},
+    };
+    testsupport::ScopedFakeClock clock;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        seedNode("17;3;0\n17;4;4\n", "17;1;16;81\n", "17;2;16;83\n");
+        CQelAuxCCContext c(world.ne);
+        ASSERT_EQ(c.ReadStorageDataFromNode(link(), progress), 0);
+        CQelAuxFastSlowCcItem fast;
+        if (k.pi) {
+            ASSERT_EQ(c.RemovePICrossConnections(0x11, 2, 5), 0);
+        } else {
+            ASSERT_EQ(c.GetAuxFastLineCrossConnection(0x11, fast), 0);
+            ASSERT_EQ(c.RemoveFSCrossConnections(&fast), 0);
+        }
+        const std::string remove = k.pi ? "k:6,200,5,2," : "k:6,200,4,1,2,";
+        sim.node().injectFault(remove, k.gone ? sim::Fault::AnswerLost : sim::Fault::RefuseFunctional, 1);
+        CQelProgressActor actor;
+        CQelProgressInfo info;
+        info.AttachActor(&actor);
+        const auto send = [&] {
+            return k.pi ? c.SendToNodePICrossConnectionHeap(link(), &info)
+                        : c.SendToNodeFSCrossConnectionHeap(link(), &info);
+        };
+        EXPECT_EQ(send(), k.gone ? 0 : QEL_E_UNIT_COMMAND);
+        EXPECT_EQ(actor.GetFailureList().size(), k.gone ? 0u : 1u);
+        if (!k.gone && !actor.GetFailureList().empty())
+            EXPECT_EQ(actor.GetFailureList().front()->GetErrorCode(), QEL_E_CFG_FUNCTIONAL_ERROR);
+        sim.node().clearFaults();
+        expectNode(k.pi && k.gone ? "17;3;0\n" : "17;3;0\n17;4;4\n", k.pi ? "17;1;16;81\n" : "",
+                   "17;2;16;83\n");
+        int count = -1;
+        if (k.pi)
+            c.SendToNodePICrossConnectionHeap(link(), nullptr, &count);
+        else
+            c.SendToNodeFSCrossConnectionHeap(link(), nullptr, &count);
+        EXPECT_EQ(count, k.gone ? 0 : 1);
+        sentSince("k:6,200,");
+    }
 }
 
 }  // namespace

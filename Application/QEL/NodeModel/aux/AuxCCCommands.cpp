@@ -28,22 +28,30 @@ void position(CQelProgressInfo* progress, int pos) {
 
 }  // namespace
 
+long CQelAuxCCContext::SendRaw(COvraCore* link, const std::string& command, int options,
+                               std::vector<std::uint8_t>* answer) {
+    if (answer) answer->clear();
+    std::vector<std::uint8_t> buffer(kAnswerSize, 0);
+    int length = kAnswerSize;
+    const long r = link->SendMenuCommand(0, reinterpret_cast<const BYTE*>(command.data()),
+                                         static_cast<int>(command.size()), buffer.data(), &length, options,
+                                         -1, -1, -1, -1, nullptr, CString());
+    if (answer && length > 0 && length <= kAnswerSize)
+        answer->assign(buffer.begin(), buffer.begin() + length);
+    return r;
+}
+
 long CQelAuxCCContext::SendAuxCommand(COvraCore* link, CQelProgressInfo* progress, const char* name,
                                       const std::string& command, int options,
                                       std::vector<std::uint8_t>* answer) {
     if (answer) answer->clear();
     if (!link) return QEL_E_INVALIDARG;
-    std::vector<std::uint8_t> buffer(kAnswerSize, 0);
-    int length = kAnswerSize;
-    long r = link->SendMenuCommand(0, reinterpret_cast<const BYTE*>(command.data()),
-                                   static_cast<int>(command.size()), buffer.data(), &length, options, -1, -1,
-                                   -1, -1, nullptr, CString());
+    long r = SendRaw(link, command, options, answer);
     if (CCfgObject::CFG_FENKCOMMAND_FAILED(r)) {
+        if (answer) answer->clear();
         recordFailure(progress, name, command, r);
         return QEL_E_UNIT_COMMAND;
     }
-    if (answer && length > 0 && length <= kAnswerSize)
-        answer->assign(buffer.begin(), buffer.begin() + length);
     return r;
 }
 
@@ -70,9 +78,9 @@ long CQelAuxCCContext::CommandNodeToRemovePICrossConnection(COvraCore* link, CQe
 
 long CQelAuxCCContext::CommandNodeToRemovePICrossConnection(const CQelAuxPiCcItem& item, COvraCore* link,
                                                             CQelProgressInfo* progress) {
-    return SendAuxCommand(link, progress, "Delete Aux PI bit cross. connection command",
-                          base::format("k:6,200,5,2,%d,%d", item.GetSlot(), item.GetIoLineSbNr()), 0,
-                          nullptr);
+    const std::uint8_t slot = item.GetSlot(), kind = static_cast<std::uint8_t>(item.GetIoLineSbNr());
+    return SendAuxRemove(link, progress, "Delete Aux PI bit cross. connection command",
+                         base::format("k:6,200,5,2,%d,%d", slot, kind), "k:6,200,5,0", 3, {slot, kind});
 }
 
 long CQelAuxCCContext::CommandNodeToAddPICrossConnection(const CQelAuxPiCcItem& item, COvraCore* link,
@@ -87,10 +95,11 @@ long CQelAuxCCContext::CommandNodeToAddPICrossConnection(const CQelAuxPiCcItem& 
 long CQelAuxCCContext::CommandNodeToRemoveFSCrossConnection(const CQelAuxFastSlowCcItem& item,
                                                             COvraCore* link, CQelProgressInfo* progress) {
     const bool fast = item.GetLineSbNr() == 1;
-    return SendAuxCommand(
+    return SendAuxRemove(
         link, progress,
         fast ? "Delete Aux cross. connection command (fast)" : "Delete Aux cross. connection command (slow)",
-        base::format("k:6,200,4,%d,2,%d", fast ? 1 : 2, item.GetSlot()), 0, nullptr);
+        base::format("k:6,200,4,%d,2,%d", fast ? 1 : 2, item.GetSlot()),
+        fast ? "k:6,200,4,1,0" : "k:6,200,4,2,0", 4, {item.GetSlot()});
 }
 
 long CQelAuxCCContext::CommandNodeToAddFSCrossConnection(const CQelAuxFastSlowCcItem& item, COvraCore* link,
@@ -106,21 +115,18 @@ long CQelAuxCCContext::CommandNodeToAddFSCrossConnection(const CQelAuxFastSlowCc
 }
 
 std::optional<bool> CQelAuxCCContext::NodeListHolds(COvraCore* link, const std::string& read,
-                                                    const std::vector<std::uint8_t>& record) {
-    std::vector<std::uint8_t> answer(kAnswerSize, 0);
-    int length = kAnswerSize;
-    long r =
-        link->SendMenuCommand(0, reinterpret_cast<const BYTE*>(read.data()), static_cast<int>(read.size()),
-                              answer.data(), &length, 1, -1, -1, -1, -1, nullptr, CString());
-    if (CCfgObject::CFG_FENKCOMMAND_FAILED(r) || length <= 0 || length > kAnswerSize) return std::nullopt;
-    answer.resize(static_cast<std::size_t>(length));
+                                                    std::size_t size,
+                                                    const std::vector<std::uint8_t>& start) {
+    std::vector<std::uint8_t> answer;
+    long r = SendRaw(link, read, 1, &answer);
+    if (CCfgObject::CFG_FENKCOMMAND_FAILED(r)) return std::nullopt;
     const std::uint8_t* records = nullptr;
-    std::size_t size = 0;
-    const long framed = FramedRecords(answer, "", read, nullptr, records, size);
+    std::size_t length = 0;
+    const long framed = FramedRecords(answer, "", read, nullptr, records, length);
     if (framed == 1) return false;
     if (framed < 0) return std::nullopt;
-    for (std::size_t at = 0; at + record.size() <= size; at += record.size())
-        if (std::equal(record.begin(), record.end(), records + at)) return true;
+    for (std::size_t at = 0; at + size <= length; at += size)
+        if (std::equal(start.begin(), start.end(), records + at)) return true;
     return false;
 }
 
@@ -128,7 +134,7 @@ long CQelAuxCCContext::SendAuxAdd(COvraCore* link, CQelProgressInfo* progress, c
                                   const std::string& command, const std::string& read,
                                   const std::vector<std::uint8_t>& record) {
     if (!link) return QEL_E_INVALIDARG;
-    const auto held = [&] { return NodeListHolds(link, read, record); };
+    const auto held = [&] { return NodeListHolds(link, read, record.size(), record); };
     // r as the link gave it.
     const auto failed = [&](long r) {
         CCfgObject::CFG_FENKCOMMAND_FAILED(r);
@@ -142,19 +148,26 @@ long CQelAuxCCContext::SendAuxAdd(COvraCore* link, CQelProgressInfo* progress, c
         m_addsUnknown.erase(command);
         if (*there) return 0;
     }
-    std::vector<std::uint8_t> answer(kAnswerSize, 0);
     // The node keeps a connection twice when its add comes twice: the add goes out once.
-    long r = cfgtables::sendOnceJudged(
-        [&] {
-            int length = kAnswerSize;
-            return static_cast<long>(link->SendMenuCommand(0, reinterpret_cast<const BYTE*>(command.data()),
-                                                           static_cast<int>(command.size()), answer.data(),
-                                                           &length, 0, -1, -1, -1, -1, nullptr, CString()));
-        },
-        held, nullptr);
+    long r = cfgtables::sendOnceJudged([&] { return SendRaw(link, command, 0, nullptr); }, held, nullptr);
     if (cfgtables::mayHaveBeenDone(r)) m_addsUnknown.insert(command);
     if (long mapped = r; CCfgObject::CFG_FENKCOMMAND_FAILED(mapped)) return failed(r);
     return 0;
+}
+
+long CQelAuxCCContext::SendAuxRemove(COvraCore* link, CQelProgressInfo* progress, const char* name,
+                                     const std::string& command, const std::string& read, std::size_t size,
+                                     const std::vector<std::uint8_t>& start) {
+    if (!link) return QEL_E_INVALIDARG;
+    long r = SendRaw(link, command, 0, nullptr);
+    // A removal whose answer was lost is repeated by the link, and the node refuses the repeat as the
+    // connection is gone: its list tells.
+    if (cfgtables::refusedAsFunctional(r) && NodeListHolds(link, read, size, start) == false) return 0;
+    if (CCfgObject::CFG_FENKCOMMAND_FAILED(r)) {
+        recordFailure(progress, name, command, r);
+        return QEL_E_UNIT_COMMAND;
+    }
+    return r;
 }
 
 long CQelAuxCCContext::CommandNodeToRemoveAllFSCrossConnections(bool fast, COvraCore* link,
