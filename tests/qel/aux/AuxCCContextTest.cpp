@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "AuxWorld.h"
@@ -552,6 +553,36 @@ TEST_F(AuxCCContextTest, ARemovalWhoseAnswerWasLostIsDoneAndNotTriedAgain) {
         EXPECT_EQ(count, k.gone ? 0 : 1);
         sentSince("k:6,200,");
     }
+}
+
+// The user's Cancel ends the wait for an add the node took: the connection may be on the node, so the
+// next send looks at the node's list before it adds it again, and the node holds it once.
+TEST_F(AuxCCContextTest, AnAddWhoseWaitWasCancelledIsLookedForBeforeItIsSentAgain) {
+    testsupport::ScopedFakeClock clock;
+    seedNode("17;3;0\n", "", "");
+    ASSERT_EQ(ctx.ReadStorageDataFromNode(link(), progress), 0);
+    ASSERT_EQ(ctx.AddPICrossConnection(0x11, 2, 5), 0);
+    std::atomic<bool> goOn{true};
+    sim.node().injectFault("k:6,200,5,1,", sim::Fault::AnswerLost, 1);
+    sim.setBetween([&](testsupport::SimLink::Moment m) {
+        const auto got = sim.node().received();
+        if (m == testsupport::SimLink::Moment::AfterNode && !got.empty() &&
+            got.back().rfind("k:6,200,5,1,", 0) == 0)
+            goOn = false;
+    });
+    {
+        ovra::CancelScope cancel(&goOn);
+        EXPECT_EQ(ctx.SendToNodePICrossConnectionHeap(link(), &progress), QEL_E_UNIT_COMMAND);
+    }
+    sim.setBetween({});
+    expectNode("17;3;0\n17;4;4\n", "", "");
+    sentSince("k:6,200,5,");
+    EXPECT_EQ(ctx.SendToNodePICrossConnectionHeap(link(), &progress), 0);
+    EXPECT_EQ(sentSince("k:6,200,5,"), (std::vector<std::string>{"k:6,200,5,0"}));
+    expectNode("17;3;0\n17;4;4\n", "", "");
+    int count = -1;
+    ctx.SendToNodePICrossConnectionHeap(link(), nullptr, &count);
+    EXPECT_EQ(count, 0);
 }
 
 }  // namespace
