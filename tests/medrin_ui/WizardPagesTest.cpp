@@ -1086,3 +1086,43 @@ TEST(WelcomeMonitoringCheck, WhatThePreparationLeftIsOfferedOnRoadsThatMeetARead
 }
 
 }  // namespace
+
+namespace {
+
+// The welcome page's bus analysis on simulated nodes whose radios carry traffic: an interface with a
+// radio on it is in use, so the analysis finds only what is wrong on the node (on pelta_single the
+// radio of Tarvex 2 is away), and a node where nothing is wrong goes straight on to the test choice.
+TEST(WelcomeBusAnalysis, AnInterfaceThatCarriesARadioIsNotCalledUnused) {
+    const struct {
+        const char* profile;
+        const char* finding;  // the pre-report's; none: the test choice comes next
+    } rows[] = {{"pelta_single", "IUA:Tarvex 2: Connection break."}, {"polvi_hop", nullptr}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.profile);
+        testsupport::ScopedFakeClock clock;
+        testsupport::SimLink link{row.profile};
+        fw::test::ScriptedInteraction ui;
+        RegisterNodeFamilies();
+        {
+            CWizardSheet sheet(link.nodeName() + ",TIME=1500,RETRY=0", "NE", "Diagnostic Wizard");
+            sheet.showModeless();
+            ASSERT_TRUE(PumpUntil([&] { return NextOffered(sheet); }));
+            sheet.pressButton(fw::IdWizNext);
+            if (row.finding) {
+                ASSERT_EQ(sheet.activePage(), &sheet.PreReport()) << text(sheet.Welcome(), 3021);
+                const std::string pre =
+                    sheet.PreReport().control<QPlainTextEdit>(3024)->toPlainText().toStdString();
+                EXPECT_NE(pre.find(row.finding), std::string::npos) << pre;
+                EXPECT_EQ(pre.find("not in use"), std::string::npos) << pre;
+                EXPECT_EQ(pre.find("Tarvex 1"), std::string::npos) << pre;
+            } else {
+                EXPECT_EQ(sheet.activePage(), &sheet.Selection()) << text(sheet.Welcome(), 3021);
+            }
+            EXPECT_TRUE(ui.messages().empty());
+        }
+        for (const char* t : {"Vantor 19", "Vantor NUBO", "Dravo PolviHub", "Hurn VAMO", "FarnelBTSHub"})
+            RegisterNodeStrategy(t, nullptr);
+    }
+}
+
+}  // namespace

@@ -80,4 +80,56 @@ TEST(BusPower, BusesAUnitDoesNotCarryAreRefused) {
     EXPECT_EQ(unitAnswer(*n, "m:6,5,1,200,2,1", 1), "#");
 }
 
+// Whether a bus interface is in use: the node says it in words to the "m:" read and as a number to the
+// "k:" read. A bus that carries an installed radio is in use; one without is not; a write is kept, and a
+// value outside the choices, or a write without rights, is refused with the node unchanged.
+TEST(BusInUse, ABusThatCarriesARadioIsInUseAndAWriteIsKept) {
+    const struct {
+        const char* profile;
+        const char* command;
+        int unit;
+        const char* answer;
+    } reads[] = {
+        {"pelta_single", "m:6,5,1,6,0", 1, "Yes"},  // a radio at 16
+        {"pelta_single", "m:6,5,2,6,0", 1, "Yes"},  // installed at 17, away for now
+        {"pelta_single", "m:6,5,3,6,0", 2, "No"},   // nothing behind the plug-in's bus
+        {"pelta_single", "k:6,5,1,6,0", 1, "1"},
+        {"pelta_single", "k:6,5,3,6,0", 2, "2"},
+        {"tresk_single", "m:6,5,1,6,0", 1, "Yes"},
+        {"tresk_single", "m:6,5,2,6,0", 1, "Yes"},
+        {"polvi_hop", "m:6,5,1,6,0", 1, "Yes"},
+        {"polvi_hop", "m:6,5,2,6,0", 1, "Yes"},
+        {"polvi_hop", "m:6,5,4,6,0", 2, "No"},
+        {"demo", "m:6,5,3,6,0", 2, "No"},             // its radio waits for the power
+        {"pelta_units", "m:6,5,3,6,0", 4, "Yes"},     // radios behind the plug-in
+        {"pelta_units", "m:6,5,2,6,0", 11, "No"},     // nothing at 27
+        {"pelta_protected", "m:6,5,1,6,0", 99, "?"},  // no such unit
+    };
+    for (const auto& c : reads) {
+        auto n = sim::SimNode::fromProfile(c.profile);
+        ASSERT_TRUE(n) << c.profile;
+        EXPECT_EQ(unitAnswer(*n, c.command, c.unit), c.answer)
+            << c.profile << " " << c.command << " @" << c.unit;
+    }
+
+    auto n = sim::SimNode::fromProfile("pelta_single");
+    ASSERT_TRUE(n);
+    const auto before = n->allValues();
+    EXPECT_EQ(unitAnswer(*n, "k:6,5,1,6,3", 1), "#");
+    EXPECT_EQ(n->allValues(), before);
+    EXPECT_EQ(unitAnswer(*n, "k:6,5,1,6,2", 1), "\r");
+    EXPECT_EQ(unitAnswer(*n, "k:6,5,3,6,1", 2), "\r");
+    EXPECT_EQ(unitAnswer(*n, "m:6,5,1,6,0", 1), "No");
+    EXPECT_EQ(unitAnswer(*n, "k:6,5,1,6,0", 1), "2");
+    EXPECT_EQ(unitAnswer(*n, "m:6,5,2,6,0", 1), "Yes");
+    EXPECT_EQ(unitAnswer(*n, "m:6,5,3,6,0", 2), "Yes");
+
+    // A protected node takes no write without rights.
+    auto p = sim::SimNode::fromProfile("pelta_protected");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(unitAnswer(*p, "m:6,5,1,6,0", 1), "Yes");
+    EXPECT_EQ(unitAnswer(*p, "k:6,5,1,6,2", 1), "!");
+    EXPECT_EQ(unitAnswer(*p, "m:6,5,1,6,0", 1), "Yes");
+}
+
 }  // namespace

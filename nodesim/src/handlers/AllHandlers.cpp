@@ -23,6 +23,8 @@ std::vector<HandlerEntry> allHandlers() {
         {"m:4,20,", handlers::productCodeMenu},
         {"m:6,5,", handlers::busPower},
         {"k:6,5,", handlers::busPower},
+        {"m:6,5,", handlers::busInUse},
+        {"k:6,5,", handlers::busInUse},
         // Loops and forced controls end on the node's clock before anything reads them.
         {"k:7,1,400,", handlers::pmCommands},
         {"k:8,200,3,", handlers::pmCommands},

@@ -17,5 +17,7 @@ std::optional<Reply> parameterStore(SimNode& node, SimNode::State& st, const Com
 std::optional<Reply> siteTexts(SimNode& node, SimNode::State& st, const Command& c);
 // Outdoor-unit bus power of the unit the command is sent to.
 std::optional<Reply> busPower(SimNode& node, SimNode::State& st, const Command& c);
+// Whether a bus interface of the unit the command is sent to is in use.
+std::optional<Reply> busInUse(SimNode& node, SimNode::State& st, const Command& c);
 
 }  // namespace sim::handlers

@@ -114,4 +114,42 @@ std::optional<Reply> busPower(SimNode&, SimNode::State& st, const Command& c) {
     return done();
 }
 
+// Whether a bus interface is in use, at the unit that carries the bus: "m:6,5,<bus>,6,0" answers it in
+// words ("Yes" or "No"), "k:6,5,<bus>,6,0" as its number (1 or 2), "k:6,5,<bus>,6,<1|2>" sets it. Until
+// it is set, an interface is in use where an installed outdoor unit sits on its bus: that one carries
+// traffic. Kept in words under the "m:" key, where a profile may give it too.
+std::optional<Reply> busInUse(SimNode&, SimNode::State& st, const Command& c) {
+    const bool words = c.text.rfind("m:", 0) == 0;
+    char* end = nullptr;
+    const char* tail = c.text.c_str() + 6;
+    const long bus = std::strtol(tail, &end, 10);
+    if (end == tail || std::string(end).rfind(",6,", 0) != 0) return std::nullopt;
+    const std::string value = end + 3;
+    if (value.empty() || value.find(',') != std::string::npos || (words && value != "0")) return std::nullopt;
+    const Unit* carrier = st.unit(c.unit);
+    if (!carrier || (carrier->position.size() != 1 && carrier->typeName != "TV")) return std::nullopt;
+    const std::string position = busPosition(*carrier, static_cast<int>(bus));
+    if (position.empty()) return std::nullopt;
+    if (!carrier->present) return refuse('?');
+    const std::string key = "m:6,5," + std::to_string(bus) + ",6,0";
+    auto& values = st.unitValues[c.unit];
+    if (value != "0") {
+        if (st.protectionOn() && !st.rights) return refuse('!');
+        if (value != "1" && value != "2") return refuse('#');
+        values[key] = value == "1" ? "Yes" : "No";
+        return done();
+    }
+    std::string held;
+    if (auto it = values.find(key); it != values.end()) {
+        held = it->second;
+    } else {
+        const Unit* there = unitAt(st, position);
+        held = there && there->installed ? "Yes" : "No";
+    }
+    // Moved: the other answer.
+    if (c.moved && (held == "Yes" || held == "No")) held = held == "Yes" ? "No" : "Yes";
+    if (!words) held = held == "Yes" ? "1" : held == "No" ? "2" : held;
+    return ownMove(answerText(held));
+}
+
 }  // namespace sim::handlers

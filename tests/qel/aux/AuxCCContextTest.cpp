@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "AuxWorld.h"
 #include "NodeModel/aux/AuxCCContext.h"
+#include "support/core/ScopedFakeClock.h"
 #include "support/sim/SimLink.h"
 
 namespace {
@@ -22,6 +24,17 @@ protected:
         return out;
     }
     std::string simValue(const std::string& key) { return sim.node().value(key).value_or(""); }
+    // The node's PI-bit, fast-line and slow-line cross-connections, as the simulated node keeps them.
+    void seedNode(const std::string& pi, const std::string& fast, const std::string& slow) {
+        sim.node().setValue("sim:auxpi", pi);
+        sim.node().setValue("sim:auxfs:1", fast);
+        sim.node().setValue("sim:auxfs:2", slow);
+    }
+    void expectNode(const std::string& pi, const std::string& fast, const std::string& slow) {
+        EXPECT_EQ(simValue("sim:auxpi"), pi);
+        EXPECT_EQ(simValue("sim:auxfs:1"), fast);
+        EXPECT_EQ(simValue("sim:auxfs:2"), slow);
+    }
     std::vector<std::uint8_t> storage() {
         const void* data = nullptr;
         unsigned size = 0;
@@ -407,6 +420,169 @@ TEST_F(AuxCCContextTest, BackupRestoreAndActors) {
     ctx.DestroyHeaps();
     EXPECT_FALSE(ctx.IsPICrossConnectionHeapInitialized());
     EXPECT_TRUE(ctx.piHeap().empty());
+}
+
+// The node keeps a connection twice when its add comes twice: an add whose answer was lost is judged by
+// the node's list, read at once, or before the add goes out again when that list could not be read. The
+// node then holds each connection once, and the send says only what really failed.
+TEST_F(AuxCCContextTest, AnAddWhoseAnswerWasLostLeavesTheConnectionOnTheNodeOnce) {
+    enum Road { kSend, kSendAll };
+    const struct Case {
+        const char* name;
+        bool pi;  // else a fast line
+        Road road;
+        sim::Fault fault;  // of the add, once
+        bool listSilent;   // the node's list then unread
+    } cases[] = {
+        {"PI, taken, answer lost", true, kSend, sim::Fault::AnswerLost, false},
+        {"PI, not taken, no answer: sent once more", true, kSend, sim::Fault::Silence, false},
+        {"PI, taken, answer lost, list not given", true, kSend, sim::Fault::AnswerLost, true},
+        {"PI, send-all, taken, answer lost", true, kSendAll, sim::Fault::AnswerLost, false},
+        {"fast line, taken, answer lost", false, kSend, sim::Fault::AnswerLost, false},
+        {"fast line, taken, answer lost, list not given", false, kSend, sim::Fault::AnswerLost, true},
+        {"fast line, send-all, taken, answer lost", false, kSendAll, sim::Fault::AnswerLost, false},
+    };
+    testsupport::ScopedFakeClock clock;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        seedNode("17;3;0\n", "", "17;2;16;83\n");
+        CQelAuxCCContext c(world.ne);
+        ASSERT_EQ(c.ReadStorageDataFromNode(link(), progress), 0);
+        if (k.pi)
+            ASSERT_EQ(c.AddPICrossConnection(0x11, 2, 5), 0);
+        else
+            ASSERT_EQ(c.AddFSCrossConnection(0x11, 0, 1, 0x10), 0);
+        const std::string add = k.pi ? "k:6,200,5,1," : "k:6,200,4,1,1,";
+        sim.node().injectFault(add, k.fault, 1);
+        if (k.listSilent) sim.node().injectFault(k.pi ? "k:6,200,5,0" : "k:6,200,4,1,0", sim::Fault::Silence);
+        CQelProgressActor actor;
+        CQelProgressInfo info;
+        info.AttachActor(&actor);
+        const auto send = [&] {
+            if (k.road == kSendAll) return c.WriteStorageDataIntoNode(link(), info);
+            return k.pi ? c.SendToNodePICrossConnectionHeap(link(), &info)
+                        : c.SendToNodeFSCrossConnectionHeap(link(), &info);
+        };
+        EXPECT_EQ(send(), k.listSilent ? QEL_E_UNIT_COMMAND : 0);
+        ASSERT_EQ(actor.GetFailureList().size(), k.listSilent ? 1u : 0u);
+        if (k.listSilent) {
+            std::string command;
+            actor.GetFailureList().front()->GetCommand(command);
+            EXPECT_EQ(command.rfind(add, 0), 0u) << command;
+        }
+        sim.node().clearFaults();
+        const auto nodeHoldsEachOnce = [&] {
+            expectNode(k.pi ? "17;3;0\n17;4;4\n" : "17;3;0\n", k.pi ? "" : "17;1;16;81\n", "17;2;16;83\n");
+        };
+        nodeHoldsEachOnce();
+        // The next send looks before it adds again; the one after it has nothing to do.
+        if (k.listSilent) {
+            EXPECT_EQ(send(), 0);
+            nodeHoldsEachOnce();
+        }
+        int count = -1;
+        if (k.pi)
+            c.SendToNodePICrossConnectionHeap(link(), nullptr, &count);
+        else
+            c.SendToNodeFSCrossConnectionHeap(link(), nullptr, &count);
+        EXPECT_EQ(count, 0);
+        sentSince("k:6,200,");
+    }
+    // An add the node refuses is sent once and keeps the node's reason.
+    CQelAuxCCContext c(world.ne);
+    sim.node().setValue("sim:auxpi", "");
+    ASSERT_EQ(c.ReadStorageDataFromNode(link(), progress), 0);
+    ASSERT_EQ(c.AddPICrossConnection(0x11, 1, 1), 0);
+    sim.node().injectFault("k:6,200,5,1,", sim::Fault::RefuseFunctional, 1);
+    CQelProgressActor actor;
+    CQelProgressInfo info;
+    info.AttachActor(&actor);
+    EXPECT_EQ(c.SendToNodePICrossConnectionHeap(link(), &info), QEL_E_UNIT_COMMAND);
+    ASSERT_EQ(actor.GetFailureList().size(), 1u);
+    EXPECT_EQ(actor.GetFailureList().front()->GetErrorCode(), QEL_E_CFG_FUNCTIONAL_ERROR);
+    EXPECT_EQ(sentSince("k:6,200,5,1,"), (std::vector<std::string>{"k:6,200,5,1,17,3,0"}));
+    EXPECT_EQ(simValue("sim:auxpi"), "");
+}
+
+// The node removes a connection but the answer is lost, and the link's repeat is refused as the
+// connection is gone: the removal is done, no failure, and no later send tries it again.
+TEST_F(AuxCCContextTest, ARemovalWhoseAnswerWasLostIsDoneAndNotTriedAgain) {
+    const struct Case {
+        const char* name;
+        bool pi;    // else a fast line
+        bool gone;  // the node carried it out; else it still holds the connection and the refusal stands
+    } cases[] = {
+        {"PI, carried out", true, true},
+        {"fast line, carried out", false, true},
+        {"PI, refused, still held", true, false},
+    };
+    testsupport::ScopedFakeClock clock;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        seedNode("17;3;0\n17;4;4\n", "17;1;16;81\n", "17;2;16;83\n");
+        CQelAuxCCContext c(world.ne);
+        ASSERT_EQ(c.ReadStorageDataFromNode(link(), progress), 0);
+        CQelAuxFastSlowCcItem fast;
+        if (k.pi) {
+            ASSERT_EQ(c.RemovePICrossConnections(0x11, 2, 5), 0);
+        } else {
+            ASSERT_EQ(c.GetAuxFastLineCrossConnection(0x11, fast), 0);
+            ASSERT_EQ(c.RemoveFSCrossConnections(&fast), 0);
+        }
+        const std::string remove = k.pi ? "k:6,200,5,2," : "k:6,200,4,1,2,";
+        sim.node().injectFault(remove, k.gone ? sim::Fault::AnswerLost : sim::Fault::RefuseFunctional, 1);
+        CQelProgressActor actor;
+        CQelProgressInfo info;
+        info.AttachActor(&actor);
+        const auto send = [&] {
+            return k.pi ? c.SendToNodePICrossConnectionHeap(link(), &info)
+                        : c.SendToNodeFSCrossConnectionHeap(link(), &info);
+        };
+        EXPECT_EQ(send(), k.gone ? 0 : QEL_E_UNIT_COMMAND);
+        EXPECT_EQ(actor.GetFailureList().size(), k.gone ? 0u : 1u);
+        if (!k.gone && !actor.GetFailureList().empty())
+            EXPECT_EQ(actor.GetFailureList().front()->GetErrorCode(), QEL_E_CFG_FUNCTIONAL_ERROR);
+        sim.node().clearFaults();
+        expectNode(k.pi && k.gone ? "17;3;0\n" : "17;3;0\n17;4;4\n", k.pi ? "17;1;16;81\n" : "",
+                   "17;2;16;83\n");
+        int count = -1;
+        if (k.pi)
+            c.SendToNodePICrossConnectionHeap(link(), nullptr, &count);
+        else
+            c.SendToNodeFSCrossConnectionHeap(link(), nullptr, &count);
+        EXPECT_EQ(count, k.gone ? 0 : 1);
+        sentSince("k:6,200,");
+    }
+}
+
+// The user's Cancel ends the wait for an add the node took: the connection may be on the node, so the
+// next send looks at the node's list before it adds it again, and the node holds it once.
+TEST_F(AuxCCContextTest, AnAddWhoseWaitWasCancelledIsLookedForBeforeItIsSentAgain) {
+    testsupport::ScopedFakeClock clock;
+    seedNode("17;3;0\n", "", "");
+    ASSERT_EQ(ctx.ReadStorageDataFromNode(link(), progress), 0);
+    ASSERT_EQ(ctx.AddPICrossConnection(0x11, 2, 5), 0);
+    std::atomic<bool> goOn{true};
+    sim.node().injectFault("k:6,200,5,1,", sim::Fault::AnswerLost, 1);
+    sim.setBetween([&](testsupport::SimLink::Moment m) {
+        const auto got = sim.node().received();
+        if (m == testsupport::SimLink::Moment::AfterNode && !got.empty() &&
+            got.back().rfind("k:6,200,5,1,", 0) == 0)
+            goOn = false;
+    });
+    {
+        ovra::CancelScope cancel(&goOn);
+        EXPECT_EQ(ctx.SendToNodePICrossConnectionHeap(link(), &progress), QEL_E_UNIT_COMMAND);
+    }
+    sim.setBetween({});
+    expectNode("17;3;0\n17;4;4\n", "", "");
+    sentSince("k:6,200,5,");
+    EXPECT_EQ(ctx.SendToNodePICrossConnectionHeap(link(), &progress), 0);
+    EXPECT_EQ(sentSince("k:6,200,5,"), (std::vector<std::string>{"k:6,200,5,0"}));
+    expectNode("17;3;0\n17;4;4\n", "", "");
+    int count = -1;
+    ctx.SendToNodePICrossConnectionHeap(link(), nullptr, &count);
+    EXPECT_EQ(count, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "CfgItems/CfgObject.h"
+#include "CfgItems/tables/TableLink.h"
 #include "NodeModel/QelNe.h"
 #include "NodeModel/aux/AuxCCContext.h"
 #include "base/BigEndian.h"
@@ -27,22 +28,30 @@ void position(CQelProgressInfo* progress, int pos) {
 
 }  // namespace
 
+long CQelAuxCCContext::SendRaw(COvraCore* link, const std::string& command, int options,
+                               std::vector<std::uint8_t>* answer) {
+    if (answer) answer->clear();
+    std::vector<std::uint8_t> buffer(kAnswerSize, 0);
+    int length = kAnswerSize;
+    const long r = link->SendMenuCommand(0, reinterpret_cast<const BYTE*>(command.data()),
+                                         static_cast<int>(command.size()), buffer.data(), &length, options,
+                                         -1, -1, -1, -1, nullptr, CString());
+    if (answer && length > 0 && length <= kAnswerSize)
+        answer->assign(buffer.begin(), buffer.begin() + length);
+    return r;
+}
+
 long CQelAuxCCContext::SendAuxCommand(COvraCore* link, CQelProgressInfo* progress, const char* name,
                                       const std::string& command, int options,
                                       std::vector<std::uint8_t>* answer) {
     if (answer) answer->clear();
     if (!link) return QEL_E_INVALIDARG;
-    std::vector<std::uint8_t> buffer(kAnswerSize, 0);
-    int length = kAnswerSize;
-    long r = link->SendMenuCommand(0, reinterpret_cast<const BYTE*>(command.data()),
-                                   static_cast<int>(command.size()), buffer.data(), &length, options, -1, -1,
-                                   -1, -1, nullptr, CString());
+    long r = SendRaw(link, command, options, answer);
     if (CCfgObject::CFG_FENKCOMMAND_FAILED(r)) {
+        if (answer) answer->clear();
         recordFailure(progress, name, command, r);
         return QEL_E_UNIT_COMMAND;
     }
-    if (answer && length > 0 && length <= kAnswerSize)
-        answer->assign(buffer.begin(), buffer.begin() + length);
     return r;
 }
 
@@ -69,37 +78,96 @@ long CQelAuxCCContext::CommandNodeToRemovePICrossConnection(COvraCore* link, CQe
 
 long CQelAuxCCContext::CommandNodeToRemovePICrossConnection(const CQelAuxPiCcItem& item, COvraCore* link,
                                                             CQelProgressInfo* progress) {
-    return SendAuxCommand(link, progress, "Delete Aux PI bit cross. connection command",
-                          base::format("k:6,200,5,2,%d,%d", item.GetSlot(), item.GetIoLineSbNr()), 0,
-                          nullptr);
+    const std::uint8_t slot = item.GetSlot(), kind = static_cast<std::uint8_t>(item.GetIoLineSbNr());
+    return SendAuxRemove(link, progress, "Delete Aux PI bit cross. connection command",
+                         base::format("k:6,200,5,2,%d,%d", slot, kind), "k:6,200,5,0", 3, {slot, kind});
 }
 
 long CQelAuxCCContext::CommandNodeToAddPICrossConnection(const CQelAuxPiCcItem& item, COvraCore* link,
                                                          CQelProgressInfo* progress) {
-    return SendAuxCommand(
-        link, progress, "Add Aux PI bit cross. connection command",
-        base::format("k:6,200,5,1,%d,%d,%d", item.GetSlot(), item.GetIoLineSbNr(), item.GetPIBit() - 1), 0,
-        nullptr);
+    const std::uint8_t slot = item.GetSlot(), kind = static_cast<std::uint8_t>(item.GetIoLineSbNr()),
+                       bit = static_cast<std::uint8_t>(item.GetPIBit() - 1);
+    return SendAuxAdd(link, progress, "Add Aux PI bit cross. connection command",
+                      base::format("k:6,200,5,1,%d,%d,%d", slot, kind, bit), "k:6,200,5,0",
+                      {slot, kind, bit});
 }
 
 long CQelAuxCCContext::CommandNodeToRemoveFSCrossConnection(const CQelAuxFastSlowCcItem& item,
                                                             COvraCore* link, CQelProgressInfo* progress) {
     const bool fast = item.GetLineSbNr() == 1;
-    return SendAuxCommand(
+    return SendAuxRemove(
         link, progress,
         fast ? "Delete Aux cross. connection command (fast)" : "Delete Aux cross. connection command (slow)",
-        base::format("k:6,200,4,%d,2,%d", fast ? 1 : 2, item.GetSlot()), 0, nullptr);
+        base::format("k:6,200,4,%d,2,%d", fast ? 1 : 2, item.GetSlot()),
+        fast ? "k:6,200,4,1,0" : "k:6,200,4,2,0", 4, {item.GetSlot()});
 }
 
 long CQelAuxCCContext::CommandNodeToAddFSCrossConnection(const CQelAuxFastSlowCcItem& item, COvraCore* link,
                                                          CQelProgressInfo* progress) {
     const bool fast = item.GetLineSbNr() == 1;
-    return SendAuxCommand(
+    const std::uint8_t slot = item.GetSlot(), kind = static_cast<std::uint8_t>(item.GetLineSbNr()),
+                       iu = item.GetIUSlot(), bfi = static_cast<std::uint8_t>(item.GetBFISbNumber());
+    return SendAuxAdd(
         link, progress,
         fast ? "Add Aux cross. connections command (fast)" : "Add Aux cross. connections command (slow)",
-        base::format("k:6,200,4,%d,1,%d,%d,%d,%d", fast ? 1 : 2, item.GetSlot(), item.GetLineSbNr(),
-                     item.GetIUSlot(), item.GetBFISbNumber()),
-        0, nullptr);
+        base::format("k:6,200,4,%d,1,%d,%d,%d,%d", fast ? 1 : 2, slot, kind, iu, bfi),
+        fast ? "k:6,200,4,1,0" : "k:6,200,4,2,0", {slot, kind, iu, bfi});
+}
+
+std::optional<bool> CQelAuxCCContext::NodeListHolds(COvraCore* link, const std::string& read,
+                                                    std::size_t size,
+                                                    const std::vector<std::uint8_t>& start) {
+    std::vector<std::uint8_t> answer;
+    long r = SendRaw(link, read, 1, &answer);
+    if (CCfgObject::CFG_FENKCOMMAND_FAILED(r)) return std::nullopt;
+    const std::uint8_t* records = nullptr;
+    std::size_t length = 0;
+    const long framed = FramedRecords(answer, "", read, nullptr, records, length);
+    if (framed == 1) return false;
+    if (framed < 0) return std::nullopt;
+    for (std::size_t at = 0; at + size <= length; at += size)
+        if (std::equal(start.begin(), start.end(), records + at)) return true;
+    return false;
+}
+
+long CQelAuxCCContext::SendAuxAdd(COvraCore* link, CQelProgressInfo* progress, const char* name,
+                                  const std::string& command, const std::string& read,
+                                  const std::vector<std::uint8_t>& record) {
+    if (!link) return QEL_E_INVALIDARG;
+    const auto held = [&] { return NodeListHolds(link, read, record.size(), record); };
+    // r as the link gave it.
+    const auto failed = [&](long r) {
+        CCfgObject::CFG_FENKCOMMAND_FAILED(r);
+        recordFailure(progress, name, command, r);
+        return QEL_E_UNIT_COMMAND;
+    };
+    // An earlier add of it may have been carried out: the node's list tells before it goes out again.
+    if (m_addsUnknown.count(command)) {
+        const std::optional<bool> there = held();
+        if (!there) return failed(ovra::kAnswerLost);
+        m_addsUnknown.erase(command);
+        if (*there) return 0;
+    }
+    // The node keeps a connection twice when its add comes twice: the add goes out once.
+    long r = cfgtables::sendOnceJudged([&] { return SendRaw(link, command, 0, nullptr); }, held, nullptr);
+    if (cfgtables::mayHaveBeenDone(r)) m_addsUnknown.insert(command);
+    if (long mapped = r; CCfgObject::CFG_FENKCOMMAND_FAILED(mapped)) return failed(r);
+    return 0;
+}
+
+long CQelAuxCCContext::SendAuxRemove(COvraCore* link, CQelProgressInfo* progress, const char* name,
+                                     const std::string& command, const std::string& read, std::size_t size,
+                                     const std::vector<std::uint8_t>& start) {
+    if (!link) return QEL_E_INVALIDARG;
+    long r = SendRaw(link, command, 0, nullptr);
+    // A removal whose answer was lost is repeated by the link, and the node refuses the repeat as the
+    // connection is gone: its list tells.
+    if (cfgtables::refusedAsFunctional(r) && NodeListHolds(link, read, size, start) == false) return 0;
+    if (CCfgObject::CFG_FENKCOMMAND_FAILED(r)) {
+        recordFailure(progress, name, command, r);
+        return QEL_E_UNIT_COMMAND;
+    }
+    return r;
 }
 
 long CQelAuxCCContext::CommandNodeToRemoveAllFSCrossConnections(bool fast, COvraCore* link,

@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,21 @@ protected:
     // One command: its failure is recorded for the sink's actor and reported as QEL_E_UNIT_COMMAND.
     long SendAuxCommand(COvraCore* link, CQelProgressInfo* progress, const char* name,
                         const std::string& command, int options, std::vector<std::uint8_t>* answer);
+    // An add the node would carry out again if it came twice: sent once; when its answer is lost, or it
+    // was never known whether the node took it, the node's list (read, record) tells.
+    long SendAuxAdd(COvraCore* link, CQelProgressInfo* progress, const char* name, const std::string& command,
+                    const std::string& read, const std::vector<std::uint8_t>& record);
+    // A removal: a functional refusal of a connection the node's list (read, records of size bytes, the
+    // connection's first bytes start) no longer holds is done.
+    long SendAuxRemove(COvraCore* link, CQelProgressInfo* progress, const char* name,
+                       const std::string& command, const std::string& read, std::size_t size,
+                       const std::vector<std::uint8_t>& start);
+    // Whether the node's list (records of size bytes) holds one that begins with start; nothing when the
+    // list could not be read.
+    std::optional<bool> NodeListHolds(COvraCore* link, const std::string& read, std::size_t size,
+                                      const std::vector<std::uint8_t>& start);
+    // The link's result as it came; answer (when given) receives what the node sent.
+    long SendRaw(COvraCore* link, const std::string& command, int options, std::vector<std::uint8_t>* answer);
     // Records of a framed answer; QEL_E_HW_INCOMPATIBLE (recorded) for a malformed one; 1 for a
     // lone CR (nothing to read).
     long FramedRecords(const std::vector<std::uint8_t>& answer, const char* name, const std::string& command,
@@ -225,5 +242,7 @@ private:
     // Each kind on its own: a send of one must not pass the other's unsent edits as sent.
     bool m_piDirty = false;
     bool m_fsDirty = false;
+    // Adds (by command) the node may or may not have carried out.
+    std::set<std::string> m_addsUnknown;
     BFICapacityQuery m_capacities;
 };
