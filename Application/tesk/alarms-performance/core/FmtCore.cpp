@@ -434,10 +434,11 @@ base::Result CFMTCore::ReadAlarmHistory() {
             continue;
         }
         for (std::size_t k = 0; k + kFmtRecordSize <= records.size(); k += kFmtRecordSize) {
-            // The node gives the events from the asked time on, that time included: an event of the
-            // last read's very millisecond comes again and is listed once.
+            // The node gives the events from the asked time on, that time included. The time is the
+            // node's at the start of the last read: an event logged while that read went on, or in
+            // its very millisecond, comes again and is listed once.
             const std::uint8_t* record = records.data() + k;
-            if (since != 0 && DecodeAlarmRecord(record).time == since && m_db.HasHistory(i, record)) continue;
+            if (since != 0 && m_db.HasHistory(i, record)) continue;
             m_db.AddAlarm(1, i, record, 0);
             added = true;
         }
