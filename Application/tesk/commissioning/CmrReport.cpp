@@ -545,13 +545,15 @@ std::string CCrptReportData::BuildText(const std::tm& produced) const {
                         "Produced: " + ProducedTime(produced));
     t += SectionHeading("GENERAL INFORMATION");
     t += "Equipment type: " + value(&CQelNe::GetNodeType, ne) + "\r\n";
-    // The node's own texts: one it did not give is not read, not the program's starting value.
+    // The node's own texts: one it did not give is not read, not the program's starting value, and
+    // a change the node has not got is no value of the node's.
     auto identity = [&](std::size_t index, long (CQelNe::*get)(std::string&)) {
         CCfgObject* item = index < general.size() ? general[index] : nullptr;
         if (!item) return value(get, ne);
         std::string v = kNotRead;
-        if (HasNodeValue(item)) item->GetValueAsString(v);
-        return v;
+        if (!HasNodeValue(item)) return v;
+        item->GetValueAsString(v);
+        return item->IsModified() ? kChangedNotSent + v : v;
     };
     t += "Equipment name: " + identity(0, &CQelNe::GetNodeName) + "\r\n";
     t += "Site name: " + identity(1, &CQelNe::GetNodeSiteName) + "\r\n";
