@@ -138,6 +138,7 @@ bool ResetRxLevelAlarms(CQelNe* ne, COvraCore* link, std::string& message) {
     std::string lines;
     bool failed = false;
     bool unconfirmed = false;
+    bool asked = false;
     std::vector<char> buffer(4096);
     for (CQelFe* radio : radios) {
         std::string slot, type, name;
@@ -151,6 +152,7 @@ bool ResetRxLevelAlarms(CQelNe* ne, COvraCore* link, std::string& message) {
         if (!supported) {
             result = "Reset not supported";
         } else {
+            asked = true;
             CCfgInt item(20552, radio);
             const long r = item.ReadFromNode(link, buffer.data(), static_cast<int>(buffer.size()), radio->GetFeNumber());
             if (QelIsUnconfirmedWrite(r)) {
@@ -168,9 +170,10 @@ bool ResetRxLevelAlarms(CQelNe* ne, COvraCore* link, std::string& message) {
         }
         lines += "\n" + slot + ": " + type + "," + name + " - " + result;
     }
-    // A radio the node refused had no reset, one it left unanswered may have had it: neither is
-    // called completed.
-    message = std::string(failed        ? "Rx-level alarm reset was not completed:\n"
+    // A radio the node refused had no reset, one it left unanswered may have had it, and with no
+    // radio that has the reset none was made: none of these is called completed.
+    message = std::string(!asked        ? "Rx-level alarm reset was not done: no radio of the node supports it.\n"
+                          : failed      ? "Rx-level alarm reset was not completed:\n"
                           : unconfirmed ? "Rx-level alarm reset was not confirmed:\n"
                                         : "Rx-level alarm reset was completed:\n") +
               lines;
