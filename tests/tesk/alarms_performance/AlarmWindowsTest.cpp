@@ -295,6 +295,26 @@ TEST_F(AlarmWindows, AnEventLoggedWhileTheHistoryWasReadIsListedOnce) {
     EXPECT_EQ(frame().GetDocumentSlot(3)->GetTitle(), "Alarm History - 3 alarm events");
 }
 
+// A node clock set back (Set Node Clock, or a restart) logs its new events before the last read's
+// node time: a Refresh still lists them, with every event of the node once.
+TEST_F(AlarmWindows, EventsLoggedAfterTheNodeClockWentBackAreListed) {
+    store->setNodeTime(1700000060000ull);
+    CFMTAlarmHistoryView* h = history();
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(h->Rows().size(), 2u);
+    store->setNodeTime(1690000000000ull);
+    store->raise(2, 1, 0x08, 88);
+    store->clear(3, 2, 1234);
+    h->OnRefresh();
+    settle(h);
+    EXPECT_NE(rowWithCode(h, 88), nullptr);
+    std::size_t frameLoss = 0;
+    for (const auto& r : h->Rows()) frameLoss += r.faultCode == 1234;
+    EXPECT_EQ(frameLoss, 2u);  // raised, then cleared
+    EXPECT_EQ(h->Rows().size(), 4u);
+    EXPECT_EQ(frame().GetDocumentSlot(3)->GetTitle(), "Alarm History - 4 alarm events");
+}
+
 TEST_F(AlarmWindows, ClearHistoryGoesOnlyToUnitsThatSupportIt) {
     CFMTAlarmHistoryView* h = history();
     ASSERT_NE(h, nullptr);

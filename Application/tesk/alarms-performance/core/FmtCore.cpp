@@ -405,6 +405,13 @@ base::Result CFMTCore::ReadAlarmHistory() {
     std::uint64_t nodeTime = 0;
     const base::Result t = m_command.ReadNodeTime(nodeTime);
     if (base::failed(t)) return t;
+    // A node clock set back (or restarted) logs its new events before the times the units were last
+    // asked from: the whole history is asked again, as after a change of the node's units.
+    if (std::any_of(m_unitSince.begin(), m_unitSince.end(), [nodeTime](const auto& u) { return u.second > nodeTime; })) {
+        m_db.ClearList(1);
+        m_historySince = 0;
+        m_unitSince.clear();
+    }
     bool error = false;
     bool added = false;
     FmtBytes payload;
