@@ -138,6 +138,7 @@ bool ResetRxLevelAlarms(CQelNe* ne, COvraCore* link, std::string& message) {
     std::string lines;
     bool failed = false;
     bool unconfirmed = false;
+    bool asked = false;
     std::vector<char> buffer(4096);
     for (CQelFe* radio : radios) {
         std::string slot, type, name;
@@ -151,6 +152,7 @@ bool ResetRxLevelAlarms(CQelNe* ne, COvraCore* link, std::string& message) {
         if (!supported) {
             result = "Reset not supported";
         } else {
+            asked = true;
             CCfgInt item(20552, radio);
             const long r = item.ReadFromNode(link, buffer.data(), static_cast<int>(buffer.size()), radio->GetFeNumber());
             if (QelIsUnconfirmedWrite(r)) {
@@ -168,9 +170,10 @@ bool ResetRxLevelAlarms(CQelNe* ne, COvraCore* link, std::string& message) {
         }
         lines += "\n" + slot + ": " + type + "," + name + " - " + result;
     }
-    // A radio the node refused had no reset, one it left unanswered may have had it: neither is
-    // called completed.
-    message = std::string(failed        ? "Rx-level alarm reset was not completed:\n"
+    // A radio the node refused had no reset, one it left unanswered may have had it, and with no
+    // radio that has the reset none was made: none of these is called completed.
+    message = std::string(!asked        ? "Rx-level alarm reset was not done: no radio of the node supports it.\n"
+                          : failed      ? "Rx-level alarm reset was not completed:\n"
                           : unconfirmed ? "Rx-level alarm reset was not confirmed:\n"
                                         : "Rx-level alarm reset was completed:\n") +
               lines;
@@ -545,13 +548,15 @@ std::string CCrptReportData::BuildText(const std::tm& produced) const {
                         "Produced: " + ProducedTime(produced));
     t += SectionHeading("GENERAL INFORMATION");
     t += "Equipment type: " + value(&CQelNe::GetNodeType, ne) + "\r\n";
-    // The node's own texts: one it did not give is not read, not the program's starting value.
+    // The node's own texts: one it did not give is not read, not the program's starting value, and
+    // a change the node has not got is no value of the node's.
     auto identity = [&](std::size_t index, long (CQelNe::*get)(std::string&)) {
         CCfgObject* item = index < general.size() ? general[index] : nullptr;
         if (!item) return value(get, ne);
         std::string v = kNotRead;
-        if (HasNodeValue(item)) item->GetValueAsString(v);
-        return v;
+        if (!HasNodeValue(item)) return v;
+        item->GetValueAsString(v);
+        return item->IsModified() ? kChangedNotSent + v : v;
     };
     t += "Equipment name: " + identity(0, &CQelNe::GetNodeName) + "\r\n";
     t += "Site name: " + identity(1, &CQelNe::GetNodeSiteName) + "\r\n";

@@ -549,7 +549,9 @@ void CCwzPage015::onTimer(unsigned id) {
 
 int CCwzPage015::onWizardNext() {
     if (m_scanning) return fw::kStay;
-    PowerOff([this](int i) { return m_buses[i].listed && !m_buses[i].present; }, this);
+    // Only the buses this page powered for its scan go off: a bus the node keeps powered by its own
+    // setting, and one the user did not scan, stay as the node has them.
+    PowerOffEmptyBuses(this);
     auto& env = cfgPageEnvironment();
     if (m_foundDuringScan) {
         env.UpdateEquipmentView();

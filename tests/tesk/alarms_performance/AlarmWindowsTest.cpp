@@ -263,6 +263,58 @@ TEST_F(AlarmWindows, HistoryReadsEverythingOnceThenOnlyNewEvents) {
     EXPECT_GT(countSent("k:13,4,0,70,0"), 0u);
 }
 
+// A read asks each unit for its events from the node time read at the previous read's start. An event
+// the node logged while that read went on (after its node time, before the unit's log was read) is in
+// both reads: the window lists it once, also after the node was silent for a Refresh in between.
+TEST_F(AlarmWindows, AnEventLoggedWhileTheHistoryWasReadIsListedOnce) {
+    store->clearAll();
+    store->setNodeTime(1700000060000ull);
+    // Unit 3's link went down before the read and came back while it ran.
+    store->setHistoryLines(3, "2,1,1234,1700000050000\n2,129,1234,1700000065000\n");
+    CFMTAlarmHistoryView* h = history();
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(h->Rows().size(), 2u);
+    const auto listed = [h](std::uint64_t time) {
+        return std::count_if(h->Rows().begin(), h->Rows().end(), [time](const CFMTAlarmObjUI& r) {
+            return r.unit == 3 && r.faultCode == 1234 && r.time == time / 1000;
+        });
+    };
+    // The node falls silent for one Refresh and answers the next, with one new event of unit 1.
+    link.node().injectFault("*", sim::Fault::Silence, 1);
+    ui.answerMessage(fw::IdOk);  // the node does not answer
+    h->OnRefresh();
+    settle(h);
+    link.node().clearFaults();
+    store->setNodeTime(1700000080000ull);
+    store->raise(1, 1, 0x04, 55);
+    h->OnRefresh();
+    settle(h);
+    EXPECT_EQ(listed(1700000050000ull), 1);
+    EXPECT_EQ(listed(1700000065000ull), 1);
+    EXPECT_EQ(h->Rows().size(), 3u);
+    EXPECT_EQ(frame().GetDocumentSlot(3)->GetTitle(), "Alarm History - 3 alarm events");
+}
+
+// A node clock set back (Set Node Clock, or a restart) logs its new events before the last read's
+// node time: a Refresh still lists them, with every event of the node once.
+TEST_F(AlarmWindows, EventsLoggedAfterTheNodeClockWentBackAreListed) {
+    store->setNodeTime(1700000060000ull);
+    CFMTAlarmHistoryView* h = history();
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(h->Rows().size(), 2u);
+    store->setNodeTime(1690000000000ull);
+    store->raise(2, 1, 0x08, 88);
+    store->clear(3, 2, 1234);
+    h->OnRefresh();
+    settle(h);
+    EXPECT_NE(rowWithCode(h, 88), nullptr);
+    std::size_t frameLoss = 0;
+    for (const auto& r : h->Rows()) frameLoss += r.faultCode == 1234;
+    EXPECT_EQ(frameLoss, 2u);  // raised, then cleared
+    EXPECT_EQ(h->Rows().size(), 4u);
+    EXPECT_EQ(frame().GetDocumentSlot(3)->GetTitle(), "Alarm History - 4 alarm events");
+}
+
 TEST_F(AlarmWindows, ClearHistoryGoesOnlyToUnitsThatSupportIt) {
     CFMTAlarmHistoryView* h = history();
     ASSERT_NE(h, nullptr);

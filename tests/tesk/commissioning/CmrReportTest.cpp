@@ -261,6 +261,43 @@ TEST_F(CmrReport, AChangeNotSentIsNotPrintedAsTheNodesValue) {
         << text;
 }
 
+// The general information too: a name or note changed in a window and not sent (the node refused it)
+// is not printed as the node's, also after the report's own read, which leaves an unsent edit alone.
+TEST_F(CmrReport, AGeneralInformationChangeNotSentIsNotPrintedAsTheNodesValue) {
+    const struct {
+        const char* label;
+        const char* read;  // the item's read command
+        const char* node;  // what the node holds
+    } lines[] = {{"Equipment name: ", "k:4,2,0", "Ridge 12"},
+                 {"Site name: ", "k:4,6,0", "Old quarry"},
+                 {"Site location: ", "k:4,8,0", "Mast 4 top"},
+                 {"Group name: ", "k:4,7,0", "East ring"},
+                 {"User Notes: ", "k:4,22,0", "Mast 7"}};
+    for (const auto& l : lines) w.link.node().setValue(l.read, l.node);
+    Fill();
+    ASSERT_EQ(data.general.size(), std::size(lines));
+    // Read anew: the node's texts, not those of the connect.
+    for (CCfgObject* item : data.general)
+        if (item) CfgItemMarks::ClearAll(*item);
+    ASSERT_EQ(ReadAll(), 0);
+    for (std::size_t i = 0; i < std::size(lines); ++i) {
+        SCOPED_TRACE(lines[i].label);
+        CCfgObject* item = data.general[i];
+        ASSERT_NE(item, nullptr);
+        EXPECT_NE(Text().find(std::string(lines[i].label) + lines[i].node + "\r\n"), std::string::npos) << Text();
+        item->Save();
+        ASSERT_GE(item->SetValueFromString("Typed 4"), 0);
+        item->SetAsModified();
+    }
+    ASSERT_EQ(ReadAll(), 0);
+    const std::string text = Text();
+    for (const auto& l : lines) {
+        SCOPED_TRACE(l.label);
+        EXPECT_NE(text.find(std::string(l.label) + "Changed, not sent: Typed 4\r\n"), std::string::npos) << text;
+    }
+    for (CCfgObject* item : data.general) item->Restore();
+}
+
 // Each external port's line says whether that port is on: through its own switch, or through the
 // switch of both ports, which the node keeps on while the two single-port switches are off.
 TEST_F(CmrReport, EachExternalPortLineSaysWhetherThatPortIsOn) {

@@ -199,6 +199,26 @@ TEST(CmrRxAlarms, RadiosWithoutTheFeatureGetOneNotSupportedLineEach) {
     EXPECT_NE(m.find("\nOU1B: Cordane,Pelta Units - Reset not supported"), std::string::npos) << m;
 }
 
+// A node whose radios all lack the reset had none reset: the message does not call the reset
+// completed, and nothing is asked of the radios.
+TEST(CmrRxAlarms, NoRadioWithTheFeatureIsNoCompletedReset) {
+    familytest::World w("tresk_single");
+    std::vector<sim::Unit> units = w.link.node().units();
+    for (sim::Unit& u : units)
+        if (u.typeName == "ZentriVantor") u.version = "ZVR300101 A0";  // a software without the reset
+    w.link.node().setUnits(units);
+    familytest::AnsweringSink sink(1);
+    ASSERT_EQ(w.Connect(sink), 0);
+    w.link.node().clearReceived();
+    std::string m;
+    ASSERT_TRUE(tesk::cmr::ResetRxLevelAlarms(w.ne(), &w.link.core(), m));
+    EXPECT_EQ(m.rfind("Rx-level alarm reset was not done: no radio of the node supports it.\n", 0), 0u) << m;
+    EXPECT_NE(m.find("\nOU1: ZentriVantor,"), std::string::npos) << m;
+    EXPECT_NE(m.find("\nOU2: ZentriVantor,"), std::string::npos) << m;
+    EXPECT_EQ(m.find("completed"), std::string::npos) << m;
+    for (const std::string& t : w.link.node().received()) EXPECT_NE(t, "k:7,1,400,2");
+}
+
 TEST_F(CmrSignature, AClockWriteTheNodeRefusesIsSaid) {
     link.node().injectFault("k:11,50,30,1", sim::Fault::RefuseFunctional);
     const std::string before = nodeClock();

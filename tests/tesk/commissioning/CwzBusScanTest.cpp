@@ -372,11 +372,30 @@ TEST_F(CwzBusScanFlow, AnUnansweredPowerOnIsSaidAsNoAnswer) {
 }
 
 // Next powers the empty buses off; a refusal says which bus stays powered and why.
-TEST_F(CwzBusScanFlow, ARefusedPowerOffAtNextIsSaid) {
-    link.node().injectFault("m:6,5,2,200,2,2", sim::Fault::RefuseIllegal);
+// Next switches off only the buses the page powered for its scan: an empty bus the node keeps powered
+// by its own setting, and one the user never scanned, are left as the node has them.
+TEST_F(CwzBusScanFlow, NextLeavesThePowerOfBusesThePageDidNotPowerAsTheNodeHasIt) {
+    link.node().setValue("k:6,5,2,200,2", "1", 1);  // the empty second bus is powered
+    const auto before = link.node().allValues();
     commission([&](CCwzPropertySheet& s) {
         ASSERT_TRUE(s.pressButton(fw::IdWizNext));
         ASSERT_EQ(s.activePage(), s.BusScan());
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        EXPECT_EQ(s.activePage(), s.Identification());
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_TRUE(sent("m:6,5,").empty()) << ::testing::PrintToString(sent("m:6,5,"));
+    EXPECT_EQ(link.node().value("k:6,5,2,200,2", 1).value_or(""), "1");
+    EXPECT_EQ(link.node().allValues(), before);
+}
+
+TEST_F(CwzBusScanFlow, ARefusedPowerOffAtNextIsSaid) {
+    link.node().injectFault("m:6,5,2,200,2,2", sim::Fault::RefuseIllegal);
+    commission([&](CCwzPropertySheet& s) {
+        // The bus is powered for a scan that finds nothing on it.
+        CCwzPage015* p = scanToEnd(s, 1);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(status(p, 1), "Unit not found");
         ui.clear();
         ui.answerMessage(fw::IdOk);
         ASSERT_TRUE(s.pressButton(fw::IdWizNext));
@@ -385,8 +404,11 @@ TEST_F(CwzBusScanFlow, ARefusedPowerOffAtNextIsSaid) {
                   "The node refused to switch off the power of these Tarvexes; they stay powered:\n"
                   "IUA - Tarvex 2: illegal command");
         EXPECT_EQ(s.activePage(), s.Identification());
+        // The bus the node kept powered goes off with the wizard's end.
+        link.node().clearFaults();
         s.pressButton(fw::IdCancel);
     });
+    EXPECT_EQ(link.node().value("k:6,5,2,200,2", 1).value_or(""), "2");
 }
 
 // Without the node's protection the plug-in's fourth Tarvex is not known: it is not listed, its power

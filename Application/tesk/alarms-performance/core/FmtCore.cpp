@@ -405,6 +405,13 @@ base::Result CFMTCore::ReadAlarmHistory() {
     std::uint64_t nodeTime = 0;
     const base::Result t = m_command.ReadNodeTime(nodeTime);
     if (base::failed(t)) return t;
+    // A node clock set back (or restarted) logs its new events before the times the units were last
+    // asked from: the whole history is asked again, as after a change of the node's units.
+    if (std::any_of(m_unitSince.begin(), m_unitSince.end(), [nodeTime](const auto& u) { return u.second > nodeTime; })) {
+        m_db.ClearList(1);
+        m_historySince = 0;
+        m_unitSince.clear();
+    }
     bool error = false;
     bool added = false;
     FmtBytes payload;
@@ -434,10 +441,11 @@ base::Result CFMTCore::ReadAlarmHistory() {
             continue;
         }
         for (std::size_t k = 0; k + kFmtRecordSize <= records.size(); k += kFmtRecordSize) {
-            // The node gives the events from the asked time on, that time included: an event of the
-            // last read's very millisecond comes again and is listed once.
+            // The node gives the events from the asked time on, that time included. The time is the
+            // node's at the start of the last read: an event logged while that read went on, or in
+            // its very millisecond, comes again and is listed once.
             const std::uint8_t* record = records.data() + k;
-            if (since != 0 && DecodeAlarmRecord(record).time == since && m_db.HasHistory(i, record)) continue;
+            if (since != 0 && m_db.HasHistory(i, record)) continue;
             m_db.AddAlarm(1, i, record, 0);
             added = true;
         }
