@@ -142,7 +142,7 @@ TEST(SwmFarUnits, EveryHopsFarNodeIsListedAndVamoIndoorUnitsAreNot) {
               "1=IUA:ORVU 19@1 2=SLOT3A:TV@13 3=OU3A:ZentriVantor@131 4=OU4A:ZentriVantor@132 "
               "5=OU1A:ZentriVantor@16 6=OU2A:PolviVantor@17 3001=FarEnd IUA:WOKB@IUA 3003=FarEnd "
               "OU1A:ZentriVantor@OU1A 1001=FarEnd IUA:ZEMI@IUA 1003=FarEnd OU1A:ZentriVantor@OU1A 2001=FarEnd "
-              "IUA:WOKA@IUA 2003=FarEnd OU1A:ZentriVantor@OU1A");
+              "IUA:WOKA@IUA 2003=FarEnd OU1A:PolviVantor@OU1A");
 
     struct Case {
         bool indoor;

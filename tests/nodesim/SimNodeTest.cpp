@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
+#include <string>
 
 #include "nodesim/src/InProcess.h"
 #include "nodesim/src/SimNode.h"
@@ -309,6 +311,42 @@ TEST(FamilyItems, IdentificationInTheNodesFormsAndSubBlockNamesKept) {
 
 // Every unit of every shipped node, near and far, has its own serial number, and its product code
 // names its kind: a commissioning report tells the units apart.
+// A hop joins radios of one family: a second-family radio can't carry a hop to a first-family one.
+TEST(Profiles, EveryHopJoinsRadiosOfOneFamily) {
+    auto family = [](const sim::Unit& u) {
+        if (u.typeName == "ZentriVantor" || u.typeName == "Cordane") return std::string("first");
+        if (u.typeName == "PolviVantor") return std::string("second");
+        return std::string();
+    };
+    // The hop of a near radio by its position, as the far-end manager numbers them without protection.
+    auto hopOf = [](const std::string& position) {
+        if (position == "16" || position == "26") return 1;
+        if (position == "17" || position == "27") return 2;
+        if (position == "131" || position == "231") return 3;
+        if (position == "132" || position == "232") return 4;
+        return 0;
+    };
+    std::size_t hops = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(sim::SimNode::profileDir())) {
+        if (entry.path().extension() != ".json") continue;
+        const std::string name = entry.path().stem().string();
+        auto n = sim::SimNode::fromProfile(name);
+        ASSERT_TRUE(n) << name;
+        for (int hop = 1; hop <= 4; ++hop) {
+            sim::SimNode* far = n->farNode(hop);
+            if (!far) continue;
+            std::set<std::string> families;
+            for (const sim::Unit& u : n->units())
+                if (hopOf(u.position) == hop && !family(u).empty()) families.insert(family(u));
+            for (const sim::Unit& u : far->units())
+                if (!family(u).empty()) families.insert(family(u));
+            EXPECT_LE(families.size(), 1u) << name << " hop " << hop;
+            ++hops;
+        }
+    }
+    EXPECT_GE(hops, 10u);
+}
+
 TEST(FamilyItems, EveryUnitOfEveryProfileHasItsOwnIdentification) {
     std::map<std::string, std::string> owner;  // serial number -> where it was read
     std::function<void(sim::SimNode&, const std::string&)> walk = [&](sim::SimNode& n,

@@ -177,6 +177,13 @@ public:
         });
         return connection().Connect();
     }
+    // Answers every message Yes, noting its text in shown.
+    void answerYesNoting(std::vector<std::string>& shown) {
+        ui.onMessage([&shown](const fw::MessageRequest& r) {
+            shown.push_back(r.text);
+            return int(fw::IdYes);
+        });
+    }
     // Closes a result list shown, noting its text and its rows ("name | reason") in shown.
     static std::function<void(CPrgsResultDlg&)> noteResultList(std::vector<std::string>& shown) {
         return [&shown](CPrgsResultDlg& d) {

@@ -121,7 +121,10 @@ long CQelPeltaNe::QScHopUp(BYTE slot, int bus, bool& up) {
     CQelFe* unit = FindFe(slot);
     if (!unit || (unit->IsA() != 1 && unit->IsA() != 7)) return QEL_E_FAIL;
     auto* t = dynamic_cast<CQelTarvexSbIF*>(unit->FindSb(static_cast<unsigned>(bus)));
-    if (!t) return QEL_E_FAIL;
+    // A TV plug-in keeps its second bus (Tarvex 4) only in "1IU+2OU Protected", yet a radio on that port
+    // carries a hop of its own (hop 4): the scan reads no bus status for it, so the radio's own view is
+    // its state, not a hop shown down that nobody read.
+    if (!t) return status ? status->QScHopUp(up) : QEL_E_FAIL;
     // The bus status holds its "unknown" (9) until a scan reads it, and what an earlier scan read once
     // the node refused or left unanswered the last one: no state of the hop either way.
     const int lock = t->TarvexStatus().RxLock();

@@ -212,11 +212,12 @@ unsigned CQelFarProtHopOrnis::GetFarFeForCapacityCheck(CQelFarNode* node) {
 
 long CQelFarProtHopOrnis::WriteFour(Setting setting, const Radios& r, CCfgObject* items[4],
                                     const int values[4], COvraCore* link, CQelProgressInfo* progress,
-                                    bool modulation, bool capacityAlsoChanges) {
+                                    bool modulation, bool capacityAlsoChanges, bool activeOrder) {
     if (progress) progress->SetActionString(qelhop::ActionText(setting));
     if (HopMustBeUp(r, items, link, progress) < 0) return QEL_E_UNEXPECTED;
     int index = 1;
-    if (GetActiveOU(index, link, m_buffer.get(), progress, r.farNode, r.farRadio[0], r.farRadio[1]) < 0)
+    if (activeOrder &&
+        GetActiveOU(index, link, m_buffer.get(), progress, r.farNode, r.farRadio[0], r.farRadio[1]) < 0)
         return QEL_E_UNEXPECTED;
     qelhop::Snapshot others = Others(items);
     for (int i = 0; i < 4; ++i) {
@@ -279,7 +280,8 @@ bool Settled(CCfgObject* const items[4]) {
 }  // namespace
 
 long CQelFarProtHopOrnis::UniformStep(Setting setting, unsigned id, COvraCore* link,
-                                      CQelProgressInfo* progress, bool* needed, bool capacityAlsoChanges) {
+                                      CQelProgressInfo* progress, bool* needed, bool capacityAlsoChanges,
+                                      bool activeOrder) {
     if (needed) *needed = false;
     Radios r;
     const long e = Take(r);
@@ -297,7 +299,7 @@ long CQelFarProtHopOrnis::UniformStep(Setting setting, unsigned id, COvraCore* l
     if (!known) return qelhop::RefuseUnread(End(r, NearA, items[NearA]), progress);
     const int v = *known;
     const int values[4] = {v, v, v, v};
-    return WriteFour(setting, r, items, values, link, progress, modulation, capacityAlsoChanges);
+    return WriteFour(setting, r, items, values, link, progress, modulation, capacityAlsoChanges, activeOrder);
 }
 
 long CQelFarProtHopOrnis::SetHopInterleaving(COvraCore* link, CQelProgressInfo* progress, bool* needed) {
@@ -364,28 +366,8 @@ long CQelFarProtHopOrnis::SetHopModulation(COvraCore* link, CQelProgressInfo* pr
 }
 
 long CQelFarProtHopOrnis::SetHopALCQ(COvraCore* link, CQelProgressInfo* progress, bool* needed) {
-    if (needed) *needed = false;
-    Radios r;
-    const long e = Take(r);
-    if (e < 0) return e;
-    CCfgObject* items[4];
-    Items(r, 1108, items);
-    if (Settled(items)) return 0;
-    if (needed) return *needed = true, 0;
-    const std::optional<int> known = qelhop::KnownAttr(items[NearA]);
-    if (!known) return qelhop::RefuseUnread(End(r, NearA, items[NearA]), progress);
-    if (progress) progress->SetActionString(qelhop::ActionText(Setting::Alcq));
-    if (HopMustBeUp(r, items, link, progress) < 0) return QEL_E_UNEXPECTED;
-    const int v = *known;
-    for (CCfgObject* item : items) {
-        if (!item) continue;
-        qelhop::SetAttr(item, v);
-        item->SetAsModified();
-    }
-    for (int i : {FarA, FarB, NearA, NearB})
-        if (items[i]) qelhop::Write(End(r, i, items[i]), link, m_buffer.get(), progress);
-    bool up = false;
-    return WaitUntilHopUp(up, link, m_buffer.get(), progress);
+    // Far radio A before far radio B, whichever transmits.
+    return UniformStep(Setting::Alcq, 1108, link, progress, needed, false, false);
 }
 
 long CQelFarProtHopOrnis::SetIndividual(COvraCore* link, CQelProgressInfo* progress, bool* needed) {

@@ -54,16 +54,18 @@ private:
     QelHopEnd End(const Radios& r, int index, CCfgObject* item) const;
     // A frequency edit whose step can't be known: due when asked, else listed and refused.
     long RefuseUnknownStep(const Radios& r, CCfgObject* const tx[4], CQelProgressInfo* progress, bool* needed);
-    // Sets the values, checks the hop, writes the far items in the active order, then the
-    // near ones, and waits for the hop.
+    // Sets the values, checks the hop, writes the far items (in the active order, else far radio A
+    // first), then the near ones, and waits for the hop.
     long WriteFour(qelhop::Setting setting, const Radios& r, CCfgObject* items[4], const int values[4],
-                   COvraCore* link, CQelProgressInfo* progress, bool modulation, bool capacityAlsoChanges);
+                   COvraCore* link, CQelProgressInfo* progress, bool modulation, bool capacityAlsoChanges,
+                   bool activeOrder = true);
     // Checks the hop before a step changes any radio; when it is not up, lists the step's edits as not
     // sent with the reason.
     long HopMustBeUp(const Radios& r, CCfgObject* const items[4], COvraCore* link, CQelProgressInfo* progress);
-    // A step that gives near radio A's list value to all four radios.
+    // A step that gives near radio A's list value to all four radios. A far refusal stops it before
+    // the near radios: ends that disagree break the hop.
     long UniformStep(qelhop::Setting setting, unsigned id, COvraCore* link, CQelProgressInfo* progress,
-                     bool* needed, bool capacityAlsoChanges);
+                     bool* needed, bool capacityAlsoChanges, bool activeOrder = true);
     int ProtectionMethod(COvraCore* link);
 
     // Why the last hop query found the hop not up.

@@ -518,7 +518,11 @@ long CQelFarSingleHopLumo::SetActivation(COvraCore* link, BYTE* buffer, CQelProg
     farItem->SetAsModified();
     const unsigned farUnit = m_item.farRadio[0] ? m_item.farRadio[0]->GetFeNumber() : 0;
     const unsigned nearUnit = m_item.nearRadio[0] ? m_item.nearRadio[0]->GetFeNumber() : 0;
-    qelhop::Write(QelHopEnd{farItem.get(), farUnit}, link, buffer, progress);
+    // The far radio may take the new channel before its answer comes back over the hop: its silence is
+    // taken as done. A refusal keeps both ends on the channel they run, so the near end is not sent it.
+    const long r = qelhop::Write(QelHopEnd{farItem.get(), farUnit}, link, buffer, progress, true);
+    if (r < 0) return r;
+    ovra::CleanupScope follow;
     return qelhop::Write(QelHopEnd{nearItem.get(), nearUnit}, link, buffer, progress);
 }
 

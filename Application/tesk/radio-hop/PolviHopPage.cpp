@@ -168,8 +168,9 @@ void CHopPagePolviSingleSetting::ShowOwnFilledValues(bool afterRead) {
 
 long CHopPagePolviSingleSetting::CheckHopUp() {
     // The wait runs on the worker, bounded, and the user can stop it.
-    return RunOnWorker(-1, true, [&](CQelProgressInfo& p) { return WaitHopUpBounded(m_pHop, Link(), p, kHopUpLimitMs); },
-                       this);
+    return RunOnWorker(
+        -1, true, [&](CQelProgressInfo& p) { return WaitHopUpBounded(m_pHop, Link(), p, kHopUpLimitMs); }, this,
+        &m_reasons);
 }
 
 long CHopPagePolviSingleSetting::ReadHopChannels() {
@@ -180,6 +181,7 @@ long CHopPagePolviSingleSetting::ReadHopChannels() {
         CPrgs runner(194, false, this);
         runner.SetActor(&actor);
         r = runner.Refresh();
+        m_reasons += FailureLines(actor);
         if (r < 0) return r;
         m_near.assign(static_cast<size_t>(actor.GetNumberOfChannels()), {});
         for (int i = 0; i < actor.GetNumberOfChannels(); ++i) {
@@ -196,6 +198,7 @@ long CHopPagePolviSingleSetting::ReadHopChannels() {
         CPrgs runner(194, false, this);
         runner.SetActor(&actor);
         r = runner.Refresh();
+        m_reasons += FailureLines(actor);
         if (r < 0) return r;
         m_far.assign(static_cast<size_t>(actor.GetNumberOfChannels()), {});
         for (int i = 0; i < actor.GetNumberOfChannels(); ++i) {
@@ -214,24 +217,28 @@ long CHopPagePolviSingleSetting::ReadHopChannels() {
 long CHopPagePolviSingleSetting::ReadHopNoiseLevels() {
     long r = CheckHopUp();
     if (r < 0) return r;
-    r = RunOnWorker(-1, true, [&](CQelProgressInfo& p) { return m_pFar->GetInternalNoiseLimit(Link(), m_farLimit, &p); },
-                    this);
+    r = RunOnWorker(
+        -1, true, [&](CQelProgressInfo& p) { return m_pFar->GetInternalNoiseLimit(Link(), m_farLimit, &p); }, this,
+        &m_reasons);
     if (r < 0) return r;
     {
         CQelFarLumoMeasureChannelNoisesProgressActor actor(m_pFar, Link());
         CPrgs runner(196, false, this);
         runner.SetActor(&actor);
         r = runner.Send();
+        m_reasons += FailureLines(actor);
         if (r < 0) return r;
         for (size_t i = 0; i < m_far.size(); ++i) m_pFar->GetChannelNoiseLevel(m_far[i].noise, static_cast<int>(i));
     }
-    r = RunOnWorker(-1, true, [&](CQelProgressInfo& p) { return m_pNear->GetInternalNoiseLimit(Link(), m_nearLimit, &p); },
-                    this);
+    r = RunOnWorker(
+        -1, true, [&](CQelProgressInfo& p) { return m_pNear->GetInternalNoiseLimit(Link(), m_nearLimit, &p); }, this,
+        &m_reasons);
     if (r < 0) return r;
     CQelLumoMeasureChannelNoisesProgressActor actor(m_pNear, Link());
     CPrgs runner(196, false, this);
     runner.SetActor(&actor);
     r = runner.Send();
+    m_reasons += FailureLines(actor);
     if (r < 0) return r;
     for (size_t i = 0; i < m_near.size(); ++i) m_pNear->GetChannelNoiseLevel(m_near[i].noise, static_cast<int>(i));
     return r;
@@ -241,17 +248,19 @@ void CHopPagePolviSingleSetting::OnSetChannel() {
     if (!m_pNear || !AskYesNo(PolviString(184), this, true)) return;
     auto* nearChannel = dynamic_cast<CCfgInt*>(BoundItem(kChannel));
     const long current = nearChannel ? nearChannel->GetValue() : 1;
-    // A run the user cancelled needs no message.
+    // A run the user cancelled needs no message; a failed one names what the node refused.
+    m_reasons.clear();
     const long channels = ReadHopChannels();
     if (channels == RESULT_CANCELLED) return;
     if (channels < 0) {
-        Exclaim(kNoChannels, this, kBoxHelp);
+        Exclaim(WithReasons(kNoChannels, m_reasons), this, kBoxHelp);
         return;
     }
+    m_reasons.clear();
     const long noise = ReadHopNoiseLevels();
     if (noise == RESULT_CANCELLED) return;
     if (noise < 0) {
-        Exclaim("Couldn't read the noise levels from the outdoor units", this, kBoxHelp);
+        Exclaim(WithReasons("Couldn't read the noise levels from the outdoor units", m_reasons), this, kBoxHelp);
         return;
     }
     CLumoHopChannel dlg(m_nearLimit, m_farLimit, static_cast<int>(current - 1), m_near, m_far, this);

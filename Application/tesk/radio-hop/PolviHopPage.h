@@ -59,4 +59,6 @@ private:
     std::string m_channelText;
     std::vector<radiohop::PolviHopChannelEntry> m_near, m_far;
     float m_nearLimit = 0, m_farLimit = 0;
+    // What the node refused or left unanswered in the last channel or noise reading, one line each.
+    std::string m_reasons;
 };

@@ -35,11 +35,29 @@ using tesk::Link;
 
 namespace radiohop {
 long RunOnWorker(int captionId, bool allowCancel, const std::function<long(CQelProgressInfo&)>& work,
-                 QWidget* parent) {
+                 QWidget* parent, std::string* reasons) {
     CPrgs runner(captionId, !allowCancel, parent);
     CCallActor actor([&] { return work(runner.GetDialog()); });
     runner.SetActor(&actor);
-    return runner.Send();
+    const long r = runner.Send();
+    if (reasons) *reasons += FailureLines(actor);
+    return r;
+}
+
+std::string FailureLines(const CQelProgressActor& actor) {
+    std::string text;
+    for (const auto& f : actor.GetFailureList()) {
+        std::string name, reason;
+        f->GetCommandName(name);
+        f->GetFenkError(reason);
+        if (reason.empty()) reason = QelRefusalText(f->GetErrorCode());
+        text += "\n" + name + (reason.empty() ? std::string() : ": " + reason);
+    }
+    return text;
+}
+
+std::string WithReasons(const std::string& message, const std::string& lines) {
+    return lines.empty() ? message : message + "\n" + lines;
 }
 }  // namespace radiohop
 
@@ -53,19 +71,6 @@ std::string ValueText(CCfgObject* item) {
 
 void ConfigFailure(const std::string& reason, QWidget* parent) {
     Stop(PolviConfigFailure(reason), parent);
-}
-
-// The failures a run listed, one line each with its reason, after a blank line; empty without any.
-std::string FailureReasons(const CQelProgressActor& actor) {
-    std::string text;
-    for (const auto& f : actor.GetFailureList()) {
-        std::string name, reason;
-        f->GetCommandName(name);
-        f->GetFenkError(reason);
-        if (reason.empty()) reason = QelRefusalText(f->GetErrorCode());
-        text += "\n" + name + (reason.empty() ? std::string() : ": " + reason);
-    }
-    return text.empty() ? text : "\n" + text;
 }
 
 // Marks the unit's items that hold no unsent edit as unread, so the next activation reads what the
@@ -354,10 +359,12 @@ long CPolviOU1BPage1::ReadChannelList() {
         long f = 0;
         if (m_pFe->GetChannelFrequency(Link(), f, 1) == QEL_E_LUMO_CHANNEL_INDEX) m_channels.clear();
     }
+    std::string reasons;
     if (m_channels.empty()) {
         unsigned state = 1;
         r = RunOnWorker(
-            -1, true, [&](CQelProgressInfo& p) { return m_pFe->ScanRadioState(Link(), state, &p); }, this);
+            -1, true, [&](CQelProgressInfo& p) { return m_pFe->ScanRadioState(Link(), state, &p); }, this,
+            &reasons);
         if (r < 0 || r == RESULT_CANCELLED) {
             m_radioState = 1;
             m_channelData = false;
@@ -367,6 +374,7 @@ long CPolviOU1BPage1::ReadChannelList() {
             CPrgs runner(194, false, this);
             runner.SetActor(&actor);
             r = runner.Refresh();
+            reasons += FailureLines(actor);
             if (r < 0 || r == RESULT_CANCELLED) {
                 m_channelData = false;
             } else {
@@ -383,7 +391,7 @@ long CPolviOU1BPage1::ReadChannelList() {
         }
     }
     if (r == RESULT_CANCELLED) return QEL_E_CANCELLED;  // the user stopped it: nothing to say
-    if (r < 0) Exclaim("Could not read the channels from the outdoor unit", this, kBoxHelp);
+    if (r < 0) Exclaim(WithReasons("Could not read the channels from the outdoor unit", reasons), this, kBoxHelp);
     return r;
 }
 
@@ -411,8 +419,8 @@ long CPolviOU1BPage1::ReadNoiseLevels(std::vector<double>& noise, float& limit) 
     if (r == RESULT_CANCELLED || r == QEL_E_CANCELLED) return QEL_E_CANCELLED;
     if (r < 0) {
         Exclaim(
-            "Could not read the noise measurements from the outdoor unit. Close the dialog and try again." +
-                FailureReasons(actor),
+            WithReasons("Could not read the noise measurements from the outdoor unit. Close the dialog and try again.",
+                        FailureLines(actor)),
             this, kBoxHelp);
         return r;
     }

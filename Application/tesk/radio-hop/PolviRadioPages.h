@@ -14,13 +14,18 @@
 class CCfgInt;
 class CCfgList;
 class CQelLumoFe;
+class CQelProgressActor;
 class CQelProgressInfo;
 
 namespace radiohop {
 // Runs node work on a runner's worker under its progress window; the work's result, or the
-// runner's (cancelled) result.
+// runner's (cancelled) result. With reasons, the failures the work listed are added to it.
 long RunOnWorker(int captionId, bool allowCancel, const std::function<long(CQelProgressInfo&)>& work,
-                 QWidget* parent);
+                 QWidget* parent, std::string* reasons = nullptr);
+// The failures a run listed, each on a line of its own with its reason.
+std::string FailureLines(const CQelProgressActor& actor);
+// A message and, after a blank line, the failures' lines (none: the message alone).
+std::string WithReasons(const std::string& message, const std::string& lines);
 }  // namespace radiohop
 
 class CPolviOU1BPage1 : public CRhBinderPage {

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
     Profiles, FarEndConnect,
     ::testing::Values(ProfileCase{"far_hops",
                                   "1:Vantor 19 1=IUA:ORVU 19 3=OU1A:ZentriVantor 4=SLOT3A:TV 5=SLOT4A:TORM\n"
-                                  "2:Vantor TRESK 1=IU:TRESK 3=OU1:ZentriVantor\n"
+                                  "2:Vantor TRESK 1=IU:TRESK 3=OU1:PolviVantor\n"
                                   "3:Vantor JOST 1=IUA:JOST 3=OU1A:ZentriVantor 4=SLOT3A:TV\n"
                                   "4:Vantor NUBO 1=IUA:NUBO 3=OU1A:ZentriVantor\n"},
                       // Far units keep their own node's slots behind a near node of the other family.
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // the unprotected hop, its second outdoor unit left out.
                       ProfileCase{"far_types",
                                   "1:2GBTSORVU 1=IUA:ZEMI 3=OU1A:ZentriVantor\n"
-                                  "2:3GBTSORVU 1=IUA:WOKA 3=OU1A:ZentriVantor\n"
+                                  "2:3GBTSORVU 1=IUA:WOKA 3=OU1A:PolviVantor\n"
                                   "3:WOKBORVU 1=IUA:WOKB 3=OU1A:ZentriVantor\n"
                                   "4:FEM_VAMO 1=2:VAMO 2=OU1:ZentriVantor\n"}),
     [](const ::testing::TestParamInfo<ProfileCase>& info) { return std::string(info.param.profile); });

@@ -83,6 +83,41 @@ TEST(LumoHop, ChannelChangeGoesFarEndFirstThenActivation) {
     EXPECT_FALSE(farChannel->IsModified());
 }
 
+// The activation makes both ends take what was sent: a far end that refuses it stays on its channel, so
+// the near end must not move away from it.
+TEST(LumoHop, AFarRefusedActivationIsNotSentToTheNearEnd) {
+    LumoHopWorld h;
+    ASSERT_TRUE(h.Ready());
+    sim::SimNode& nearNode = h.w.link.node();
+    sim::SimNode& farNode = *nearNode.farNode(1);
+    const int nearFe = static_cast<int>(h.nearRadio->GetFeNumber());
+    nearNode.setValue("m:5,200,5,0", "2", nearFe);
+    farNode.setValue("m:5,200,5,0", "2", 3);
+    auto* nearChannel = dynamic_cast<CCfgInt*>(h.Near(1137));
+    CCfgInt* farChannel = nullptr;
+    ASSERT_EQ(h.farRadio->GetChannelCfgItem(farChannel), 0);
+    ASSERT_NE(nearChannel, nullptr);
+    *nearChannel = 7;
+    *farChannel = 7;
+    nearNode.injectFault("k:20,1,1,3,m:5,200,5,", sim::Fault::RefuseFunctional);
+    CQelSetHopParamsActor* actor = h.hop->GetSetHopParamsActor(&h.w.link.core());
+    actor->SetOldFrequency(3, 3);
+    CancellingSink sink(50);
+    sink.AttachActor(actor);
+    EXPECT_EQ(actor->ActSend(sink), QEL_E_CFG_FUNCTIONAL_ERROR);
+    sink.AttachActor(nullptr);
+    EXPECT_EQ(h.Sent("m:5,200,5,"), (std::vector<std::string>{"k:20,1,1,3,m:5,200,5,1"}));
+    EXPECT_EQ(nearNode.value("m:5,200,5,0", nearFe).value_or("?"), "2");
+    EXPECT_EQ(farNode.value("m:5,200,5,0", 3).value_or("?"), "2");
+    EXPECT_EQ(nearNode.value("k:6,200,2,0", nearFe).value_or("?"), "7");
+    EXPECT_EQ(farNode.value("k:6,200,2,0", 3).value_or("?"), "7");
+    ASSERT_EQ(actor->GetFailureList().size(), 1u);
+    std::string name;
+    actor->GetFailureList().front()->GetCommandName(name);
+    EXPECT_EQ(name, "Far-end management settings");
+    EXPECT_EQ(actor->GetFailureList().front()->GetErrorCode(), QEL_E_CFG_FUNCTIONAL_ERROR);
+}
+
 TEST(LumoHop, ChannelEditWithoutTheOldChannelIsAnError) {
     LumoHopWorld h;
     ASSERT_TRUE(h.Ready());

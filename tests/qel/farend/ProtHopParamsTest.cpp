@@ -2,6 +2,9 @@
 // order of the far writes, pairing and the frequency steps.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ostream>
+
 #include "CfgItems/CfgList.h"
 #include "CfgItems/CfgUInt.h"
 #include "farend/ProtHopParams.h"
@@ -337,6 +340,71 @@ TEST(ProtHop, ARefusedSecondFarWriteDoesNotLeaveTheItemIgnoringAnswers) {
     EXPECT_EQ(w[1].substr(0, 4), "far" + std::to_string(second));
     EXPECT_EQ(actor->GetCountOfFailedItems(), 1);
 }
+
+// A shared setting that a far radio refuses goes no further: the near radios keep what they have, the
+// refusal is listed with the far radio's item, and only the user's edit stays marked for sending.
+struct SharedCase {
+    const char* name;
+    unsigned id;
+    const char* key;  // the radios' read command
+    const char* start;
+    int edit;
+};
+
+void PrintTo(const SharedCase& c, std::ostream* os) { *os << c.name; }
+
+class ProtHopFarRefusal : public ::testing::TestWithParam<SharedCase> {};
+
+TEST_P(ProtHopFarRefusal, StopsBeforeTheNearRadios) {
+    const SharedCase c = GetParam();
+    ProtWorld p;
+    ASSERT_TRUE(p.Ready());
+    SetMethod(p, 1);
+    const int nearFe[2] = {static_cast<int>(p.nearA->GetFeNumber()), static_cast<int>(p.nearB->GetFeNumber())};
+    for (int fe : nearFe) p.node().setValue(c.key, c.start, fe);
+    for (int fe : {3, 6}) p.farNode().setValue(c.key, c.start, fe);
+    CCfgList* items[4] = {dynamic_cast<CCfgList*>(NearItem(p, p.nearA, c.id)),
+                          dynamic_cast<CCfgList*>(NearItem(p, p.nearB, c.id)),
+                          dynamic_cast<CCfgList*>(p.farA->FindCfgItem(c.id)),
+                          dynamic_cast<CCfgList*>(p.farB->FindCfgItem(c.id))};
+    for (CCfgList* i : items) {
+        ASSERT_NE(i, nullptr);
+        i->SetFenkAttr(std::atoi(c.start));
+        CfgItemMarks::ClearEdit(*i);
+    }
+    items[0]->SetFenkAttr(c.edit);
+    const std::string write = std::string(items[0]->GetWriteTemplate()).substr(0, items[0]->GetWriteTemplate().find('%'));
+    for (int fe : {3, 6})
+        p.node().injectFault("k:20,1,1," + std::to_string(fe) + "," + write, sim::Fault::RefuseFunctional);
+    CQelSetHopParamsActor* actor = p.hop->GetSetHopParamsActor(&p.w.link.core());
+    CancellingSink sink(100);
+    sink.AttachActor(actor);
+    EXPECT_LT(actor->ActSend(sink), 0);
+    sink.AttachActor(nullptr);
+    const auto w = Writes(p, write);
+    ASSERT_EQ(w.size(), 1u) << ::testing::PrintToString(w);
+    EXPECT_EQ(w[0].substr(0, 3), "far");
+    for (int fe : nearFe) EXPECT_EQ(p.node().value(c.key, fe).value_or("?"), c.start) << "near " << fe;
+    for (int fe : {3, 6}) EXPECT_EQ(p.farNode().value(c.key, fe).value_or("?"), c.start) << "far " << fe;
+    EXPECT_TRUE(items[0]->IsModified());
+    EXPECT_EQ(items[0]->GetFenkAttr(), c.edit);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(items[i]->GetFenkAttr(), std::atoi(c.start)) << i;
+        EXPECT_FALSE(items[i]->IsModified()) << i;
+    }
+    ASSERT_EQ(actor->GetFailureList().size(), 1u);
+    const auto& f = actor->GetFailureList().front();
+    std::string name;
+    f->GetCommandName(name);
+    EXPECT_EQ(name, items[2]->GetName());
+    EXPECT_EQ(f->GetErrorCode(), QEL_E_CFG_FUNCTIONAL_ERROR);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ProtHopFarRefusal,
+                         ::testing::Values(SharedCase{"Interleaving", 1110, "k:6,5,1,100,4,0", "2", 0},
+                                           SharedCase{"Alcq", 1108, "k:6,5,1,100,3,1,0", "2", 1},
+                                           SharedCase{"Scrambler", 1564, "k:6,5,1,100,6,0", "2", 1}),
+                         [](const ::testing::TestParamInfo<SharedCase>& i) { return std::string(i.param.name); });
 
 TEST(ProtHop, AFailedModulationStepFailsTheRunButTheIndividualSettingsGo) {
     ProtWorld p;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,10 +111,7 @@ class ShortFarTable : public PolviHopFlow {
 
 TEST_F(ShortFarTable, NineChannelsOrFewerFailTheChannelReading) {
     std::vector<std::string> texts;
-    ui.onMessage([&](const fw::MessageRequest& r) {
-        texts.push_back(r.text);
-        return fw::IdYes;
-    });
+    answerYesNoting(texts);
     openHop([&](fw::PropertySheet& s) {
         auto* p = page(s);
         ASSERT_NE(p, nullptr);
@@ -198,10 +196,7 @@ TEST_F(PolviHopCancel, TheFrequencyReadAsThePageOpensEndsOnItsCancel) {
 
 TEST_F(PolviHopFlow, AHopThatStaysDownEndsTheWaitWithinItsLimit) {
     std::vector<std::string> texts;
-    ui.onMessage([&](const fw::MessageRequest& r) {
-        texts.push_back(r.text);
-        return fw::IdYes;
-    });
+    answerYesNoting(texts);
     openHop([&](fw::PropertySheet& s) {
         auto* p = page(s);
         ASSERT_NE(p, nullptr);
@@ -244,5 +239,58 @@ TEST_F(NearRefusesInterleave, TheRefusedSettingKeepsItsUnsentMark) {
     ASSERT_NE(interleave, nullptr);
     EXPECT_TRUE(interleave->IsModified());
 }
+
+// A channel or noise reading an end refuses ends Set Channel with a message that names what was refused
+// and why; no channel is chosen and nothing is written.
+struct ReadingRefusal {
+    const char* name;
+    bool far;
+    const char* command;
+    const char* message;
+    const char* item;
+};
+
+void PrintTo(const ReadingRefusal& c, std::ostream* os) { *os << c.name; }
+
+class RefusedReading : public PolviHopFlow, public ::testing::WithParamInterface<ReadingRefusal> {};
+
+TEST_P(RefusedReading, NamesTheRefusedCommandAndItsReason) {
+    const ReadingRefusal c = GetParam();
+    std::vector<std::string> texts;
+    answerYesNoting(texts);
+    sim::SimNode* at = c.far ? link.node().farNode(2) : &link.node();
+    ASSERT_NE(at, nullptr);
+    at->injectFault(c.command, sim::Fault::RefuseFunctional);
+    openHop([&](fw::PropertySheet& s) {
+        auto* p = page(s);
+        ASSERT_NE(p, nullptr);
+        tesktest::ModalWatch<radiohop::CLumoHopChannel> choose([](radiohop::CLumoHopChannel& d) { d.accept(); });
+        p->OnSetChannel();
+        EXPECT_EQ(choose.count(), 0);
+        EXPECT_FALSE(p->ChannelChosen());
+        s.pressButton(fw::IdCancel);
+    });
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), std::string(c.message) + "\n\n" + c.item + ": functional error");
+    EXPECT_TRUE(farChannelWrites().empty());
+    EXPECT_TRUE(sent("k:6,200,2,1,").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, RefusedReading,
+    ::testing::Values(
+        ReadingRefusal{"HopStatus", false, "k:20,0,2", "Couldn't read the channels from the outdoor units",
+                       "Hop status test"},
+        ReadingRefusal{"NearChannels", false, "k:6,200,14", "Couldn't read the channels from the outdoor units",
+                       "Channel numbers"},
+        ReadingRefusal{"FarChannels", true, "k:6,200,14", "Couldn't read the channels from the outdoor units",
+                       "Channel numbers"},
+        ReadingRefusal{"FarNoiseLimit", true, "k:11,200,8", "Couldn't read the noise levels from the outdoor units",
+                       "Noise limit"},
+        ReadingRefusal{"FarNoise", true, "k:11,200,6", "Couldn't read the noise levels from the outdoor units",
+                       "Noise measurement"},
+        ReadingRefusal{"NearNoise", false, "k:11,200,6", "Couldn't read the noise levels from the outdoor units",
+                       "Noise measurement"}),
+    [](const ::testing::TestParamInfo<ReadingRefusal>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -123,6 +123,26 @@ TEST_F(PolviRadioFlow, AChosenChannelIsCommissionedByHand) {
     EXPECT_EQ(value("k:5,200,3,0"), "3");
 }
 
+// A channel table the radio refuses to give ends Set Channel with the refusal's reason.
+TEST_F(PolviRadioFlow, ARefusedChannelReadingNamesItsReason) {
+    std::vector<std::string> texts;
+    answerYesNoting(texts);
+    openRadio([&](CCfgPropertySheet& s) {
+        auto* page = find<CPolviOU1BPage1>(s);
+        ASSERT_NE(page, nullptr);
+        link.node().injectFault("k:6,200,14", sim::Fault::RefuseFunctional);
+        link.node().clearReceived();
+        tesktest::ModalWatch<radiohop::CPolviManualChannel> choose([](radiohop::CPolviManualChannel& d) { d.accept(); });
+        page->OnSetChannel();
+        EXPECT_EQ(choose.count(), 0);
+        EXPECT_FALSE(page->ChannelSet());
+        s.pressButton(fw::IdCancel);
+    });
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "Could not read the channels from the outdoor unit\n\nChannel numbers: functional error");
+    EXPECT_EQ(radioWrites(), std::vector<std::string>{});
+}
+
 TEST_F(PolviRadioFlow, TxAsSlaveIsRefusedAndNothingIsSent) {
     ui.answerMessage(fw::IdOk);
     openRadio([&](CCfgPropertySheet& s) {
@@ -198,10 +218,7 @@ class UnreadMode : public PolviRadioFlow {
 TEST_F(UnreadMode, TheModeShowsNotReadAndNoChangeReturnsTheRadioToAGuess) {
     tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
     std::vector<std::string> texts;
-    ui.onMessage([&](const fw::MessageRequest& r) {
-        texts.push_back(r.text);
-        return fw::IdYes;
-    });
+    answerYesNoting(texts);
     openRadio([&](CCfgPropertySheet& s) {
         auto* page = find<CPolviOU1BPage1>(s);
         ASSERT_NE(page, nullptr);
@@ -310,10 +327,7 @@ class OperatingRadio : public PolviRadioFlow, public ::testing::WithParamInterfa
 
 TEST_P(OperatingRadio, CancelAfterSetChannelReturnsTheRadioToItsMode) {
     std::vector<std::string> texts;
-    ui.onMessage([&](const fw::MessageRequest& r) {
-        texts.push_back(r.text);
-        return fw::IdYes;
-    });
+    answerYesNoting(texts);
     openRadio([&](CCfgPropertySheet& s) {
         auto* page = find<CPolviOU1BPage1>(s);
         ASSERT_NE(page, nullptr);
@@ -351,10 +365,7 @@ class SilentReturn : public tesktest::FakeTime, public PolviRadioFlow {
 
 TEST_F(SilentReturn, TheReturnToTheModeCanBeCancelledAndTheUserIsToldWhatToDo) {
     std::vector<std::string> texts;
-    ui.onMessage([&](const fw::MessageRequest& r) {
-        texts.push_back(r.text);
-        return fw::IdYes;
-    });
+    answerYesNoting(texts);
     int shown = 0;
     bool cancelEnabled = false;
     openRadio([&](CCfgPropertySheet& s) {

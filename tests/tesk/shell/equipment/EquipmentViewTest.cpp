@@ -170,6 +170,14 @@ protected:
         view->Poller()->SetEnabled(false);
         return view->Dialog();
     }
+    // One status read of the view's, as its poller makes it, and the picture redrawn from it.
+    void ScanAndRedraw() {
+        CSingleLock* lock = nullptr;
+        world->root->LockNE(lock);
+        view->RefreshStatus();
+        world->root->UnLockNE(lock);
+        view->Dialog()->RefreshFromModel();
+    }
     void SetUp() override { setEqvEnvironment(&env); }
     void TearDown() override {
         view.reset();
@@ -909,16 +917,9 @@ TEST_F(EquipmentViewTest, FarLevelFollowsThePollingBox) {
     ASSERT_TRUE(env.WaitForRead());
     view->Poller()->WaitIdle({}, 10000);
     view->Poller()->SetEnabled(false);
-    CEqvDlg* dlg = view->Dialog();
-    CHopCtrl* hop = dlg->Hop(0);
+    CHopCtrl* hop = view->Dialog()->Hop(0);
     ASSERT_NE(hop, nullptr);
-    auto scan = [&] {
-        CSingleLock* lock = nullptr;
-        world->root->LockNE(lock);
-        view->RefreshStatus();
-        world->root->UnLockNE(lock);
-        dlg->RefreshFromModel();
-    };
+    auto scan = [&] { ScanAndRedraw(); };
     EXPECT_TRUE(hop->PollingBox()->isChecked());  // polled until switched off
     for (bool on : {true, false, true}) {
         if (hop->PollingBox()->isChecked() != on) hop->PollingBox()->click();
@@ -931,6 +932,36 @@ TEST_F(EquipmentViewTest, FarLevelFollowsThePollingBox) {
         else
             EXPECT_EQ(level, "N/A");
     }
+}
+
+// Every hop shows the state its radio and bus were read in, also the one on the TV plug-in's second port
+// (hop 4, whose bus the model keeps only in protected operation); a scan that reads nothing leaves
+// every hop not known.
+TEST_F(EquipmentViewTest, EveryHopShowsItsReadStateAndNoneOnceTheLinkIsLost) {
+    ConnectFarHops();
+    CEqvDlg* dlg = ViewAfterOneRead();
+    ASSERT_NE(dlg, nullptr);
+    auto scan = [&] { ScanAndRedraw(); };
+    auto states = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < 4; ++i) {
+            const EqvRadioRow& row = dlg->Hop(i)->Row();
+            out.push_back(row.slot + ":" + (row.hopStatus == tesk::kPicHopUp       ? "up"
+                                            : row.hopStatus == tesk::kPicHopDown   ? "down"
+                                            : row.hopStatus == tesk::kPicFarUnknown ? "?"
+                                                                                    : std::to_string(row.hopStatus)));
+        }
+        return out;
+    };
+    scan();
+    EXPECT_EQ(states(), (std::vector<std::string>{"OU3A:up", "OU4A:up", "OU1A:up", "OU2A:up"}));
+    // The radio on the second port loses its receiver lock.
+    world->link.node().setValue("m:8,200,200,1,2", "Off", 4);
+    scan();
+    EXPECT_EQ(states(), (std::vector<std::string>{"OU3A:up", "OU4A:down", "OU1A:up", "OU2A:up"}));
+    world->link.node().injectFault("*", sim::Fault::RefuseFunctional);
+    scan();
+    EXPECT_EQ(states(), (std::vector<std::string>{"OU3A:?", "OU4A:?", "OU1A:?", "OU2A:?"}));
 }
 
 // Install and uninstall say so when there was nothing to do.
