@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "CfgItems/CfgObject.h"
+#include "CfgItems/tables/TableLink.h"
 #include "NodeModel/QelNe.h"
 #include "NodeModel/aux/AuxCCContext.h"
 #include "base/BigEndian.h"
@@ -11,10 +12,11 @@ namespace {
 
 constexpr int kAnswerSize = 4096;
 
-void recordFailure(CQelProgressInfo* progress, const char* name, const std::string& command, long code) {
+void recordFailure(CQelProgressInfo* progress, const char* name, const std::string& command, long code,
+                   const std::string& reason = {}) {
     if (!progress || !progress->GetActor()) return;
     progress->GetActor()->AddToFailureList(name, command, code, 0, static_cast<unsigned>(-1),
-                                           static_cast<unsigned>(-1));
+                                           static_cast<unsigned>(-1), reason);
 }
 
 void action(CQelProgressInfo* progress, const char* text, int max) {
@@ -46,6 +48,43 @@ long CQelAuxCCContext::SendAuxCommand(COvraCore* link, CQelProgressInfo* progres
     return r;
 }
 
+long CQelAuxCCContext::SendAuxChange(COvraCore* link, CQelProgressInfo* progress, const char* name,
+                                     const std::string& command, bool removal,
+                                     const std::function<std::optional<bool>()>& done) {
+    if (!link) return QEL_E_INVALIDARG;
+    COvraFenkCSError why;
+    auto send = [&]() -> long {
+        std::vector<std::uint8_t> buffer(kAnswerSize, 0);
+        int length = kAnswerSize;
+        return link->SendMenuCommand(0, reinterpret_cast<const BYTE*>(command.data()),
+                                     static_cast<int>(command.size()), buffer.data(), &length, 0, -1, -1, -1, -1,
+                                     nullptr, CString());
+    };
+    long r = cfgtables::sendOnceJudged(send, done, &why);
+    // A removal the node finds nothing to do for may be one it carried out before.
+    if (removal && r == ovra::kFunctionalError && done().value_or(false)) r = ovra::kDone;
+    if (CCfgObject::CFG_FENKCOMMAND_FAILED(r)) {
+        recordFailure(progress, name, command, r, why.GetErrorText());
+        return QEL_E_UNIT_COMMAND;
+    }
+    return r;
+}
+
+std::optional<std::vector<std::vector<std::uint8_t>>> CQelAuxCCContext::NodeRecords(COvraCore* link,
+                                                                                    const std::string& command,
+                                                                                    std::size_t size) {
+    std::vector<std::uint8_t> answer;
+    if (SendAuxCommand(link, nullptr, "", command, 1, &answer) < 0) return std::nullopt;
+    const std::uint8_t* recs = nullptr;
+    std::size_t len = 0;
+    const long framed = FramedRecords(answer, "", command, nullptr, recs, len);
+    if (framed < 0) return std::nullopt;
+    std::vector<std::vector<std::uint8_t>> out;
+    for (std::size_t off = 0; framed == 0 && off + size <= len; off += size)
+        out.emplace_back(recs + off, recs + off + size);
+    return out;
+}
+
 long CQelAuxCCContext::FramedRecords(const std::vector<std::uint8_t>& a, const char* name,
                                      const std::string& command, CQelProgressInfo* progress,
                                      const std::uint8_t*& records, std::size_t& length) {
@@ -67,39 +106,67 @@ long CQelAuxCCContext::CommandNodeToRemovePICrossConnection(COvraCore* link, CQe
                           nullptr);
 }
 
+namespace {
+bool samePiLine(const std::vector<std::uint8_t>& rec, const CQelAuxPiCcItem& item) {
+    return rec[0] == item.GetSlot() && rec[1] == item.GetIoLineSbNr();
+}
+}  // namespace
+
 long CQelAuxCCContext::CommandNodeToRemovePICrossConnection(const CQelAuxPiCcItem& item, COvraCore* link,
                                                             CQelProgressInfo* progress) {
-    return SendAuxCommand(link, progress, "Delete Aux PI bit cross. connection command",
-                          base::format("k:6,200,5,2,%d,%d", item.GetSlot(), item.GetIoLineSbNr()), 0,
-                          nullptr);
+    return SendAuxChange(link, progress, "Delete Aux PI bit cross. connection command",
+                         base::format("k:6,200,5,2,%d,%d", item.GetSlot(), item.GetIoLineSbNr()), true,
+                         [&]() -> std::optional<bool> {
+                             const auto recs = NodeRecords(link, "k:6,200,5,0", 3);
+                             if (!recs) return std::nullopt;
+                             return std::none_of(recs->begin(), recs->end(),
+                                                 [&](const auto& r) { return samePiLine(r, item); });
+                         });
 }
 
 long CQelAuxCCContext::CommandNodeToAddPICrossConnection(const CQelAuxPiCcItem& item, COvraCore* link,
                                                          CQelProgressInfo* progress) {
-    return SendAuxCommand(
+    return SendAuxChange(
         link, progress, "Add Aux PI bit cross. connection command",
-        base::format("k:6,200,5,1,%d,%d,%d", item.GetSlot(), item.GetIoLineSbNr(), item.GetPIBit() - 1), 0,
-        nullptr);
+        base::format("k:6,200,5,1,%d,%d,%d", item.GetSlot(), item.GetIoLineSbNr(), item.GetPIBit() - 1), false,
+        [&]() -> std::optional<bool> {
+            const auto recs = NodeRecords(link, "k:6,200,5,0", 3);
+            if (!recs) return std::nullopt;
+            return std::any_of(recs->begin(), recs->end(), [&](const auto& r) {
+                return samePiLine(r, item) && r[2] == item.GetPIBit() - 1;
+            });
+        });
 }
 
 long CQelAuxCCContext::CommandNodeToRemoveFSCrossConnection(const CQelAuxFastSlowCcItem& item,
                                                             COvraCore* link, CQelProgressInfo* progress) {
     const bool fast = item.GetLineSbNr() == 1;
-    return SendAuxCommand(
+    return SendAuxChange(
         link, progress,
         fast ? "Delete Aux cross. connection command (fast)" : "Delete Aux cross. connection command (slow)",
-        base::format("k:6,200,4,%d,2,%d", fast ? 1 : 2, item.GetSlot()), 0, nullptr);
+        base::format("k:6,200,4,%d,2,%d", fast ? 1 : 2, item.GetSlot()), true, [&]() -> std::optional<bool> {
+            const auto recs = NodeRecords(link, fast ? "k:6,200,4,1,0" : "k:6,200,4,2,0", 4);
+            if (!recs) return std::nullopt;
+            return std::none_of(recs->begin(), recs->end(), [&](const auto& r) { return r[0] == item.GetSlot(); });
+        });
 }
 
 long CQelAuxCCContext::CommandNodeToAddFSCrossConnection(const CQelAuxFastSlowCcItem& item, COvraCore* link,
                                                          CQelProgressInfo* progress) {
     const bool fast = item.GetLineSbNr() == 1;
-    return SendAuxCommand(
+    return SendAuxChange(
         link, progress,
         fast ? "Add Aux cross. connections command (fast)" : "Add Aux cross. connections command (slow)",
         base::format("k:6,200,4,%d,1,%d,%d,%d,%d", fast ? 1 : 2, item.GetSlot(), item.GetLineSbNr(),
                      item.GetIUSlot(), item.GetBFISbNumber()),
-        0, nullptr);
+        false, [&]() -> std::optional<bool> {
+            const auto recs = NodeRecords(link, fast ? "k:6,200,4,1,0" : "k:6,200,4,2,0", 4);
+            if (!recs) return std::nullopt;
+            return std::any_of(recs->begin(), recs->end(), [&](const auto& r) {
+                return r[0] == item.GetSlot() && r[1] == item.GetLineSbNr() && r[2] == item.GetIUSlot() &&
+                       r[3] == item.GetBFISbNumber();
+            });
+        });
 }
 
 long CQelAuxCCContext::CommandNodeToRemoveAllFSCrossConnections(bool fast, COvraCore* link,

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,16 @@ protected:
     // One command: its failure is recorded for the sink's actor and reported as QEL_E_UNIT_COMMAND.
     long SendAuxCommand(COvraCore* link, CQelProgressInfo* progress, const char* name,
                         const std::string& command, int options, std::vector<std::uint8_t>* answer);
+    // An add or removal of one connection: sent once, since the node would carry a repeated add out
+    // twice and refuse a repeated removal. When its answer is lost, or a removal is refused as
+    // functional, done() reads the node's list and says whether the node holds what the command asked
+    // for (nothing: the list could not be read). A failure is recorded as SendAuxCommand does.
+    long SendAuxChange(COvraCore* link, CQelProgressInfo* progress, const char* name, const std::string& command,
+                       bool removal, const std::function<std::optional<bool>()>& done);
+    // The records of the node's list that command reads, each size bytes; nothing when the node does
+    // not give the list.
+    std::optional<std::vector<std::vector<std::uint8_t>>> NodeRecords(COvraCore* link, const std::string& command,
+                                                                      std::size_t size);
     // Records of a framed answer; QEL_E_HW_INCOMPATIBLE (recorded) for a malformed one; 1 for a
     // lone CR (nothing to read).
     long FramedRecords(const std::vector<std::uint8_t>& answer, const char* name, const std::string& command,
