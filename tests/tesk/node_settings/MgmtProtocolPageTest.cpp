@@ -52,6 +52,15 @@ protected:
         tesk::OpenNetworkSettingsSheet();
         return watch.count();
     }
+    // Types a password change on the page and presses OK.
+    int changePassword(const char* oldPassword, const char* newPassword) {
+        return openNetwork([&](CCfgPropertySheet& s, Orvue2kSettings& page) {
+            page.setItemText(Orvue2kSettings::kOld, oldPassword);
+            page.setItemText(Orvue2kSettings::kNew, newPassword);
+            page.setItemText(Orvue2kSettings::kConfirm, newPassword);
+            s.pressButton(fw::IdOk);
+        });
+    }
 };
 
 TEST_F(MgmtProtocolFlow, TimeoutRange) {
@@ -154,12 +163,7 @@ TEST_F(MgmtProtocolFlow, WrongOldPasswordIsRefusedAndListedMasked) {
             for (int c = 0; c < d.List()->columnCount(); ++c) listed += fw::fromQ(d.List()->topLevelItem(r)->text(c)) + " ";
         d.endDialog(fw::IdOk);
     });
-    openNetwork([](CCfgPropertySheet& s, Orvue2kSettings& page) {
-        page.setItemText(Orvue2kSettings::kOld, "wrong1");
-        page.setItemText(Orvue2kSettings::kNew, "fresh99");
-        page.setItemText(Orvue2kSettings::kConfirm, "fresh99");
-        s.pressButton(fw::IdOk);
-    });
+    changePassword("wrong1", "fresh99");
     EXPECT_EQ(rows, 1);
     EXPECT_NE(listed.find("2k Password"), std::string::npos) << listed;
     for (const char* secret : {"wrong1", "fresh99"}) EXPECT_EQ(listed.find(secret), std::string::npos) << listed;
@@ -191,12 +195,7 @@ TEST_F(LostPasswordAnswer, IsSentOnceAndSaidToBeUnconfirmed) {
                                   fw::fromQ(d.List()->topLevelItem(r)->text(2)));
             d.endDialog(fw::IdOk);
         });
-        openNetwork([](CCfgPropertySheet& s, Orvue2kSettings& page) {
-            page.setItemText(Orvue2kSettings::kOld, "old1");
-            page.setItemText(Orvue2kSettings::kNew, "fresh99");
-            page.setItemText(Orvue2kSettings::kConfirm, "fresh99");
-            s.pressButton(fw::IdOk);
-        });
+        changePassword("old1", "fresh99");
         link.node().clearFaults();
         EXPECT_EQ(sent("k:6,2,200,3,4,1,").size(), 1u);
         EXPECT_EQ(link.node().value("sim:2kpassword"), c.held);
