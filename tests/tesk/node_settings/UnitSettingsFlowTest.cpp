@@ -528,6 +528,19 @@ TEST_F(UnitSettingsFlow, RefusedInstallAllIsListedAndNotSent) {
     EXPECT_EQ(rows, 1);
 }
 
+// The calibration wizard's two pages, the first unit put into calibration mode.
+struct CalibrationWizard {
+    OscillatorCalibrationStartPage start;
+    OscillatorCalibrationCalibratePage calibrate;
+    bool Begin() {
+        start.SetCalibratePage(&calibrate);
+        start.onSetActive();
+        if (start.onWizardNext() != 0) return false;
+        calibrate.onSetActive();
+        return true;
+    }
+};
+
 TEST_F(UnitSettingsFlow, OscillatorCalibrationSession) {
     OscillatorCalibrationStartPage start;
     OscillatorCalibrationCalibratePage calibrate;
@@ -640,12 +653,9 @@ TEST_F(UnitSettingsFlow, OscillatorCalibrationStoreWhoseAnswerWasLostIsJudgedByT
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         link.node().setValue("sim:osc:value", "128", u);
-        OscillatorCalibrationStartPage start;
-        OscillatorCalibrationCalibratePage calibrate;
-        start.SetCalibratePage(&calibrate);
-        start.onSetActive();
-        ASSERT_EQ(start.onWizardNext(), 0);
-        calibrate.onSetActive();
+        CalibrationWizard wizard;
+        ASSERT_TRUE(wizard.Begin());
+        auto& calibrate = wizard.calibrate;
         calibrate.setItemText(OscillatorCalibrationCalibratePage::kValue, "131");
         calibrate.OnSetValue();
         ui.clear();
@@ -674,12 +684,9 @@ TEST_F(UnitSettingsFlow, OscillatorCalibrationStoreWhoseAnswerWasLostIsJudgedByT
 }
 
 TEST_F(UnitSettingsFlow, OscillatorCalibrationCancelAfterFinishAnsweredNo) {
-    OscillatorCalibrationStartPage start;
-    OscillatorCalibrationCalibratePage calibrate;
-    start.SetCalibratePage(&calibrate);
-    start.onSetActive();
-    ASSERT_EQ(start.onWizardNext(), 0);
-    calibrate.onSetActive();
+    CalibrationWizard wizard;
+    ASSERT_TRUE(wizard.Begin());
+    auto& calibrate = wizard.calibrate;
     ui.answerMessage(fw::IdNo);
     EXPECT_FALSE(calibrate.onWizardFinish());
     calibrate.onCancel();
