@@ -14,6 +14,7 @@
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/SpinEdit.h"
 #include "ui/CfgCtrlEdit.h"
+#include "ovra/OvraCore.h"
 #include "ui/Interaction.h"
 
 using tesk::cfgPageEnvironment;
@@ -25,6 +26,18 @@ constexpr unsigned kPasswordDefinition = 20420;  // "2k Password": written, neve
 class PasswordPairEdit : public CCfgCtrlEdit {
 protected:
     bool IsRefused(char) const override { return false; }
+};
+
+// The node checks the old password of the pair, so it refuses a repeat of a change it made: the link
+// must not repeat it. Unanswered, the change is one the node may or may not have made.
+class PasswordPairItem : public CCfgString {
+public:
+    using CCfgString::CCfgString;
+    long WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
+                           unsigned int p2) override {
+        ovra::SendOnceScope once;
+        return CCfgString::WriteOnceIntoNode(link, buffer, size, unit, p1, p2);
+    }
 };
 }  // namespace
 
@@ -89,7 +102,7 @@ Orvue2kSettings::Orvue2kSettings(CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
     CQel* model = cfgPageEnvironment().Model();
     CQelNe* ne = model ? model->GetNodePtr() : nullptr;
     if (ne) {
-        m_pPassword = std::make_unique<CCfgString>(kPasswordDefinition, ne);
+        m_pPassword = std::make_unique<PasswordPairItem>(kPasswordDefinition, ne);
         *m_pPassword = std::string();
         RegisterItem(m_pPassword.get(), 0);
         auto binder = std::make_unique<PasswordPairEdit>();

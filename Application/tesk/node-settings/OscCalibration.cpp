@@ -1,5 +1,7 @@
 #include "node-settings/OscCalibration.h"
 
+#include <optional>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
@@ -97,6 +99,9 @@ long tesk::SendCalibrationCommand(unsigned unit, unsigned definitionId, int valu
             return 0;
         }
         CCfgString item(definitionId, nullptr);
+        // The unit refuses a repeated store, having left calibration mode: the store goes out once.
+        std::optional<ovra::SendOnceScope> once;
+        if (definitionId == kDefStore) once.emplace();
         return item.ReadOnceFromNode(link, buffer.data(), size, unit, CFG_NO_PARAM, CFG_NO_PARAM);
     }(); });
     // One command: a cancelled one leaves the node as one that went unanswered.
@@ -316,9 +321,18 @@ bool OscillatorCalibrationCalibratePage::onWizardFinish() {
                                   fw::kYesNo | fw::kIconExclamation, kHelp, this) != fw::IdYes)
         return false;
     std::vector<unsigned char> answer;
-    if (const long r = tesk::SendCalibrationCommand(m_nUnit, kDefStore, 0, answer); r < 0) {
+    long r = tesk::SendCalibrationCommand(m_nUnit, kDefStore, 0, answer);
+    // Unanswered, the store is judged by the unit: out of calibration mode, it stored.
+    long status = 0;
+    if (r < 0 && tesk::CalibrationMayHaveStarted(r)) {
+        status = tesk::SendCalibrationCommand(m_nUnit, kDefStatus, 0, answer);
+        if (NoCalibrationRunning(status)) r = 0;
+    }
+    if (r < 0) {
         // Not stored: the wizard stays, so the user can try again or cancel.
-        Report(this, ActionName(kDefStore), r);
+        std::string text = FailureText(ActionName(kDefStore), r);
+        if (status < 0) text += "\n\nThe unit may or may not have stored the new value.";
+        fw::interaction().message(text, fw::kOk | fw::kIconExclamation, kHelp, this);
         return false;
     }
     m_bShown = false;

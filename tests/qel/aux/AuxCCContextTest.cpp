@@ -379,6 +379,71 @@ TEST_F(AuxCCContextTest, DeletionsSurviveARefusedRewrite) {
     EXPECT_EQ(simValue("sim:auxpi"), "17;3;0\n");
 }
 
+// One connection added or removed while the node's answer is lost: the link must not repeat it (a
+// repeated add is carried out twice, a repeated removal refused), so the node's list tells whether it
+// was done. The node then holds what the user asked, once, and the send reports no failure.
+TEST_F(AuxCCContextTest, AChangeWhoseAnswerWasLostIsJudgedByTheNodesList) {
+    struct Case {
+        const char* name;
+        bool pi;  // else a fast line
+        bool add;
+        sim::Fault fault;  // on the change's command, once
+        const char* after;  // the node's list afterwards
+    };
+    // The node holds line 1 of the AUX unit at PI bit 1, and its fast line on the left bus; the user
+    // adds line 2 at PI bit 2 or the slow line on the top bus, or removes what the node holds.
+    const Case cases[] = {
+        {"PI bit added, answer lost", true, true, sim::Fault::AnswerLost, "17;3;0\n17;4;1\n"},
+        {"PI bit removed, answer lost", true, false, sim::Fault::AnswerLost, ""},
+        {"PI bit added, not taken: sent once more", true, true, sim::Fault::Silence, "17;3;0\n17;4;1\n"},
+        {"slow line added, answer lost", false, true, sim::Fault::AnswerLost, "17;2;16;82\n"},
+        {"fast line removed, answer lost", false, false, sim::Fault::AnswerLost, ""},
+        {"fast line removed, not taken: sent once more", false, false, sim::Fault::Silence, ""},
+    };
+    testsupport::ScopedFakeClock clock;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.node().clearFaults();
+        sim.node().setValue("sim:auxpi", "17;3;0\n");
+        sim.node().setValue("sim:auxfs:1", "17;1;16;81\n");
+        sim.node().setValue("sim:auxfs:2", "");
+        ASSERT_EQ(ctx.ReadStorageDataFromNode(link(), progress), 0);
+        if (c.pi && c.add) ASSERT_EQ(ctx.AddPICrossConnection(0x11, 2, 2), 0);
+        if (c.pi && !c.add) ASSERT_EQ(ctx.RemovePICrossConnections(0x11, 1, 1), 0);
+        if (!c.pi && c.add) ASSERT_EQ(ctx.AddFSCrossConnection(0x11, 1, 2, 0x10), 0);
+        CQelAuxFastSlowCcItem fast;
+        if (!c.pi && !c.add) {
+            ASSERT_EQ(ctx.GetAuxFastLineCrossConnection(0x11, fast), 0);
+            ASSERT_EQ(ctx.RemoveFSCrossConnections(&fast), 0);
+        }
+        const std::string command = c.pi ? (c.add ? "k:6,200,5,1," : "k:6,200,5,2,") : (c.add ? "k:6,200,4,2,1," : "k:6,200,4,1,2,");
+        sim.node().injectFault(command, c.fault, 1);
+        CQelProgressActor actor;
+        progress.AttachActor(&actor);
+        const long r = c.pi ? ctx.SendToNodePICrossConnectionHeap(link(), &progress)
+                            : ctx.SendToNodeFSCrossConnectionHeap(link(), &progress);
+        EXPECT_EQ(r, 0);
+        for (const auto& f : actor.GetFailureList()) {
+            std::string name, reason;
+            f->GetCommandName(name);
+            f->GetFenkError(reason);
+            ADD_FAILURE() << "reported: " << name << " " << reason;
+        }
+        // The node's whole AUX state: the list changed as asked, the others as they were.
+        const std::string touched = c.pi ? "sim:auxpi" : c.add ? "sim:auxfs:2" : "sim:auxfs:1";
+        const std::pair<const char*, const char*> lists[] = {
+            {"sim:auxpi", "17;3;0\n"}, {"sim:auxfs:1", "17;1;16;81\n"}, {"sim:auxfs:2", ""}};
+        for (const auto& [key, seeded] : lists) EXPECT_EQ(simValue(key), key == touched ? c.after : seeded) << key;
+        // Nothing is left to send.
+        int count = -1;
+        if (c.pi)
+            ctx.SendToNodePICrossConnectionHeap(link(), nullptr, &count);
+        else
+            ctx.SendToNodeFSCrossConnectionHeap(link(), nullptr, &count);
+        EXPECT_EQ(count, 0);
+    }
+}
+
 TEST_F(AuxCCContextTest, HeapsThatNoLongerMirrorTheNodeAreNotWritten) {
     sim.node().setValue("sim:auxpi", "17;3;0\n");
     sim.node().setValue("sim:auxfs:1", "17;1;16;81\n");

@@ -52,6 +52,15 @@ protected:
         tesk::OpenNetworkSettingsSheet();
         return watch.count();
     }
+    // Types a password change on the page and presses OK.
+    int changePassword(const char* oldPassword, const char* newPassword) {
+        return openNetwork([&](CCfgPropertySheet& s, Orvue2kSettings& page) {
+            page.setItemText(Orvue2kSettings::kOld, oldPassword);
+            page.setItemText(Orvue2kSettings::kNew, newPassword);
+            page.setItemText(Orvue2kSettings::kConfirm, newPassword);
+            s.pressButton(fw::IdOk);
+        });
+    }
 };
 
 TEST_F(MgmtProtocolFlow, TimeoutRange) {
@@ -154,16 +163,47 @@ TEST_F(MgmtProtocolFlow, WrongOldPasswordIsRefusedAndListedMasked) {
             for (int c = 0; c < d.List()->columnCount(); ++c) listed += fw::fromQ(d.List()->topLevelItem(r)->text(c)) + " ";
         d.endDialog(fw::IdOk);
     });
-    openNetwork([](CCfgPropertySheet& s, Orvue2kSettings& page) {
-        page.setItemText(Orvue2kSettings::kOld, "wrong1");
-        page.setItemText(Orvue2kSettings::kNew, "fresh99");
-        page.setItemText(Orvue2kSettings::kConfirm, "fresh99");
-        s.pressButton(fw::IdOk);
-    });
+    changePassword("wrong1", "fresh99");
     EXPECT_EQ(rows, 1);
     EXPECT_NE(listed.find("2k Password"), std::string::npos) << listed;
     for (const char* secret : {"wrong1", "fresh99"}) EXPECT_EQ(listed.find(secret), std::string::npos) << listed;
     EXPECT_EQ(link.node().value("sim:2kpassword"), "right1");
+}
+
+// The node checks the old password of the change, so the link must not repeat a change whose answer
+// it lost: the node refused the repeat of a change it had made, and the user was told the change
+// failed while the node held the new password. Sent once, an unanswered change is listed as one the
+// node did not confirm, and the node holds the new password only when it took the one command.
+class LostPasswordAnswer : public tesktest::FakeTime, public MgmtProtocolFlow {};
+
+TEST_F(LostPasswordAnswer, IsSentOnceAndSaidToBeUnconfirmed) {
+    const struct {
+        const char* name;
+        sim::Fault fault;
+        const char* held;
+    } cases[] = {{"taken, answer lost", sim::Fault::AnswerLost, "fresh99"},
+                 {"not taken", sim::Fault::Silence, "old1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().setValue("sim:2kpassword", "old1");
+        link.node().clearReceived();
+        link.node().injectFault("k:6,2,200,3,4,1,", c.fault, 1);
+        std::vector<std::string> reasons;
+        tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+            for (int r = 0; d.List() && r < d.List()->topLevelItemCount(); ++r)
+                reasons.push_back(fw::fromQ(d.List()->topLevelItem(r)->text(0)) + ": " +
+                                  fw::fromQ(d.List()->topLevelItem(r)->text(2)));
+            d.endDialog(fw::IdOk);
+        });
+        changePassword("old1", "fresh99");
+        link.node().clearFaults();
+        EXPECT_EQ(sent("k:6,2,200,3,4,1,").size(), 1u);
+        EXPECT_EQ(link.node().value("sim:2kpassword"), c.held);
+        ASSERT_EQ(reasons.size(), 1u);
+        EXPECT_EQ(reasons[0].rfind("2k Password: ", 0), 0u) << reasons[0];
+        EXPECT_NE(reasons[0].find("may hold the old or the new value"), std::string::npos) << reasons[0];
+        EXPECT_EQ(reasons[0].find("functional error"), std::string::npos) << reasons[0];
+    }
 }
 
 class OfflineMgmtEnv : public tesk::CfgPageEnvironment {

@@ -528,6 +528,19 @@ TEST_F(UnitSettingsFlow, RefusedInstallAllIsListedAndNotSent) {
     EXPECT_EQ(rows, 1);
 }
 
+// The calibration wizard's two pages, the first unit put into calibration mode.
+struct CalibrationWizard {
+    OscillatorCalibrationStartPage start;
+    OscillatorCalibrationCalibratePage calibrate;
+    bool Begin() {
+        start.SetCalibratePage(&calibrate);
+        start.onSetActive();
+        if (start.onWizardNext() != 0) return false;
+        calibrate.onSetActive();
+        return true;
+    }
+};
+
 TEST_F(UnitSettingsFlow, OscillatorCalibrationSession) {
     OscillatorCalibrationStartPage start;
     OscillatorCalibrationCalibratePage calibrate;
@@ -625,13 +638,55 @@ TEST_F(UnitSettingsFlow, OscillatorCalibrationStartWithoutAnswerIsCancelledWhenT
     }
 }
 
+// The unit leaves calibration mode when it stores, and refuses a repeated store: the link must not
+// repeat a store whose answer it lost, or the user is told the store was refused while the unit runs
+// the new value. Unanswered, the store is judged by the unit's state: out of calibration mode, it
+// stored; still in it, it did not, and the wizard stays for another Finish.
+TEST_F(UnitSettingsFlow, OscillatorCalibrationStoreWhoseAnswerWasLostIsJudgedByTheUnit) {
+    const unsigned unit = app->GetNodePtr()->FindFeFromSlotName("IUA")->GetFeNumber();
+    const int u = static_cast<int>(unit);
+    const struct {
+        const char* name;
+        sim::Fault fault;
+        bool finished;
+    } cases[] = {{"taken, answer lost", sim::Fault::AnswerLost, true}, {"not taken", sim::Fault::Silence, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().setValue("sim:osc:value", "128", u);
+        CalibrationWizard wizard;
+        ASSERT_TRUE(wizard.Begin());
+        auto& calibrate = wizard.calibrate;
+        calibrate.setItemText(OscillatorCalibrationCalibratePage::kValue, "131");
+        calibrate.OnSetValue();
+        ui.clear();
+        link.node().clearReceived();
+        link.node().injectFault("k:9,200,3,5", c.fault, 1);
+        ui.answerMessage(fw::IdYes);
+        if (!c.finished) ui.answerMessage(fw::IdOk);
+        EXPECT_EQ(calibrate.onWizardFinish(), c.finished);
+        link.node().clearFaults();
+        const std::vector<std::string> s = sent("k:9,200,3,");
+        EXPECT_EQ(std::count(s.begin(), s.end(), "k:9,200,3,5"), 1) << ::testing::PrintToString(s);
+        std::vector<std::string> said;
+        for (const auto& m : ui.messages()) said.push_back(m.text);
+        // The store's question, and for a store not taken what went wrong; never a refusal.
+        ASSERT_EQ(said.size(), c.finished ? 1u : 2u) << ::testing::PrintToString(said);
+        for (const auto& t : said) EXPECT_EQ(t.find("refused"), std::string::npos) << t;
+        EXPECT_EQ(link.node().value("sim:osc:active", u).value_or(""), c.finished ? "" : "1");
+        EXPECT_EQ(link.node().value("sim:osc:value", u).value_or(""), "131");
+        if (!c.finished) {
+            // Still in calibration mode: the next Finish stores.
+            ui.answerMessage(fw::IdYes);
+            EXPECT_TRUE(calibrate.onWizardFinish());
+            EXPECT_EQ(link.node().value("sim:osc:active", u).value_or(""), "");
+        }
+    }
+}
+
 TEST_F(UnitSettingsFlow, OscillatorCalibrationCancelAfterFinishAnsweredNo) {
-    OscillatorCalibrationStartPage start;
-    OscillatorCalibrationCalibratePage calibrate;
-    start.SetCalibratePage(&calibrate);
-    start.onSetActive();
-    ASSERT_EQ(start.onWizardNext(), 0);
-    calibrate.onSetActive();
+    CalibrationWizard wizard;
+    ASSERT_TRUE(wizard.Begin());
+    auto& calibrate = wizard.calibrate;
     ui.answerMessage(fw::IdNo);
     EXPECT_FALSE(calibrate.onWizardFinish());
     calibrate.onCancel();
