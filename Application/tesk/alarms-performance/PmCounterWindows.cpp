@@ -398,6 +398,7 @@ int CPMErrorCounterView::ReadAndFill() {
                 if (r.unit == s.unit && r.sb == s.sb && r.item.id == s.item.id) {
                     s.latest = r.latest;
                     s.latestValid = r.latestValid;
+                    s.latestResult = r.latestResult;
                 }
     }
     CQelPmLabels labels = tesk::PmMeasLabels();
