@@ -847,8 +847,8 @@ TEST_F(PmWindows, ResettingAllCountersAsksResetsEveryUnitAndSaysSo) {
     EXPECT_EQ(log.onThreadContaining(uiThread, "k:8,3,121"), 0u);
 }
 
-// A reset the node refuses is listed with its reason; the counter windows read again only when the
-// node took at least one reset.
+// A reset the node refuses is listed with its reason; the counter windows read again when the node
+// took at least one reset or may have (its answer lost), never showing counts from before it as current.
 TEST_F(PmWindows, ARefusedCounterResetIsShownWithTheNodesReason) {
     struct Case {
         const char* name;
@@ -856,12 +856,13 @@ TEST_F(PmWindows, ARefusedCounterResetIsShownWithTheNodesReason) {
         int after;       // resets the node takes before it refuses
         int refused;     // rows of the result dialog, 0: none shown
         bool taken;      // OnOK's answer: the windows read again
-        int unitResets;  // resets of unit 1 the node counts
+        int unitResets;  // resets of unit 1 the node counts; -1: one or more (the link tries again)
     } cases[] = {
         {"NothingRefused", sim::Fault::None, 0, 0, true, 1},
         {"AllRefused", sim::Fault::RefuseFunctional, 0, 2, false, 0},
         {"Unknown", sim::Fault::RefuseIllegal, 0, 2, false, 0},
         {"SecondRefused", sim::Fault::RefuseFunctional, 1, 1, true, 0},
+        {"EveryAnswerLost", sim::Fault::AnswerLost, 0, 2, true, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -886,7 +887,10 @@ TEST_F(PmWindows, ARefusedCounterResetIsShownWithTheNodesReason) {
         EXPECT_EQ(reset.OnOK(), c.taken);
         EXPECT_EQ(shown, c.refused ? 1 : 0);
         EXPECT_EQ(rows, c.refused);
-        EXPECT_EQ(link.node().pmStore()->resets(1) - before, c.unitResets);
+        if (c.unitResets < 0)
+            EXPECT_GE(link.node().pmStore()->resets(1) - before, 1);
+        else
+            EXPECT_EQ(link.node().pmStore()->resets(1) - before, c.unitResets);
     }
     link.node().clearFaults();
 }
