@@ -302,9 +302,9 @@ void CCfgObject::Restore() {
     m_bValueUnknown = m_bSavedValueUnknown;
 }
 
-void CCfgObject::ListKeptSecrets(std::vector<std::string>& out) const {
+void CCfgObject::ListKeptSecrets(std::vector<std::string>& out, bool reachedOnly) const {
     // Another value the file lacks is no secret the node kept.
-    if (m_bValueUnknown && IsSecretValue()) out.push_back(m_strName);
+    if (m_bValueUnknown && IsSecretValue() && (m_bSecretReached || !reachedOnly)) out.push_back(m_strName);
 }
 
 bool CCfgObject::IsExceptionHandlingEnabled() {
@@ -558,7 +558,10 @@ void CCfgObject::NoteSendingGeneration() const {
 
 long CCfgObject::WriteIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
                                unsigned int p2) {
-    if (ValueToSend([this] { return m_bValueUnknown; })) return 0;
+    if (ValueToSend([this] { return m_bValueUnknown; })) {
+        if (IsSecretValue()) m_bSecretReached = true;
+        return 0;
+    }
     const SendingItem outer = t_sending;
     t_sending = SendingItem{this, m_editGeneration.load()};
     long r = WriteOnceIntoNode(link, buffer, size, unit, p1, p2);

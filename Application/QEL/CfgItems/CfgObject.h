@@ -259,8 +259,11 @@ public:
     // holds no value. readBefore: the caller knows the item held the node's value when it asked;
     // anyEarlier false: only that counts (a window that acts on the node's value of now).
     void TakeNoValueFromRead(bool readBefore = false, bool anyEarlier = true);
-    // What a write leaves as the node has it for want of a secret, one line each.
-    virtual void ListKeptSecrets(std::vector<std::string>& out) const;
+    // What a write leaves as the node has it for want of a secret, one line each; reachedOnly: only
+    // what a send came to since ForgetKeptSecrets.
+    virtual void ListKeptSecrets(std::vector<std::string>& out, bool reachedOnly) const;
+    void ListKeptSecrets(std::vector<std::string>& out) const { ListKeptSecrets(out, false); }
+    virtual void ForgetKeptSecrets() { m_bSecretReached = false; }
 
 private:
     // Marks cleared whatever they hold: only the item layer (CfgItemMarks) and the sheet's actor
@@ -352,6 +355,8 @@ protected:
     int m_nHopId = -1;
     unsigned int m_nDefinitionId = 0;
     bool m_bValueUnknown = false;
+    // A send came to this secret and left it as the node has it.
+    bool m_bSecretReached = false;
     bool m_bSavedValueUnknown = false;
 
     // The end of a read: an answer with the value (result 0 or more, stores the read time) or a

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -277,8 +278,14 @@ public:
     void ClearPortProperties();
     void ClearPortProperties(bool fenkPort);
     void RemoveProtectionParmsFromCfgDwl();
-    // Lists the secrets a file send left as the node has them.
-    void ReportKeptSecrets(std::string& report);
+    // Lists the secrets a file send left as the node has them; reachedOnly: only those the send's
+    // walk came to (a send cut short).
+    void ReportKeptSecrets(std::string& report, bool reachedOnly = false);
+    // Each list of items of the node and its units, with the unit's slot ("NE" for the node) and the
+    // sub-block it is of (null for a unit's own list).
+    void WalkCfgLists(const std::function<void(const std::string&, const CfgList&, CQelSb*)>& visit);
+    // Forgets which secrets an earlier send left as the node had them.
+    void ForgetKeptSecrets();
     long MapModelFromEQStructure(const std::string& text, CQelProgressInfo& progress);
     // A confirmation of kConfirmationNotInFile: the file holds none, so the node keeps its own. One
     // other than that, 1 or 2 is a node's own number the file holds, which is never written: the

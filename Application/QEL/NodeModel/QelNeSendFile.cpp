@@ -1,6 +1,7 @@
 // Sending a model loaded from a node file to a connected node, in stages.
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -222,31 +223,40 @@ void CQelNe::RemoveProtectionParmsFromCfgDwl() {
         if (CCfgObject* i = FindCfgItem(id)) CfgItemMarks::ClearAll(*i);
 }
 
-void CQelNe::ReportKeptSecrets(std::string& report) {
-    std::vector<std::string> lines;
-    auto listItems = [&](const std::string& where, const CfgList& items, CQelSb* sb = nullptr) {
-        std::vector<std::string> kept;
-        for (const CCfgObject* item : items) item->ListKeptSecrets(kept);
-        // Sub-blocks of one kind hold items of one name: the sub-block tells them apart.
-        std::string block;
-        if (sb) sb->GetInitialTypeName(block);
-        if (!block.empty()) block += ": ";
-        for (const auto& k : kept) lines.push_back(where + "\t" + block + k + "\r\n");
-    };
+void CQelNe::WalkCfgLists(const std::function<void(const std::string&, const CfgList&, CQelSb*)>& visit) {
     auto walk = [&](auto& self, CQelFe* unit) -> void {
         std::string slot;
         if (unit == this)
             slot = "NE";
         else
             unit->GetFeSlotname(slot);
-        listItems(slot, unit->GetCfgListPtr());
+        visit(slot, unit->GetCfgListPtr(), nullptr);
         for (CQelSb* sb : unit->GetSbList()) {
-            listItems(slot, sb->GetCfgListPtr(), sb);
-            for (CQelFault* f : sb->GetFaultListPtr()) listItems(slot, f->GetCfgListPtr(), sb);
+            visit(slot, sb->GetCfgListPtr(), sb);
+            for (CQelFault* f : sb->GetFaultListPtr()) visit(slot, f->GetCfgListPtr(), sb);
         }
         for (CQelFe* child : unit->GetChildren()) self(self, child);
     };
     walk(walk, this);
+}
+
+void CQelNe::ForgetKeptSecrets() {
+    WalkCfgLists([](const std::string&, const CfgList& items, CQelSb*) {
+        for (CCfgObject* item : items) item->ForgetKeptSecrets();
+    });
+}
+
+void CQelNe::ReportKeptSecrets(std::string& report, bool reachedOnly) {
+    std::vector<std::string> lines;
+    WalkCfgLists([&](const std::string& where, const CfgList& items, CQelSb* sb) {
+        std::vector<std::string> kept;
+        for (const CCfgObject* item : items) item->ListKeptSecrets(kept, reachedOnly);
+        // Sub-blocks of one kind hold items of one name: the sub-block tells them apart.
+        std::string block;
+        if (sb) sb->GetInitialTypeName(block);
+        if (!block.empty()) block += ": ";
+        for (const auto& k : kept) lines.push_back(where + "\t" + block + k + "\r\n");
+    });
     if (lines.empty()) return;
     report += std::string("\r\nSECRETS LEFT AS THEY ARE ON THE NODE\r\n") + kRule +
               "The file carries no secrets; these were not sent:\r\n\r\n";
@@ -506,6 +516,8 @@ long CQelNe::SendNodeModelToNode(COvraCore* link, CQelProgressInfo& progress, st
         else
             unwritten.push_back(o);
     }
+    // A send cut short names only the secrets its walk reached, never an earlier send's.
+    ForgetKeptSecrets();
     r = SendToNode(link, buffer, progress, 1, 1);
     for (const OwnChoice& o : own)
         if (auto* list = dynamic_cast<CCfgList*>(o.item)) list->SetWritesNodesOwn(false);

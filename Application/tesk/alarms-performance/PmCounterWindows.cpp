@@ -268,8 +268,11 @@ bool ResetUnitsDlg::OnOK() {
     } else if (r < 0) {
         CPrgsResultDlg(&actor, main).Show(kIconExclamationId, r);
     }
-    // The counter windows read again only when the node took a reset.
-    return failed + unsent < items.size();
+    // The counter windows read again when the node took a reset or may have (its answer was lost):
+    // counts read before it are not shown as current.
+    const bool unconfirmed = std::any_of(actor.GetFailureList().begin(), actor.GetFailureList().end(),
+                                         [](const auto& f) { return f->IsWrite() && QelIsUnconfirmedWrite(f->GetErrorCode()); });
+    return unconfirmed || failed + unsent < items.size();
 }
 
 int ResetUnitsDlg::DoModal() {
@@ -398,6 +401,7 @@ int CPMErrorCounterView::ReadAndFill() {
                 if (r.unit == s.unit && r.sb == s.sb && r.item.id == s.item.id) {
                     s.latest = r.latest;
                     s.latestValid = r.latestValid;
+                    s.latestResult = r.latestResult;
                 }
     }
     CQelPmLabels labels = tesk::PmMeasLabels();

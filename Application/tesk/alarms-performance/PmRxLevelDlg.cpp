@@ -1,5 +1,6 @@
 #include "alarms-performance/PmRxLevelDlg.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -32,13 +33,25 @@ std::string localTime(std::uint64_t ms) {
     return handler.Format(out, 3, static_cast<std::uint32_t>(ms), static_cast<std::uint32_t>(ms >> 32));
 }
 
-struct RxLevelRead {
+}  // namespace
+
+struct CRXLevelMonitoringDialog::RxLevelRead {
     long result = 0;
     std::string error;
     std::vector<std::uint8_t> reply;
 };
 
-}  // namespace
+// What a reset whose answer the closed dialog could no longer show came to.
+std::string PmRxLevelResetOutcomeText(const std::string& radio, long result, bool silent, const std::string& error) {
+    const std::string what = "The RX-level monitoring" + (radio.empty() ? std::string() : " of " + radio);
+    const std::string head = "The RX-level monitoring window was closed before it could show what its reset came to. ";
+    if (result >= 0) return head + what + " was reset.";
+    if (QelIsNotSent(result)) return head + "The reset was not sent: " + what + " was not reset.";
+    if (QelIsUnconfirmedWrite(result))
+        return head + (silent ? "The node does not answer. " : "The wait for the node's answer ended with the window. ") + what +
+               " may have been reset or not.";
+    return head + what + " could not be reset." + (error.empty() ? std::string() : "\n\n" + error);
+}
 
 CRXLevelMonitoringDialog::CRXLevelMonitoringDialog(int unit, QWidget* parent)
     : QDialog(parent), m_nUnit(unit), m_reader(this) {
@@ -47,6 +60,7 @@ CRXLevelMonitoringDialog::CRXLevelMonitoringDialog(int unit, QWidget* parent)
     CTeskApp* app = AfxGetTeskApp();
     if (CQel* model = app ? app->GetModel() : nullptr; !model || model->QueryFeLongTypeName(unit, radio) < 0)
         radio.clear();
+    m_radio = radio;
     m_title = "RX-Level Monitoring" + (radio.empty() ? "" : " - " + radio);
     setWindowTitle(QString::fromLatin1(m_title.c_str()));
     auto* layout = new QVBoxLayout(this);
@@ -82,6 +96,12 @@ CRXLevelMonitoringDialog::CRXLevelMonitoringDialog(int unit, QWidget* parent)
 CRXLevelMonitoringDialog::~CRXLevelMonitoringDialog() {
     m_pResetTimer->stop();
     m_reader.Stop();
+    // The reset's answer came back, or its wait ended, with nobody left to show it: the main window
+    // says it once the dialog is gone.
+    if (std::shared_ptr<RxLevelRead> reset = std::move(m_pendingReset)) {
+        const std::string text = PmRxLevelResetOutcomeText(m_radio, reset->result, m_reader.NodeSilent(), reset->error);
+        QTimer::singleShot(0, qApp, [text] { fw::interaction().message(text, fw::kIconExclamation); });
+    }
 }
 
 void CRXLevelMonitoringDialog::Refresh() {
@@ -149,6 +169,8 @@ void CRXLevelMonitoringDialog::Reset() {
             item.GetErrorText(read->error);
         },
         [this, read] {
+            // A reset the node took is said by the read after the wait; until then closing says it.
+            if (read->result < 0) m_pendingReset.reset();
             fw::interaction().endWaitCursor();
             ShowBusy(false);
             if (QelIsUnconfirmedWrite(read->result)) {
@@ -173,6 +195,7 @@ void CRXLevelMonitoringDialog::Reset() {
             m_pResetTimer->start();
         });
     if (started) {
+        m_pendingReset = read;
         fw::interaction().beginWaitCursor();
         ShowBusy(true);
     }
@@ -192,6 +215,7 @@ void CRXLevelMonitoringDialog::ShowReadState(const std::string& state) {
 }
 
 void CRXLevelMonitoringDialog::OnResetWaitOver() {
+    m_pendingReset.reset();
     Refresh();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <QDialog>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "alarms-performance/FmtAlarmWindows.h"
@@ -36,6 +37,10 @@ private:
     // The title with how the last read ended (empty: read).
     void ShowReadState(const std::string& state);
 
+    struct RxLevelRead;
+    // A reset waiting on the node; its outcome is said after the dialog is gone when it closes first.
+    std::shared_ptr<RxLevelRead> m_pendingReset;
+    std::string m_radio;
     std::string m_title;
     int m_nUnit;
     QTreeWidget* m_pList = nullptr;
@@ -45,6 +50,10 @@ private:
     QWidget* m_pRefocus = nullptr;  // the button that had the keyboard when a command started
     CFmtReader m_reader;
 };
+
+// What a reset came to when the dialog closed before its answer could be shown (radio: its name,
+// silent: the node did not answer, error: the node's refusal).
+std::string PmRxLevelResetOutcomeText(const std::string& radio, long result, bool silent, const std::string& error);
 
 namespace tesk {
 void installPmRxLevelTool();

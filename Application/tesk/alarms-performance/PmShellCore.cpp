@@ -137,7 +137,8 @@ bool tesk::RunPmDatabase(CPMCore& core, bool refresh, QWidget* parent) {
     return !units.empty();
 }
 
-void tesk::TellPmRead(long result, const std::string& what, const std::vector<std::string>& unread) {
+void tesk::TellPmRead(long result, const std::string& what, const std::vector<std::string>& unread,
+                      const std::vector<std::string>& notRead) {
     if (result == 0 || result == RESULT_CANCELLED) return;
     if (result < 0) {
         // The node's refusal is named as in the list of values it did not give.
@@ -147,13 +148,20 @@ void tesk::TellPmRead(long result, const std::string& what, const std::vector<st
         if (!TellNodeSilent(result, text)) fw::interaction().message(text, fw::kIconError);
         return;
     }
-    if (unread.empty()) return;
+    if (unread.empty() && notRead.empty()) return;
     // A long list names its first items and counts the rest.
-    constexpr std::size_t kNamed = 12;
-    std::string text = what + " were read in part. The node gave no value for:";
-    for (std::size_t i = 0; i < unread.size() && i < kNamed; ++i) text += "\n" + unread[i];
-    if (unread.size() > kNamed) text += "\nand " + std::to_string(unread.size() - kNamed) + " more";
-    text += "\nThese show \"Not readable\".";
+    auto list = [](const std::vector<std::string>& items) {
+        constexpr std::size_t kNamed = 12;
+        std::string out;
+        for (std::size_t i = 0; i < items.size() && i < kNamed; ++i) out += "\n" + items[i];
+        if (items.size() > kNamed) out += "\nand " + std::to_string(items.size() - kNamed) + " more";
+        return out;
+    };
+    std::string text = what + " were read in part.";
+    if (!unread.empty()) text += " The node gave no value for:" + list(unread) + "\nThese show \"Not readable\".";
+    if (!notRead.empty())
+        text += std::string(unread.empty() ? " " : "\n") + "The read was cancelled before these were read:" +
+                list(notRead) + "\nThese show \"Not read\".";
     fw::interaction().message(text, fw::kIconExclamation);
 }
 

@@ -42,9 +42,11 @@ CPMCore* PmCoreOf(ShellCore* core);
 // Cancel, a node that did not answer, or a build that got no unit, each failure said to the user.
 bool RunPmDatabase(CPMCore& core, bool refresh, QWidget* parent);
 // Says what a read of counters, measurements or statistics did not get (what: "The counters"):
-// nothing (why, from the node or the link), or the items named, which show "Not readable". Silent
-// for a good read and a Cancel.
-void TellPmRead(long result, const std::string& what, const std::vector<std::string>& unread);
+// nothing (why, from the node or the link), or the items named: those the node gave no value for
+// (unread), which show "Not readable", and those a Cancel left unasked (notRead), which show "Not
+// read". Silent for a good read and a Cancel that took nothing.
+void TellPmRead(long result, const std::string& what, const std::vector<std::string>& unread,
+                const std::vector<std::string>& notRead = {});
 // Fills the performance core's factory unless another part did.
 void installPmCore();
 }  // namespace tesk

@@ -184,19 +184,23 @@ long CPMStatisticTabCtrl::ReadStatistics() {
     if (!core) return 0;
     CPMScProgressActor actor(*core);
     actor.SetList(&m_list);
-    return runActor(actor, "Reading statistic counter data.", false, this);
+    const long r = runActor(actor, "Reading statistic counter data.", false, this);
+    // Cancelled part-way, the read has taken what it got: the list shows it, and the rest as not read.
+    return r == RESULT_CANCELLED && actor.Result() == pm::kReadInPart ? actor.Result() : r;
 }
 
 void CPMStatisticTabCtrl::ReportRead(long r) {
     // A read that got nothing or was cancelled leaves the last "Read" time; the pane says it got nothing.
     if (m_pFrame) m_pFrame->UpdateReadTime();
-    std::vector<std::string> unread;
+    std::vector<std::string> unread, notRead;
     if (r > 0) {
         CTeskApp* a = app();
         CQelPmLabels labels(a ? a->GetModel() : nullptr, a ? a->GetCommCore() : nullptr);
-        unread = PmUnreadItems(m_list, [&labels](const CPMMeasurement& s) { return PmTargetLabel(labels, s); }, true);
+        const auto label = [&labels](const CPMMeasurement& s) { return PmTargetLabel(labels, s); };
+        unread = PmUnreadItems(m_list, label, true, PmUnread::NotGiven);
+        notRead = PmUnreadItems(m_list, label, true, PmUnread::NotAsked);
     }
-    tesk::TellPmRead(r, "The statistics", unread);
+    tesk::TellPmRead(r, "The statistics", unread, notRead);
 }
 
 void CPMStatisticTabCtrl::Refresh() {

@@ -366,6 +366,9 @@ void CCCOCtrl::paintEvent(QPaintEvent*) {
         p.setPen(Qt::black);
         p.drawText(area.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
                    fw::toQ("Not read: " + bank->NotReadReason()));
+    } else if (const std::string none = CcoNoBanksText(m_core); !none.empty()) {
+        p.setPen(Qt::black);
+        p.drawText(area.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, fw::toQ(none));
     }
 }
 
@@ -467,7 +470,9 @@ void CCCOListCtrl::FillRows() {
     }
     if (list.empty() && !notRead) {
         auto* item = new QTreeWidgetItem(this);
-        item->setText(0, QStringLiteral("No Connections"));
+        const std::string none = CcoNoBanksText(m_core);
+        item->setText(0, none.empty() ? QStringLiteral("No Connections") : fw::toQ(none));
+        item->setFirstColumnSpanned(!none.empty());
         item->setData(0, kPointRole, -1);
     }
     setUpdatesEnabled(true);

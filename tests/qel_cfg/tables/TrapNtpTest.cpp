@@ -158,6 +158,11 @@ TEST_F(TrapTableTest, TextFormKeepsNoCommunityAndLoadsAsAddedRows) {
     std::vector<std::string> kept;
     t.ListKeptSecrets(kept);
     EXPECT_EQ(kept, std::vector<std::string>{"Trap destination 9 (10.0.0.9): not added, no community"});
+    // A later send that stops before it comes to the table names none of them.
+    t.ForgetKeptSecrets();
+    kept.clear();
+    t.ListKeptSecrets(kept, true);
+    EXPECT_TRUE(kept.empty()) << ::testing::PrintToString(kept);
 }
 
 TEST_F(TrapTableTest, NodeFileRoundTripToAnotherNode) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -847,8 +848,8 @@ TEST_F(PmWindows, ResettingAllCountersAsksResetsEveryUnitAndSaysSo) {
     EXPECT_EQ(log.onThreadContaining(uiThread, "k:8,3,121"), 0u);
 }
 
-// A reset the node refuses is listed with its reason; the counter windows read again only when the
-// node took at least one reset.
+// A reset the node refuses is listed with its reason; the counter windows read again when the node
+// took at least one reset or may have (its answer lost), never showing counts from before it as current.
 TEST_F(PmWindows, ARefusedCounterResetIsShownWithTheNodesReason) {
     struct Case {
         const char* name;
@@ -856,12 +857,13 @@ TEST_F(PmWindows, ARefusedCounterResetIsShownWithTheNodesReason) {
         int after;       // resets the node takes before it refuses
         int refused;     // rows of the result dialog, 0: none shown
         bool taken;      // OnOK's answer: the windows read again
-        int unitResets;  // resets of unit 1 the node counts
+        int unitResets;  // resets of unit 1 the node counts; -1: one or more (the link tries again)
     } cases[] = {
         {"NothingRefused", sim::Fault::None, 0, 0, true, 1},
         {"AllRefused", sim::Fault::RefuseFunctional, 0, 2, false, 0},
         {"Unknown", sim::Fault::RefuseIllegal, 0, 2, false, 0},
         {"SecondRefused", sim::Fault::RefuseFunctional, 1, 1, true, 0},
+        {"EveryAnswerLost", sim::Fault::AnswerLost, 0, 2, true, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -886,9 +888,64 @@ TEST_F(PmWindows, ARefusedCounterResetIsShownWithTheNodesReason) {
         EXPECT_EQ(reset.OnOK(), c.taken);
         EXPECT_EQ(shown, c.refused ? 1 : 0);
         EXPECT_EQ(rows, c.refused);
-        EXPECT_EQ(link.node().pmStore()->resets(1) - before, c.unitResets);
+        if (c.unitResets < 0)
+            EXPECT_GE(link.node().pmStore()->resets(1) - before, 1);
+        else
+            EXPECT_EQ(link.node().pmStore()->resets(1) - before, c.unitResets);
     }
     link.node().clearFaults();
+}
+
+// The user's road: the counter window open on unit 1, Reset Counters from its bar with unit 1 ticked,
+// and every answer of the node to the reset lost though the node took it. The window reads again and
+// shows the node's counts from the reset, never the ones read before as current.
+TEST_F(PmWindows, AResetWhoseAnswersWereLostLeavesNoEarlierCountsShownAsCurrent) {
+    clock->clock().advance(std::chrono::minutes(1));
+    link.node().alarmStore()->setNodeTime(1700000000000ull + 3600000ull);
+    auto clickOk = [](QDialog& d) {
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->text() == "OK" || b->text() == "&OK") b->click();
+    };
+    // Unit 1's counters chosen in the window's selection.
+    tesktest::ModalWatch<CPMSelectCounterDlg> choose([&](CPMSelectCounterDlg& d) {
+        for (int i = 0; i < d.Tree()->topLevelItemCount(); ++i)
+            if (QTreeWidgetItem* unit = d.Tree()->topLevelItem(i); unit->data(0, Qt::UserRole).toInt() == 1)
+                d.Tree()->UpdateItemAndAncestors(unit->child(0), CPMCheckedTreeCtrl::kUnchecked);
+        clickOk(d);
+    });
+    frame().OpenKind(9, 5517);
+    for (int i = 0; i < 50 && choose.count() == 0; ++i) settle();
+    settle();
+    ASSERT_EQ(choose.count(), 1);
+    auto* v = dynamic_cast<CPMErrorCounterView*>(frame().GetDocumentSlot(9)->GetFirstView());
+    ASSERT_NE(v, nullptr);
+    auto* f = dynamic_cast<CPMErrorCounterChildWnd*>(frame().GetDocumentSlot(9)->GetFrame());
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(v->List()->topLevelItemCount(), 2);
+    for (int i = 0; i < 2; ++i) ASSERT_NE(v->List()->topLevelItem(i)->text(2), "0");
+    tesktest::ModalWatch<ResetUnitsDlg> reset([&](ResetUnitsDlg& d) {
+        for (QTreeWidgetItem* i : all(d.Tree())) {
+            const auto& e = d.Entries()[static_cast<std::size_t>(i->data(0, Qt::UserRole).toInt())];
+            if (e.unit == 1 && e.interface < 0) d.Tree()->UpdateItemAndAncestors(i, CPMCheckedTreeCtrl::kUnchecked);
+        }
+        clickOk(d);
+    });
+    int results = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+        ++results;
+        d.reject();
+    });
+    const int before = link.node().pmStore()->resets(1);
+    link.node().injectFault("k:8,3,121", sim::Fault::AnswerLost);
+    ui.answerMessage(fw::IdOk);  // are you sure
+    f->GetDlgBar()->OnControlCommand(32208);
+    settle();
+    link.node().clearFaults();
+    ASSERT_EQ(reset.count(), 1);
+    EXPECT_EQ(results, 1);
+    ASSERT_GT(link.node().pmStore()->resets(1), before);
+    ASSERT_EQ(v->List()->topLevelItemCount(), 2);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(v->List()->topLevelItem(i)->text(2), "0") << i;
 }
 
 TEST_F(PmWindows, TheResetListHasTheNetworkElementAndNoFarUnits) {

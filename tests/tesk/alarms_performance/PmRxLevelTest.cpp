@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "NodeModel/QelFe.h"
@@ -225,6 +226,78 @@ TEST_F(PmRxLevel, AResetWhoseAnswerNeverCameMayHaveBeenReset) {
         EXPECT_EQ(d.windowTitle(), title);
         // The node took the lost one: its new period starts at the read.
         if (!c.cancel) EXPECT_EQ(value(d, "Start time"), value(d, "Read time"));
+    }
+}
+
+// The dialog closed while its reset waits on the node, or in the wait before it reads the new period:
+// once it is gone the user is told, once, what the reset came to (taken, refused with the node's
+// reason, or unanswered and so maybe taken), and the node's period is as that says.
+TEST_F(PmRxLevel, AResetStillWaitingWhenTheDialogClosesIsSaidOnceItIsGone) {
+    enum class End { Taken, TakenClosedInTheWaitAfterIt, Refused, ClosedWhileWaiting };
+    struct Case {
+        const char* name;
+        sim::Fault fault;
+        End end;
+        const char* said;
+    } const cases[] = {
+        {"Taken", sim::Fault::None, End::Taken, "The RX-level monitoring of SLOT3A:TV was reset."},
+        {"TakenClosedInTheWaitAfterIt", sim::Fault::None, End::TakenClosedInTheWaitAfterIt,
+         "The RX-level monitoring of SLOT3A:TV was reset."},
+        {"Refused", sim::Fault::RefuseFunctional, End::Refused,
+         "The RX-level monitoring of SLOT3A:TV could not be reset."},
+        {"ClosedWhileWaiting", sim::Fault::Silence, End::ClosedWhileWaiting,
+         "The wait for the node's answer ended with the window. The RX-level monitoring of SLOT3A:TV "
+         "may have been reset or not."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().clearFaults();
+        link.node().clearReceived();
+        std::string start;
+        const std::size_t shown = ui.messages().size();
+        {
+            auto d = std::make_unique<CRXLevelMonitoringDialog>(2);
+            settle(*d);
+            start = value(*d, "Start time");
+            ASSERT_NE(start, "(none)");
+            clock->clock().advance(std::chrono::minutes(10));
+            link.node().alarmStore()->setNodeTime(link.node().alarmStore()->nodeTime() + 600000);
+            ui.answerMessage(fw::IdOk);
+            if (c.fault != sim::Fault::None) link.node().injectFault("k:7,1,400,1", c.fault);
+            if (c.end == End::ClosedWhileWaiting) clock->clock().setAutoAdvance(false);
+            d->Reset();
+            ASSERT_TRUE(waitSent("k:7,1,400,1"));
+            // The answer is in (or still awaited) but the dialog has not shown it: it closes first.
+            if (c.end != End::ClosedWhileWaiting) d->Reader().Join();
+            // Or it has, and closes in the wait before the read of the new period.
+            if (c.end == End::TakenClosedInTheWaitAfterIt) {
+                settle(*d);
+                ASSERT_TRUE(d->ResetTimer()->isActive());
+                ASSERT_EQ(ui.messages().size(), shown);
+            }
+            d->reject();
+            d.reset();
+            clock->clock().setAutoAdvance(true);
+        }
+        link.node().clearFaults();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        ASSERT_EQ(ui.messages().size(), shown + 1);
+        const std::string text = ui.messages().back().text;
+        EXPECT_EQ(text.rfind("The RX-level monitoring window was closed before it could show what its reset came to. ", 0), 0u)
+            << text;
+        EXPECT_NE(text.find(c.said), std::string::npos) << text;
+        if (c.end == End::Refused) {
+            EXPECT_NE(text.find("functional"), std::string::npos) << text;
+        }
+        // The node's period is as said: a new one from the reset, or the one before.
+        CRXLevelMonitoringDialog again(2);
+        settle(again);
+        if (c.end == End::Taken || c.end == End::TakenClosedInTheWaitAfterIt) {
+            EXPECT_NE(value(again, "Start time"), start);
+        } else {
+            EXPECT_EQ(value(again, "Start time"), start);
+        }
+        again.reject();
     }
 }
 

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabBar>
+#include <QTimer>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -21,6 +23,7 @@
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/ops/NodeOps.h"
 #include "shell/ops/OpsSeams.h"
+#include "shell/progress/PrgsDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/HelpAsked.h"
 #include "tesk/ModalWatch.h"
@@ -334,6 +337,70 @@ TEST_F(PmStatWindow, ASilentNodeIsReportedAndTheLastValuesStayWithTheirReadTime)
     // They are the earlier read's, named with its time, not current.
     const std::string when = readBefore.toStdString().substr(std::string("Read ").size());
     EXPECT_NE(exported.find("Read " + when + "; the last read got nothing"), std::string::npos) << exported;
+}
+
+// A Refresh cancelled while the node holds back its answer to the second read: what was read before
+// the Cancel shows, each value never read shows "Not read" (never "Not readable", which says the node
+// refused it or did not answer), in the window and the export, and the message names them as not read.
+TEST_F(PmStatWindow, ARefreshCancelledPartWayShowsWhatItNeverReadAsNotRead) {
+    openWith({0, 3});
+    ASSERT_NE(view(), nullptr);
+    ASSERT_EQ(targets().size(), 2);
+    const Cells fifteenBefore = cells(1);
+    link.node().clearReceived();
+    // The second read goes unanswered; time stands still, so only the Cancel ends its wait.
+    link.node().injectFault("k:15,1,", sim::Fault::Silence, -1, 0, 1);
+    clock->clock().setAutoAdvance(false);
+    tesktest::ShowCounter<CPrgsDlg> progress([this](CPrgsDlg& d) {
+        auto* poll = new QTimer(&d);
+        QObject::connect(poll, &QTimer::timeout, &d, [this, &d, poll] {
+            if (reads() < 2) return;
+            for (QPushButton* b : d.findChildren<QPushButton*>())
+                if (b->text().contains("Cancel") && b->isEnabled()) {
+                    poll->stop();
+                    b->click();
+                }
+        });
+        poll->start(5);
+        return true;
+    });
+    ui.answerMessage(fw::IdOk);
+    view()->OnRefresh();
+    clock->clock().setAutoAdvance(true);
+    link.node().clearFaults();
+    ASSERT_EQ(progress.count(), 1);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    const std::string said = ui.messages()[0].text;
+    EXPECT_EQ(said.rfind("The statistics were read in part. The read was cancelled before these were read:\n", 0), 0u)
+        << said;
+    EXPECT_EQ(said.find("The node gave no value"), std::string::npos) << said;
+    for (const QString& t : targets()) EXPECT_NE(said.find(t.toStdString()), std::string::npos) << said;
+    QListWidget* list = statFrame()->TargetList();
+    std::size_t notRead = 0;
+    for (int target = 0; target < 2; ++target) {
+        list->setCurrentRow(target);
+        for (int tab = 0; tab < 3; ++tab) {
+            SCOPED_TRACE("target " + std::to_string(target) + ", tab " + std::to_string(tab));
+            const Cells shown = cells(tab);
+            // The first counter's 15-minute history was read before the Cancel, with the record times.
+            if (target == 0 && tab == 1) {
+                ASSERT_GE(shown.size(), 3u);
+                ASSERT_EQ(fifteenBefore.size(), shown.size());
+                for (std::size_t row = 0; row < 3; ++row) EXPECT_EQ(shown[row], fifteenBefore[row]);
+                EXPECT_EQ(shown[2].first, "ES");
+            }
+            for (const auto& [name, texts] : shown)
+                for (const std::string& text : texts) {
+                    EXPECT_NE(text, "Not readable") << name;
+                    notRead += text == "Not read";
+                }
+        }
+    }
+    EXPECT_GT(notRead, 0u);
+    const std::string exported = view()->ExportBytes("txt");
+    EXPECT_EQ(exported.find("Not readable"), std::string::npos) << exported;
+    EXPECT_NE(exported.find("Not read"), std::string::npos) << exported;
+    tesktest::shoot(*statFrame(), "statistics-cancelled-part-way.png");
 }
 
 // A target chosen by Reselect whose read gets nothing (a silent node) was never asked: the window and

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
+#include <QTreeWidget>
 #include <filesystem>
 
 #include "cross-connections/CcoInstall.h"
@@ -560,6 +561,35 @@ TEST_F(CcoWindow, SendAllOfANodeFileTakesTheWindowsChangeAlong) {
     EXPECT_NE(held.find("Site link"), std::string::npos) << held;
     EXPECT_FALSE(view->Core().IsModified());
     EXPECT_NE(std::find(asked.begin(), asked.end(), "The node file was sent to the node."), asked.end());
+    std::filesystem::remove(path);
+}
+
+// Offline, a node file whose cross-connection block is empty (it holds no banks): the window says so
+// in its list and in its picture, where an empty window would read as a bank without connections.
+TEST_F(CcoWindow, OfflineANodeFileWithNoBanksSaysItHoldsNone) {
+    tesk::installNodeFileCommands();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("cconobanks_" + std::to_string(::getpid()) + ".nod")).string();
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->m_bVerifyOnClose = false;
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_NO_FATAL_FAILURE(saveAsAndReopen(path));
+    // The file's cross-connection block as one that holds nothing.
+    CCCOCore* core = tesk::CcoCoreOf(*app);
+    ASSERT_NE(core, nullptr);
+    ASSERT_EQ(core->NodeFileIF().SetStorageData(nullptr, 0), 0);
+    CCcoView* view = Open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->TabCtrl().Tabs()->count(), 0);
+    const QString none = QStringLiteral("The node file holds no cross-connection banks.");
+    view->TabCtrl().ShowMode(1);
+    auto* list = view->findChild<QTreeWidget*>("ccoList");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), none);
+    tesktest::shoot(*view, "cco-no-banks-list.png");
+    view->TabCtrl().ShowMode(0);
+    tesktest::shoot(*view, "cco-no-banks-picture.png");
     std::filesystem::remove(path);
 }
 

@@ -206,8 +206,13 @@ void CCfgFaultTraps::removeDuplicated() {
     m_rows.added = out;
 }
 
-void CCfgFaultTraps::ListKeptSecrets(std::vector<std::string>& out) const {
+void CCfgFaultTraps::ListKeptSecrets(std::vector<std::string>& out, bool) const {
     out.insert(out.end(), m_kept.begin(), m_kept.end());
+}
+
+void CCfgFaultTraps::ForgetKeptSecrets() {
+    CCfgObject::ForgetKeptSecrets();
+    m_kept.clear();
 }
 
 long CCfgFaultTraps::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit,

@@ -38,7 +38,10 @@ public:
                            unsigned int p2) override;
     long GetExpandedFenkWriteCmd(char*, int, unsigned int, unsigned int, unsigned int) override { return 0; }
     // Rows of the last write that had no community and were not sent.
-    void ListKeptSecrets(std::vector<std::string>& out) const override;
+    using CCfgObject::ListKeptSecrets;
+    // Its rows are those the last write came to: reached by nature.
+    void ListKeptSecrets(std::vector<std::string>& out, bool reachedOnly) const override;
+    void ForgetKeptSecrets() override;
 
 protected:
     void ParsePrivatePart(const std::string&, unsigned int) override {}

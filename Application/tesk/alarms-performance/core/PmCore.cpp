@@ -29,6 +29,12 @@ base::Result outcome(std::size_t asked, std::size_t got, bool cancelled, base::R
     return base::failed(failure) ? failure : pm::kFail;
 }
 
+// What a read's answer leaves a value marked with: a wait the user cancelled got no answer to read,
+// so the value is not read, never refused.
+base::Result markOf(base::Result r) {
+    return ovra::wasCancelled(r) ? pm::kNotReadYet : r;
+}
+
 // The catalogue takes a read's results, slot by slot, unless a rebuild changed it meanwhile.
 template <class Take>
 void takeInto(CPMMeasurement* catalogue, std::size_t count, const std::vector<CPMMeasurement>& read, Take take) {
@@ -438,12 +444,13 @@ base::Result CPMCore::ReadCounters(std::vector<CPMMeasurement>& slots, Flag& goO
         position += step;
         // What this pass does not read is not readable, never the last value.
         s.latestValid = 0;
-        s.latestResult = base::kOk;
+        // After a Cancel the node was never asked: not read, not refused.
+        s.latestResult = goOn ? base::kOk : pm::kNotReadYet;
         if (!goOn || silence.gaveUp(s.unit)) continue;
         FmtBytes records;
         const base::Result r = m_command.ReadLatest(s.unit, s.sb, s.item.id, s.item.attr[1], records);
         silence.note(s.unit, r);
-        s.latestResult = r;
+        s.latestResult = markOf(r);
         std::lock_guard<std::recursive_mutex> g(m_lock);
         s.latestValid =
             !base::failed(r) && !records.empty() &&
@@ -492,13 +499,13 @@ base::Result CPMCore::ReadMeasurementList(std::vector<CPMMeasurement>& slots, Fl
         if (latest) {
             ++asked;
             s.latestValid = 0;
-            s.latestResult = noTime ? clock : base::kOk;
+            s.latestResult = noTime ? clock : goOn ? base::kOk : pm::kNotReadYet;
             if (noTime) failure = clock;
             if (goOn && !silence.gaveUp(s.unit) && !noTime) {
                 FmtBytes records;
                 const base::Result r = m_command.ReadLatest(s.unit, s.sb, s.item.id, s.item.attr[1], records);
                 silence.note(s.unit, r);
-                s.latestResult = r;
+                s.latestResult = markOf(r);
                 if (!base::failed(r)) {
                     std::lock_guard<std::recursive_mutex> g(m_lock);
                     s.latestValid =
@@ -521,13 +528,13 @@ base::Result CPMCore::ReadMeasurementList(std::vector<CPMMeasurement>& slots, Fl
             if (!h.want) continue;
             ++asked;
             h.valid = 0;
-            h.result = noTime ? clock : base::kOk;
+            h.result = noTime ? clock : goOn ? base::kOk : pm::kNotReadYet;
             if (noTime) failure = clock;
             if (!goOn || silence.gaveUp(s.unit) || noTime) continue;
             FmtBytes records;
             const base::Result r = m_command.ReadValues(s.unit, s.sb, s.item.id, s.item.id, h.operation, records);
             silence.note(s.unit, r);
-            h.result = r;
+            h.result = markOf(r);
             if (base::failed(r)) {
                 failure = r;
                 continue;
@@ -603,11 +610,12 @@ base::Result CPMCore::ReadStatistics(std::vector<CPMMeasurement>& slots, Flag& g
             if (noTime) failure = clock;
             for (int operation : {1, 2}) {
                 ++asked;
+                if (!goOn && !noTime) (operation == 1 ? s.history15Result : s.history24Result) = pm::kNotReadYet;
                 if (!goOn || silence.gaveUp(s.unit) || noTime) continue;
                 const base::Result h = ReadValueRange(s.unit, s.sb, s.item.id, s.item.id, operation);
                 silence.note(s.unit, h);
                 (operation == 1 ? s.history15Valid : s.history24Valid) = !base::failed(h);
-                (operation == 1 ? s.history15Result : s.history24Result) = h;
+                (operation == 1 ? s.history15Result : s.history24Result) = markOf(h);
                 if (base::failed(h))
                     failure = h;
                 else
@@ -628,7 +636,7 @@ base::Result CPMCore::ReadStatistics(std::vector<CPMMeasurement>& slots, Flag& g
     std::vector<base::Result> failedResults;
     for (const Group& grp : groups) {
         ++asked;
-        base::Result r = base::kOk;
+        base::Result r = goOn ? base::kOk : pm::kNotReadYet;
         if (goOn && !silence.gaveUp(grp.unit)) {
             r = ReadValueRange(grp.unit, grp.sb, grp.low, grp.high, 3);
             silence.note(grp.unit, r);
@@ -639,7 +647,7 @@ base::Result CPMCore::ReadStatistics(std::vector<CPMMeasurement>& slots, Flag& g
             failure = r;
         }
         failed.emplace_back(grp.unit, grp.sb);
-        failedResults.push_back(r);
+        failedResults.push_back(markOf(r));
         if (unreadable.size() < kMaxUnreadable) unreadable.emplace_back(grp.unit, grp.sb);
         m_historyTimeRule = false;
     }

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "alarms-performance/core/PmResults.h"
 #include "base/TableExport.h"
 #include "ovra/OvraCore.h"
 
 std::string PmCounterValueText(const CPMMeasurement& slot) {
-    if (!slot.latestValid) return "Not readable";
+    if (!slot.latestValid) return slot.latestResult == pm::kNotReadYet ? "Not read" : "Not readable";
     if (slot.latest.status != 0) return PmStatusText(slot.latest.status);
     return std::to_string(slot.latest.value);
 }

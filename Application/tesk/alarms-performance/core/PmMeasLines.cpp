@@ -36,6 +36,9 @@ std::string PmMeasCurrentText(const CPMMeasurement& slot) {
 
 std::string PmMeasHistoryText(const CPMMeasurement& slot, const CPMMcData& record, int kind) {
     const bool readable = (kind == 2 ? slot.history15Valid : slot.history24Valid) != 0;
+    // A history a cancelled read never asked for is not read, whatever its current value met.
+    if (!readable && (kind == 2 ? slot.history15Result : slot.history24Result) == pm::kNotReadYet)
+        return kNotReadYetText;
     return PmValueText(slot, record.value, record.status, readable);
 }
 

@@ -15,7 +15,8 @@ constexpr base::Result kRefusedRights = base::fromBits(0x87019002u);   // '!'
 constexpr base::Result kRefusedFunctional = base::fromBits(0x87019003u);  // '#'
 constexpr base::Result kNodeBusy = base::fromBits(0x87019005u);           // the node answered busy
 constexpr base::Result kNoModel = base::fromBits(0x86050401u);
-// A part of a measurement chosen after the window's last read, not asked since: "Not read".
+// A part of a measurement chosen after the window's last read, or left by a read cancelled before it,
+// not asked since: "Not read".
 constexpr base::Result kNotReadYet = base::fromBits(0x86050402u);
 constexpr base::Result kBadCatalog = base::fromBits(0x86054C01u);
 constexpr base::Result kBadOperation = base::fromBits(0x86051401u);

@@ -373,5 +373,6 @@ long CPMScProgressActor::ActSend(CQelProgressInfo& progress) {
     const base::Result r =
         m_core.ReadStatistics(*m_list, *progress.GetContinueFlagPtr(), *progress.GetPgPositionPtr());
     progress.SetProgressStatusPolling(false);
+    m_result = r;
     return r;
 }

@@ -96,8 +96,11 @@ public:
     long ActSend(CQelProgressInfo& progress) override;
     bool IsSendNeeded() override { return true; }
     bool IsRefreshNeeded() override { return false; }
+    // The read's own result: a Cancel part-way still took what was read before it (pm::kReadInPart).
+    long Result() const { return m_result; }
 
 private:
     CPMCore& m_core;
     std::vector<CPMMeasurement>* m_list = nullptr;
+    long m_result = 0;
 };

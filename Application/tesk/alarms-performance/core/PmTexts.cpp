@@ -87,7 +87,7 @@ std::string PmTimeText(std::uint32_t seconds) {
 
 std::vector<std::string> PmUnreadItems(const std::vector<CPMMeasurement>& slots,
                                        const std::function<std::string(const CPMMeasurement&)>& label,
-                                       bool statistics) {
+                                       bool statistics, PmUnread which) {
     std::vector<std::string> out;
     for (const CPMMeasurement& s : slots) {
         const bool histories = statistics ? s.wantLatest && s.item.attr[1] : false;
@@ -102,6 +102,8 @@ std::vector<std::string> PmUnreadItems(const std::vector<CPMMeasurement>& slots,
         };
         for (const auto& p : parts) {
             if (!p.asked || p.got) continue;
+            const bool notAsked = p.result == pm::kNotReadYet;
+            if ((which == PmUnread::NotGiven && notAsked) || (which == PmUnread::NotAsked && !notAsked)) continue;
             const std::string refusal = fmt::RefusalText(p.result);
             out.push_back(label(s) + ": " + PmNameText(s) + p.part +
                           (refusal.empty() ? "" : " (the node answered: " + refusal + ")"));

@@ -43,10 +43,13 @@ std::string PmUnitTitle(PmLabelSource& source, int unit);
 int PmBusOfSlot(const std::string& slot);
 // The values a read did not get, each "label: name", with the history it is of: the current value
 // of a counter or measurement, the measurement's 15-minute and 24-hour histories; of a statistics
-// target (statistics set) its current values and, where it has them, its two histories.
+// target (statistics set) its current values and, where it has them, its two histories. A value the
+// node refused names the refusal. which: all of them, only those the node was asked for and gave
+// none ("Not readable"), or only those never asked ("Not read": chosen since, or left by a Cancel).
+enum class PmUnread { All, NotGiven, NotAsked };
 std::vector<std::string> PmUnreadItems(const std::vector<CPMMeasurement>& slots,
                                        const std::function<std::string(const CPMMeasurement&)>& label,
-                                       bool statistics = false);
+                                       bool statistics = false, PmUnread which = PmUnread::All);
 // A column of the exported lists: text filled with blanks to width; a longer text stays whole.
 inline std::string PmPadded(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : text + std::string(width - text.size(), ' ');

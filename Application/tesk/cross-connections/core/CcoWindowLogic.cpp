@@ -172,6 +172,12 @@ std::string CcoNotReadBanksText(const CCCOCore& core) {
            (core.ConnectionStateIsOffline() ? "" : " Close the window and open it again to read them.");
 }
 
+std::string CcoNoBanksText(const CCCOCore& core) {
+    std::vector<BYTE> ids;
+    if (!core.ConnectionStateIsOffline() || core.GetBankIds(ids) < 0 || !ids.empty()) return {};
+    return "The node file holds no cross-connection banks.";
+}
+
 std::string CcoExportText(const std::vector<std::string>& header, const CCcoPF& lines, const std::string& extension) {
     const base::TableExport table(extension);
     std::string out;

@@ -46,6 +46,9 @@ std::string CcoBankNotReadText(const CCCOCore& core, BYTE id);
 // What the window says on opening when the node did not give some banks whole: each bank and the
 // node's reason, and that a send leaves them as they are. Empty when every bank was read.
 std::string CcoNotReadBanksText(const CCCOCore& core);
+// What the window shows in place of a bank when an offline node file holds none (an empty window
+// would read as a bank without connections); empty otherwise.
+std::string CcoNoBanksText(const CCCOCore& core);
 
 // The export file's text: the header strings one a line, then every print line, each cell followed
 // by the separator, then one empty cell. ".txt" separates by TAB, anything else by comma with every

@@ -181,6 +181,8 @@ long CSendFileToNodeRun::Run() {
             change->SetValueFromString("");
     }
     m_strPassword.clear();
+    // What an earlier send left as the node had it is not this send's to report.
+    if (ne) ne->ForgetKeptSecrets();
     long r = 0;
     for (;;) {
         ++m_nAttempts;
@@ -244,6 +246,12 @@ long CSendFileToNodeRun::Run() {
                 return r;
             }
             ShowSendFailure(r, 177);
+            // The file carries no secrets: those the send came to before it stopped stay as the node has them.
+            if (ne) {
+                std::string kept;
+                ne->ReportKeptSecrets(kept, true);
+                if (!kept.empty()) ShowComparison(kept);
+            }
             return r;
         }
         // The file carries no secrets: the user learns which ones the node kept, when it kept any.

@@ -1004,6 +1004,55 @@ TEST_F(NodeOps, AChangedNodeFileShowsTheUnsavedMarkInTheTitle) {
     std::filesystem::remove(path);
 }
 
+// The node keeps the secrets a node file cannot carry. A send of the file that fails after it came to
+// them names them as a send that went well does, beside the failure; one that stops before it comes to
+// them names none, not even those an earlier send left.
+TEST_F(NodeOps, AFileSendThatFailsPartWayStillNamesTheSecretsItLeftOnTheNode) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("fsecrets_" + std::to_string(::getpid()) + ".nod")).string();
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->m_nSerialPort = 250;  // no such port here
+    app->GetRegistryInfo()->m_bVerifyOnClose = false;
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_NO_FATAL_FAILURE(saveAsAndReopen(path));
+    ui.onMessage([](const fw::MessageRequest& m) {
+        return (m.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+    });
+    int results = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> resultList([&](CPrgsResultDlg& d) {
+        ++results;
+        d.reject();
+    });
+    nameItem()->SetValueFromString("FILENAME");
+    nameItem()->SetAsModified();
+    frame().Execute(32093);
+    ASSERT_EQ(keptSecrets.reports().size(), 1u);
+    const std::string whole = keptSecrets.reports()[0];
+    EXPECT_NE(whole.find("NE\tRead-Write Access Community String"), std::string::npos) << whole;
+    EXPECT_EQ(results, 0);
+    struct Case {
+        const char* name;
+        const char* command;  // the write that fails
+        sim::Fault fault;
+        bool named;  // the secrets come before it in the send
+    } const cases[] = {
+        {"AUnitsWriteRefusedAfterThem", "k:4,4,9,1,", sim::Fault::RefuseFunctional, true},
+        {"TheLinkLostAtTheFirstWrite", "k:4,2,1,", sim::Fault::DropLink, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = keptSecrets.reports().size();
+        nameItem()->SetValueFromString(c.name);
+        nameItem()->SetAsModified();
+        link.node().injectFault(c.command, c.fault);
+        frame().Execute(32093);
+        link.node().clearFaults();
+        ASSERT_EQ(keptSecrets.reports().size(), before + (c.named ? 1 : 0));
+        if (c.named) EXPECT_EQ(keptSecrets.reports().back(), whole);
+    }
+    std::filesystem::remove(path);
+}
+
 // Send All of a node file shows its progress and its result, and leaves the file's unsaved mark as it
 // was before the send: a file just opened stays unmarked, a changed one stays marked.
 class NodeFileSendAll : public NodeOps, public ::testing::WithParamInterface<bool> {};
