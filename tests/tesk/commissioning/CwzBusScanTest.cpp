@@ -19,6 +19,7 @@
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/CancelWhenOffered.h"
+#include "tesk/Shots.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
 namespace {
@@ -485,6 +486,7 @@ TEST_F(CwzBusScanFlow, ARefusedReadDuringTheScanIsSaidWithTheNodesReason) {
             link.node().clearFaults();
             EXPECT_FALSE(p->Scanning());
             EXPECT_EQ(status(p, 1), "Read refused by the node");
+            tesktest::shoot(s, "bus-scan-read-refused.png");
             EXPECT_TRUE(s.button(fw::IdWizNext)->isEnabled());
             EXPECT_EQ(said, std::vector<std::string>{refusal.said});
             s.pressButton(fw::IdCancel);
