@@ -179,7 +179,8 @@ std::unique_ptr<Transport> openTcp(const std::string& host, unsigned short port,
     return std::make_unique<StreamTransport<asio::ip::tcp::socket>>(std::move(io), std::move(socket), false);
 }
 
-std::unique_ptr<Transport> openSerial(const std::string& device, int speed, base::Result* result) {
+std::unique_ptr<Transport> openSerial(const std::string& device, int speed, base::Result* result,
+                                      std::string* why) {
     auto io = std::make_unique<asio::io_context>();
     auto port = std::make_unique<asio::serial_port>(*io);
     asio::error_code ec;
@@ -191,6 +192,7 @@ std::unique_ptr<Transport> openSerial(const std::string& device, int speed, base
     if (!ec) port->set_option(asio::serial_port::flow_control(asio::serial_port::flow_control::none), ec);
     if (ec) {
         if (result) *result = kConnectFailed;
+        if (why) *why = ec.message();
         return nullptr;
     }
     // Bytes left in the line from an earlier user belong to nobody.

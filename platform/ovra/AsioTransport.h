@@ -16,8 +16,10 @@ std::unique_ptr<Transport> openTcp(const std::string& host, unsigned short port,
                                    base::Result* result, const std::atomic<bool>* goOn = nullptr,
                                    const std::atomic<bool>* closing = nullptr);
 
-// Opens a serial device (8N1, no flow control) at speed.
-std::unique_ptr<Transport> openSerial(const std::string& device, int speed, base::Result* result);
+// Opens a serial device (8N1, no flow control) at speed. why (may be null): the system's reason when
+// it cannot.
+std::unique_ptr<Transport> openSerial(const std::string& device, int speed, base::Result* result,
+                                      std::string* why = nullptr);
 
 // Why a device cannot serve as a serial port (cannot be opened, or is no terminal line), empty when it
 // can. A machine without the hardware still has its /dev/ttyS devices.

@@ -53,6 +53,7 @@ struct Opened {
     int timeMs = kRemoteTimeMs;
     int retries = kRemoteRetries;
     int speed = -1;
+    std::string why;  // the system's reason a device did not open
 };
 
 // "name-or-host:port[,TIME=ms][,RETRY=n]"
@@ -104,7 +105,7 @@ Opened openAddress(const std::string& address, const std::atomic<bool>* closing)
             if (!o.transport) o.result = ovra::kConnectFailed;
             return o;
         }
-        o.transport = ovra::openSerial(device, wp->speed, &o.result);
+        o.transport = ovra::openSerial(device, wp->speed, &o.result, &o.why);
         return o;
     }
     std::string target;
@@ -290,11 +291,13 @@ struct COvraCore::Impl {
         }
     }
 
-    // Opens address under the link lock (held by the caller).
-    base::Result openLocked(const std::string& address) {
+    // Opens address under the link lock (held by the caller). why (may be null): the system's reason
+    // a device did not open.
+    base::Result openLocked(const std::string& address, std::string* why = nullptr) {
         closeLocked();
         forgetAnswers();
         Opened o = openAddress(address, &closing);
+        if (why) *why = o.why;
         if (o.result < 0) return o.result;
         transport = std::move(o.transport);
         {
@@ -806,8 +809,9 @@ base::Result COvraCore::OpenT(CString& address, COvraFenkCSError* error) {
         return ovra::kBadAddress;
     }
     std::lock_guard<std::mutex> lk(m_impl->link);
-    const base::Result r = m_impl->openLocked(address);
-    if (r < 0) setError(error, ovra::kMajorLink, 0, r, "cannot open the serial link");
+    std::string why;
+    const base::Result r = m_impl->openLocked(address, &why);
+    if (r < 0) setError(error, ovra::kMajorLink, 0, r, "cannot open the serial link" + (why.empty() ? "" : ": " + why));
     return r;
 }
 

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstring>
 #include <future>
+#include <system_error>
 #include <thread>
 
 #include "ScopedConfigDir.h"
@@ -542,9 +544,14 @@ TEST(Link, ConnectErrors) {
     EXPECT_EQ(core.OpenT(wp, nullptr), ovra::kBadAddress);
     {
         ovratest::ScopedConfigDir cfg("noport");
-        cfg.write("ports", "1 /nonexistent/ttyX\n2 sim:no-such-node\n");
+        cfg.write("ports", "1 /nonexistent/ttyX\n2 sim:no-such-node\n3 /dev/null\n");
+        // A port that does not open is said with the system's reason.
         CString missing = "WP=COM,PORT=1,SPEED=9600";
         EXPECT_EQ(core.OpenT(missing, &e), ovra::kConnectFailed);
+        EXPECT_EQ(e.GetErrorText(), "cannot open the serial link: " + std::generic_category().message(ENOENT));
+        CString noLine = "WP=COM,PORT=3,SPEED=9600";
+        EXPECT_EQ(core.OpenT(noLine, &e), ovra::kConnectFailed);
+        EXPECT_EQ(e.GetErrorText(), "cannot open the serial link: " + std::generic_category().message(ENOTTY));
         CString unregistered = "WP=COM,PORT=2,SPEED=9600";
         EXPECT_EQ(core.OpenT(unregistered, &e), ovra::kUnknownNode);
         CString listed = "north";

@@ -498,7 +498,12 @@ long CQelFamilyNe::InstallEQStructure(COvraCore* link, BYTE* buffer, Records pre
     long r = ReadUnitVersions(link, buffer, versions, present);
     if (r < 0) {
         base::sleepMs(5000);
+        // A refusal of the second try names its unit and the node's reason, as the connect does.
+        CQelProgressActor refused;
+        versions.AttachActor(&refused);
         r = ReadUnitVersions(link, buffer, versions, present);
+        versions.AttachActor(nullptr);
+        if (r < 0) NoteRebuildRefusals(refused, false);
     }
     if (r < 0) return r;
     CSingleLock* lock = nullptr;

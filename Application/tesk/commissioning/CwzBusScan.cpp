@@ -229,10 +229,14 @@ bool CCwzPage015::ReadNode() {
         return false;
     }
     if (structure < 0) {
-        fw::interaction().message(
-            "The node does not answer: its units could not be read, so the wizard cannot go "
-            "on. Check the connection and press Next again.",
-            fw::kOk | fw::kIconError, 0, this);
+        // A refusal is said with the unit and the node's reason, not as a node out of reach.
+        const std::string refused = CEqvView::RebuildRefusal(structure);
+        fw::interaction().message(refused.empty()
+                                      ? "The node does not answer: its units could not be read, so the wizard "
+                                        "cannot go on. Check the connection and press Next again."
+                                      : "The node's units could not be read, so the wizard cannot go on: " + refused +
+                                            "\n\nPress Next to read them again.",
+                                  fw::kOk | fw::kIconError, 0, this);
         return false;
     }
     // The rebuild took the node's units: what it did not get of them is said, and the cores follow
@@ -295,9 +299,9 @@ void CCwzPage015::ReadBuses() {
 void CCwzPage015::ShowBusStatus(int index, int kind) {
     static const char* const texts[] = {"", "Searching...", "Unit not found", "Outdoor unit found",
                                         "Power refused by the node", "No answer from the node",
-                                        "Search cancelled"};
+                                        "Search cancelled", "Read refused by the node"};
     if (kind == 3) m_unitFound = true;
-    if (kind >= 0 && kind <= 6) setItemText(kStatus[index], texts[kind]);
+    if (kind >= 0 && kind <= 7) setItemText(kStatus[index], texts[kind]);
 }
 
 void CCwzPage015::EnableSheetButtons(bool on) {
@@ -423,9 +427,14 @@ CCwzPage015::ScanStep CCwzPage015::CheckScan() {
         // What a read that did not end says nothing of the buses: the scan ends, said as it ended.
         EndScan(false);
         const bool cancelled = read == RESULT_CANCELLED;
+        const std::string refused = CEqvView::RebuildRefusal(read);
         for (int i = 0; i < m_buses.Count(); ++i)
-            if (m_searched[i]) ShowBusStatus(i, cancelled ? 6 : 5);
-        if (!cancelled)
+            if (m_searched[i]) ShowBusStatus(i, cancelled ? 6 : !refused.empty() ? 7 : 5);
+        if (!refused.empty())
+            fw::interaction().message("Whether outdoor units are on the Tarvexes is not known: " + refused +
+                                          "\n\nPress Start to scan again.",
+                                      fw::kOk | fw::kIconError, 0, this);
+        else if (!cancelled)
             fw::interaction().message(
                 "The node did not answer while its Tarvexes were scanned, so whether outdoor units are on them "
                 "is not known. Check the connection and press Start again.",

@@ -453,6 +453,37 @@ TEST(FarEnd, AHopThatGoesDownAndComesBackAsksForARebuild) {
     EXPECT_TRUE(fem.GetFarNode(4)->IsStatusScanEnabled());
 }
 
+// The status scan reads every far node; one that fails fails the scan, whichever hop it is on, though the
+// far nodes read after it answer. A far node that is not scanned fails nothing.
+TEST(FarEnd, AFailingFarNodeFailsTheStatusScanWhereverItStands) {
+    World w("far_hops");
+    CQelProgressInfo connect;
+    ASSERT_GE(w.Connect(connect), 0);
+    CQelFem& fem = Fem(w);
+    std::vector<CQelFarNode*> nodes;
+    fem.GetFarNodes(nodes);
+    ASSERT_GE(nodes.size(), 2u);
+    std::vector<int> hops;
+    for (CQelFarNode* node : nodes) hops.push_back(node->GetHopId());
+    for (int hop : hops) fem.EnableStatusScan(hop);
+    for (std::size_t failing = 0; failing < hops.size(); ++failing) {
+        SCOPED_TRACE("hop " + std::to_string(hops[failing]));
+        w.link.farNode(hops[failing]).injectFault("*", sim::Fault::RefuseFunctional);
+        CQelProgressActor failures;
+        CQelProgressInfo sink;
+        sink.AttachActor(&failures);
+        bool changed = false;
+        EXPECT_LT(w.ne()->ScanStatus(changed, &w.link.core(), sink, nullptr), 0);
+        sink.AttachActor(nullptr);
+        EXPECT_GT(failures.GetCountOfFailedItems(), 0);
+        // With its scan off, the others answer and the scan stands.
+        fem.DisableStatusScan(hops[failing]);
+        EXPECT_EQ(w.ne()->ScanStatus(changed, &w.link.core(), sink, nullptr), 0);
+        fem.EnableStatusScan(hops[failing]);
+        w.link.farNode(hops[failing]).clearFaults();
+    }
+}
+
 // A far node that did not answer (or refused) while its hop was up is left out of the picture; once
 // it answers again the user's Refresh reads it, though the near node's hop status never changed.
 TEST(FarEnd, AFarEndLeftOutWhileItsHopWasUpIsReadAgain) {

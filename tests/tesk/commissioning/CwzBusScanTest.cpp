@@ -19,6 +19,7 @@
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/CancelWhenOffered.h"
+#include "tesk/Shots.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
 namespace {
@@ -471,6 +472,48 @@ TEST_F(CwzBusScanFlow, ANodeSilentAfterPoweringTheBusIsSaidSilentNotUnitNotFound
     EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::string& t) {
         return t.find("did not answer while its Tarvexes were scanned") != std::string::npos;
     })) << ::testing::PrintToString(said);
+}
+
+// A scan pass whose equipment read or unit version read the node refuses ends the scan and says what
+// the node refused and why: its buses are marked refused, never as a node that did not answer.
+TEST_F(CwzBusScanFlow, ARefusedReadDuringTheScanIsSaidWithTheNodesReason) {
+    const struct {
+        const char* command;
+        sim::Fault fault;
+        const char* said;
+    } refusals[] = {
+        {"k:6,2,1,1", sim::Fault::RefuseIllegal,
+         "Whether outdoor units are on the Tarvexes is not known: the node refused to give its equipment "
+         "structure (illegal command).\n\nPress Start to scan again."},
+        {"k:4,20,5", sim::Fault::RefuseFunctional,
+         "Whether outdoor units are on the Tarvexes is not known: the node refused to give these settings:\n"
+         "ORVU 19 1: software version (functional error)\n\nPress Start to scan again."},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.command);
+        std::vector<std::string> said;
+        ui.onMessage([&said](const fw::MessageRequest& r) {
+            said.push_back(r.text);
+            return fw::IdOk;
+        });
+        commission([&](CCwzPropertySheet& s) {
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            CCwzPage015* p = s.BusScan();
+            ASSERT_EQ(s.activePage(), p);
+            tickAndStart(*p, {1});
+            ASSERT_TRUE(p->Scanning());
+            said.clear();
+            link.node().injectFault(refusal.command, refusal.fault);
+            p->onTimer(CCwzPage015::kTimer);
+            link.node().clearFaults();
+            EXPECT_FALSE(p->Scanning());
+            EXPECT_EQ(status(p, 1), "Read refused by the node");
+            tesktest::shoot(s, "bus-scan-read-refused.png");
+            EXPECT_TRUE(s.button(fw::IdWizNext)->isEnabled());
+            EXPECT_EQ(said, std::vector<std::string>{refusal.said});
+            s.pressButton(fw::IdCancel);
+        });
+    }
 }
 
 // Each wait of the bus scan on a silent node has a working Cancel, and one Cancel ends the whole step:

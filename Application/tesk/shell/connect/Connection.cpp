@@ -321,6 +321,15 @@ long CApwConnection::ReadNodeIntoModel(const std::string& address, int value1, i
         message = 198;
     else if (r == QEL_E_UNIT_VERSIONS_READ)
         message = 199;
+    // Nothing answered (an address that takes the connection but is no node, or a node cut off): said
+    // so, not as a node that is still starting.
+    if (message == 164 && actor.GetCountOfFailedItems() == 0 && (QelIsLinkStop(r) || QelIsUnconfirmedWrite(r))) {
+        fw::interaction().message("Vantor Manager could not read the hardware configuration of the network element: "
+                                  "the node did not answer.\nCheck that the address is the node's and that the node "
+                                  "is switched on, then connect again.",
+                                  fw::kOk | fw::kIconError, 0, &m_frame);
+        return r;
+    }
     CPrgsResultDlg dlg(&actor, &m_frame);
     dlg.m_nMessageId = message;
     dlg.Show(32513, r);

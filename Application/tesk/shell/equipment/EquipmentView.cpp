@@ -657,7 +657,9 @@ long CEqvView::RescanEquipmentStructure(COvraCore* link, std::uint8_t* buffer, C
     progress.SetActionString(tesk::EqvString(1554));
     CQelNe::Records present, absent;
     int changed = 0;
-    if (ne->ScanEQStructure(link, buffer, present, absent, changed) < 0) return tesk::EQV_E_SCAN;
+    // A refusal keeps the node's reason for the user.
+    if (const long r = ne->ScanEQStructure(link, buffer, present, absent, changed); r < 0)
+        return QelRefusalText(r).empty() ? tesk::EQV_E_SCAN : r;
     progress.SetPgPosition(1);
     if (!changed && !force) {
         progress.SetPgPosition(2);
@@ -706,13 +708,18 @@ bool CEqvView::RefreshEquipment(bool noAsk, long& result) {
 
     // The first scan is node work too: it runs on the progress worker.
     int changed = 0;
+    // What an earlier rebuild was refused is not this scan's.
+    ne->ForgetLastRebuild();
     EqvWorkActor scan(1554, [&](CQelProgressInfo& progress) {
         CQelNe::Records present, absent;
         return ne->ScanEQStructure(link, buffer.data(), present, absent, changed);
     });
     result = env.RunRefresh(scan, 1554);
     if (result < 0) {
-        if (!TellRefreshCancelled(result == RESULT_CANCELLED))
+        // The picture stands: nothing was rebuilt.
+        if (const std::string refused = RebuildRefusal(result); !refused.empty())
+            fw::interaction().message("The equipment structure was not refreshed: " + refused, fw::kIconError);
+        else if (!TellRefreshCancelled(result == RESULT_CANCELLED))
             fw::interaction().message(tesk::EqvString(137), fw::kIconError);
         commonEnd();
         return false;
@@ -766,13 +773,10 @@ bool CEqvView::ShowRebuildOutcome(long result, bool sayUnchanged, std::vector<st
         return false;
     }
     if (result < 0) {
-        std::string refused;
-        if (ne && result != RESULT_CANCELLED)
-            for (const std::string& line : ne->LastRebuildNotRead()) refused += "\n" + line;
-        if (!refused.empty())
-            // The node answered: which unit it refused and why, not a cable to check.
-            fw::interaction().message("The equipment structure was not refreshed: the node refused to give these "
-                                      "settings:" + refused + "\n\n" + kPictureUnsure,
+        // The node answered: what it refused and why, not a cable to check.
+        if (const std::string refused = RebuildRefusal(result); !refused.empty())
+            fw::interaction().message("The equipment structure was not refreshed: " + refused + "\n\n" +
+                                          kPictureUnsure,
                                       fw::kIconError);
         else if (!TellRefreshCancelled(result == RESULT_CANCELLED))
             fw::interaction().message(tesk::EqvString(137), fw::kIconError);
@@ -794,6 +798,17 @@ bool CEqvView::ShowRebuildOutcome(long result, bool sayUnchanged, std::vector<st
     TakeRebuild(nullptr, told);
     UpdateView(true);
     return true;
+}
+
+std::string CEqvView::RebuildRefusal(long result) {
+    if (result == RESULT_CANCELLED) return {};
+    std::string lines;
+    if (CQelNe* ne = eqvEnvironment().Ne())
+        for (const std::string& line : ne->LastRebuildNotRead()) lines += "\n" + line;
+    if (!lines.empty()) return "the node refused to give these settings:" + lines;
+    // Nothing of the units was refused: the refusal was of the structure read itself.
+    const std::string why = QelRefusalText(result);
+    return why.empty() ? std::string() : "the node refused to give its equipment structure (" + why + ").";
 }
 
 void CEqvView::TakeRebuild(QWidget* parent, std::vector<std::string>* toldBefore) {

@@ -94,6 +94,10 @@ public:
     // model, with or without the window; a refusal already in toldBefore is not said again (a scan
     // that rebuilds again and again), and what is said is added to it.
     static void TellRebuildGaps(QWidget* parent = nullptr, std::vector<std::string>* toldBefore = nullptr);
+    // Why the node refused a rebuild that failed (result): the unit versions it refused, one line each,
+    // or its equipment structure, with the node's reason. Empty when it did not refuse (no answer, a
+    // Cancel). Of the program's model.
+    static std::string RebuildRefusal(long result);
     // After a rebuild that took the node's units: TellRebuildGaps, then the fault and performance
     // cores made anew for the far ends the rebuild built.
     static void TakeRebuild(QWidget* parent = nullptr, std::vector<std::string>* toldBefore = nullptr);

@@ -145,7 +145,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "Fenk Port - Fenk address | no answer in time"}},
         SilenceCase{"VersionRead",
                     "k:4,20,5",
-                    {"Vantor Manager could not read the software version information from the network element."}}),
+                    {"Vantor Manager could not read the software version information from the network element."}},
+        // An address that takes the connection but never answers: the node did not answer, not a node
+        // just switched on.
+        SilenceCase{"Everything",
+                    "*",
+                    {"Vantor Manager could not read the hardware configuration of the network element: the node "
+                     "did not answer."}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A node that refuses the site-location read is not connected: Connect says so, and the failure

@@ -705,19 +705,44 @@ TEST_F(EquipmentViewTest, TheFarEndRebuildNamesTheFarEditsItWouldDropAndNoKeepsT
     view.reset();
 }
 
-TEST_F(EquipmentViewTest, RefreshThatCannotReachTheNodeSaysSo) {
-    Connect("pelta_single");
-    view = MakeView();
-    world->link.node().injectFault("k:6,2,1,1", sim::Fault::RefuseFunctional);
-    ask.answerMessage(fw::IdOk);
-    long result = 0;
-    EXPECT_FALSE(view->RefreshEquipment(false, result));
-    EXPECT_LT(result, 0);
-    ASSERT_EQ(ask.messages().size(), 1u);
-    EXPECT_EQ(ask.messages()[0].text,
-              "Vantor Manager could not communicate with the network element. Check the cable and any connection "
-              "device.");
-    EXPECT_EQ(ask.messages()[0].flags, fw::kIconError);
+// A Refresh whose equipment read the node refuses says so with the node's reason, not a cable to check:
+// at its first scan (the picture stands) and at the scan of its rebuild (the picture may be stale). A
+// node that does not answer is said to be out of reach.
+TEST_F(EquipmentViewTest, RefreshThatCannotReadTheStructureSaysWhy) {
+    const struct {
+        const char* name;
+        sim::Fault fault;
+        int after;  // equipment reads answered first
+        const char* said;
+    } cases[] = {
+        {"refused at the scan", sim::Fault::RefuseFunctional, 0,
+         "The equipment structure was not refreshed: the node refused to give its equipment structure "
+         "(functional error)."},
+        {"refused at the rebuild", sim::Fault::RefuseIllegal, 1,
+         "The equipment structure was not refreshed: the node refused to give its equipment structure "
+         "(illegal command).\n\nThe picture may no longer match the node: Refresh reads it again."},
+        {"silent", sim::Fault::Silence, 0,
+         "Vantor Manager could not communicate with the network element. Check the cable and any connection "
+         "device."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.reset();
+        Connect("pelta_single");
+        view = MakeView();
+        if (c.after > 0) removeUnit(world->link.node(), "17");
+        world->link.node().injectFault("k:6,2,1,1", c.fault, -1, 0, c.after);
+        ask.clear();
+        ask.answerMessage(fw::IdOk);
+        long result = 0;
+        EXPECT_FALSE(view->RefreshEquipment(true, result));
+        EXPECT_LT(result, 0);
+        EXPECT_NE(world->ne()->FindFeFromSlotName("OU2A"), nullptr);
+        ASSERT_EQ(ask.messages().size(), 1u);
+        EXPECT_EQ(ask.messages()[0].text, c.said);
+        EXPECT_EQ(ask.messages()[0].flags, fw::kIconError);
+        view.reset();
+    }
 }
 
 // A rebuild whose unit version read the node refuses keeps the old units and says which unit the node

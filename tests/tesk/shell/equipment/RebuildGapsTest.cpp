@@ -154,6 +154,38 @@ TEST_P(RebuildGaps, ARefusedBasicItemShowsAsNotReadAndIsNamed) {
     link.node().clearFaults();
 }
 
+// A rebuild whose equipment read or unit version read the node refuses keeps the old units and says
+// what the node refused and its reason, once, never that the node could not be reached.
+TEST_P(RebuildGaps, ARefusedEquipmentOrVersionReadKeepsTheUnitsAndSaysWhatAndWhy) {
+    const struct {
+        const char* command;
+        sim::Fault fault;
+        const char* named;
+    } refusals[] = {
+        {"k:4,20,5", sim::Fault::RefuseFunctional, "\nORVU 19 1: software version (functional error)"},
+        {"k:6,2,1,1", sim::Fault::RefuseIllegal, "its equipment structure (illegal command)."},
+    };
+    const auto units = link.node().units();
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.command);
+        link.node().setUnits(units);
+        ASSERT_NO_FATAL_FAILURE(ConnectAndChangeUnits());
+        said.clear();
+        link.node().injectFault(refusal.command, refusal.fault);
+        GetParam().run(*app->GetMainFrame());
+        QCoreApplication::sendPostedEvents();
+        link.node().clearFaults();
+        EXPECT_EQ(Records(), records) << "the old units were not kept";
+        EXPECT_FALSE(SaidOnce(refusal.named).empty()) << ::testing::PrintToString(said);
+        for (const std::string& text : said) {
+            EXPECT_EQ(text.find("could not communicate"), std::string::npos) << text;
+            EXPECT_EQ(text.find("answer"), std::string::npos) << text;
+        }
+        app->GetCommCore()->setLogSink(nullptr);
+        app.reset();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, RebuildGaps, ::testing::ValuesIn(kRebuildGapRoads),
                          [](const ::testing::TestParamInfo<GapRoad>& i) { return std::string(i.param.name); });
 
