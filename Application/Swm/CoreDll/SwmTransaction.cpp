@@ -267,9 +267,8 @@ long CSwmTransMngr::Kill(long tid) {
     t->Stop();
     const bool self = t->HasStarted() && t->m_thread.get_id() == std::this_thread::get_id();
     if (t->HasStarted() && !self) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kKillWaitMs);
-        while (!t->HasEnded() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const base::TimePoint until = base::clock().now() + base::Millis(kKillWaitMs);
+        while (!t->HasEnded() && base::clock().now() < until) base::sleepMs(10);
     }
     if (!t->HasStarted() || (t->HasEnded() && !self)) {
         t->Join();
