@@ -30,7 +30,9 @@
 #include <fstream>
 #include <optional>
 #include <condition_variable>
+#include <atomic>
 #include <future>
+#include <thread>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -51,7 +53,6 @@
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/Shots.h"
-#include "support/core/ScopedFakeClock.h"
 #include "tftp/Channel.h"
 #include "tftp/Server.h"
 #include "tesk/software/SwmNotReadRows.h"
@@ -1012,7 +1013,7 @@ namespace {
 // that it ends, not how long the link waits.
 class SwmSilentFlow : public SwmSimFlow {
 public:
-    SwmSilentFlow() : SwmSimFlow(false) {}
+    explicit SwmSilentFlow(bool fakeClock = false) : SwmSimFlow(fakeClock) {}
     void SetUp() override {
         SwmSimFlow::SetUp();
         CApwConnection::SetNodeChooser([this](std::string& a) {
@@ -1798,7 +1799,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A worker that is still busy when the close's wait for it runs out (time on the fake clock): the
 // window goes, and the stop the node did not confirm is said in the main window when it comes.
-TEST_F(SwmSilentFlow, AStopOutcomeThatComesAfterTheCloseIsSaidWhenItComes) {
+class SwmLateStopOutcome : public SwmSilentFlow {
+public:
+    SwmLateStopOutcome() : SwmSilentFlow(true) {}
+};
+
+TEST_F(SwmLateStopOutcome, IsSaidInTheMainWindowWhenItComes) {
     CSwmWindow* w = openAlone();
     ASSERT_NE(w, nullptr);
     ui.clear();
@@ -1836,8 +1842,18 @@ TEST_F(SwmSilentFlow, AStopOutcomeThatComesAfterTheCloseIsSaidWhenItComes) {
         return out;
     };
     {
-        testsupport::ScopedFakeClock clock;
-        ASSERT_NO_FATAL_FAILURE(closeBy(*w, CloseRoad::CloseBox));
+        // Time moves on while the window closes: the close's wait runs out, the held worker goes on.
+        ASSERT_NE(clock, nullptr);
+        std::atomic<bool> closed{false};
+        std::thread mover([&] {
+            while (!closed) {
+                clock->clock().advance(base::Millis(1000));
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        closeBy(*w, CloseRoad::CloseBox);
+        closed = true;
+        mover.join();
     }
     EXPECT_EQ(frame().GetViewSlot(11), nullptr);
     EXPECT_TRUE(said().empty());
