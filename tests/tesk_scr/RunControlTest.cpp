@@ -311,6 +311,38 @@ TEST(ScrRunControl, ACompileErrorGoesToItsLineAndEndsFileLogging) {
               rig.window.statuses.end());
 }
 
+// A compile or link error, from Run and from Debug: the log holds the scripter's message once as a
+// comment line, naming the line of the word at fault, and the script pane goes to that line.
+TEST(ScrRunControl, ACompileErrorIsLoggedOnceWithTheLineOfTheWordAtFault) {
+    struct Case {
+        const char* script;
+        int line;  // 0-based
+        const char* logged;
+    } cases[] = {
+        {"< \"a\"\r\ngoto nowhere\r\n", 1,
+         "//Script link error : 'nowhere' : undefined label reference has been found (L:2)\r\n"},
+        // A word that ends its line: its own line, not the next one.
+        {"< \"a\"\r\ndone\r\n< \"b\"\r\n", 1,
+         "//Script(L:2) : error (C0006): 'done' :  syntax error - wrong token found\r\n"},
+    };
+    for (const Case& c : cases) {
+        for (const bool debug : {false, true}) {
+            SCOPED_TRACE(std::string(c.script) + (debug ? " (debug)" : " (run)"));
+            Rig rig;
+            rig.window.pane = c.script;
+            if (debug)
+                rig.control.Debug();
+            else
+                rig.control.Run();
+            EXPECT_FALSE(rig.control.running);
+            EXPECT_FALSE(rig.control.debug);
+            EXPECT_EQ(rig.window.gotoLine, c.line);
+            EXPECT_TRUE(endsWith(rig.control.log.Text(), c.logged)) << rig.control.log.Text();
+            EXPECT_EQ(rig.control.log.Text().find("////"), std::string::npos) << rig.control.log.Text();
+        }
+    }
+}
+
 TEST(ScrRunControl, ARepeatedTargetAppendsOnlyTheCommandLine) {
     Rig rig;
     int focus = -1;

@@ -55,6 +55,7 @@ void CScrScripter::ReleaseScriptContent() {
 void CScrScripter::ResetCompilerPos() {
     m_pos = -1;
     m_lineCount = 0;
+    m_tokenLine = 0;
     m_look = 0;
     m_cur = 0;
     m_prevRaw = 0;
@@ -186,6 +187,7 @@ int CScrScripter::ReadToken() {
         m_tokenText.clear();
         if (m_cur == kEnd) return SCR_T_END;
         while (m_cur == ' ') GetChar();
+        m_tokenLine = m_lineCount;
         if (m_cur == kEnd) return SCR_T_END;
         const std::uint8_t c = m_cur;
         if (c == '"') {

@@ -51,7 +51,9 @@ void CScrScripter::LabelRef(int index, const std::string& name) {
 
 void CScrScripter::CompileError(int n, int line, const std::string* token) {
     if (m_token == SCR_T_END) n = 8;
-    if (line < 0) line = m_lineCount;
+    // The offending token's own line: the counter has already passed the line end after a token that
+    // ends its line. An unterminated comment has no token of its own.
+    if (line < 0) line = n == 8 ? m_lineCount : m_tokenLine;
     if (n == 1)
         MakeErrorString(1, -1, std::string());
     else

@@ -158,6 +158,7 @@ private:
     std::uint8_t m_prevRaw = 0;
     int m_pos = -1;
     int m_lineCount = 0;
+    int m_tokenLine = 0;  // the line of the current token's first character
     std::string m_tokenText;
     int m_token = 0;
     int m_hex = 0;

@@ -267,8 +267,11 @@ long CSwmTransMngr::Kill(long tid) {
     t->Stop();
     const bool self = t->HasStarted() && t->m_thread.get_id() == std::this_thread::get_id();
     if (t->HasStarted() && !self) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kKillWaitMs);
-        while (!t->HasEnded() && std::chrono::steady_clock::now() < until)
+        // Bounded on the process clock (which tests move) and in real time alike; the polls themselves
+        // move no clock, so they cut no other thread's wait short.
+        const base::TimePoint until = base::clock().now() + base::Millis(kKillWaitMs);
+        const auto realUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(kKillWaitMs);
+        while (!t->HasEnded() && base::clock().now() < until && std::chrono::steady_clock::now() < realUntil)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (!t->HasStarted() || (t->HasEnded() && !self)) {

@@ -32,10 +32,21 @@ int CDunmereCallback::CBTransactionReport(long tid, std::uint16_t event, std::in
             r.reason = detail->reason;
         }
     }
-    std::lock_guard<std::mutex> g(m_mutex);
-    if (event == SWM_REPORT_ERROR && r.hasData && r.data[0] == swm::kStopNotConfirmed) m_stopOutcomes[tid] = r;
-    if (m_sink) m_sink(r);
+    std::function<void(const SSwmTransactionReport&)> late;
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        const bool outcome = event == SWM_REPORT_ERROR && r.hasData && r.data[0] == swm::kStopNotConfirmed;
+        if (outcome) m_stopOutcomes[tid] = r;
+        if (m_sink) m_sink(r);
+        else if (outcome && m_lateTeller && m_stopOutcomesSaid.insert(tid).second) late = m_lateTeller;
+    }
+    if (late) late(r);
     return 0;
+}
+
+void CDunmereCallback::SetLateTeller(std::function<void(const SSwmTransactionReport&)> teller) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_lateTeller = std::move(teller);
 }
 
 bool CDunmereCallback::MarkStopOutcomeSaid(long tid) {

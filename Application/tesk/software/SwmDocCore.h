@@ -40,10 +40,14 @@ public:
     bool MarkStopOutcomeSaid(long tid);
     // The stops the node did not confirm that nobody told yet; each is marked told.
     std::vector<SSwmTransactionReport> TakeUntoldStopOutcomes();
+    // Who tells a stop outcome that comes after the window went (a worker that outlived the close's
+    // wait); called on the worker's thread, once per transaction.
+    void SetLateTeller(std::function<void(const SSwmTransactionReport&)> teller);
 
 private:
     std::mutex m_mutex;
     std::function<void(const SSwmTransactionReport&)> m_sink;
+    std::function<void(const SSwmTransactionReport&)> m_lateTeller;
     std::map<long, SSwmTransactionReport> m_stopOutcomes;
     std::set<long> m_stopOutcomesSaid;
 };

@@ -346,7 +346,7 @@ void CSwmWindowLogic::Activate() {
 void CSwmWindowLogic::ChangeUserLabel(const std::string& label) {
     if (m_state.word & swmop::kUserLabel) return;
     if (!swm::IsUserLabelAllowed(label)) {
-        m_ui.ShowError("The user label may not hold a carriage return, a line feed or a comma.");
+        m_ui.ShowError(swmtext::kLabelNotAllowed);
         return;
     }
     if (!buildFreshSelection("")) return;
@@ -1199,7 +1199,15 @@ bool CSwmWindowLogic::AgreeToCloseTasks() {
                       "before the stop.\n\nDo you want to stop it and close the window?";
         if (!m_ui.AskYesNo(text)) return false;
     }
-    return !ActiveTask() || m_ui.AskOkCancel(kCloseTask);
+    const SwmTask* active = ActiveTask();
+    if (!active) return true;
+    // The node copies on its own: a stop it does not confirm leaves it copying after the window went.
+    if (active->item->GetOperation() == "copy")
+        return m_ui.AskOkCancel(
+            "A copy is under way. Closing the window stops it on the node; if the node does not confirm the "
+            "stop, it may go on copying into the destination bank after the window has closed, and a message "
+            "says so then.\n\nDo you want to close the active task ?");
+    return m_ui.AskOkCancel(kCloseTask);
 }
 
 void CSwmWindowLogic::StopTasksForClose() {

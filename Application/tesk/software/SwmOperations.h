@@ -78,6 +78,7 @@ struct SwmTask {
 namespace swmtext {
 inline const std::string kPending = "pending... ";
 inline const std::string kWorking = "working";
+inline const std::string kLabelNotAllowed = "The user label may not hold a carriage return, a line feed or a comma.";
 inline const std::string kRunning = "...";
 inline const std::string kFailed = "failed";
 inline const std::string kStopped = "stopped by the user";

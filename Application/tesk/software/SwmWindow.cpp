@@ -23,6 +23,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 #include <numeric>
 
 #include "NodeModel/Qel.h"
@@ -53,6 +54,12 @@ CEqvView* equipmentView() {
     CTeskApp* app = AfxGetTeskApp();
     CapwFrameWnd* f = app ? app->GetMainFrame() : nullptr;
     return f ? dynamic_cast<CEqvView*>(f->GetViewSlot(1)) : nullptr;
+}
+
+// Said in the main window: the software window may be gone.
+void tellInMainWindow(const std::string& text) {
+    CTeskApp* app = AfxGetTeskApp();
+    fw::interaction().message(text, fw::kOk | fw::kIconError, kSwmHelp, app ? app->GetMainFrame() : nullptr);
 }
 
 QTreeWidget* makeList(const QStringList& titles, const std::vector<int>& widths, QWidget* parent) {
@@ -134,19 +141,33 @@ bool CSwmDoc::SaveModified() {
 }
 
 void CSwmDoc::OnCloseDocument() {
-    if (auto* view = dynamic_cast<CSwmWindow*>(GetFirstView())) view->Logic().StopTasksForClose();
+    if (auto* view = dynamic_cast<CSwmWindow*>(GetFirstView())) {
+        view->ClosePropertyWindow();
+        view->Logic().StopTasksForClose();
+    }
     const std::shared_ptr<CSwmDocCore> core = m_core;
     if (core) core->EndWork();
     std::vector<std::string> untold;
-    if (core)
-        for (const SSwmTransactionReport& r : core->Callback().TakeUntoldStopOutcomes())
-            untold.push_back(swm::StopNotConfirmedText(swm::BankText(core->FeName(r.unit), r.unit, r.softwareId),
-                                                       r.reason.empty() ? std::string("no answer") : r.reason,
-                                                       false));
+    if (core) {
+        std::map<int, std::string> names;
+        for (int i = 0; i < core->GetNumberOfFEs(); ++i)
+            if (const CSwmFE* fe = core->Core().GetFEAt(i)) names[fe->GetFeNumber()] = core->FeName(fe->GetFeNumber());
+        auto textOf = [names](const SSwmTransactionReport& r) {
+            const auto name = names.find(r.unit);
+            return swm::StopNotConfirmedText(
+                swm::BankText(name == names.end() ? std::string() : name->second, r.unit, r.softwareId),
+                r.reason.empty() ? std::string("no answer") : r.reason, false);
+        };
+        // A worker that outlived the close's wait reports later: the main window says it then.
+        core->Callback().SetLateTeller([textOf](const SSwmTransactionReport& r) {
+            QCoreApplication* a = QCoreApplication::instance();
+            if (!a) return;
+            QMetaObject::invokeMethod(a, [text = textOf(r)] { tellInMainWindow(text); }, Qt::QueuedConnection);
+        });
+        for (const SSwmTransactionReport& r : core->Callback().TakeUntoldStopOutcomes()) untold.push_back(textOf(r));
+    }
     CapwDocument::OnCloseDocument();  // deletes this
-    CTeskApp* app = AfxGetTeskApp();
-    for (const std::string& text : untold)
-        fw::interaction().message(text, fw::kOk | fw::kIconError, kSwmHelp, app ? app->GetMainFrame() : nullptr);
+    for (const std::string& text : untold) tellInMainWindow(text);
 }
 
 // ---------------------------------------------------------------- window
@@ -579,7 +600,15 @@ void CSwmWindow::changeUserLabel() {
     ok->setEnabled(false);
     connect(edit, &QLineEdit::textChanged, &dlg,
             [&] { ok->setEnabled(fw::fromQ(edit->text()) != unit->GetStringUserLabel()); });
-    connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    // A label the node cannot take keeps the dialog and what was typed, with the reason.
+    connect(box, &QDialogButtonBox::accepted, &dlg, [&] {
+        if (swm::IsUserLabelAllowed(fw::fromQ(edit->text()))) {
+            dlg.accept();
+            return;
+        }
+        fw::interaction().message(swmtext::kLabelNotAllowed, fw::kOk | fw::kIconExclamation, kSwmHelp, &dlg);
+        edit->setFocus();
+    });
     connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     if (dlg.exec() == QDialog::Accepted) m_logic.ChangeUserLabel(fw::fromQ(edit->text()));
     m_banks->setFocus();
@@ -629,19 +658,24 @@ bool CSwmWindow::AgreeToLoseTypedLabel() {
                   "\" typed in the property window has not been sent to the node.\n\nDo you want to close the "
                   "window without sending it?"))
         return false;
-    // Given up: the close that follows does not ask again.
-    m_property->close();
+    // Only asked: the label stays in its window until the window really goes, since a later question on
+    // the same road may still keep it open.
     return true;
+}
+
+void CSwmWindow::ClosePropertyWindow() {
+    if (m_property) m_property->close();
 }
 
 void CSwmWindow::OnClose() {
     if (!m_logic.CanCloseWindow()) return;
-    if (!AgreeToLoseTypedLabel() || m_logic.QueryCloseTasks() != 1) return;
+    // The frame's close asks the window's questions once and stops what runs.
     for (QWidget* w = parentWidget(); w; w = w->parentWidget())
         if (auto* frame = dynamic_cast<CapwChildFrame*>(w)) {
             frame->close();
             return;
         }
+    if (AgreeToLoseTypedLabel() && m_logic.QueryCloseTasks() == 1) ClosePropertyWindow();
 }
 
 // ---------------------------------------------------------------- printing

@@ -83,6 +83,8 @@ public:
     // Before the window closes: a user label typed in the property window and not sent is named, and
     // the user asked whether to close without it. True to close.
     bool AgreeToLoseTypedLabel();
+    // The window goes: its property window (and a label given up there) goes with it.
+    void ClosePropertyWindow();
     // Before the property window leaves the bank it shows (another bank focused, or none): a label typed
     // there and not sent is named and the user asked. True to go on.
     bool AgreeToLeaveTypedLabel();

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -29,6 +30,9 @@
 #include <fstream>
 #include <optional>
 #include <condition_variable>
+#include <atomic>
+#include <future>
+#include <thread>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -1009,7 +1013,7 @@ namespace {
 // that it ends, not how long the link waits.
 class SwmSilentFlow : public SwmSimFlow {
 public:
-    SwmSilentFlow() : SwmSimFlow(false) {}
+    explicit SwmSilentFlow(bool fakeClock = false) : SwmSimFlow(fakeClock) {}
     void SetUp() override {
         SwmSimFlow::SetUp();
         CApwConnection::SetNodeChooser([this](std::string& a) {
@@ -1737,8 +1741,10 @@ TEST_P(SwmCloseDuringCopy, AStopTheNodeDidNotConfirmIsSaidOnceTheWindowIsGone) {
         store->copyStride = 0;  // the node's copy never ends by itself
     }
     ui.clear();
-    ui.onMessage([](const fw::MessageRequest& r) {
+    std::vector<std::string> closeQuestions;
+    ui.onMessage([&closeQuestions](const fw::MessageRequest& r) {
         const int buttons = r.flags & fw::kButtonMask;
+        if (buttons == fw::kOkCancel) closeQuestions.push_back(r.text);
         return buttons == fw::kYesNo || buttons == fw::kYesNoCancel ? fw::IdYes : fw::IdOk;
     });
     link.node().injectFault("m:11,1,200,3", c.abort);
@@ -1765,6 +1771,12 @@ TEST_P(SwmCloseDuringCopy, AStopTheNodeDidNotConfirmIsSaidOnceTheWindowIsGone) {
     }
     for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 2);
     EXPECT_TRUE(sent("m:11,1,200,3"));
+    // The close's question said beforehand that the copy may go on and that this is told then.
+    ASSERT_EQ(closeQuestions.size(), 1u) << ::testing::PrintToString(closeQuestions);
+    EXPECT_NE(closeQuestions[0].find("it may go on copying into the destination bank after the window has closed, "
+                                     "and a message says so then"),
+              std::string::npos)
+        << closeQuestions[0];
     const std::vector<std::string> told = said();
     ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
     EXPECT_EQ(told[0].rfind("The node did not confirm the stop of the copy to ", 0), 0u) << told[0];
@@ -1784,6 +1796,118 @@ INSTANTIATE_TEST_SUITE_P(
                                     "the node refused it ('?': the unit does not know the command)"},
                       CopyCloseCase{"ExitSilent", SwmSilentFlow::CloseRoad::Exit, sim::Fault::Silence, "the node did not answer"}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// A worker that is still busy when the close's wait for it runs out (time on the fake clock): the
+// window goes, and the stop the node did not confirm is said in the main window when it comes.
+class SwmLateStopOutcome : public SwmSilentFlow {
+public:
+    SwmLateStopOutcome() : SwmSilentFlow(true) {}
+};
+
+TEST_F(SwmLateStopOutcome, IsSaidInTheMainWindowWhenItComes) {
+    CSwmWindow* w = openAlone();
+    ASSERT_NE(w, nullptr);
+    ui.clear();
+    ui.onMessage([](const fw::MessageRequest& r) {
+        const int buttons = r.flags & fw::kButtonMask;
+        return buttons == fw::kYesNo || buttons == fw::kYesNoCancel ? fw::IdYes : fw::IdOk;
+    });
+    // A copy's worker that ignores the stop until the test lets it go, then reports what an abort the
+    // node left unanswered reports.
+    struct HeldCopy : CSwmTransaction {
+        std::shared_future<void> go;
+        long Execute() override {
+            go.wait();
+            return 0;
+        }
+        long OnStopped() override {
+            const SSwmErrorDetail detail{3, 1, "the node did not answer"};
+            ReportStopOutcome(swm::kStopNotConfirmed, &detail);
+            return 0;
+        }
+    };
+    std::promise<void> release;
+    auto held = std::make_unique<HeldCopy>();
+    held->go = release.get_future().share();
+    CSwmDocCore& doc = w->Logic().Doc();
+    const std::string unitName = doc.FeName(3);
+    ASSERT_FALSE(unitName.empty());
+    const long tid = doc.Core().Manager().Register(std::move(held), 3, &doc.Callback());
+    ASSERT_GE(tid, 0);
+    ASSERT_EQ(doc.Core().Manager().Resume(tid), tid);
+    auto said = [&] {
+        std::vector<std::string> out;
+        for (const auto& m : ui.messages())
+            if (m.text.find("did not confirm the stop") != std::string::npos) out.push_back(m.text);
+        return out;
+    };
+    {
+        // Time moves on while the window closes: the close's wait runs out, the held worker goes on.
+        ASSERT_NE(clock, nullptr);
+        std::atomic<bool> closed{false};
+        std::thread mover([&] {
+            while (!closed) {
+                clock->clock().advance(base::Millis(1000));
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        closeBy(*w, CloseRoad::CloseBox);
+        closed = true;
+        mover.join();
+    }
+    EXPECT_EQ(frame().GetViewSlot(11), nullptr);
+    EXPECT_TRUE(said().empty());
+    release.set_value();
+    ASSERT_TRUE(waitFor([&] { return !said().empty(); }));
+    for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 2);
+    const std::vector<std::string> told = said();
+    ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+    EXPECT_EQ(told[0], "The node did not confirm the stop of the copy to " + unitName +
+                           " - bank 1: the node did not answer. The node may go on copying into that bank: the "
+                           "Software window reads the banks again when it opens.");
+}
+
+// A user label the node cannot take (a comma splits the node's command) keeps the Change User Label
+// dialog open with what was typed and the reason; a good label then goes to the node alone.
+TEST_F(SwmSilentFlow, ALabelTheNodeCannotTakeKeepsItsDialogWithTheReason) {
+    CSwmWindow* w = openAlone();
+    ASSERT_NE(w, nullptr);
+    ui.clear();
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+    pick(*w, {row(*w, 3, "1")});
+    link.node().clearReceived();
+    bool keptOpen = false;
+    std::string keptText;
+    int shown = 0;
+    tesktest::ModalWatch<QDialog> answer([&](QDialog& dlg) {
+        if (dlg.windowTitle() != "Change User Label") return;
+        ++shown;
+        auto* edit = dlg.findChild<QLineEdit*>();
+        auto* box = dlg.findChild<QDialogButtonBox*>();
+        if (!edit || !box) return dlg.reject();
+        edit->setText("NORTH,MAST");
+        box->button(QDialogButtonBox::Ok)->click();
+        keptOpen = dlg.isVisible();
+        keptText = edit->text().toStdString();
+        tesktest::shoot(dlg, "swm-label-refused.png");
+        edit->setText("NORTH MAST");
+        box->button(QDialogButtonBox::Ok)->click();
+    });
+    w->UpdateCommandStates();
+    ASSERT_TRUE(w->Logic().IsCommandEnabled(swmcmd::kUserLabel));
+    fw::CommandRoute({w}).execute(swmcmd::kUserLabel);
+    ASSERT_TRUE(waitFor([&] { return idle(*w); })) << stateOf(*w);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(keptOpen);
+    EXPECT_EQ(keptText, "NORTH,MAST");
+    ASSERT_FALSE(ui.messages().empty());
+    EXPECT_EQ(ui.messages()[0].text, swmtext::kLabelNotAllowed);
+    std::vector<std::string> labelled;
+    for (const std::string& r : link.node().received())
+        if (r.find("NORTH") != std::string::npos) labelled.push_back(r);
+    ASSERT_EQ(labelled.size(), 1u) << ::testing::PrintToString(link.node().received());
+    EXPECT_NE(labelled[0].find("NORTH MAST"), std::string::npos) << labelled[0];
+}
 
 // Stops at random moments of random bank operations against a node that answers, answers slowly
 // (busy, then retried) or falls silent. Every report of the core is held at a gate while the Stop is
@@ -2302,6 +2426,45 @@ INSTANTIATE_TEST_SUITE_P(Roads, SwmCloseDuringActivation,
                                            CloseDuringCase{"CloseBox", SwmCloseRoad::CloseBox},
                                            CloseDuringCase{"Disconnect", SwmCloseRoad::Disconnect}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// The window's Close with a label typed in the property window and not sent: the label is named once;
+// No keeps the window and the label, Yes closes the window without sending it.
+TEST_F(SwmSimFlow, CloseNamesATypedUserLabelOnce) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    pick(*w, {row(*w, 1, "0")});
+    fw::CommandRoute({w}).execute(swmcmd::kProperties);
+    QPointer<CSwmPropertyWindow> props = w->findChild<CSwmPropertyWindow*>();
+    ASSERT_FALSE(props.isNull());
+    props->findChild<QLineEdit*>()->setText("Typed here");
+    link.node().clearReceived();
+    for (const int answer : {fw::IdNo, fw::IdYes}) {
+        SCOPED_TRACE(answer == fw::IdNo ? "No" : "Yes");
+        ui.clear();
+        int asked = 0;
+        ui.onMessage([&](const fw::MessageRequest& r) {
+            asked += r.text.find("\"Typed here\"") != std::string::npos ? 1 : 0;
+            return answer;
+        });
+        w->UpdateCommandStates();
+        w->Button(swmcmd::kClose)->click();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 2);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(ui.messages().size(), 1u);
+        if (answer == fw::IdNo) {
+            ASSERT_EQ(frame().GetViewSlot(11), w);
+            ASSERT_FALSE(props.isNull());
+            EXPECT_TRUE(props->isVisible());
+            EXPECT_EQ(props->GetUserLabelText(), "Typed here");
+        } else {
+            EXPECT_EQ(frame().GetViewSlot(11), nullptr);
+            EXPECT_TRUE(props.isNull() || !props->isVisible());
+        }
+    }
+    for (const std::string& r : link.node().received()) EXPECT_EQ(r.find("Typed here"), std::string::npos) << r;
+}
 
 // A user label typed in the property window and not sent yet stays there, still offered for Change,
 // when a task ends and the window reads its banks again; Change then sends it.

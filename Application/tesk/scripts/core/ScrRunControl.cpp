@@ -92,7 +92,8 @@ void CScrRunControl::CompileFailed(bool inRun) {
         const std::string& msg = Str(code == SCR_E_LINK ? 3139 : 3134);
         m_host.SetStatusText(msg);
         if (!m_host.StatusBarVisible()) m_host.MessageBox(msg);
-        if (!text.empty()) AddLog(text, true);
+        // The scripter's text is a comment line already: the log's own mark is not doubled.
+        if (!text.empty()) AddLog(text.rfind("//", 0) == 0 ? text.substr(2) : text, true);
     }
     if (inRun) SetFileLogging(false, false);
     if (line >= 0) {

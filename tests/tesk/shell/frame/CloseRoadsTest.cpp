@@ -343,6 +343,59 @@ std::vector<RoadCase> yesNoCases() {
 
 INSTANTIATE_TEST_SUITE_P(RoadsByWindows, YesClosesTheWindow, ::testing::ValuesIn(yesNoCases()), caseName);
 
+// Yes to a window's Yes/No question, then No to the road's own: the road is given up, and the window
+// keeps what it held (the running script, the typed label) as if it had never been asked.
+class NoToTheRoadAfterTheWindow : public CloseRoads {};
+
+TEST_P(NoToTheRoadAfterTheWindow, KeepsWhatTheWindowHeld) {
+    const RoadCase& c = GetParam();
+    ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
+    app->GetRegistryInfo()->m_bVerifyOnClose = true;
+    app->GetRegistryInfo()->m_bVerifyOnExit = true;
+    CapwFrameWnd& frame = *app->GetMainFrame();
+    frame.OpenEquipmentView();
+    std::string key, value;
+    ASSERT_TRUE(c.window.arrange(frame, link.node(), key, value));
+    int windowAsked = 0, roadAsked = 0;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        if (r.text.rfind(c.window.yesNoQuestion, 0) == 0) {
+            ++windowAsked;
+            return fw::IdYes;
+        }
+        const int buttons = r.flags & fw::kButtonMask;
+        if (buttons == fw::kYesNoCancel) return fw::IdNo;  // a script's save question: not saved
+        if (buttons != fw::kYesNo) return fw::IdOk;
+        ++roadAsked;
+        return fw::IdNo;
+    });
+    link.node().clearReceived();
+    c.road.run(frame, connection(), *app);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(windowAsked, 1);
+    EXPECT_EQ(roadAsked, 1);
+    EXPECT_NE(frame.GetDocumentSlot(c.window.kind), nullptr);
+    EXPECT_NE(frame.GetDocumentSlot(1), nullptr);
+    EXPECT_EQ(app->GetConnectionState(), 2);
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_TRUE(c.window.intact(frame));
+    for (const std::string& sent : link.node().received()) EXPECT_EQ(sent.find(kLabel), std::string::npos) << sent;
+}
+
+std::vector<RoadCase> declinedRoadCases() {
+    std::vector<RoadCase> out;
+    for (const Road& r : kRoads) {
+        const std::string name = r.name;
+        if (name != "Exit" && name != "ClosingTheEquipmentWindow" && name != "Disconnect") continue;
+        for (const Window& w : kWindows)
+            if (w.yesNoQuestion && w.intact) out.push_back({r, w});
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(RoadsByWindows, NoToTheRoadAfterTheWindow, ::testing::ValuesIn(declinedRoadCases()),
+                         caseName);
+
 // A choice the user did not send, beside the state the window left on the node.
 bool unsentChoice(CapwFrameWnd& frame, int kind) {
     if (kind == 15) {
