@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -125,17 +126,32 @@ TEST_P(StatusBarLink, TheLampIsNotGreenWhileTheNodeDoesNotAnswer) {
     ASSERT_TRUE(until(connected)) << history();
     COvraCore* core = app->GetCommCore();
     ASSERT_NE(core, nullptr);
-    const auto ask = [core](const char* command) {
-        // Sent beside the UI thread, as a window's worker would.
-        std::thread worker([core, command] {
+    base::FakeClock& time = clock->clock();
+    const auto ask = [core, &time](const char* command) {
+        // Sent beside the UI thread, as a window's worker would; time is moved only while it waits.
+        std::atomic<bool> done{false};
+        std::thread worker([core, command, &done] {
             BYTE answer[256] = {};
             int length = sizeof answer;
             COvraFenkCSError error{};
             core->SendMenuCommand(1, reinterpret_cast<const BYTE*>(command), static_cast<int>(std::strlen(command)),
                                   answer, &length, 0, 0, 0, 0, 0, &error, CString());
+            done = true;
         });
+        while (!done) {
+            time.advance(base::Millis(20));
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         worker.join();
     };
+    // The status poller's first round over, time stands still: its rounds and keep-alives, whose
+    // answers tell the bar that the node answers again, wait, so the bar shows the test's command alone.
+    CEqvStatusPoller* poller = view() ? view()->Poller() : nullptr;
+    ASSERT_NE(poller, nullptr);
+    ASSERT_TRUE(until([poller](const Shown&) { return poller->GetRemainingSeconds() > 0 && !poller->IsBusy(); }))
+        << history();
+    time.setAutoAdvance(false);
     link.node().injectFault("k:4,2,0", sim::Fault::Silence);
     ask("k:4,2,0");
     ASSERT_TRUE(until([](const Shown& s) { return s.text.find(" - the node does not answer") != std::string::npos; }))
@@ -147,6 +163,7 @@ TEST_P(StatusBarLink, TheLampIsNotGreenWhileTheNodeDoesNotAnswer) {
     }
     link.node().clearFaults();
     ask("k:4,2,0");
+    time.setAutoAdvance(true);
     EXPECT_TRUE(until(connected)) << history();
 }
 
