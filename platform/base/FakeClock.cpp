@@ -9,6 +9,10 @@ TimePoint FakeClock::now() {
 
 void FakeClock::advance(Millis d) {
     std::lock_guard<std::mutex> g(m_mutex);
+    moveLocked(d);
+}
+
+void FakeClock::moveLocked(Millis d) {
     m_now += d;
     m_timeMoved.notify_all();
     // Waiters recheck their deadline. Notified under our mutex: a waiter leaves the set under it
@@ -18,24 +22,17 @@ void FakeClock::advance(Millis d) {
 
 void FakeClock::sleepFor(Millis d) {
     if (d.count() < 0) d = Millis(0);
-    {
-        std::lock_guard<std::mutex> g(m_mutex);
-        m_slept += d;
-    }
+    // Time moves only under the lock that stops it, so a clock stopped meanwhile is never moved.
+    std::unique_lock<std::mutex> lk(m_mutex);
+    m_slept += d;
     if (m_auto) {
-        advance(d);
+        moveLocked(d);
         return;
     }
-    std::unique_lock<std::mutex> lk(m_mutex);
     if (m_sleepsPass) return;
     const Millis until = m_now + d;
     m_timeMoved.wait(lk, [&] { return m_now >= until || m_auto || m_sleepsPass; });
-    if (m_sleepsPass && !m_auto) return;
-    if (m_now < until) {
-        const Millis rest = until - m_now;
-        lk.unlock();
-        advance(rest);
-    }
+    if (m_auto && m_now < until) moveLocked(until - m_now);
 }
 
 void FakeClock::setAutoAdvance(bool on) {
@@ -75,9 +72,10 @@ bool FakeClock::waitUntil(std::unique_lock<std::mutex>& lk, std::condition_varia
             ok = true;
             break;
         }
-        if (m_auto) {
-            const TimePoint t = now();
-            if (t < deadline) advance(deadline - t);
+        {
+            // Looked at and moved in one step: a clock stopped meanwhile is never moved.
+            std::lock_guard<std::mutex> g(m_mutex);
+            if (m_auto && m_now < deadline.time_since_epoch()) moveLocked(deadline.time_since_epoch() - m_now);
         }
     }
     {

@@ -33,6 +33,9 @@ public:
     bool anyWaiting();
 
 private:
+    // Moves time and wakes the waits; m_mutex held.
+    void moveLocked(Millis d);
+
     std::mutex m_mutex;
     std::condition_variable m_timeMoved;
     std::set<std::condition_variable*> m_waiters;

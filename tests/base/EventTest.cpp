@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "base/Event.h"
 #include "support/core/ScopedFakeClock.h"
@@ -128,4 +131,48 @@ TEST(Event, HeldStillSleepsPassAndWaitsLastUntilEnded) {
     fc.clock().setAutoAdvance(true);
     base::clock().sleepFor(base::Millis(10));
     EXPECT_EQ(fc.clock().elapsedMs(), 10);
+}
+
+// Stopped while other threads wait and sleep on it with time running, the clock moves no more: a
+// thread that saw time running just before the stop does not move it afterwards. A test that stops
+// time to make a wait on a silent node last until its Cancel relies on this, however busy the machine.
+TEST(FakeClock, StoppedItMovesNoMoreWhateverOtherThreadsSawBefore) {
+    struct Stop {
+        const char* name;
+        bool sleepsPass;  // held still (sleeps pass) rather than stopped (sleeps wait)
+    };
+    for (const Stop& stop : {Stop{"stopped", false}, Stop{"held still", true}}) {
+        SCOPED_TRACE(stop.name);
+        for (int round = 0; round < 30; ++round) {
+            ScopedFakeClock fc;
+            std::atomic<bool> done{false};
+            std::atomic<int> moves{0};
+            std::vector<std::thread> threads;
+            // Each wait ends by moving time to its deadline, which wakes the others' waits at once.
+            for (int i = 0; i < 3; ++i)
+                threads.emplace_back([&] {
+                    std::mutex m;
+                    std::condition_variable cv;
+                    std::unique_lock<std::mutex> lk(m);
+                    while (!done) {
+                        fc.clock().waitFor(lk, cv, base::Millis(1000), [&] { return done.load(); });
+                        ++moves;
+                    }
+                });
+            threads.emplace_back([&] {
+                while (!done) base::clock().sleepFor(base::Millis(1000));
+            });
+            while (moves < 20) std::this_thread::yield();
+            if (stop.sleepsPass)
+                fc.clock().holdStill();
+            else
+                fc.clock().setAutoAdvance(false);
+            const std::int64_t stoppedAt = fc.clock().elapsedMs();
+            done = true;
+            // Stopped, a sleep waits for time that never comes: holding still ends it without moving time.
+            if (!stop.sleepsPass) fc.clock().holdStill();
+            for (auto& t : threads) t.join();
+            ASSERT_EQ(fc.clock().elapsedMs(), stoppedAt) << "round " << round;
+        }
+    }
 }

@@ -4,6 +4,8 @@
 // (the node got the command the wait is for). A window whose Cancel is never offered would wait for
 // ever: after many looks the clock runs again, so the test fails instead of hanging.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QPointer>
 #include <QPushButton>
@@ -25,6 +27,8 @@ public:
     // ready: the press is due in this window (its own worker sent the command).
     CancelWhenOffered(base::FakeClock& clock, std::function<bool(CPrgsDlg&)> ready)
         : m_clock(clock), m_ready(std::move(ready)) {
+        // Holding another clock than the program's would hold nothing: its waits would end as time runs.
+        if (&base::clock() != &m_clock) ADD_FAILURE() << "the clock held still is not the program's clock";
         m_clock.holdStill();
         m_poke.setInterval(2);
         QObject::connect(&m_poke, &QTimer::timeout, [this] { Look(); });

@@ -601,7 +601,7 @@ TEST_F(CwzSilentNext, CancelEndsTheWaitAndTheWizardStays) {
 }
 
 // The link's give-up time passes on a fake clock.
-class CwzSilentNextGivenUp : public tesktest::FakeTime, public CwzSilentNext {};
+class CwzSilentNextGivenUp : public CwzSilentNext {};
 
 TEST_F(CwzSilentNextGivenUp, TheWaitEndsSaysTheNodeDoesNotAnswerAndTheWizardStays) {
     EXPECT_EQ(nextOnASilentNode(false), 507);

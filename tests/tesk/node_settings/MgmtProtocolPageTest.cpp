@@ -174,7 +174,7 @@ TEST_F(MgmtProtocolFlow, WrongOldPasswordIsRefusedAndListedMasked) {
 // it lost: the node refused the repeat of a change it had made, and the user was told the change
 // failed while the node held the new password. Sent once, an unanswered change is listed as one the
 // node did not confirm, and the node holds the new password only when it took the one command.
-class LostPasswordAnswer : public tesktest::FakeTime, public MgmtProtocolFlow {};
+class LostPasswordAnswer : public MgmtProtocolFlow {};
 
 TEST_F(LostPasswordAnswer, IsSentOnceAndSaidToBeUnconfirmed) {
     const struct {

@@ -387,7 +387,7 @@ TEST_F(NetworkSettingsFlow, RouteRemovedAndEnteredAgainStaysAndRemoveTakesTheCho
 // node's table, read at once, judges it. The route there, OK says nothing more; the table not given, the
 // result window names the route table and says the node may hold it. The node holds the route once,
 // and the list opened again shows it once.
-class LostAnswerNetworkSettings : public tesktest::FakeTime, public NetworkSettingsFlow {};
+class LostAnswerNetworkSettings : public NetworkSettingsFlow {};
 
 TEST_F(LostAnswerNetworkSettings, ARouteWhoseAddAnswerWasLostIsOnTheNodeOnceAndTheReportSaysWhatHappened) {
     if (!tesk::HasFeature(53, 0)) GTEST_SKIP() << "profile without static routes";

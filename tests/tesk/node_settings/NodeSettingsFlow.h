@@ -15,11 +15,6 @@
 
 namespace tesktest {
 
-// A fake clock for a flow: listed as its first base, it is in place before the program starts.
-struct FakeTime {
-    testsupport::ScopedFakeClock clock;
-};
-
 // The sheet's page of that class, made the active one; null when the sheet has none.
 template <class Page>
 Page* ActivePage(fw::PropertySheet& s) {

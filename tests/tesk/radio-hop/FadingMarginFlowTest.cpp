@@ -29,7 +29,7 @@
 
 namespace {
 
-class FadingMarginFlow : public tesktest::FakeTime, public tesktest::NodeSettingsFlow {
+class FadingMarginFlow : public tesktest::NodeSettingsFlow {
 public:
     FadingMarginFlow() : NodeSettingsFlow("demo") {}
 
@@ -113,7 +113,7 @@ TEST_F(FadingMarginFlow, TheLastResultsReadOnASilentNodeEndsOnItsCancel) {
     {
         // Time stands still while Cancel is to end the wait: only the press can end it, however long
         // the window takes to be shown and looked at.
-        tesktest::CancelWhenOffered cancel(FakeTime::clock.clock());
+        tesktest::CancelWhenOffered cancel(clock->clock());
         opened = std::make_unique<radiohop::CMeasFadingMarginDlg>(3, -1, true);
         cancelled = cancel.pressed;
     }
@@ -343,7 +343,7 @@ TEST_F(FadingMarginFlow, AMeasurementTheNodeTookIsSaidAsRunningOnEveryRoadOut) {
         CPrgsDlg::SetShowDelayMs(0);
         int pressed = 0;
         {
-            tesktest::CancelWhenOffered cancel(FakeTime::clock.clock(), [&] {
+            tesktest::CancelWhenOffered cancel(clock->clock(), [&] {
                 const auto received = link.node().received();
                 return std::count(received.begin(), received.end(), std::string("k:9,5,1,1,0")) > 0;
             });

@@ -33,7 +33,7 @@ constexpr int kHop2 = 1026;
 constexpr int kFar = 3;
 
 // The clock outlives the program the fixture starts: the waits for the hop and the noise are not real.
-class PolviHopFlow : public tesktest::FakeTime, public tesktest::NodeSettingsFlow {
+class PolviHopFlow : public tesktest::NodeSettingsFlow {
 public:
     PolviHopFlow() : NodeSettingsFlow("polvi_hop") {}
 

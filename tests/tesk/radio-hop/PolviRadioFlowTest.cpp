@@ -21,6 +21,7 @@
 #include "radio-hop/RadioKit.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "tesk/CancelWhenOffered.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
@@ -237,7 +238,7 @@ TEST_F(UnreadMode, TheModeShowsNotReadAndNoChangeReturnsTheRadioToAGuess) {
 }
 
 // The spacing's reset waits on the clock: a fake one here.
-class PolviSpacing : public tesktest::FakeTime, public PolviRadioFlow {
+class PolviSpacing : public PolviRadioFlow {
 protected:
     // Opens the sheet, leaves an edit on the radio page and one of another unit, then activates 50 MHz.
     void activate(CCfgObject*& otherUnit, CCfgObject*& hopId, CCfgObject*& current) {
@@ -355,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OperatingRadio,
 
 // The radio does not answer the write that returns it to its mode: the wait has a working Cancel,
 // and the user learns the radio may still be receiving only, and what to do.
-class SilentReturn : public tesktest::FakeTime, public PolviRadioFlow {
+class SilentReturn : public PolviRadioFlow {
     void prepare(sim::SimNode& n) override {
         n.setValue("k:5,200,3,0", "0", kPolvi);
         // The noise step's switch to receive-only is answered; the node is silent to the next mode write.
@@ -366,8 +367,8 @@ class SilentReturn : public tesktest::FakeTime, public PolviRadioFlow {
 TEST_F(SilentReturn, TheReturnToTheModeCanBeCancelledAndTheUserIsToldWhatToDo) {
     std::vector<std::string> texts;
     answerYesNoting(texts);
-    int shown = 0;
-    bool cancelEnabled = false;
+    int pressed = 0;
+    bool gaveUp = false;
     openRadio([&](CCfgPropertySheet& s) {
         auto* page = find<CPolviOU1BPage1>(s);
         ASSERT_NE(page, nullptr);
@@ -375,24 +376,20 @@ TEST_F(SilentReturn, TheReturnToTheModeCanBeCancelledAndTheUserIsToldWhatToDo) {
         page->OnSetChannel();
         EXPECT_EQ(choose.count(), 1);
         texts.clear();
-        // Time stands still: only the Cancel ends the wait (without one the link gives up as time runs).
-        tesktest::FakeTime::clock.clock().setAutoAdvance(false);
-        tesktest::ModalWatch<CPrgsDlg> progress([&](CPrgsDlg& d) {
-            ++shown;
-            cancelEnabled = d.CancelButton() && d.CancelButton()->isEnabled() && d.CancelButton()->isVisible();
-            if (cancelEnabled)
-                d.CancelButton()->click();
-            else
-                tesktest::FakeTime::clock.clock().setAutoAdvance(true);
-        });
+        link.node().clearReceived();
+        // Time stands still once the node has the write: only the Cancel ends the wait (without one the
+        // link would give up as time runs), however long the window takes to show.
+        tesktest::CancelWhenOffered cancel(clock->clock(), [&] { return !sent("k:5,200,3,1,0").empty(); });
         s.pressButton(fw::IdCancel);
-        tesktest::FakeTime::clock.clock().setAutoAdvance(true);
+        pressed = cancel.pressed;
+        gaveUp = cancel.gaveUp;
     });
-    EXPECT_GE(shown, 1);
-    EXPECT_TRUE(cancelEnabled);
+    EXPECT_EQ(pressed, 1);
+    EXPECT_FALSE(gaveUp);
     EXPECT_EQ(app->GetCommCore()->GetConsecutiveTimeouts(), 0);
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
-        return t.find("may still be in Receiving only (RX)") != std::string::npos &&
+        return t.find("Returning the outdoor unit to Operating (TDD) was cancelled") != std::string::npos &&
+               t.find("may still be in Receiving only (RX)") != std::string::npos &&
                t.find("set its transmitter mode to Operating (TDD)") != std::string::npos;
     })) << ::testing::PrintToString(texts);
 }

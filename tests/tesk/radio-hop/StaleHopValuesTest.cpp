@@ -144,9 +144,8 @@ Shown Look(QWidget& c, const std::string& text) {
     return {text, CfgCtrlStaleNote(&c), c.font().italic(), CfgCtrlIsShownUnsent(&c)};
 }
 
-// The clock outlives the program the fixture starts: the second-family waits are not real.
-class StaleShownValues : public tesktest::FakeTime,
-                         public tesktest::NodeSettingsFlow,
+// The second-family waits run on the fixture's fake clock, not in real time.
+class StaleShownValues : public tesktest::NodeSettingsFlow,
                          public ::testing::WithParamInterface<StaleRow> {
 public:
     StaleShownValues() : NodeSettingsFlow(GetParam().profile) {}
@@ -197,7 +196,7 @@ void StaleShownValues::checkReRead(sim::Fault fault, const char* why) {
     const std::int64_t closed = base::nowMs();
     ASSERT_FALSE(first.empty());
     ASSERT_NE(first, "Not read");
-    FakeTime::clock.clock().advance(base::Millis(600000));
+    clock->clock().advance(base::Millis(600000));
     const tesktest::notread::Moment reopened;
     reader().injectFault(GetParam().read, fault);
     tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
@@ -296,7 +295,7 @@ TEST_P(StaleShownValues, AReadOnTheShownPageThatAnswersShowsTheNodesValueWithout
         SCOPED_TRACE(road == Road::PageRead ? "the page's read" : "back from another page");
         // The value the node gives changes between the kept read and the one on the shown page.
         m_nodeNow = GetParam().fresh && !before.empty() ? (turn++ % 2 == 0 ? GetParam().fresh : before) : "";
-        FakeTime::clock.clock().advance(base::Millis(600000));
+        clock->clock().advance(base::Millis(600000));
         Shown stale, after;
         if (!onShownPage(road, stale, after)) continue;
         ASSERT_EQ(stale.note.rfind("Last read ", 0), 0u) << stale.note;
@@ -316,7 +315,7 @@ TEST_P(StaleShownValues, ASendOnTheShownPageLeavesEachControlMarkedAsItsItem) {
         SCOPED_TRACE(confirmed ? "confirmed" : "refused");
         // A read that answers, then the refused one.
         onControl([](QWidget&, const std::string&, fw::PropertySheet&) {});
-        FakeTime::clock.clock().advance(base::Millis(600000));
+        clock->clock().advance(base::Millis(600000));
         Shown stale, after;
         ASSERT_TRUE(onShownPage(road, stale, after)) << "the row sends nothing";
         ASSERT_EQ(stale.note.rfind("Last read ", 0), 0u) << stale.note;
@@ -346,7 +345,7 @@ class SentChannel : public StaleShownValues {};
 TEST_P(SentChannel, ASentChannelIsShownWithoutAskingItsFrequency) {
     const StaleRow& row = GetParam();
     onControl([](QWidget&, const std::string&, fw::PropertySheet&) {});
-    FakeTime::clock.clock().advance(base::Millis(600000));
+    clock->clock().advance(base::Millis(600000));
     reader().injectFault(row.read, sim::Fault::RefuseFunctional);
     Shown stale, after;
     std::vector<std::string> asked;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -248,6 +249,115 @@ TEST(TimThreads, UnregisterFromAnotherThreadWaitsForARunningCall) {
     const auto n = r.calls().size();
     fake.clock().advance(std::chrono::seconds(5));
     EXPECT_EQ(r.calls().size(), n);
+}
+
+// A client whose first call may be held until released, and whose calls may cancel their timer.
+class Gate : public CBaseTimer {
+public:
+    enum : int { kCancelItself = 1, kHoldFirst = 2 };
+    CTim* service = nullptr;
+    // Read once per call, so that a call sees the whole of a change or none of it.
+    std::atomic<int> mode{0};
+    std::atomic<bool> inside{false};
+    std::atomic<bool> released{false};
+
+    void OnTimer(unsigned id) override {
+        const int m = mode;
+        if ((m & kHoldFirst) && !inside.exchange(true))
+            while (!released) std::this_thread::yield();
+        if (m & kCancelItself) service->Unregister(id);
+    }
+};
+
+// Timers registered, ticked and cancelled, and the service deleted, in random orders and at random
+// moments of the dispatcher's work (also just as a call returns to a dispatcher already woken again):
+// every delete ends. With no timer left only the request to end can wake the dispatcher, so a lost
+// request would leave the delete waiting for ever.
+TEST(TimThreads, DeletingAtAnyMomentOfItsWorkEnds) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const auto spin = [](int n) {
+        for (volatile int i = 0; i < n; i = i + 1) {
+        }
+    };
+
+    // A safety limit only: a delete that ends takes far less. A hung one gets a timer registered under
+    // it, whose next tick wakes the dispatcher, so the test fails instead of hanging.
+    std::mutex m;
+    std::condition_variable cv;
+    CTim* deleting = nullptr;
+    int rounds = 0, hungAt = -1;
+    bool finished = false;
+    Recorder spare;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lk(m);
+        while (!finished) {
+            const int seen = rounds;
+            if (cv.wait_for(lk, std::chrono::seconds(20), [&] { return finished || rounds != seen; })) continue;
+            if (!deleting) continue;
+            hungAt = rounds;
+            unsigned id = 0;
+            deleting->Register(0, &spare, &id);
+        }
+    });
+
+    constexpr int kRounds = 8000;
+    for (int round = 0; round < kRounds && hungAt < 0; ++round) {
+        Gate client;
+        auto t = std::make_unique<CTim>();
+        client.service = t.get();
+        if (t->Start() != 0) {
+            ADD_FAILURE() << "the service did not start";
+            break;
+        }
+        std::vector<unsigned> ids;
+        for (int n = pick(1, 3); n > 0; --n) {
+            unsigned id = 0;
+            t->Register(static_cast<unsigned>(pick(0, 1)), &client, &id);
+            ids.push_back(id);
+        }
+        // From here only: the dispatcher makes a first pass as it starts, which registering waits for, and
+        // a call held then would hold the registering. Mostly every timer ends itself, so that nothing
+        // else is left to wake the dispatcher.
+        const bool hold = pick(0, 3) != 0;
+        client.mode = (pick(0, 4) != 0 ? Gate::kCancelItself : 0) | (hold ? Gate::kHoldFirst : 0);
+        t->Tick();
+        if (hold) {
+            while (!client.inside) std::this_thread::yield();
+            // Due again while the call runs: the dispatcher wakes again at once when it returns.
+            t->Tick();
+            client.released = true;
+        }
+        spin(pick(0, 1500));
+        // Registering waits for a dispatch pass under way to end.
+        if (pick(0, 3) == 0) {
+            unsigned id = 0;
+            t->Register(static_cast<unsigned>(pick(0, 1)), &client, &id);
+            ids.push_back(id);
+        }
+        if (pick(0, 3) == 0)
+            for (unsigned id : ids) t->Unregister(id);
+        {
+            std::lock_guard<std::mutex> g(m);
+            deleting = t.get();
+        }
+        t.reset();
+        {
+            std::lock_guard<std::mutex> g(m);
+            deleting = nullptr;
+            ++rounds;
+        }
+        cv.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> g(m);
+        finished = true;
+    }
+    cv.notify_all();
+    watchdog.join();
+    EXPECT_EQ(hungAt, -1) << "the delete of round " << hungAt << " waited for ever";
 }
 
 }  // namespace
