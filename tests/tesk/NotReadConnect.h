@@ -14,6 +14,7 @@
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "families/Families.h"
+#include "maintenance-tests/core/TstModel.h"
 #include "shell/connect/Connection.h"
 #include "shell/files/NodeFile.h"
 #include "shell/files/NodeFileCommands.h"
@@ -121,12 +122,17 @@ protected:
         ASSERT_TRUE(ConnectPastReport());
         CQelNe* ne = app->GetNodePtr();
         ASSERT_NE(ne, nullptr);
-        const int turned = TurnContrary(*ne);
-        ASSERT_GT(turned, 0);
-        // The node's rights for this pass alone: an opening after starts without them.
-        sim->node().setRights(true);
-        CQelProgressInfo progress;
-        ne->SendToNode(app->GetCommCore(), progress, 1, skipControl);
+        int turned = 0;
+        {
+            // The equipment window's status poller reads the same items meanwhile.
+            mtst::ModelLock hold(app->GetModel());
+            turned = TurnContrary(*ne);
+            ASSERT_GT(turned, 0);
+            // The node's rights for this pass alone: an opening after starts without them.
+            sim->node().setRights(true);
+            CQelProgressInfo progress;
+            ne->SendToNode(app->GetCommCore(), progress, 1, skipControl);
+        }
         RecordProperty("turned", turned);
         contrary = Snapshot(sim->node());
     }
