@@ -176,17 +176,27 @@ void CFaultHistoryReader::ResolveTexts() {
 int CFaultHistoryReader::ResetHistory(int feNumber) {
     const Unit* u = unit(feNumber);
     if (u && !u->present) return 0;
-    if (!m_client) return kFailure;
+    if (!m_client) {
+        m_failure = "no connection to the node";
+        return kFailure;
+    }
     std::string answer;
     try {
         answer = m_client->SendCommand(feNumber, m_hop, "k:13,1");
-    } catch (const CTaskException&) {
+    } catch (const CTaskException& e) {
+        m_failure = e.what();
         return kFailure;
     }
     if (answer.empty()) return 0;
     std::string payload;
-    const int status = ParseRawAnswer(answer, payload);
-    return status == 0 && !payload.empty() ? kFailure : status;
+    int status = ParseRawAnswer(answer, payload);
+    if (status == 0 && !payload.empty()) status = kFailure;
+    if (status == kFailure)
+        m_failure = "The answer of unit " + std::to_string(feNumber) + " to k:13,1 could not be understood.";
+    else if (status < 0)
+        m_failure = "Command k:13,1 was refused by unit " + std::to_string(feNumber) + " (answer " +
+                    answer.substr(0, 1) + ").";
+    return status;
 }
 
 }  // namespace medrin

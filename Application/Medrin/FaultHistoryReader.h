@@ -39,6 +39,7 @@ public:
     const std::string& LastFailure() const { return m_failure; }
     const std::vector<FaultRecord>& GetRecords() const { return m_records; }
     std::uint64_t GetNewestTimeStamp() const { return m_newest; }
+    // Clears the unit's alarm log; 0, or a failure whose reason LastFailure gives.
     int ResetHistory(int feNumber);
 
     // 0 with the payload of a data answer (also an empty one); -1 '?', -2 '!', -3 '#', else kFailure.

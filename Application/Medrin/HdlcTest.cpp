@@ -1,5 +1,6 @@
 #include "HdlcTest.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "HardwareModel.h"
@@ -118,8 +119,51 @@ void CVantorHDLCTestCase::Prepare(const ProgressSink* sink) {
 }
 
 void CVantorHDLCTestCase::ResetMarkedUnits() {
-    for (const FaultRecord& r : m_reader.GetRecords())
-        if (r.subBlock == 101 && r.faultCode == 162) m_reader.ResetHistory(r.feNumber);
+    std::vector<int> done;
+    for (const FaultRecord& r : m_reader.GetRecords()) {
+        if (r.subBlock != 101 || r.faultCode != 162) continue;
+        if (std::find(done.begin(), done.end(), r.feNumber) != done.end()) continue;
+        done.push_back(r.feNumber);
+        auto unit = std::find_if(m_marked.begin(), m_marked.end(),
+                                 [&r](const MarkedUnit& u) { return u.fe == r.feNumber; });
+        if (unit == m_marked.end()) unit = m_marked.insert(m_marked.end(), {r.feNumber, false, {}});
+        if (!m_clearHistory) continue;
+        if (m_reader.ResetHistory(r.feNumber) == 0) {
+            unit->cleared = true;
+        } else if (unit->failure.empty()) {
+            unit->failure = m_reader.LastFailure().empty() ? std::string("no answer") : m_reader.LastFailure();
+            while (!unit->failure.empty() && unit->failure.back() == '.') unit->failure.pop_back();
+        }
+    }
+}
+
+bool CVantorHDLCTestCase::AlarmsMayBeMissed() const {
+    return std::any_of(m_marked.begin(), m_marked.end(),
+                       [this](const MarkedUnit& u) { return !m_clearHistory || !u.failure.empty(); });
+}
+
+std::string CVantorHDLCTestCase::HistoryText() const {
+    static const char* const kMayMiss =
+        " Alarms raised during the test may have found no room in that log, so the alarm check may have "
+        "missed them.";
+    std::string text;
+    const auto add = [&text](const std::string& line) { text += (text.empty() ? "" : "<p />") + line; };
+    for (const MarkedUnit& u : m_marked) {
+        const CFe* fe = m_model->FindFe(u.fe);
+        const std::string number = "unit " + std::to_string(u.fe);
+        const std::string name =
+            Escape(fe && !fe->GetSlotName().empty() ? fe->GetSlotName() + " (" + number + ")" : number);
+        const std::string unit = "The alarm history of " + name;
+        if (!m_clearHistory) {
+            add(unit + " was not cleared, at the user's choice, although its log holds the marker entry (sub-block 101, "
+                       "fault code 162)." + kMayMiss);
+            continue;
+        }
+        if (u.cleared)
+            add(unit + " was cleared: its log held the marker entry (sub-block 101, fault code 162).");
+        if (!u.failure.empty()) add(unit + " could not be cleared: " + Escape(u.failure) + "." + kMayMiss);
+    }
+    return text;
 }
 
 void CVantorHDLCTestCase::SetUp(const ProgressSink* sink) {
@@ -136,6 +180,7 @@ void CVantorHDLCTestCase::SetUp(const ProgressSink* sink) {
     // Without the newest entry of every unit the run's alarm checks would take old alarms for new.
     if (m_reader.CollectHistory(2) < 0)
         throw CTaskException("The alarm history could not be read: " + m_reader.LastFailure());
+    m_marked.clear();
     ResetMarkedUnits();
 }
 
@@ -273,10 +318,12 @@ std::string CVantorHDLCTestCase::Run(const ProgressSink* sink) {
         }
         if (elapsed >= m_testingTime || Interrupted()) break;
     }
+    // What was done to the user's alarm histories is said on every road, a stop included.
+    const std::string history = HistoryText();
     if (m_cancelRequested) {
         if (elapsed < m_minTestingTime) {
             m_status = kStatusCancelled;
-            return {};
+            return history.empty() ? std::string() : FormatMessage(history);
         }
         UpdateName(static_cast<int>(elapsed));
     }
@@ -286,9 +333,11 @@ std::string CVantorHDLCTestCase::Run(const ProgressSink* sink) {
         if (!unread.empty()) {
             m_status = kStatusProblems;
             body = unread;
+        } else if (AlarmsMayBeMissed()) {
+            m_status = kStatusWarning;
         }
     }
-    return FormatMessage(body);
+    return FormatMessage(history.empty() ? body : body + "<p />" + history);
 }
 
 void CVantorHDLCTestCase::CleanUp(const ProgressSink* sink) {

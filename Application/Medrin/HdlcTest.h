@@ -26,6 +26,9 @@ public:
     void UpdateName(int seconds);
     const std::vector<std::unique_ptr<CTarvex>>& GetBuses() const { return m_buses; }
     const std::vector<AlarmFilter>& GetFilters() const { return m_filters; }
+    // Whether the run clears the alarm history of a unit whose log holds the marker entry, so that
+    // new alarms find room in it; the user answers it before the run. Off: the history is kept.
+    void SetHistoryClearing(bool on) { m_clearHistory = on; }
 
 protected:
     // owner: the VAMO unit of a second-family hop.
@@ -41,6 +44,10 @@ private:
     bool CheckTarvexes(std::string& body, const ProgressSink* sink, bool full);
     bool CheckAlarms(std::string& body, const ProgressSink* sink);
     void ResetMarkedUnits();
+    // What the run did with the marked units' histories, for the report; empty for none.
+    std::string HistoryText() const;
+    // A marked unit's history was kept or could not be cleared: alarms may have gone unlogged.
+    bool AlarmsMayBeMissed() const;
     // False: the unit has no monitoring access (it refused the on with '?').
     bool Monitoring(int fe, int hop, bool on);
     // Switches monitoring access off; one that fails is named as left on the node, with the reason.
@@ -63,6 +70,14 @@ private:
     // Units (FE, hop) without monitoring access: their '?' to the off is no refusal of it.
     std::set<std::pair<int, int>> m_noAccess;
     bool m_second = false;
+    bool m_clearHistory = false;
+    // The units whose log held the marker in this run: cleared at least once, why a clear failed.
+    struct MarkedUnit {
+        int fe;
+        bool cleared;
+        std::string failure;
+    };
+    std::vector<MarkedUnit> m_marked;
 };
 
 // The twin for a hop of one VAMO unit.

@@ -436,6 +436,49 @@ TEST_F(Bus, AStopBeforeTheMinimumTimeIsCancelledWithAnEmptyBody) {
     EXPECT_NE(t.GetResult().find("<testbody></testbody>"), std::string::npos) << t.GetResult();
 }
 
+// The node's log holds the marker entry: what became of the history is reported also when the run
+// is stopped before its minimum time, and nothing is cleared unless the user allowed it.
+TEST_F(Bus, AMarkedHistoryIsClearedOnlyWhenAllowedAndAStoppedRunStillSaysWhatBecameOfIt) {
+    struct Case {
+        bool allowed;
+        bool clearFails;
+        const char* said;
+    };
+    const Case cases[] = {
+        {true, false, "The alarm history of unit 0 was cleared: its log held the marker entry"},
+        {true, true, "The alarm history of unit 0 could not be cleared: no answer to k:13,1."},
+        {false, false, "The alarm history of unit 0 was not cleared, at the user's choice"},
+    };
+    // One log entry: sub-block 101, fault code 162, logged at 16 ms.
+    const std::string marker("\x65\x01\x00\xa2\x00\x00\x00\x00\x00\x00\x00\x10", 12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        fake.node.sent.clear();
+        fake.node.answers["k:13,4,0,70,0"] = std::string("\x02" "1\x00\x0c", 4) + marker;
+        fake.node.answers["k:13,1"] = "";
+        fake.node.failing.clear();
+        if (c.clearFails) fake.node.failing.insert("k:13,1");
+        CVantorHDLCTestCase t(&model, 1);
+        t.SetHistoryClearing(c.allowed);
+        struct Ctx {
+            CVantorHDLCTestCase* test;
+            std::int64_t start;
+        } ctx{&t, base::nowMs()};
+        ProgressSink stopper{&ctx, [](void* x, int, int, const char*) {
+                                 auto* y = static_cast<Ctx*>(x);
+                                 if (base::nowMs() - y->start >= 90000) y->test->RequestCancel();
+                             }};
+        t.Execute(&stopper);
+        EXPECT_EQ(t.GetStatus(), kStatusCancelled);
+        EXPECT_NE(t.GetResult().find(c.said), std::string::npos) << t.GetResult();
+        const auto clears = std::count(fake.node.sent.begin(), fake.node.sent.end(), "k:13,1");
+        if (c.allowed)
+            EXPECT_GE(clears, 1);
+        else
+            EXPECT_EQ(clears, 0);
+    }
+}
+
 TEST_F(Bus, AnErrorOnTheFirstBusEndsTheRunWithItsName) {
     CVantorHDLCTestCase t(&model, 1);
     int reads = 0;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include "SiteInfo.h"
 #include "TvLoopbackTest.h"
 #include "medrin/MedrinFakes.h"
+#include "nodesim/src/handlers/alarm_store.h"
 #include "support/core/ScopedFakeClock.h"
 #include "support/qt/ModalGuard.h"
 #include "support/qt/ScriptedInteraction.h"
@@ -133,16 +135,20 @@ void shoot(QWidget& w, const char* name) {
 }
 
 // The message box the program would show with text, as a picture.
-void shootMessage(const std::string& said, const char* name) {
+void shootMessage(const std::string& said, const char* name, int flags = fw::kOk | fw::kIconExclamation) {
     if (qgetenv("MEDRIN_SHOTS").isEmpty()) return;
     fw::QtInteraction real;
     QTimer::singleShot(50, [name] {
         if (QWidget* box = QApplication::activeModalWidget()) {
             shoot(*box, name);
-            box->close();
+            // A Yes/No box takes no close: it is ended as a dialog.
+            if (auto* dialog = qobject_cast<QDialog*>(box))
+                dialog->done(0);
+            else
+                box->close();
         }
     });
-    real.message(said, fw::kOk | fw::kIconExclamation);
+    real.message(said, flags);
 }
 
 TEST_F(Pages, AnEmptyWaypointShowsTheErrorOnTheWelcomePageAndTheCallReturns) {
@@ -1122,6 +1128,80 @@ TEST(WelcomeBusAnalysis, AnInterfaceThatCarriesARadioIsNotCalledUnused) {
         }
         for (const char* t : {"Vantor 19", "Vantor NUBO", "Dravo PolviHub", "Hurn VAMO", "FarnelBTSHub"})
             RegisterNodeStrategy(t, nullptr);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A unit whose alarm log holds the marker entry loses its history to the non-intrusive Tarvex test
+// only after the user's Yes to the question asked at Start; the report names each marked unit and
+// what became of its history, a clear the node refused with the node's answer.
+TEST(HistoryClearQuestion, TheTarvexTestClearsAMarkedHistoryOnlyAfterYesAndTheReportSaysSo) {
+    struct Row {
+        int answer;
+        std::size_t unit3, unit1, unit0;  // the node's log sizes after the run
+        std::vector<std::string> said;
+    };
+    const Row rows[] = {
+        {fw::IdYes, 0, 2, 1,
+         {"(unit 3) was cleared: its log held the marker entry",
+          "(unit 1) could not be cleared: Command k:13,1 was refused by the network element: illegal command"}},
+        {fw::IdNo, 2, 2, 1,
+         {"(unit 3) was not cleared, at the user's choice", "(unit 1) was not cleared, at the user's choice",
+          "the alarm check may have missed them"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.answer == fw::IdYes ? "Yes" : "No");
+        testsupport::ScopedFakeClock clock;
+        testsupport::SimLink link{"demo"};
+        fw::test::ScriptedInteraction ui;
+        RegisterNodeFamilies();
+        int asked = 0;
+        std::string question;
+        ui.onMessage([&](const fw::MessageRequest& m) {
+            if (m.text.find("clear the alarm history") != std::string::npos) {
+                ++asked;
+                question = m.text;
+                return row.answer;
+            }
+            return (m.flags & fw::kButtonMask) == fw::kYesNo ? int(fw::IdYes) : int(fw::IdOk);
+        });
+        sim::AlarmStore& store = *link.node().alarmStore();
+        store.clearAll();
+        store.setHistoryLines(0, "7,1,9,5000,Node event\n");
+        store.setHistoryLines(1, "7,1,9,5001,Fan event\n101,1,162,5002,Log marker\n");
+        store.setHistoryLines(3, "7,1,9,5003,Cable event\n101,1,162,5004,Log marker\n");
+        store.setHistoryClearable(1, false);
+        std::string report;
+        {
+            CWizardSheet sheet(link.nodeName() + ",TIME=1500,RETRY=0", "NE", "Diagnostic Wizard");
+            sheet.showModeless();
+            StartTest(sheet, ui, "non-intrusive", [] { return true; }, false);
+            ASSERT_TRUE(PumpUntil([&] { return !sheet.Progress().IsRunning() && NextOffered(sheet); }));
+            sheet.pressButton(fw::IdWizNext);
+            ASSERT_EQ(sheet.activePage(), &sheet.Report());
+            // The page wraps its lines: the words are compared.
+            report = sheet.Report().control<QPlainTextEdit>(3011)->toPlainText().simplified().toStdString();
+            sheet.done(0);
+        }
+        ui.onMessage({});
+        for (const char* t : {"Vantor 19", "Vantor NUBO", "Dravo PolviHub", "Hurn VAMO", "FarnelBTSHub"})
+            RegisterNodeStrategy(t, nullptr);
+        EXPECT_EQ(asked, 1);
+        if (row.answer == fw::IdYes)
+            shootMessage(question, "history-question.png", fw::kYesNo | fw::kIconQuestion | fw::kDefButton2);
+        EXPECT_EQ(store.historySize(3), row.unit3);
+        EXPECT_EQ(store.historySize(1), row.unit1);
+        EXPECT_EQ(store.historySize(0), row.unit0);
+        for (const std::string& s : row.said) EXPECT_NE(report.find(s), std::string::npos) << s << "\n" << report;
+        // A kept or unclearable log leaves the alarm check blind: no pass.
+        EXPECT_EQ(report.find("Test passed"), std::string::npos) << report;
+        EXPECT_NE(report.find("Warning"), std::string::npos) << report;
+        if (row.answer == fw::IdNo) {
+            for (const std::string& c : link.node().received()) EXPECT_EQ(c.find("k:13,1"), std::string::npos) << c;
+        }
     }
 }
 

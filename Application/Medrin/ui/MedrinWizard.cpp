@@ -27,6 +27,7 @@
 #include "base/Format.h"
 #include "ReportPrint.h"
 #include "TaskException.h"
+#include "HdlcTest.h"
 #include "TvLoopbackTest.h"
 #include "base/AtomicFile.h"
 #include "ui/FileFilterChoice.h"
@@ -573,6 +574,24 @@ void CWizardProgress::OnStart() {
                                           "\n\nDo you want to run them?",
                                       fw::kYesNo | fw::kIconQuestion | fw::kDefButton2, 0, this) != fw::IdYes)
             return;
+    }
+    // The user's alarm history is cleared only when the user says so.
+    std::vector<CVantorHDLCTestCase*> clearing;
+    for (CTestCase* t : m_tests)
+        if (auto* hdlc = dynamic_cast<CVantorHDLCTestCase*>(t)) clearing.push_back(hdlc);
+    if (!clearing.empty()) {
+        std::string names;
+        for (const CVantorHDLCTestCase* t : clearing) names += "\n" + t->GetName();
+        const bool clear =
+            fw::interaction().message(
+                "These tests clear the alarm history of each unit whose history log holds the marker entry "
+                "(sub-block 101, fault code 162), so that the log has room for the alarms their alarm check "
+                "looks for:" +
+                    names +
+                    "\n\nThe cleared history is lost.\n\nClear those alarm histories?\n\nYes: clear them. No: keep "
+                    "them; the alarm check may then miss alarms of those units, and the report says so.",
+                fw::kYesNo | fw::kIconQuestion | fw::kDefButton2, 0, this) == fw::IdYes;
+        for (CVantorHDLCTestCase* t : clearing) t->SetHistoryClearing(clear);
     }
     m_wizard.Core().FilterReportEntries(true, true);
     CTestRun::View view = RunView();

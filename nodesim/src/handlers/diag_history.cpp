@@ -9,6 +9,7 @@ std::optional<Reply> faultHistory(SimNode& node, SimNode::State& st, const Comma
         const Unit* u = st.unit(c.unit);
         if (!u || !u->present) return refuse('?');
     }
+    if (!node.alarmStore()->historyClearable(c.unit)) return refuse('?');
     node.alarmStore()->clearHistory(c.unit);
     return done();
 }
