@@ -309,10 +309,15 @@ TEST(CcoBlock, AWriteCutByALinkDropLeavesTheNodeOnItsOldBank) {
 TEST(CcoBlock, ARefusedFileSendSaysWhatTheBankWasLeftHolding) {
     const CCCConnection a = conn(16, 17, 17, 1, "a"), b = conn(16, 18, 17, 2, "b"), c = conn(16, 19, 17, 3, "c"),
                         d = conn(16, 20, 17, 4, "d"), e = conn(16, 21, 17, 5, "e");
-    // Night (bank 2) is the file's running bank; Day (bank 1) the other.
-    const CcoStorage file{1, 1, {{0, "Day", {d, e}}, {1, "Night", {a, b, c}}}};
+    // Night (bank 2) is the file's running bank; Day (bank 1) the other, and Spare (bank 3) first in
+    // the second file.
+    const CcoStorage usual{1, 1, {{0, "Day", {d, e}}, {1, "Night", {a, b, c}}}};
+    const CcoStorage spareFirst{1, 1, {{2, "Spare", {c}}, {0, "Day", {d, e}}, {1, "Night", {a, b, c}}}};
+    const char* const both = "0;0;Day\n1;0;Night\n";
     struct Case {
         const char* name;
+        const CcoStorage& file;
+        const char* banks;  // the node's banks afterwards
         const char* runs;  // the node's running bank before the send
         const char* command;
         int after;
@@ -321,15 +326,19 @@ TEST(CcoBlock, ARefusedFileSendSaysWhatTheBankWasLeftHolding) {
         const char* night;   // bank 2's
         std::vector<std::string> told;
     } cases[] = {
-        {"the second add to the bank written in place", "0", "k:14,6,1,9", 1, "0", "old", "a",
+        {"the second add to the bank written in place", usual, both, "0", "k:14,6,1,9", 1, "0", "old", "a",
          {"stopped at bank 2", "Cross-connection bank 2 was emptied for the send and now holds 1 of the 3 connections"}},
-        {"the emptying of the bank written in place", "0", "k:14,6,1,8", 0, "0", "old", "kept",
+        {"the emptying of the bank written in place", usual, both, "0", "k:14,6,1,8", 0, "0", "old", "kept",
          {"stopped at bank 2", "Cross-connection bank 2 was left as the node had it."}},
-        {"the second add to the other bank", "0", "k:14,6,1,9", 4, "1", "d", "abc",
+        {"the second add to the other bank", usual, both, "0", "k:14,6,1,9", 4, "1", "d", "abc",
          {"stopped at bank 1", "bank 1 was emptied for the send and now holds 1 of the 2 connections"}},
-        {"the second add to a bank lent as scratch bank", "1", "k:14,6,1,9", 1, "1", "a", "kept",
+        {"the second add to a bank lent as scratch bank", usual, both, "1", "k:14,6,1,9", 1, "1", "a", "kept",
          {"stopped at bank 1", "bank 1 served as the scratch bank: it was emptied and now holds 1 of the 3 "
                                "connections of cross-connection bank 2 in place of its own"}},
+        {"a bank written before the one lent as scratch bank", spareFirst, "1;0;Night\n2;0;Spare\n", "1",
+         "k:14,6,1,9", 3, "1", "", "abc",
+         {"stopped at bank 3", "bank 3 was emptied for the send and now holds none of the 1 connection sent",
+          "Cross-connection bank 1 served as the scratch bank and was deleted"}},
     };
     for (const auto& k : cases) {
         FileSend f;
@@ -337,13 +346,13 @@ TEST(CcoBlock, ARefusedFileSendSaysWhatTheBankWasLeftHolding) {
                             {"sim:cco:banks", "0;0;Day\n1;0;Night\n"},
                             {"sim:cco:conn:0", "1;16;30;17;9;old\n"},
                             {"sim:cco:conn:1", "1;16;31;17;10;kept\n"}},
-                           file))
+                           k.file))
             << k.name;
         sim::SimNode& node = f.node();
         node.injectFault(k.command, sim::Fault::RefuseFunctional, -1, 0, k.after);
         EXPECT_LT(f.Send(), 0) << k.name;
         EXPECT_EQ(node.value("sim:cco:active"), k.active) << k.name;
-        EXPECT_EQ(node.value("sim:cco:banks").value_or(""), "0;0;Day\n1;0;Night\n") << k.name;
+        EXPECT_EQ(node.value("sim:cco:banks").value_or(""), k.banks) << k.name;
         // Each bank's connections by name, in the order the node keeps them.
         auto names = [&](int id) {
             std::string held = node.value("sim:cco:conn:" + std::to_string(id)).value_or(""), out;
@@ -353,6 +362,7 @@ TEST(CcoBlock, ARefusedFileSendSaysWhatTheBankWasLeftHolding) {
         };
         EXPECT_EQ(names(0), k.day) << k.name;
         EXPECT_EQ(names(1), k.night) << k.name;
+        EXPECT_EQ(names(2), "") << k.name;
         const std::string told = f.core->NodeFileIF().SendFailureText();
         for (const std::string& t : k.told) EXPECT_NE(told.find(t), std::string::npos) << k.name << ": " << told;
         EXPECT_NE(told.find("functional error"), std::string::npos) << k.name << ": " << told;

@@ -192,7 +192,9 @@ TEST_F(CcoWindow, ClosingAfterAFailedSendKeepsTheWindowAndItsChanges) {
     EXPECT_FALSE(doc->SaveModified());
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_NE(asked[0].find("save changes to the network element"), std::string::npos);
-    EXPECT_EQ(asked[1], "Sending the cross-connections to the \n network element failed");
+    // The bank the write stopped at is named with what it holds.
+    EXPECT_EQ(asked[1], "Sending the cross-connections to the \n network element failed\n\nCross-connection bank 2 "
+                        "was left as the node had it.");
     EXPECT_TRUE(view->Core().IsModified());
     link.node().clearFaults();
     EXPECT_TRUE(doc->SaveModified());

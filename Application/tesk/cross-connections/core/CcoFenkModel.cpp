@@ -329,12 +329,21 @@ std::string CCCFenkModel::RunningBankText() const {
 
 long CCCFenkModel::EmptyForRewrite(BYTE id, const CCCBank& from) {
     m_rewrite = {id, from.GetId(), 0, 0, static_cast<int>(from.GetConnections().size())};
+    if (m_lentGone == id) m_lentGone = -1;
     const long r = m_commands.WriteBank(id, nullptr, 0);
     m_rewrite.emptied = r >= 0 ? 2 : MayHaveRun(r) ? 1 : 0;
     return r;
 }
 
 std::string CCCFenkModel::LeftBankText() const {
+    std::string text = RewriteText();
+    if (m_lentGone >= 0)
+        text += (text.empty() ? "" : "\n") + std::string("Cross-connection bank ") + BankNumber(m_lentGone) +
+                " served as the scratch bank and was deleted; the send stopped before writing it again.";
+    return text;
+}
+
+std::string CCCFenkModel::RewriteText() const {
     const int id = m_rewrite.id;
     // An unnamed scratch bank is the running-bank text's to name.
     if (id < 0 || (id == m_scratch && !FindBank(static_cast<BYTE>(id)))) return {};
@@ -346,8 +355,6 @@ std::string CCCFenkModel::LeftBankText() const {
         case 1:
             return bank + " may have been emptied: no answer came to the command that empties it. Read the "
                           "cross-connections to see what it holds.";
-        case 3:
-            return bank + " served as the scratch bank and was deleted; the send stopped before writing it again.";
         default:
             break;
     }
@@ -427,6 +434,7 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
     m_scratchLeft = false;
     m_copiedIntoRunning = 0;
     m_rewrite = {};
+    m_lentGone = -1;
     // A node without banks has no active bank to run; writing nothing would delete them all.
     if (m_banks.empty()) return CCO_E_NO_BANKS_TO_WRITE;
     position = 0;
@@ -513,7 +521,7 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
         m_scratchLeft = false;
         // A bank of the model lent as scratch bank is gone from the node until it is written below.
         m_rewrite = {};
-        if (FindBank(x)) m_rewrite = {x, a, 3, 0, 0};
+        if (FindBank(x)) m_lentGone = x;
     } else {
         if ((r = EmptyForRewrite(a, *b)) < 0) return Fail(a, "k:14,6,1,8", r);
         if ((r = m_commands.WriteBankName(a, b->GetName())) < 0) return Fail(a, "k:14,6,1,16", r);

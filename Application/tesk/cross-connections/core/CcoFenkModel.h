@@ -98,6 +98,7 @@ private:
     // Empties bank id for the connections of model bank `from`; the start of a rewrite the user is
     // told of when the write stops before it is whole.
     long EmptyForRewrite(BYTE id, const CCCBank& from);
+    std::string RewriteText() const;
     // After a failure once the node may run the scratch bank: switches it back to before, or finds
     // out where it ended; confirmed is the bank it last confirmed, maybe one it may have switched to.
     long SwitchBack(BYTE before, int confirmed, int maybe, long r);
@@ -118,6 +119,8 @@ private:
     int m_copiedIntoRunning = 0;
     // The bank a cut write through the scratch bank was aimed at; kept until a write succeeds.
     int m_scratchTarget = -1;
+    // A bank of the model that served as scratch bank and is not on the node until written again.
+    int m_lentGone = -1;
     // The bank being rewritten: emptied 0 no, 1 without an answer, 2 yes; added of total connections.
     struct Rewrite {
         int id = -1;
