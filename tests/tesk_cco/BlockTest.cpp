@@ -313,6 +313,7 @@ TEST(CcoBlock, ARefusedFileSendSaysWhatTheBankWasLeftHolding) {
     // the second file.
     const CcoStorage usual{1, 1, {{0, "Day", {d, e}}, {1, "Night", {a, b, c}}}};
     const CcoStorage spareFirst{1, 1, {{2, "Spare", {c}}, {0, "Day", {d, e}}, {1, "Night", {a, b, c}}}};
+    const CcoStorage dayOnly{1, 0, {{0, "Day", {d, e}}}};
     const char* const both = "0;0;Day\n1;0;Night\n";
     struct Case {
         const char* name;
@@ -339,6 +340,9 @@ TEST(CcoBlock, ARefusedFileSendSaysWhatTheBankWasLeftHolding) {
          "k:14,6,1,9", 3, "1", "", "abc",
          {"stopped at bank 3", "bank 3 was emptied for the send and now holds none of the 1 connection sent",
           "Cross-connection bank 1 served as the scratch bank and was deleted"}},
+        {"the second add to an unnamed scratch bank", dayOnly, "0;0;Day\n", "0", "k:14,6,1,9", 1, "0", "old", "",
+         {"stopped at the scratch bank 2 (functional error): cross-connection bank 1, which the node runs, is as "
+          "it was."}},
     };
     for (const auto& k : cases) {
         FileSend f;

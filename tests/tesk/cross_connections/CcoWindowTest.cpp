@@ -566,6 +566,54 @@ TEST_F(CcoWindow, SendAllOfANodeFileTakesTheWindowsChangeAlong) {
     std::filesystem::remove(path);
 }
 
+// A node file's Send All that the node refuses in the middle of the cross-connections: the message
+// gives the node's reason and what the bank lent as scratch bank now holds; the running bank stays.
+TEST_F(CcoWindow, ARefusedSendAllOfANodeFileSaysWhatTheBankHolds) {
+    tesk::installNodeOperations();
+    tesk::installNodeFileCommands();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("ccorefused_" + std::to_string(::getpid()) + ".nod")).string();
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->m_nSerialPort = 250;  // no such port here: the connection tool reaches the node
+    ASSERT_TRUE(connection().Connect());
+    ui.onMessage([](const fw::MessageRequest& m) {
+        return (m.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+    });
+    ui.answerFile(path);
+    ASSERT_TRUE(CApwNodeFiles::Of(frame())->SaveNodeFileAs());
+    app->GetRegistryInfo()->m_bVerifyOnClose = false;
+    connection().Disconnect();
+    ui.answerFile(path);
+    ASSERT_EQ(CApwNodeFiles::Of(frame())->OpenNodeFile(), 1);
+    sim::SimNode& node = link.node();
+    const std::string banks = node.value("sim:cco:banks").value_or(""), running = ConnectionsOf(node, 0);
+    ASSERT_EQ(node.value("sim:cco:active"), "0");
+    ASSERT_NE(banks.find("1;"), std::string::npos) << banks;
+    ASSERT_GE(std::count(running.begin(), running.end(), '\n'), 2) << running;
+    node.injectFault("k:14,6,1,9", sim::Fault::RefuseFunctional, -1, 0, 1);
+    tesktest::KeptSecretsWatch keptSecrets;
+    asked.clear();
+    ui.onMessage([this](const fw::MessageRequest& m) {
+        asked.push_back(m.text);
+        return (m.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+    });
+    frame().Execute(32093);
+    EXPECT_EQ(node.value("sim:cco:active"), "0");
+    EXPECT_EQ(node.value("sim:cco:banks").value_or(""), banks);
+    EXPECT_EQ(ConnectionsOf(node, 0), running);
+    const std::string lent = ConnectionsOf(node, 1);
+    EXPECT_EQ(std::count(lent.begin(), lent.end(), '\n'), 1) << lent;
+    const auto said = std::find_if(asked.begin(), asked.end(), [](const std::string& t) {
+        return t.rfind("The node file was not sent", 0) == 0;
+    });
+    ASSERT_NE(said, asked.end()) << ::testing::PrintToString(asked);
+    EXPECT_NE(said->find("The cross-connections stopped at bank 2: functional error.\nCross-connection bank 2 served "
+                         "as the scratch bank: it was emptied and now holds 1 of the"),
+              std::string::npos)
+        << *said;
+    std::filesystem::remove(path);
+}
+
 // Offline, a node file whose cross-connection block is empty (it holds no banks): the window says so
 // in its list and in its picture, where an empty window would read as a bank without connections.
 TEST_F(CcoWindow, OfflineANodeFileWithNoBanksSaysItHoldsNone) {

@@ -377,6 +377,11 @@ std::string CCCFenkModel::FailedWriteText(long r) const {
         return "The node did not say which cross-connection bank it runs (" + why +
                "): no cross-connection bank was written.";
     std::string text = "The cross-connections stopped at bank " + BankNumber(m_failedBank) + ": " + why + ".";
+    // Before the copy out of an unnamed scratch bank, the bank the node runs is untouched.
+    if (m_failedBank == m_scratch && !FindBank(static_cast<BYTE>(m_scratch)) && m_copiedIntoRunning == 0 &&
+        m_rewrite.from >= 0)
+        text = "The cross-connections stopped at the scratch bank " + BankNumber(m_scratch) + " (" + why +
+               "): cross-connection bank " + BankNumber(m_rewrite.from) + ", which the node runs, is as it was.";
     for (const std::string& more : {LeftBankText(), RunningBankText()})
         if (!more.empty()) text += "\n" + more;
     return text;

@@ -159,6 +159,8 @@ void CSendFileToNodeRun::ShowSendFailure(long result, int messageId) {
             text = "The node does not answer. The node file was not sent, or not all of it.";
         else if (const std::string why = QelFailureText(result); !why.empty())
             text = "The node file was not sent: " + why + ".";
+        else if (!banks.empty())
+            text = "The node file was not sent, or not all of it.";  // the banks' text gives the reason
         if (!banks.empty()) text += "\n\n" + banks;
         fw::interaction().message(text, fw::kIconError, 0, m_pFrame);
         return;
