@@ -575,16 +575,9 @@ TEST_F(CcoWindow, ARefusedSendAllOfANodeFileSaysWhatTheBankHolds) {
         (std::filesystem::temp_directory_path() / ("ccorefused_" + std::to_string(::getpid()) + ".nod")).string();
     ASSERT_TRUE(start());
     app->GetRegistryInfo()->m_nSerialPort = 250;  // no such port here: the connection tool reaches the node
-    ASSERT_TRUE(connection().Connect());
-    ui.onMessage([](const fw::MessageRequest& m) {
-        return (m.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
-    });
-    ui.answerFile(path);
-    ASSERT_TRUE(CApwNodeFiles::Of(frame())->SaveNodeFileAs());
     app->GetRegistryInfo()->m_bVerifyOnClose = false;
-    connection().Disconnect();
-    ui.answerFile(path);
-    ASSERT_EQ(CApwNodeFiles::Of(frame())->OpenNodeFile(), 1);
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_NO_FATAL_FAILURE(saveAsAndReopen(path));
     sim::SimNode& node = link.node();
     const std::string banks = node.value("sim:cco:banks").value_or(""), running = ConnectionsOf(node, 0);
     ASSERT_EQ(node.value("sim:cco:active"), "0");
