@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "ScriptedLink.h"
 #include "cross-connections/core/BankManagement.h"
 #include "cross-connections/core/CcoCore.h"
@@ -17,6 +19,32 @@ struct Env : CcoEnvironment {
     CQel* Model() override { return model; }
     COvraCore* Link() override { return link; }
     int ConnectionState() override { return state; }
+};
+
+// A connected simulated node holding the given cross-connection keys, and a core holding a node
+// file's block to send it.
+struct FileSend {
+    familytest::World w{"pelta_single"};
+    Env env;
+    std::unique_ptr<CCCOCore> core;
+    sim::SimNode& node() { return w.link.node(); }
+    bool Open(const std::vector<std::pair<std::string, std::string>>& keys, const CcoStorage& file) {
+        familytest::PeltaLayout(node(), false);
+        for (const auto& [key, value] : keys) node().setValue(key, value);
+        CQelProgressInfo sink(prgs_info_refresh);
+        if (w.Connect(sink, true) != 0) return false;
+        env.model = w.root.get();
+        env.link = &w.link.core();
+        env.state = 2;
+        core = std::make_unique<CCCOCore>(env, 1);
+        const auto bytes = EncodeCcoStorage(file);
+        return core->NodeFileIF().SetStorageData(bytes.data(), static_cast<unsigned>(bytes.size())) == 0;
+    }
+    long Send() {
+        std::atomic<bool> goOn{true};
+        std::atomic<int> position{0};
+        return core->NodeFileIF().WriteStorageDataIntoNode(&w.link.core(), goOn, position);
+    }
 };
 
 TEST(CcoBlock, EmptyAndFullBlocksHaveTheirBytes) {
@@ -276,6 +304,75 @@ TEST(CcoBlock, AWriteCutByALinkDropLeavesTheNodeOnItsOldBank) {
     EXPECT_TRUE(core.IsModified());
 }
 
+// A node file's send that the node refuses part-way: the node keeps its running bank, and the
+// user learns which bank was left in what state and why.
+TEST(CcoBlock, ARefusedFileSendSaysWhatTheBankWasLeftHolding) {
+    const CCCConnection a = conn(16, 17, 17, 1, "a"), b = conn(16, 18, 17, 2, "b"), c = conn(16, 19, 17, 3, "c"),
+                        d = conn(16, 20, 17, 4, "d"), e = conn(16, 21, 17, 5, "e");
+    // Night (bank 2) is the file's running bank; Day (bank 1) the other, and Spare (bank 3) first in
+    // the second file.
+    const CcoStorage usual{1, 1, {{0, "Day", {d, e}}, {1, "Night", {a, b, c}}}};
+    const CcoStorage spareFirst{1, 1, {{2, "Spare", {c}}, {0, "Day", {d, e}}, {1, "Night", {a, b, c}}}};
+    const CcoStorage dayOnly{1, 0, {{0, "Day", {d, e}}}};
+    const char* const both = "0;0;Day\n1;0;Night\n";
+    struct Case {
+        const char* name;
+        const CcoStorage& file;
+        const char* banks;  // the node's banks afterwards
+        const char* runs;  // the node's running bank before the send
+        const char* command;
+        int after;
+        const char* active;  // afterwards
+        const char* day;     // bank 1's connections afterwards
+        const char* night;   // bank 2's
+        std::vector<std::string> told;
+    } cases[] = {
+        {"the second add to the bank written in place", usual, both, "0", "k:14,6,1,9", 1, "0", "old", "a",
+         {"stopped at bank 2", "Cross-connection bank 2 was emptied for the send and now holds 1 of the 3 connections"}},
+        {"the emptying of the bank written in place", usual, both, "0", "k:14,6,1,8", 0, "0", "old", "kept",
+         {"stopped at bank 2", "Cross-connection bank 2 was left as the node had it."}},
+        {"the second add to the other bank", usual, both, "0", "k:14,6,1,9", 4, "1", "d", "abc",
+         {"stopped at bank 1", "bank 1 was emptied for the send and now holds 1 of the 2 connections"}},
+        {"the second add to a bank lent as scratch bank", usual, both, "1", "k:14,6,1,9", 1, "1", "a", "kept",
+         {"stopped at bank 1", "bank 1 served as the scratch bank: it was emptied and now holds 1 of the 3 "
+                               "connections of cross-connection bank 2 in place of its own"}},
+        {"a bank written before the one lent as scratch bank", spareFirst, "1;0;Night\n2;0;Spare\n", "1",
+         "k:14,6,1,9", 3, "1", "", "abc",
+         {"stopped at bank 3", "bank 3 was emptied for the send and now holds none of the 1 connection sent",
+          "Cross-connection bank 1 served as the scratch bank and was deleted"}},
+        {"the second add to an unnamed scratch bank", dayOnly, "0;0;Day\n", "0", "k:14,6,1,9", 1, "0", "old", "",
+         {"stopped at the scratch bank 2 (functional error): cross-connection bank 1, which the node runs, is as "
+          "it was."}},
+    };
+    for (const auto& k : cases) {
+        FileSend f;
+        ASSERT_TRUE(f.Open({{"sim:cco:active", k.runs},
+                            {"sim:cco:banks", "0;0;Day\n1;0;Night\n"},
+                            {"sim:cco:conn:0", "1;16;30;17;9;old\n"},
+                            {"sim:cco:conn:1", "1;16;31;17;10;kept\n"}},
+                           k.file))
+            << k.name;
+        sim::SimNode& node = f.node();
+        node.injectFault(k.command, sim::Fault::RefuseFunctional, -1, 0, k.after);
+        EXPECT_LT(f.Send(), 0) << k.name;
+        EXPECT_EQ(node.value("sim:cco:active"), k.active) << k.name;
+        EXPECT_EQ(node.value("sim:cco:banks").value_or(""), k.banks) << k.name;
+        // Each bank's connections by name, in the order the node keeps them.
+        auto names = [&](int id) {
+            std::string held = node.value("sim:cco:conn:" + std::to_string(id)).value_or(""), out;
+            for (std::size_t at = 0; (at = held.find('\n')) != std::string::npos; held.erase(0, at + 1))
+                out += held.substr(held.rfind(';', at) + 1, at - held.rfind(';', at) - 1);
+            return out;
+        };
+        EXPECT_EQ(names(0), k.day) << k.name;
+        EXPECT_EQ(names(1), k.night) << k.name;
+        EXPECT_EQ(names(2), "") << k.name;
+        const std::string told = f.core->NodeFileIF().SendFailureText();
+        for (const std::string& t : k.told) EXPECT_NE(told.find(t), std::string::npos) << k.name << ": " << told;
+        EXPECT_NE(told.find("functional error"), std::string::npos) << k.name << ": " << told;
+    }
+}
+
 // A node file that holds a bank without a name goes to the node as it is: no named bank takes that
 // bank's connections, nor loses its own. The window offers to delete it later.
 TEST(CcoBlock, SendingAFileThatHoldsAnUnnamedBankMovesNoConnections) {
@@ -289,24 +386,14 @@ TEST(CcoBlock, SendingAFileThatHoldsAnUnnamedBankMovesNoConnections) {
         {"Day active, then unnamed bank 2", {1, 0, {{0, "Day", {a}}, {1, "", {b}}}}},
     };
     for (const auto& k : cases) {
-        familytest::World w("pelta_single");
-        familytest::PeltaLayout(w.link.node(), false);
-        sim::SimNode& node = w.link.node();
-        node.setValue("sim:cco:active", "0");
-        node.setValue("sim:cco:banks", "0;0;Default\n");
-        node.setValue("sim:cco:conn:0", "1;16;20;17;4;old\n");
-        CQelProgressInfo sink(prgs_info_refresh);
-        ASSERT_EQ(w.Connect(sink, true), 0);
-        Env env;
-        env.model = w.root.get();
-        env.link = &w.link.core();
-        env.state = 2;
-        CCCOCore core(env, 1);
-        const auto bytes = EncodeCcoStorage(k.file);
-        ASSERT_EQ(core.NodeFileIF().SetStorageData(bytes.data(), static_cast<unsigned>(bytes.size())), 0);
-        std::atomic<bool> goOn{true};
-        std::atomic<int> position{0};
-        ASSERT_EQ(core.NodeFileIF().WriteStorageDataIntoNode(&w.link.core(), goOn, position), 0) << k.name;
+        FileSend f;
+        ASSERT_TRUE(f.Open({{"sim:cco:active", "0"},
+                            {"sim:cco:banks", "0;0;Default\n"},
+                            {"sim:cco:conn:0", "1;16;20;17;4;old\n"}},
+                           k.file))
+            << k.name;
+        sim::SimNode& node = f.node();
+        ASSERT_EQ(f.Send(), 0) << k.name;
         EXPECT_EQ(node.value("sim:cco:active"), std::to_string(k.file.active)) << k.name;
         const std::string banks = node.value("sim:cco:banks").value_or("");
         for (const auto& bank : k.file.banks) {

@@ -214,13 +214,14 @@ TEST_F(CommandsTest, AddRetriesReopensAndVerifies) {
     ASSERT_EQ(link.requests.size(), 2u);
     EXPECT_EQ(link.text(1), "k:14,6,7,6");
 
-    // "#" is checked against the node's list; without a match the add is tried again, 3 times.
+    // "#" is checked against the node's list; without a match the add is tried again, 3 times, and
+    // the node's refusal is the reason given.
     link.requests.clear();
     for (int i = 0; i < 3; ++i) {
         link.answerRefusal('#');
         link.answerData({16, 0x15, 0, 1});
     }
-    EXPECT_EQ(cmd.AddConnections(0, &a.c, 1), QEL_E_FAIL);
+    EXPECT_EQ(cmd.AddConnections(0, &a.c, 1), CCO_E_REFUSED_FUNCTIONAL);
     EXPECT_EQ(link.requests.size(), 6u);
 
     // A data answer: two bytes, then ids; the start point matches.

@@ -30,6 +30,11 @@ public:
     // What the last ReadStorageDataFromNode did not get whole, one line each, for the user; empty
     // when it got everything or read nothing.
     virtual std::string NotReadText() const { return {}; }
+    // What the last WriteStorageDataIntoNode that failed left on the node, for the user; empty when
+    // it succeeded or has nothing to say.
+    virtual std::string SendFailureText() const { return {}; }
+    // A send that stops before reaching this storage has nothing of it to tell.
+    virtual void ForgetSendFailure() {}
 };
 
 class CQelNodeFileIF2 : public CQelNodeFileIF {};

@@ -38,6 +38,10 @@ std::string CQel::StorageNotReadText() const {
     return m_storage ? m_storage->NotReadText() : std::string();
 }
 
+std::string CQel::StorageSendFailureText() const {
+    return m_storage ? m_storage->SendFailureText() : std::string();
+}
+
 CSingleLock* CQel::LockNE(CSingleLock*& lock) {
     lock = nullptr;
     try {

@@ -78,6 +78,8 @@ public:
     // What the last read of the node did not get of the program's own storage (cross-connection
     // banks), one line each; empty when it got everything.
     std::string StorageNotReadText() const;
+    // What the last send to the node left of that storage when it failed; empty otherwise.
+    std::string StorageSendFailureText() const;
     CQelNotifier& GetNotifier() { return m_notifier; }
     void SetNeFactory(NeFactory factory) { m_factory = std::move(factory); }
 

@@ -544,6 +544,7 @@ long CQelNe::SendToNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progres
     CountFes(count);
     progress.SetActionString("Sending attributes to the node...", count);
     progress.SetItemCount(qelwalk::CountItems(*this, true, modifiedOnly, skipControl));
+    if (m_storage) m_storage->ForgetSendFailure();
     long r = CQelFe::SendToNode(link, buffer, progress, modifiedOnly, skipControl, 0);
     if (r < 0) return r;
     if (m_storage) {

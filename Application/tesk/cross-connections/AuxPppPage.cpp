@@ -584,7 +584,44 @@ void AuxPppCC::onOK() {
         CQelProgressActor* actor = m_ctx->GetSendFSCrossConnectionsActor(link);
         const long r = tesk::aux::RunActor(actor, 244, true, true, &GetPageActor(), this);
         tesk::aux::TellCancelledSend(r, actor, &GetPageActor(), "the fast and slow channel cross-connections", this);
+        if (r < 0 && m_pppSupported) PutBackPppsWithoutAuxLine(link);
     }
+}
+
+void AuxPppCC::PutBackPppsWithoutAuxLine(COvraCore* link) {
+    CPrgsCfgActor back;
+    back.m_pModel = cfgPageEnvironment().Model();
+    back.m_pLink = link;
+    std::vector<std::size_t> ppps;
+    for (std::size_t k = 0; k < 3; ++k) {
+        CCfgObject* item = m_items[k];
+        const int port = DecodeTsa(m_tsa[k]).target;
+        // Only a time slot the node took names the line; one it did not take is still the old one.
+        if (!item || item->IsModified() || m_tsa[k] == m_tsaBefore[k] || port < 0 || KindOf(port) != Kind::AuxFast ||
+            Def(port).group != 0)
+            continue;
+        CQelAuxFastSlowCcItem line;
+        if (m_ctx->GetAuxFastLineCrossConnection(PortSlot(port), line) >= 0 && line.Is_AddCmdSentToNode()) continue;
+        // The old slot, unless another interface took it in this send.
+        std::uint32_t before = m_tsaBefore[k];
+        for (std::size_t j = 0; j < 3; ++j)
+            if (j != k && IsConnectedTsa(before) && m_tsa[j] == before) before = kNoTsa;
+        item->SetValueFromString(TsaText(before));
+        item->SetAsModified();
+        back.AddCfgObject(item, 0);
+        ppps.push_back(k);
+    }
+    if (ppps.empty()) return;
+    const long r = tesk::aux::RunActor(&back, 244, true, true, nullptr, this);
+    std::string names;
+    for (std::size_t k : ppps) names += (names.empty() ? "PPP" : ", PPP") + std::to_string(k);
+    fw::interaction().message(
+        r >= 0 ? "The node did not take the AUX fast line for " + names +
+                     ": its time slot is back as the node had it before."
+               : "The node did not take the AUX fast line for " + names +
+                     ", and its time slot could not be put back: it names an AUX line the node does not carry. "
+                     "Open this page again to see the node's connections.",
+        fw::kOk | fw::kIconExclamation, 0, this);
 }
 
 void AuxPppCC::onCancel() {

@@ -65,6 +65,9 @@ private:
     void EnableButtonsAsBuilt();
     // Every PPP interface and AUX line as read from the node.
     void BackToTheNode();
+    // After the node refused AUX fast lines: each PPP interface sent to a line the node does not carry
+    // gets its time slot back as the node had it, and the user is told.
+    void PutBackPppsWithoutAuxLine(COvraCore* link);
     // A greyed button says why in its tooltip; an enabled one says nothing.
     void UpdateButtonTips();
     void ConnectOrHighlight();

@@ -286,6 +286,46 @@ TEST_F(AuxFlow, PppOverAuxTakesTheSecondUnitsFastLineFirst) {
     EXPECT_EQ(item.GetBFINumber(), 3);
 }
 
+// The node refuses the AUX fast line that PPP 0 was to take: PPP 0's time slot goes back to the one
+// the node had, so no interface is left naming an AUX line it does not carry.
+TEST_F(AuxFlow, ARefusedAuxLineGivesThePppItsTimeSlotBack) {
+    const std::string top = std::to_string(0xff1020ffu), right = std::to_string(0xff1030ffu),
+                      none = std::to_string(kNoTsa);
+    link.node().setValue(pppSlotKey(Ppp0), top);
+    link.node().setValue(pppSlotKey(Ppp1), none);
+    link.node().setValue(pppSlotKey(Ppp2), right);
+    link.node().setValue("sim:auxfs:1", "");
+    link.node().setValue("sim:auxfs:2", "17;2;16;82\n");
+    link.node().injectFault("k:6,200,4,1,1", sim::Fault::RefuseFunctional);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
+                  EXPECT_EQ(p.TargetOf(Ppp0), TopHop);
+                  ui.answerPopup(32234);
+                  p.OnPppButton(Ppp0);
+                  p.OnBusSlotButton(TopFast);
+                  EXPECT_EQ(p.Tsa(0), 0xff105cffu);
+                  ui.answerMessage(fw::IdOk);
+                  s.pressButton(fw::IdOk);
+              }),
+              1);
+    EXPECT_EQ(failures.count(), 1);
+    EXPECT_EQ(link.node().value(pppSlotKey(Ppp0)), top);
+    EXPECT_EQ(link.node().value(pppSlotKey(Ppp1)), none);
+    EXPECT_EQ(link.node().value(pppSlotKey(Ppp2)), right);
+    EXPECT_EQ(link.node().value("sim:auxfs:1").value_or(""), "");
+    EXPECT_EQ(link.node().value("sim:auxfs:2").value_or(""), "17;2;16;82\n");
+    bool told = false;
+    for (const auto& m : ui.messages()) told = told || m.text.find("PPP0") != std::string::npos;
+    EXPECT_TRUE(told) << "the user is not told of PPP0";
+    // Opened again, the picture shows PPP 0 where the node has it.
+    link.node().clearFaults();
+    ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
+                  EXPECT_EQ(p.TargetOf(Ppp0), TopHop);
+                  s.pressButton(fw::IdCancel);
+              }),
+              1);
+}
+
 TEST_F(AuxFlow, PppDeleteByKey) {
     link.node().setValue("k:6,2,200,1,1,1,13,0,3", std::to_string(0xff1020ffu));
     ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {

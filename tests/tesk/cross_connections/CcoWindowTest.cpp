@@ -192,7 +192,9 @@ TEST_F(CcoWindow, ClosingAfterAFailedSendKeepsTheWindowAndItsChanges) {
     EXPECT_FALSE(doc->SaveModified());
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_NE(asked[0].find("save changes to the network element"), std::string::npos);
-    EXPECT_EQ(asked[1], "Sending the cross-connections to the \n network element failed");
+    // The bank the write stopped at is named with what it holds.
+    EXPECT_EQ(asked[1], "Sending the cross-connections to the \n network element failed\n\nCross-connection bank 2 "
+                        "was left as the node had it.");
     EXPECT_TRUE(view->Core().IsModified());
     link.node().clearFaults();
     EXPECT_TRUE(doc->SaveModified());
@@ -561,6 +563,47 @@ TEST_F(CcoWindow, SendAllOfANodeFileTakesTheWindowsChangeAlong) {
     EXPECT_NE(held.find("Site link"), std::string::npos) << held;
     EXPECT_FALSE(view->Core().IsModified());
     EXPECT_NE(std::find(asked.begin(), asked.end(), "The node file was sent to the node."), asked.end());
+    std::filesystem::remove(path);
+}
+
+// A node file's Send All that the node refuses in the middle of the cross-connections: the message
+// gives the node's reason and what the bank lent as scratch bank now holds; the running bank stays.
+TEST_F(CcoWindow, ARefusedSendAllOfANodeFileSaysWhatTheBankHolds) {
+    tesk::installNodeOperations();
+    tesk::installNodeFileCommands();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("ccorefused_" + std::to_string(::getpid()) + ".nod")).string();
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->m_nSerialPort = 250;  // no such port here: the connection tool reaches the node
+    app->GetRegistryInfo()->m_bVerifyOnClose = false;
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_NO_FATAL_FAILURE(saveAsAndReopen(path));
+    sim::SimNode& node = link.node();
+    const std::string banks = node.value("sim:cco:banks").value_or(""), running = ConnectionsOf(node, 0);
+    ASSERT_EQ(node.value("sim:cco:active"), "0");
+    ASSERT_NE(banks.find("1;"), std::string::npos) << banks;
+    ASSERT_GE(std::count(running.begin(), running.end(), '\n'), 2) << running;
+    node.injectFault("k:14,6,1,9", sim::Fault::RefuseFunctional, -1, 0, 1);
+    tesktest::KeptSecretsWatch keptSecrets;
+    asked.clear();
+    ui.onMessage([this](const fw::MessageRequest& m) {
+        asked.push_back(m.text);
+        return (m.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+    });
+    frame().Execute(32093);
+    EXPECT_EQ(node.value("sim:cco:active"), "0");
+    EXPECT_EQ(node.value("sim:cco:banks").value_or(""), banks);
+    EXPECT_EQ(ConnectionsOf(node, 0), running);
+    const std::string lent = ConnectionsOf(node, 1);
+    EXPECT_EQ(std::count(lent.begin(), lent.end(), '\n'), 1) << lent;
+    const auto said = std::find_if(asked.begin(), asked.end(), [](const std::string& t) {
+        return t.rfind("The node file was not sent", 0) == 0;
+    });
+    ASSERT_NE(said, asked.end()) << ::testing::PrintToString(asked);
+    EXPECT_NE(said->find("The cross-connections stopped at bank 2: functional error.\nCross-connection bank 2 served "
+                         "as the scratch bank: it was emptied and now holds 1 of the"),
+              std::string::npos)
+        << *said;
     std::filesystem::remove(path);
 }
 

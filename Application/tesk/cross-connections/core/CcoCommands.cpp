@@ -326,8 +326,8 @@ long CCCODravoFenkCommand::AddConnections(BYTE id, const CCCConnection* list, in
                     for (std::size_t i = 2; i + 4 <= data.size(); i += 4)
                         if (matchesRecord({data[i], data[i + 1], data[i + 2], data[i + 3]}, records[0])) result = 0;
             } else if (result == CCO_E_REFUSED_FUNCTIONAL) {
-                // The node may hold the connection already.
-                result = verify();
+                // The node may hold the connection already; when it does not, its refusal is the reason.
+                if (verify() >= 0) result = 0;
             }
         }
         if (result >= 0) break;

@@ -111,6 +111,7 @@ public:
     void SetLinkSource(CcoLinkSource* source) { m_fenk.Commands().SetLinkSource(source ? source : this); }
     CcoLink* AcquireLink() override;
     const CCCFenkModel& FenkModel() const { return m_fenk; }
+    void ForgetFailedWrite() { m_fenk.ForgetFailedWrite(); }
     const CCCHWModel& HWModel() const { return m_hw; }
     CCCHWModel& HWModel() { return m_hw; }
     unsigned GetOperatingMode() const { return m_operatingMode; }

@@ -225,8 +225,10 @@ long CCCFenkModel::Fail(int bank, const char* command, long r) {
 }
 
 long CCCFenkModel::WriteBankContent(const CCCBank& bank, BYTE id) {
-    for (const auto& c : bank.GetConnections())
+    for (const auto& c : bank.GetConnections()) {
         if (const long r = m_commands.AddConnections(id, &c, 1); r < 0) return Fail(id, "k:14,6,1,9", r);
+        if (m_rewrite.id == id) ++m_rewrite.added;
+    }
     return 0;
 }
 
@@ -325,6 +327,66 @@ std::string CCCFenkModel::RunningBankText() const {
     return text;
 }
 
+long CCCFenkModel::EmptyForRewrite(BYTE id, const CCCBank& from) {
+    m_rewrite = {id, from.GetId(), 0, 0, static_cast<int>(from.GetConnections().size())};
+    if (m_lentGone == id) m_lentGone = -1;
+    const long r = m_commands.WriteBank(id, nullptr, 0);
+    m_rewrite.emptied = r >= 0 ? 2 : MayHaveRun(r) ? 1 : 0;
+    return r;
+}
+
+std::string CCCFenkModel::LeftBankText() const {
+    std::string text = RewriteText();
+    if (m_lentGone >= 0)
+        text += (text.empty() ? "" : "\n") + std::string("Cross-connection bank ") + BankNumber(m_lentGone) +
+                " served as the scratch bank and was deleted; the send stopped before writing it again.";
+    return text;
+}
+
+std::string CCCFenkModel::RewriteText() const {
+    const int id = m_rewrite.id;
+    // An unnamed scratch bank is the running-bank text's to name.
+    if (id < 0 || (id == m_scratch && !FindBank(static_cast<BYTE>(id)))) return {};
+    const std::string bank = "Cross-connection bank " + BankNumber(id);
+    const bool own = m_rewrite.from == id;
+    switch (m_rewrite.emptied) {
+        case 0:
+            return bank + " was left as the node had it.";
+        case 1:
+            return bank + " may have been emptied: no answer came to the command that empties it. Read the "
+                          "cross-connections to see what it holds.";
+        default:
+            break;
+    }
+    if (own && m_rewrite.added == m_rewrite.total) return {};
+    const std::string held = m_rewrite.added == 0 ? std::string("none") : std::to_string(m_rewrite.added);
+    const std::string of = " of the " + std::to_string(m_rewrite.total) + " connection" +
+                           (m_rewrite.total == 1 ? "" : "s");
+    if (own)
+        return bank + " was emptied for the send and now holds " + held + of +
+               " sent to it: its other connections are not on the node. Send the cross-connections again.";
+    return bank + " served as the scratch bank: it was emptied and now holds " + held + of +
+           " of cross-connection bank " + BankNumber(m_rewrite.from) +
+           " in place of its own. Send the cross-connections again.";
+}
+
+std::string CCCFenkModel::FailedWriteText(long r) const {
+    if (m_failedBank < 0) return {};
+    const std::string why = CcoFailureText(r);
+    if (m_failedCommand == "k:14,6,1,1")
+        return "The node did not say which cross-connection bank it runs (" + why +
+               "): no cross-connection bank was written.";
+    std::string text = "The cross-connections stopped at bank " + BankNumber(m_failedBank) + ": " + why + ".";
+    // Before the copy out of an unnamed scratch bank, the bank the node runs is untouched.
+    if (m_failedBank == m_scratch && !FindBank(static_cast<BYTE>(m_scratch)) && m_copiedIntoRunning == 0 &&
+        m_rewrite.from >= 0)
+        text = "The cross-connections stopped at the scratch bank " + BankNumber(m_scratch) + " (" + why +
+               "): cross-connection bank " + BankNumber(m_rewrite.from) + ", which the node runs, is as it was.";
+    for (const std::string& more : {LeftBankText(), RunningBankText()})
+        if (!more.empty()) text += "\n" + more;
+    return text;
+}
+
 std::vector<BYTE> CCCFenkModel::GetUnnamedBanks() const {
     std::vector<BYTE> ids;
     // A bank whose name was not read is no scratch bank: its name is unknown, not empty.
@@ -376,6 +438,8 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
     m_scratch = -1;
     m_scratchLeft = false;
     m_copiedIntoRunning = 0;
+    m_rewrite = {};
+    m_lentGone = -1;
     // A node without banks has no active bank to run; writing nothing would delete them all.
     if (m_banks.empty()) return CCO_E_NO_BANKS_TO_WRITE;
     position = 0;
@@ -436,7 +500,7 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
             if (d >= 0) m_scratchLeft = false;
             return failure;
         };
-        if ((r = m_commands.WriteBank(x, nullptr, 0)) < 0) {
+        if ((r = EmptyForRewrite(x, *b)) < 0) {
             scratchLeft(r);
             return dropScratch(Fail(x, "k:14,6,1,8", r));
         }
@@ -460,8 +524,11 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
             return Fail(x, "k:14,6,1,4", r);
         }
         m_scratchLeft = false;
+        // A bank of the model lent as scratch bank is gone from the node until it is written below.
+        m_rewrite = {};
+        if (FindBank(x)) m_lentGone = x;
     } else {
-        if ((r = m_commands.WriteBank(a, nullptr, 0)) < 0) return Fail(a, "k:14,6,1,8", r);
+        if ((r = EmptyForRewrite(a, *b)) < 0) return Fail(a, "k:14,6,1,8", r);
         if ((r = m_commands.WriteBankName(a, b->GetName())) < 0) return Fail(a, "k:14,6,1,16", r);
         if ((r = WriteBankContent(*b, a)) < 0) return r;
         if ((r = m_commands.ActivateBank(a)) < 0) {
@@ -482,7 +549,7 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
         if (id < kCcoMaxBanks) used[id] = true;
         if (id == a || bank->IsNotRead()) continue;
         position += 250;
-        if ((r = m_commands.WriteBank(id, nullptr, 0)) < 0) return Fail(id, "k:14,6,1,8", r);
+        if ((r = EmptyForRewrite(id, *bank)) < 0) return Fail(id, "k:14,6,1,8", r);
         if ((r = m_commands.WriteBankName(id, bank->GetName())) < 0) return Fail(id, "k:14,6,1,16", r);
         if ((r = WriteBankContent(*bank, id)) < 0) return r;
     }

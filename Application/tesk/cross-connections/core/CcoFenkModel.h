@@ -66,6 +66,17 @@ public:
     int GetLeftScratchBank() const { return m_scratchLeft ? m_scratch : -1; }
     // What the user is told of it; empty when the write left the switch and the scratch bank alone.
     std::string RunningBankText() const;
+    // What the failed write left in the bank it was rewriting when it stopped; empty when that bank
+    // holds all it was given, or the write stopped before touching one.
+    std::string LeftBankText() const;
+    // The whole of what a write that failed with r tells the user of the node's banks; empty when
+    // it did not stop at a bank.
+    std::string FailedWriteText(long r) const;
+    // Before a write that may not reach SendToNode: the text above is then not an older write's.
+    void ForgetFailedWrite() {
+        m_failedBank = -1;
+        m_failedCommand.clear();
+    }
 
     // Banks without a name: the program names every bank, so these are mostly scratch banks a cut
     // write left; a node file or another manager may hold them too.
@@ -84,6 +95,10 @@ public:
 private:
     long Fail(int bank, const char* command, long r);
     long WriteBankContent(const CCCBank& bank, BYTE id);
+    // Empties bank id for the connections of model bank `from`; the start of a rewrite the user is
+    // told of when the write stops before it is whole.
+    long EmptyForRewrite(BYTE id, const CCCBank& from);
+    std::string RewriteText() const;
     // After a failure once the node may run the scratch bank: switches it back to before, or finds
     // out where it ended; confirmed is the bank it last confirmed, maybe one it may have switched to.
     long SwitchBack(BYTE before, int confirmed, int maybe, long r);
@@ -104,4 +119,14 @@ private:
     int m_copiedIntoRunning = 0;
     // The bank a cut write through the scratch bank was aimed at; kept until a write succeeds.
     int m_scratchTarget = -1;
+    // A bank of the model that served as scratch bank and is not on the node until written again.
+    int m_lentGone = -1;
+    // The bank being rewritten: emptied 0 no, 1 without an answer, 2 yes; added of total connections.
+    struct Rewrite {
+        int id = -1;
+        int from = -1;
+        int emptied = 0;
+        int added = 0;
+        int total = 0;
+    } m_rewrite;
 };

@@ -4,7 +4,19 @@
 
 #include "cross-connections/core/CcoCore.h"
 
-long CCcoNodeFileIF::WriteStorageDataIntoNode(COvraCore*, std::atomic<bool>& goOn, std::atomic<int>& position) {
+long CCcoNodeFileIF::WriteStorageDataIntoNode(COvraCore* link, std::atomic<bool>& goOn, std::atomic<int>& position) {
+    m_sendFailure.clear();
+    m_core.ForgetFailedWrite();
+    return WriteBanks(link, goOn, position);
+}
+
+long CCcoNodeFileIF::WriteBanks(COvraCore*, std::atomic<bool>& goOn, std::atomic<int>& position) {
+    // The send-all's own message names only the reason: which bank the write left in what state is
+    // said here, while the model still holds the banks' names.
+    auto told = [this](long r) {
+        if (r < 0) m_sendFailure = m_core.FenkModel().FailedWriteText(r);
+        return r;
+    };
     // The window holds edits the block lacks: sending the block would leave them out unsaid, and
     // sending them would send what the file does not hold. The send-all must not pass for whole.
     if (m_state == kNotCurrent && m_core.GetSessionMode() == 0 && m_core.IsModified() &&
@@ -12,13 +24,13 @@ long CCcoNodeFileIF::WriteStorageDataIntoNode(COvraCore*, std::atomic<bool>& goO
         return CCO_E_CHANGES_NOT_STORED;
     if (m_state == kNotCurrent) return 0;
     if (m_state == kNoData) return CCO_E_NOTHING_TO_SEND;
-    if (m_core.GetSessionMode() == 0) return m_core.SendToNode(goOn, position);
+    if (m_core.GetSessionMode() == 0) return told(m_core.SendToNode(goOn, position));
     if (m_data.banks.empty()) {
         position = 1000;
         return 0;
     }
     // A send-all that failed here must not be reported as a success.
-    const long r = m_core.BeginSession(1, goOn, position);
+    const long r = told(m_core.BeginSession(1, goOn, position));
     m_core.EndSession(1);
     return r;
 }

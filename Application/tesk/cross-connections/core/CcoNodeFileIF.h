@@ -32,6 +32,8 @@ public:
         return 0;
     }
     std::string NotReadText() const override;
+    std::string SendFailureText() const override { return m_sendFailure; }
+    void ForgetSendFailure() override { m_sendFailure.clear(); }
     bool HoldsBanksNotRead() const;
 
     int GetState() const { return m_state; }
@@ -65,4 +67,6 @@ private:
     int m_stateBeforeChange = -1;  // -1: nothing to go back to
     bool m_dirty = false;
     std::vector<std::uint8_t> m_handedOut;
+    std::string m_sendFailure;
+    long WriteBanks(COvraCore*, std::atomic<bool>& goOn, std::atomic<int>& position);
 };

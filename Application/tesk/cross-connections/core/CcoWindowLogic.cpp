@@ -91,8 +91,11 @@ bool CcoAskSaveChanges(bool modified, bool askUser, int connectionState, const C
 
 namespace {
 std::string withRunningBank(const CCCOCore& core, std::string text) {
+    // The bank the write stopped in first, then where the node runs.
+    const std::string left = core.FenkModel().LeftBankText();
+    if (!left.empty()) text += "\n\n" + left;
     const std::string running = core.FenkModel().RunningBankText();
-    if (!running.empty()) text += "\n\n" + running;
+    if (!running.empty()) text += (left.empty() ? "\n\n" : "\n") + running;
     return text;
 }
 }  // namespace

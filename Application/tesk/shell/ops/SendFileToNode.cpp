@@ -142,6 +142,9 @@ bool CSendFileToNodeRun::AskPassword(std::string& password) {
 }
 
 void CSendFileToNodeRun::ShowSendFailure(long result, int messageId) {
+    // A cross-connection write that stopped part-way says which bank it left in what state.
+    const CQel* model = m_app.GetModel();
+    const std::string banks = model ? model->StorageSendFailureText() : std::string();
     // The result window words a failure without listed items from its own strings, which do not hold
     // this message.
     if (m_pActor && m_pActor->GetLastAction() != 0 && m_pActor->GetCountOfFailedItems() == 0 &&
@@ -156,12 +159,16 @@ void CSendFileToNodeRun::ShowSendFailure(long result, int messageId) {
             text = "The node does not answer. The node file was not sent, or not all of it.";
         else if (const std::string why = QelFailureText(result); !why.empty())
             text = "The node file was not sent: " + why + ".";
+        else if (!banks.empty())
+            text = "The node file was not sent, or not all of it.";  // the banks' text gives the reason
+        if (!banks.empty()) text += "\n\n" + banks;
         fw::interaction().message(text, fw::kIconError, 0, m_pFrame);
         return;
     }
     CPrgsResultDlg dlg(m_pActor.get(), m_pFrame);
     dlg.m_nMessageId = messageId;
     dlg.Show(kIconErrorId, result);
+    if (!banks.empty()) fw::interaction().message(banks, fw::kIconError, 0, m_pFrame);
 }
 
 long CSendFileToNodeRun::Run() {
