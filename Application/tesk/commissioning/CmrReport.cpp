@@ -443,7 +443,6 @@ const char* IdentLabel(const std::string& name) {
 }
 
 constexpr char kNotRead[] = "Not read";
-constexpr char kChangedNotSent[] = "Changed, not sent: ";
 
 // What the report prints as a value: only what the node gave, at its latest read.
 bool HasNodeValue(const CCfgObject* item) {
@@ -556,7 +555,7 @@ std::string CCrptReportData::BuildText(const std::tm& produced) const {
         std::string v = kNotRead;
         if (!HasNodeValue(item)) return v;
         item->GetValueAsString(v);
-        return item->IsModified() ? kChangedNotSent + v : v;
+        return item->IsModified() ? kCfgChangedNotSent + v : v;
     };
     t += "Equipment name: " + identity(0, &CQelNe::GetNodeName) + "\r\n";
     t += "Site name: " + identity(1, &CQelNe::GetNodeSiteName) + "\r\n";
@@ -609,7 +608,7 @@ std::string CCrptReportData::BuildText(const std::tm& produced) const {
         v = ReportValueText(configuration, *o, v);
         if (v.empty()) v = "-";
         // A change the node has not got is no value of the node's.
-        if (o->item->IsModified()) v = kChangedNotSent + v;
+        if (o->item->IsModified()) v = kCfgChangedNotSent + v;
         t += SbPrefix(ne, *o) + o->GetItemName() + ": " + v + "\r\n";
     }
 
