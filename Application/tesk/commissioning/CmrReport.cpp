@@ -87,15 +87,6 @@ long ResetAllCounters(CQel& model, COvraCore* link) {
     return core.ResetAllCounters();
 }
 
-std::string CounterResetFailureText(long result) {
-    const std::string text = tesk::OpsStr(5725);
-    // The performance core's refusals carry the fault core's codes.
-    static_assert(pm::kRefusedIllegal == fmt::kRefusedIllegal && pm::kRefusedRights == fmt::kRefusedRights &&
-                  pm::kRefusedFunctional == fmt::kRefusedFunctional && pm::kNodeBusy == fmt::kNodeBusy);
-    const std::string refusal = fmt::RefusalText(static_cast<base::Result>(result));
-    return refusal.empty() ? QelWithReason(text, result) : QelWithRefusal(text, refusal);
-}
-
 std::vector<UnitRow> InstallationUnitRows(CQelNe* ne, unsigned unit,
                                           const std::function<bool(unsigned)>& hasSheet) {
     std::vector<UnitRow> rows;
