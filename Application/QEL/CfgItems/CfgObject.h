@@ -62,6 +62,10 @@ unsigned long GetDefStringFieldULong(const std::string& def, unsigned int field)
 // Real number times scale, rounded to single precision and truncated toward zero.
 long GetDefStringFieldScaled(const std::string& def, unsigned int field, long scale);
 
+// Put before a value the user changed and the node has not got (never sent, or refused): the model
+// keeps no other value of the node's, so a report or a printout does not show it as the node's.
+inline constexpr char kCfgChangedNotSent[] = "Changed, not sent: ";
+
 class CCfgObject {
 public:
     CCfgObject(unsigned int definitionId, CCfgParent* parent);

@@ -560,18 +560,22 @@ long CQel::GetHeaderData(QelPrintTypes, std::string texts[10], bool readNow) {
     for (int i = 0; i < 10; ++i) texts[i].clear();
     CQelQueryLock g(this);
     if (!m_ne) return QEL_E_FAIL;
-    auto field = [this, readNow](long (CQelNe::*get)(std::string&), int index) {
+    // edited: a text the user can change; one the node has not got is marked, not printed as the node's.
+    auto field = [this, readNow](long (CQelNe::*get)(std::string&), int index, bool edited = false) {
         std::string v;
-        if (readNow && index >= 0 && !m_ne->IsIdentityItemReadNow(index)) return std::string("Not read");
+        const bool unsent = edited && m_ne->IsIdentityItemUnsent(index);
+        if (index >= 0 && !unsent &&
+            (readNow ? !m_ne->IsIdentityItemReadNow(index) : !m_ne->IsIdentityItemGiven(index)))
+            return std::string("Not read");
         ((*m_ne).*get)(v);
-        return v;
+        return unsent ? kCfgChangedNotSent + v : v;
     };
     texts[0] = "Vantor Manager";
     texts[1] = "Node Type: " + field(&CQelNe::GetNodeType, m_ne->m_idxNodeType);
-    texts[2] = "Node Name: " + field(&CQelNe::GetNodeName, m_ne->m_idxNodeName);
-    texts[3] = "Site Name: " + field(&CQelNe::GetNodeSiteName, m_ne->m_idxSiteName);
+    texts[2] = "Node Name: " + field(&CQelNe::GetNodeName, m_ne->m_idxNodeName, true);
+    texts[3] = "Site Name: " + field(&CQelNe::GetNodeSiteName, m_ne->m_idxSiteName, true);
     texts[4] = "Fenk Address: " + field(&CQelNe::GetNodeFenkBusAddress, m_ne->m_idxFenkBusAddress);
-    texts[5] = "Location: " + field(&CQelNe::GetNodeLocation, m_ne->m_idxLocation);
+    texts[5] = "Location: " + field(&CQelNe::GetNodeLocation, m_ne->m_idxLocation, true);
     texts[8] = std::string(100, '-');
     return 0;
 }

@@ -43,6 +43,18 @@ bool CQelNe::IsIdentityItemReadNow(int index) const {
     return !item->HoldsNoNodeValue() && item->IsReadAlready();
 }
 
+bool CQelNe::IsIdentityItemUnsent(int index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < m_items.size() &&
+           m_items[static_cast<std::size_t>(index)]->IsModified();
+}
+
+bool CQelNe::IsIdentityItemGiven(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_items.size()) return false;
+    const CCfgObject* item = m_items[static_cast<std::size_t>(index)];
+    if (item->IsModified()) return true;
+    return !item->HoldsNoNodeValue() && (item->LatestReadEnd() == CfgReadEnd::Answered || item->LastReadMs());
+}
+
 long CQelNe::GetNodeVariable(std::string& out) {
     out = m_nodeVariable.empty() ? std::string("WP=COM,PORT=1,WP=NEFenk,ADDR=4095") : m_nodeVariable;
     return 0;

@@ -112,6 +112,11 @@ public:
     // False while an identity item's last read was refused or never made: what it holds is an
     // earlier read's, not the node's now.
     bool IsIdentityItemReadNow(int index) const;
+    // True while an identity item holds a change the node has not got (never sent, or refused).
+    bool IsIdentityItemUnsent(int index) const;
+    // False when the node was asked for an identity item and never gave it (the read refused or
+    // unanswered, no earlier value, no edit): what the item holds is the program's starting text.
+    bool IsIdentityItemGiven(int index) const;
 
     virtual long CreateFromFile(CQelFile& file, const std::string& version);
     // False for a unit type that only the other node family has (a file body under the wrong header).

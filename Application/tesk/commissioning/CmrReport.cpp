@@ -87,15 +87,6 @@ long ResetAllCounters(CQel& model, COvraCore* link) {
     return core.ResetAllCounters();
 }
 
-std::string CounterResetFailureText(long result) {
-    const std::string text = tesk::OpsStr(5725);
-    // The performance core's refusals carry the fault core's codes.
-    static_assert(pm::kRefusedIllegal == fmt::kRefusedIllegal && pm::kRefusedRights == fmt::kRefusedRights &&
-                  pm::kRefusedFunctional == fmt::kRefusedFunctional && pm::kNodeBusy == fmt::kNodeBusy);
-    const std::string refusal = fmt::RefusalText(static_cast<base::Result>(result));
-    return refusal.empty() ? QelWithReason(text, result) : QelWithRefusal(text, refusal);
-}
-
 std::vector<UnitRow> InstallationUnitRows(CQelNe* ne, unsigned unit,
                                           const std::function<bool(unsigned)>& hasSheet) {
     std::vector<UnitRow> rows;
@@ -443,7 +434,6 @@ const char* IdentLabel(const std::string& name) {
 }
 
 constexpr char kNotRead[] = "Not read";
-constexpr char kChangedNotSent[] = "Changed, not sent: ";
 
 // What the report prints as a value: only what the node gave, at its latest read.
 bool HasNodeValue(const CCfgObject* item) {
@@ -556,7 +546,7 @@ std::string CCrptReportData::BuildText(const std::tm& produced) const {
         std::string v = kNotRead;
         if (!HasNodeValue(item)) return v;
         item->GetValueAsString(v);
-        return item->IsModified() ? kChangedNotSent + v : v;
+        return item->IsModified() ? kCfgChangedNotSent + v : v;
     };
     t += "Equipment name: " + identity(0, &CQelNe::GetNodeName) + "\r\n";
     t += "Site name: " + identity(1, &CQelNe::GetNodeSiteName) + "\r\n";
@@ -609,7 +599,7 @@ std::string CCrptReportData::BuildText(const std::tm& produced) const {
         v = ReportValueText(configuration, *o, v);
         if (v.empty()) v = "-";
         // A change the node has not got is no value of the node's.
-        if (o->item->IsModified()) v = kChangedNotSent + v;
+        if (o->item->IsModified()) v = kCfgChangedNotSent + v;
         t += SbPrefix(ne, *o) + o->GetItemName() + ": " + v + "\r\n";
     }
 

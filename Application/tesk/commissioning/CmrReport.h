@@ -41,10 +41,9 @@ void AddDefaultExtension(std::string& path);
 bool WriteReportFile(const std::string& path, const std::string& text, std::string& error);
 // Checks that path can be created, without touching an existing file; false with a description.
 bool CanCreateFile(const std::string& path, std::string& error);
-// Resets every performance counter of the node through the performance core; its result.
+// Resets every performance counter of the node through the performance core; its result
+// (tesk::AfterCounterReset says it and has the counter windows read again).
 long ResetAllCounters(CQel& model, COvraCore* link);
-// Said when that reset failed (its result): the node's refusal with its reason, or that it did not answer.
-std::string CounterResetFailureText(long result);
 // A unit row of the installation-details list: "slot: type,name" (at most 150 characters).
 struct UnitRow {
     std::string text;

@@ -374,14 +374,14 @@ bool CCrptFileSelPropPage::RunMeasurement() {
         PrepareActor prepare(reset, s.settleMs);
         CPrgs runner(tesk::cmr::kPrepareCaption, false, this);
         runner.SetActor(&prepare);
-        if (runner.Send() == RESULT_CANCELLED) {
+        const bool cancelled = runner.Send() == RESULT_CANCELLED;
+        // Also before a Cancel: a reset cut short may have reached the node.
+        if (reset) tesk::AfterCounterReset(prepare.resetResult, false, this);
+        if (cancelled) {
             fw::interaction().message("The measurement was not started: its preparation was cancelled.",
                                       fw::kOk | fw::kIconInformation, 0, this);
             return false;
         }
-        if (reset && Failed(prepare.resetResult))
-            fw::interaction().message(tesk::cmr::CounterResetFailureText(prepare.resetResult), fw::kIconError, 0,
-                                      this);
     }
     const long r = s.startRunner.Refresh();
     if (Failed(r)) {

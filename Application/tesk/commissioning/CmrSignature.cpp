@@ -259,8 +259,7 @@ bool CCwzSignature::onWizardFinish() {
     if (buttonState(kResetCounters) == 1 && env.Model()) {
         CQel* model = env.Model();
         const long r = OnWorker(this, [model, link] { return tesk::cmr::ResetAllCounters(*model, link); });
-        if (r < 0 || r == RESULT_CANCELLED)
-            fw::interaction().message(tesk::cmr::CounterResetFailureText(r), fw::kOk | fw::kIconError, 0, this);
+        tesk::AfterCounterReset(r, false, this);
     }
     if (buttonState(kResetRxAlarms) == 1) ResetRxLevelAlarms();
     if (buttonState(kClearHistory) == 1 && control(kClearHistory)->isVisibleTo(this)) ClearAlarmHistory();

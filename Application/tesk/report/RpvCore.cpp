@@ -37,7 +37,7 @@ long CRPVCoreItem::GetValue(std::string& out) {
     // A line end kept from the node's answer is not part of the value.
     while (!out.empty() && (out.back() == '\r' || out.back() == '\n')) out.pop_back();
     if (out.empty()) out = "-";
-    if (item && m_bNodeValues && item->IsModified()) out.insert(0, kRpvChangedNotSent);
+    if (item && m_bNodeValues && item->IsModified()) out.insert(0, kCfgChangedNotSent);
     return r;
 }
 

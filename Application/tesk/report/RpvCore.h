@@ -68,8 +68,6 @@ public:
 
 // The value shown, printed and exported for an item without a value from the node.
 inline constexpr const char kRpvNotRead[] = "Not read";
-// Before a value the window changed and the node has not got: the model keeps no other value of the node's.
-inline constexpr const char kRpvChangedNotSent[] = "Changed, not sent: ";
 
 class CRPVCoreContainer {
 public:

@@ -24,6 +24,7 @@
 #include "nodesim/src/handlers/pm_store.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "tesk/CounterRefreshes.h"
 #include "tesk/Shots.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/Help.h"
@@ -489,6 +490,41 @@ TEST_F(CmrFlow, ARefusedCounterResetIsSaidAndTheMeasurementGoesOn) {
     });
     ASSERT_EQ(ui.messages().size(), 2u);
     EXPECT_EQ(ui.messages()[1].text, "Could not reset the performance counters.\nThe node refused it: functional error.");
+}
+
+// The reset before the measurement, as the Reset Counters dialog does it: a lost answer is said as a
+// reset that may have been made, and the open counter windows read again on every outcome.
+TEST_F(CmrFlow, ACounterResetBeforeTheMeasurementHasTheCounterWindowsReadAgain) {
+    const struct {
+        const char* name;
+        sim::Fault fault;
+        const char* said;  // "" nothing
+    } cases[] = {
+        {"Taken", sim::Fault::None, ""},
+        {"AnswerLost", sim::Fault::AnswerLost,
+         "The performance counters may have been reset or not: no answer in time. The open Counters and "
+         "Statistics windows read them again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tesktest::CounterRefreshes refreshed;
+        link.node().clearFaults();
+        if (c.fault != sim::Fault::None) link.node().injectFault("k:8,3,121", c.fault);
+        const std::size_t messages = ui.messages().size();
+        report([&](CCrptPropertySheet& s) {
+            tick(s, "BER counter", ":Tarvex 1");
+            s.pressButton(fw::IdWizNext);
+            typeName(s, (dir / c.name).string());
+            ui.answerMessage(fw::IdYes);
+            if (*c.said) ui.answerMessage(fw::IdOk);
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            EXPECT_EQ(s.activePage(), s.PreviewPage());
+        });
+        ASSERT_EQ(ui.messages().size(), messages + (*c.said ? 2u : 1u));
+        if (*c.said) EXPECT_EQ(ui.messages().back().text, c.said);
+        EXPECT_EQ(refreshed.count, 1);
+    }
+    link.node().clearFaults();
 }
 
 // Before Next asks to reset every counter of the node, the page has said it will; the pages say

@@ -16,10 +16,12 @@
 #include "commissioning/CmrSignature.h"
 #include "node-settings/SetClockDlg.h"
 #include "nodesim/src/SimNode.h"
+#include "nodesim/src/handlers/pm_store.h"
 #include "qel/families/FamilyWorld.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/progress/PrgsDlg.h"
 #include "tesk/CancelWhenOffered.h"
+#include "tesk/CounterRefreshes.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
@@ -269,4 +271,47 @@ TEST_F(CmrSignature, ACounterResetTheNodeTakesSaysNothing) {
     EXPECT_TRUE(sheet.pressButton(fw::IdWizFinish));
     EXPECT_EQ(asked.size(), 1u) << ::testing::PrintToString(asked);
     EXPECT_FALSE(sent("k:8,3,121").empty());
+}
+
+// The counter reset ticked for Finish, as the Reset Counters dialog does it: the open counter and
+// statistics windows read again after a reset the node took, refused or left unanswered (it may have
+// taken it), and a lost answer is said as a reset that may have been made, never as none.
+TEST_F(CmrSignature, ACounterResetHasTheCounterWindowsReadAgainAndSaysALostAnswer) {
+    const struct {
+        const char* name;
+        sim::Fault fault;
+        const char* said;  // after the send question; "" nothing
+        bool reset;        // the node reset its counters
+    } cases[] = {
+        {"Taken", sim::Fault::None, "", true},
+        {"Refused", sim::Fault::RefuseFunctional,
+         "Could not reset the performance counters.\nThe node refused it: functional error.", false},
+        {"AnswerLost", sim::Fault::AnswerLost,
+         "The performance counters may have been reset or not: no answer in time. The open Counters and "
+         "Statistics windows read them again.",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tesktest::CounterRefreshes refreshed;
+        link.node().clearFaults();
+        if (c.fault != sim::Fault::None) link.node().injectFault("k:8,3,121", c.fault);
+        const int resets = link.node().pmStore()->resets(1);
+        asked.clear();
+        page->checkButton(CCwzSignature::kResetCounters, 1);
+        page->checkButton(CCwzSignature::kResetRxAlarms, 0);
+        EXPECT_TRUE(sheet.pressButton(fw::IdWizFinish));
+        ASSERT_GE(asked.size(), 1u);
+        EXPECT_EQ(asked.size(), *c.said ? 2u : 1u) << ::testing::PrintToString(asked);
+        if (*c.said && asked.size() > 1) EXPECT_EQ(asked[1], c.said);
+        EXPECT_EQ(refreshed.count, 1);
+        EXPECT_EQ(link.node().pmStore()->resets(1) > resets, c.reset);
+        if (!sheet.isVisible()) {
+            sheet.removePage(0);
+            page = std::make_unique<CCwzSignature>(&runner, &actor);
+            sheet.addPage(page.get());
+            sheet.showModeless();
+        }
+    }
+    link.node().clearFaults();
 }

@@ -7,10 +7,13 @@
 #include <memory>
 #include <vector>
 
+#include "NodeModel/ProgressInfo.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
 #include "NodeModel/VersionDB.h"
+#include "alarms-performance/core/FmtResults.h"
+#include "alarms-performance/core/PmResults.h"
 #include "families/PeltaNe.h"
 #include "families/TRESKNe.h"
 #include "node-settings/SelectObjDlg.h"
@@ -99,14 +102,37 @@ void CapwFrameWnd::ResetPerformanceCounters(bool ask) {
     const tesk::ToolSeams& seams = tesk::toolSeams();
     if (!m_app.GetPMCore() || !seams.resetAllCounters) return;
     if (ask && fw::interaction().message(tesk::OpsStr(5718), fw::kOkCancel | fw::kIconExclamation) != fw::IdOk) return;
-    const long r = seams.resetAllCounters();
-    if (r >= 0) {
-        if (ask) fw::interaction().message(tesk::OpsStr(5727));
-        if (seams.refreshCounterWindows) seams.refreshCounterWindows(*this);
-    } else if (ask) {
-        fw::interaction().message(tesk::OpsStr(5725), fw::kIconError);
-    }
+    tesk::AfterCounterReset(seams.resetAllCounters(), ask, this);
 }
+
+namespace tesk {
+
+std::string CounterResetFailureText(long result) {
+    // The performance core's refusals carry the fault core's codes.
+    static_assert(pm::kRefusedIllegal == fmt::kRefusedIllegal && pm::kRefusedRights == fmt::kRefusedRights &&
+                  pm::kRefusedFunctional == fmt::kRefusedFunctional && pm::kNodeBusy == fmt::kNodeBusy);
+    // A reset whose answer never came (or whose wait the user cut) may have reached the node.
+    if (QelIsUnconfirmedWrite(result) || result == pm::kCancelled) {
+        const std::string why = result == pm::kCancelled ? std::string("cancelled") : QelFailureText(result);
+        return "The performance counters may have been reset or not" + (why.empty() ? "" : ": " + why) +
+               ". The open Counters and Statistics windows read them again.";
+    }
+    const std::string text = OpsStr(5725);
+    const std::string refusal = fmt::RefusalText(static_cast<base::Result>(result));
+    return refusal.empty() ? QelWithReason(text, result) : QelWithRefusal(text, refusal);
+}
+
+void AfterCounterReset(long result, bool sayDone, QWidget* parent) {
+    if (result < 0)
+        fw::interaction().message(CounterResetFailureText(result), fw::kOk | fw::kIconError, 0, parent);
+    else if (sayDone)
+        fw::interaction().message(OpsStr(5727), fw::kOk, 0, parent);
+    CTeskApp* app = AfxGetTeskApp();
+    CapwFrameWnd* frame = app ? app->GetMainFrame() : nullptr;
+    if (frame && toolSeams().refreshCounterWindows) toolSeams().refreshCounterWindows(*frame);
+}
+
+}  // namespace tesk
 
 namespace tesk {
 

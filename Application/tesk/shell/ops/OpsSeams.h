@@ -40,6 +40,14 @@ std::string HistoryNotClearedText(long result, const std::string& units);
 // True when the node answered each clear asked (cleared, refused or busy), so it can be read at once.
 bool HistoryClearAnswered(long result);
 
+// Said when a reset of every performance counter failed: the node's refusal with its reason; a lost
+// answer or a cut wait says the counters may have been reset.
+std::string CounterResetFailureText(long result);
+// After a reset of every counter ran (result: its answer): a failure is said over parent, success only
+// with sayDone. The open Counters and Statistics windows read again on every outcome: a lost answer or a
+// refusal of one unit may leave counters reset, and counts from before are not shown as current.
+void AfterCounterReset(long result, bool sayDone, QWidget* parent);
+
 struct ToolSeams {
     // Modal tools of their own libraries: the alarm configuration answers its status.
     std::function<int(const std::string& waypoint, int mode, int unit, int showProgress)> configAlarms;

@@ -3,7 +3,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include "CfgItems/CfgObject.h"
 #include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
+#include "nodesim/src/SimNode.h"
 #include "qel/families/FamilyWorld.h"
 #include "shell/frame/PageHeader.h"
 
@@ -101,6 +104,58 @@ TEST(PageHeader, RowsCarryTheNodeIdentityAndTheFooterThePage) {
     ASSERT_EQ(aid.m_lastFooter.size(), 2u);
     EXPECT_EQ(aid.m_lastFooter[0], "Vantor Manager");
     EXPECT_EQ(aid.m_lastFooter[1], "Page (3)");
+}
+
+// A name, site or location changed in the program and not got by the node (never sent, or refused) is
+// printed marked, never as the node's; one the node never gave is not read. The node's own texts and
+// the program's starting ones differ, so a header that prints a wrong source shows it.
+TEST(PageHeader, RowsMarkTextsTheNodeHasNotGot) {
+    familytest::World world("pelta_single");
+    world.link.node().setValue("k:4,2,0", "Ridge 12");
+    world.link.node().setValue("k:4,6,0", "Old quarry");
+    world.link.node().injectFault("k:4,8,0", sim::Fault::RefuseFunctional);
+    // The connect goes on past the refusal and answers it.
+    CQelProgressInfo sink(prgs_info_refresh);
+    sink.SetOption(0);
+    world.Connect(sink);
+    ASSERT_NE(world.ne(), nullptr);
+    Page page;
+    CPrintAid aid(world.root.get());
+    for (const bool readNow : {false, true}) {
+        SCOPED_TRACE(readNow ? "read now" : "any read");
+        aid.m_bReadNow = readNow;
+        aid.PrintHeader(0, page.dc, page.rect, true);
+        ASSERT_EQ(aid.m_lastHeader.size(), 9u);
+        EXPECT_EQ(aid.m_lastHeader[2], "Node Name: Ridge 12");
+        EXPECT_EQ(aid.m_lastHeader[3], "Site Name: Old quarry");
+        EXPECT_EQ(aid.m_lastHeader[5], "Location: Not read");
+    }
+    // Name, site name, site location.
+    const unsigned ids[] = {1001, 1005, 1007};
+    std::vector<CCfgObject*> items;
+    for (unsigned id : ids) {
+        items.push_back(world.ne()->SeekCfgObject(0, id, CFG_NO_PARAM, CFG_NO_PARAM));
+        ASSERT_NE(items.back(), nullptr) << id;
+    }
+    ASSERT_GE(items[0]->SetValueFromString("Typed name"), 0);
+    items[0]->SetAsModified();
+    ASSERT_GE(items[2]->SetValueFromString("Typed place"), 0);
+    items[2]->SetAsModified();
+    std::string type;
+    world.ne()->GetNodeType(type);
+    for (const bool readNow : {false, true}) {
+        SCOPED_TRACE(readNow ? "read now" : "any read");
+        aid.m_bReadNow = readNow;
+        aid.PrintHeader(0, page.dc, page.rect, true);
+        ASSERT_EQ(aid.m_lastHeader.size(), 9u);
+        EXPECT_EQ(aid.m_lastHeader[1], "Node Type: " + type);
+        EXPECT_EQ(aid.m_lastHeader[4].rfind("Fenk Address: ", 0), 0u);
+        EXPECT_EQ(aid.m_lastHeader[4].find_first_not_of("0123456789", 14), std::string::npos)
+            << aid.m_lastHeader[4];
+        EXPECT_EQ(aid.m_lastHeader[2], "Node Name: Changed, not sent: Typed name");
+        EXPECT_EQ(aid.m_lastHeader[3], "Site Name: Old quarry");
+        EXPECT_EQ(aid.m_lastHeader[5], "Location: Changed, not sent: Typed place");
+    }
 }
 
 }  // namespace
