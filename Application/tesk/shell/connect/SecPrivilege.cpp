@@ -308,6 +308,9 @@ void CSecPrivSettingsDlg::onOK() {
     const bool timeoutSet = !(m_bTimeoutNotRead && itemText(9204).empty());
     const auto* useBox = control<QCheckBox>(9203);
     const bool protectionSet = !(useBox && useBox->checkState() == Qt::PartiallyChecked);
+    // A write the node refuses puts the item back to what it held before this OK.
+    m_pProtection->Save();
+    m_pTimeout->Save();
     unsigned timeout = 0;
     if (timeoutSet) {
         fw::DataExchange dx(*this, true);

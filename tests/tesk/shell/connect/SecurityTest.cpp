@@ -434,6 +434,55 @@ TEST_F(Security, SettingsTheNodeDidNotGiveShowNotReadAndOkSendsOnlyWhatTheUserSe
     }
 }
 
+// A setting the node refuses to take is listed with the node's reason, and the model keeps the value the
+// node holds, not the user's value as if sent: protection stays on for the password prompts, and the
+// timeout shows what the node has. Nothing on the node changes.
+TEST_F(Security, ARefusedSettingKeepsTheNodesValue) {
+    const struct Case {
+        const char* name;
+        const char* refused;  // the write the node refuses
+        int useSecurity;
+        const char* timeout;
+    } cases[] = {
+        {"timeout", "m:10,4,1,1", 1, "700"},
+        {"protection off", "m:10,4,2,1", 0, "900"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The node's own values, not the program's first ones: protection on, a timeout of 900.
+        link.node().setValue("m:10,4,1,0", "900");
+        link.node().setRights(true);
+        link.node().injectFault(c.refused, sim::Fault::RefuseFunctional);
+        std::vector<std::string> shown;
+        tesktest::ModalWatch<CPrgsResultDlg> listed(noteResultList(shown));
+        CSecPrivSettingsDlg dlg(app->GetModel(), app->GetCommCore(), connected());
+        dlg.showModeless();
+        ASSERT_EQ(dlg.itemText(9204), "900");
+        ASSERT_EQ(dlg.buttonState(9203), 1);
+        const auto before = link.node().allValues();
+        dlg.checkButton(9203, c.useSecurity);
+        dlg.setItemText(9204, c.timeout);
+        dlg.control<QPushButton>(fw::IdOk)->click();
+        EXPECT_TRUE(dlg.isFinished());
+        ASSERT_EQ(shown.size(), 2u) << ::testing::PrintToString(shown);
+        EXPECT_NE(shown[1].find("| functional error"), std::string::npos) << shown[1];
+        EXPECT_EQ(link.node().allValues(), before);
+        EXPECT_TRUE(link.node().isProtected());
+        auto* protection = dynamic_cast<CCfgList*>(item(1261));
+        ASSERT_NE(protection, nullptr);
+        EXPECT_EQ(protection->GetFenkAttr(), 1);
+        int on = 0;
+        core->IsNodeProtectionOn(&on);
+        EXPECT_EQ(on, 1);
+        std::string timeout;
+        item(1262)->GetValueAsString(timeout);
+        EXPECT_EQ(timeout, "900");
+        EXPECT_FALSE(item(1261)->IsModified());
+        EXPECT_FALSE(item(1262)->IsModified());
+        link.node().clearFaults();
+    }
+}
+
 // Where each progress window was while on screen, taken as it goes (the fake clock gives it no
 // time on screen to be polled in).
 class ProgressPlaces : public QObject {
