@@ -270,6 +270,12 @@ void CSecPrivChngPasswordDlg::onOK() {
                 endDialog(fw::IdCancel);
                 return;
             }
+            // Silence is no refusal: the old password may well be right.
+            if (CPrgs::LastRunMetSilence()) {
+                fw::interaction().message("The node does not answer. The password was not changed.",
+                                          fw::kIconError, 0, this);
+                return;
+            }
             Refuse(9206, tesk::PrgsStr(9209));
             return;
         }

@@ -47,6 +47,25 @@ protected:
     }
     CCfgObject* item(unsigned id) { return CQelNe::SeekCfgObject(app->GetModel(), 0, id, CFG_NO_PARAM, CFG_NO_PARAM); }
     bool connected() { return app->GetConnectionState() == 2; }
+    // Activate Access Rights with the node's password, or Change Password from it to "north99", OK
+    // pressed; the dialog, open or ended.
+    std::unique_ptr<fw::Dialog> sendPassword(bool change) {
+        std::unique_ptr<fw::Dialog> dlg;
+        if (change) {
+            dlg = std::make_unique<CSecPrivChngPasswordDlg>(app->GetModel(), app->GetCommCore(), true);
+            dlg->showModeless();
+            dlg->setItemText(9206, "pelta77");
+            dlg->setItemText(9203, "north99");
+            dlg->setItemText(9204, "north99");
+            dlg->control<QPushButton>(9205)->click();
+        } else {
+            dlg = std::make_unique<CSecPrivPasswordDlg>(app->GetModel(), app->GetCommCore(), true);
+            dlg->showModeless();
+            dlg->setItemText(9202, "pelta77");
+            dlg->control<QPushButton>(9207)->click();
+        }
+        return dlg;
+    }
     std::vector<std::string> received() { return link.node().received(); }
 
     CSecPrivilegeCore* core = nullptr;
@@ -254,20 +273,7 @@ TEST_F(Security, ACancelledSendOfAPasswordIsSaid) {
         SCOPED_TRACE(c.name);
         ui.clear();
         ui.answerMessage(fw::IdOk);
-        std::unique_ptr<fw::Dialog> dlg;
-        if (c.change) {
-            dlg = std::make_unique<CSecPrivChngPasswordDlg>(app->GetModel(), app->GetCommCore(), true);
-            dlg->showModeless();
-            dlg->setItemText(9206, "pelta77");
-            dlg->setItemText(9203, "north99");
-            dlg->setItemText(9204, "north99");
-            dlg->control<QPushButton>(9205)->click();
-        } else {
-            dlg = std::make_unique<CSecPrivPasswordDlg>(app->GetModel(), app->GetCommCore(), true);
-            dlg->showModeless();
-            dlg->setItemText(9202, "pelta77");
-            dlg->control<QPushButton>(9207)->click();
-        }
+        std::unique_ptr<fw::Dialog> dlg = sendPassword(c.change);
         EXPECT_TRUE(dlg->isFinished());
         EXPECT_EQ(dlg->result(), fw::IdCancel);
         ASSERT_EQ(ui.messages().size(), 1u);
@@ -275,6 +281,38 @@ TEST_F(Security, ACancelledSendOfAPasswordIsSaid) {
     }
     EXPECT_EQ(cancel.count(), 2);
     clock->clock().setAutoAdvance(true);
+}
+
+// A node that leaves the password unanswered until the link gives up has refused nothing: the user is
+// told it does not answer, not that the password is wrong, and the dialog stays for another try.
+TEST_F(Security, APasswordTheNodeLeftUnansweredIsNotCalledRefused) {
+    struct Case {
+        const char* name;
+        bool change;
+        const char* said;
+    } cases[] = {
+        {"Activate", false, "The node does not answer. The access rights were not activated."},
+        {"Change", true, "The node does not answer. The password was not changed."},
+    };
+    link.node().injectFault("m:10,1", sim::Fault::Silence);
+    int listed = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> list([&](CPrgsResultDlg& d) {
+        ++listed;
+        d.endDialog(fw::IdOk);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.clear();
+        ui.answerMessage(fw::IdOk);
+        std::unique_ptr<fw::Dialog> dlg = sendPassword(c.change);
+        EXPECT_FALSE(dlg->isFinished());
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_EQ(ui.messages()[0].text, c.said);
+        EXPECT_EQ(link.node().password(), "pelta77");
+        EXPECT_FALSE(item(1260)->IsModified());
+        EXPECT_FALSE(item(1263)->IsModified());
+    }
+    EXPECT_EQ(listed, 0);
 }
 
 TEST_F(Security, ChangingOfflineLeavesBothItemsForALaterSend) {
