@@ -347,7 +347,7 @@ void CSecPrivSettingsDlg::onOK() {
 
 namespace tesk {
 
-void UpdateAccessRightsPane(CapwFrameWnd& frame) {
+void UpdateAccessRightsPane(CapwFrameWnd& frame, bool cancelFailed) {
     auto* bar = frame.findChild<QStatusBar*>();
     if (!bar) return;
     auto* pane = bar->findChild<QLabel*>(QStringLiteral("accessRightsPane"));
@@ -362,8 +362,9 @@ void UpdateAccessRightsPane(CapwFrameWnd& frame) {
     if (connected)
         if (CCfgObject* item = SecurityItem(app->GetModel(), 1260)) item->GetValueAsString(password);
     pane->setText(!connected         ? QString()
-                  : password.empty() ? QStringLiteral("Access rights: not active")
-                                     : QStringLiteral("Access rights: active"));
+                  : !password.empty() ? QStringLiteral("Access rights: active")
+                  : cancelFailed      ? QStringLiteral("Access rights: may still be active")
+                                      : QStringLiteral("Access rights: not active"));
     pane->setVisible(connected);
 }
 
@@ -403,7 +404,7 @@ void installNodeSecurity() {
             if (!app) return;
             const bool connected = app->GetConnectionState() == 2;
             const long r = tesk::CancelAccessRights(app->GetModel(), app->GetCommCore(), connected, &frame);
-            UpdateAccessRightsPane(frame);
+            UpdateAccessRightsPane(frame, r < 0);
             // A failure was listed already; say what was done otherwise.
             if (r >= 0)
                 fw::interaction().message(connected

@@ -47,6 +47,11 @@ protected:
     }
     CCfgObject* item(unsigned id) { return CQelNe::SeekCfgObject(app->GetModel(), 0, id, CFG_NO_PARAM, CFG_NO_PARAM); }
     bool connected() { return app->GetConnectionState() == 2; }
+    // The status bar's access-rights text; empty when not shown.
+    std::string pane() {
+        auto* label = app->GetMainFrame()->findChild<QLabel*>(QStringLiteral("accessRightsPane"));
+        return label && label->isVisibleTo(app->GetMainFrame()) ? label->text().toStdString() : std::string();
+    }
     // Activate Access Rights with the node's password, or Change Password from it to "north99", OK
     // pressed; the dialog, open or ended.
     std::unique_ptr<fw::Dialog> sendPassword(bool change) {
@@ -343,10 +348,6 @@ TEST_F(Security, CancellingRightsWritesNearAndFarAndForgetsThePassword) {
 // Activate and Cancel Access Rights say what they did, and the status bar shows whether the rights
 // are active.
 TEST_F(Security, ActivateAndCancelSayWhatTheyDidAndTheStatusBarFollows) {
-    auto pane = [&]() -> std::string {
-        auto* label = app->GetMainFrame()->findChild<QLabel*>(QStringLiteral("accessRightsPane"));
-        return label && label->isVisibleTo(app->GetMainFrame()) ? label->text().toStdString() : std::string();
-    };
     tesktest::ModalWatch<CSecPrivPasswordDlg> activate([](CSecPrivPasswordDlg& d) {
         d.setItemText(9202, "pelta77");
         tesktest::shoot(d, "access-rights.png");
@@ -381,6 +382,29 @@ TEST_F(Security, ActivateAndCancelSayWhatTheyDidAndTheStatusBarFollows) {
     EXPECT_EQ(
         ui.messages()[0].text,
         "Access rights were cancelled on the network element and its far ends; the password is forgotten.");
+    EXPECT_EQ(pane(), "Access rights: not active");
+}
+
+// A Cancel Access Rights the node refuses is listed with the node's reason, and the status bar does not
+// call the rights ended: the node still grants them.
+TEST_F(Security, ARefusedCancelOfTheRightsIsNotShownAsDone) {
+    item(1260)->SetValueFromString("pelta77");
+    link.node().setRights(true);
+    link.node().injectFault("m:10,3", sim::Fault::RefuseFunctional);
+    std::vector<std::string> shown;
+    tesktest::ModalWatch<CPrgsResultDlg> listed(noteResultList(shown));
+    app->GetMainFrame()->runCommand(32185);
+    EXPECT_TRUE(link.node().hasRights());
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "Vantor Manager encountered a problem sending modifications to the network element.",
+                         "Cancel Privileges | functional error"}));
+    EXPECT_TRUE(ui.messages().empty());
+    EXPECT_EQ(pane(), "Access rights: may still be active");
+    // Once the node takes it, the rights are ended.
+    link.node().clearFaults();
+    ui.answerMessage(fw::IdOk);
+    app->GetMainFrame()->runCommand(32185);
+    EXPECT_FALSE(link.node().hasRights());
     EXPECT_EQ(pane(), "Access rights: not active");
 }
 
