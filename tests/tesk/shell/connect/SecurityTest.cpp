@@ -320,6 +320,38 @@ TEST_F(Security, APasswordTheNodeLeftUnansweredIsNotCalledRefused) {
     EXPECT_EQ(listed, 0);
 }
 
+// A password command the node refuses for another cause than a wrong password says the node's reason,
+// not that the password was wrong; the dialog stays for another try and the node is unchanged.
+TEST_F(Security, APasswordRefusedForAnotherCauseSaysTheNodesReason) {
+    const struct Case {
+        const char* name;
+        bool change;
+        sim::Fault fault;
+        const char* said;
+    } cases[] = {
+        {"ActivateFunctional", false, sim::Fault::RefuseFunctional,
+         "The access rights were not activated: the node refused the password's command (functional error)."},
+        {"ActivateIllegal", false, sim::Fault::RefuseIllegal,
+         "The access rights were not activated: the node refused the password's command (illegal command)."},
+        {"ChangeFunctional", true, sim::Fault::RefuseFunctional,
+         "The password was not changed: the node refused the old password's command (functional error)."},
+        {"ActivateWrong", false, sim::Fault::RefuseRights, "The node has not accepted this password."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().injectFault("m:10,1", c.fault);
+        ui.clear();
+        ui.answerMessage(fw::IdOk);
+        const std::unique_ptr<fw::Dialog> dlg = sendPassword(c.change);
+        EXPECT_FALSE(dlg->isFinished());
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_EQ(ui.messages()[0].text, c.said);
+        EXPECT_FALSE(link.node().hasRights());
+        EXPECT_EQ(link.node().password(), "pelta77");
+        link.node().clearFaults();
+    }
+}
+
 TEST_F(Security, ChangingOfflineLeavesBothItemsForALaterSend) {
     CSecPrivChngPasswordDlg dlg(app->GetModel(), app->GetCommCore(), false);
     dlg.showModeless();
