@@ -11,6 +11,7 @@
 
 #include "CfgItems/CfgFactory.h"
 #include "CfgItems/CfgObject.h"
+#include "CfgItems/QelResults.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "ovra/OvraCore.h"
@@ -53,6 +54,15 @@ private:
 void RepaintReport() {
     if (CTeskApp* app = AfxGetTeskApp())
         if (CapwFrameWnd* frame = app->GetMainFrame()) frame->InvalidateReportView();
+}
+
+// The node's reason when it refused the password's command for another cause than a wrong password;
+// empty when the password was what it refused.
+std::string OtherRefusal(const CPrgsCfgActor& actor) {
+    for (const auto& failure : actor.GetFailureList())
+        if (failure->GetErrorCode() != QEL_E_CFG_MISSING_RIGHTS)
+            if (std::string why = QelRefusalText(failure->GetErrorCode()); !why.empty()) return why;
+    return {};
 }
 
 void ShowError(unsigned id) {
@@ -172,6 +182,12 @@ void CSecPasswordDlg::onOK() {
                                           fw::kIconError, 0, this);
                 return;
             }
+            if (const std::string why = OtherRefusal(m_actor); !why.empty()) {
+                fw::interaction().message("The access rights were not activated: the node refused the password's "
+                                          "command (" + why + ").",
+                                          fw::kIconError, 0, this);
+                return;
+            }
             ShowError(9207);
             return;
         }
@@ -268,6 +284,18 @@ void CSecPrivChngPasswordDlg::onOK() {
                                           "was cancelled.",
                                           fw::kIconInformation, 0, this);
                 endDialog(fw::IdCancel);
+                return;
+            }
+            // Silence is no refusal: the old password may well be right.
+            if (CPrgs::LastRunMetSilence()) {
+                fw::interaction().message("The node does not answer. The password was not changed.",
+                                          fw::kIconError, 0, this);
+                return;
+            }
+            if (const std::string why = OtherRefusal(m_oldOnly); !why.empty()) {
+                fw::interaction().message("The password was not changed: the node refused the old password's "
+                                          "command (" + why + ").",
+                                          fw::kIconError, 0, this);
                 return;
             }
             Refuse(9206, tesk::PrgsStr(9209));

@@ -308,6 +308,9 @@ void CSecPrivSettingsDlg::onOK() {
     const bool timeoutSet = !(m_bTimeoutNotRead && itemText(9204).empty());
     const auto* useBox = control<QCheckBox>(9203);
     const bool protectionSet = !(useBox && useBox->checkState() == Qt::PartiallyChecked);
+    // A write the node refuses puts the item back to what it held before this OK.
+    m_pProtection->Save();
+    m_pTimeout->Save();
     unsigned timeout = 0;
     if (timeoutSet) {
         fw::DataExchange dx(*this, true);
@@ -344,7 +347,7 @@ void CSecPrivSettingsDlg::onOK() {
 
 namespace tesk {
 
-void UpdateAccessRightsPane(CapwFrameWnd& frame) {
+void UpdateAccessRightsPane(CapwFrameWnd& frame, bool cancelFailed) {
     auto* bar = frame.findChild<QStatusBar*>();
     if (!bar) return;
     auto* pane = bar->findChild<QLabel*>(QStringLiteral("accessRightsPane"));
@@ -359,8 +362,9 @@ void UpdateAccessRightsPane(CapwFrameWnd& frame) {
     if (connected)
         if (CCfgObject* item = SecurityItem(app->GetModel(), 1260)) item->GetValueAsString(password);
     pane->setText(!connected         ? QString()
-                  : password.empty() ? QStringLiteral("Access rights: not active")
-                                     : QStringLiteral("Access rights: active"));
+                  : !password.empty() ? QStringLiteral("Access rights: active")
+                  : cancelFailed      ? QStringLiteral("Access rights: may still be active")
+                                      : QStringLiteral("Access rights: not active"));
     pane->setVisible(connected);
 }
 
@@ -400,7 +404,7 @@ void installNodeSecurity() {
             if (!app) return;
             const bool connected = app->GetConnectionState() == 2;
             const long r = tesk::CancelAccessRights(app->GetModel(), app->GetCommCore(), connected, &frame);
-            UpdateAccessRightsPane(frame);
+            UpdateAccessRightsPane(frame, r < 0);
             // A failure was listed already; say what was done otherwise.
             if (r >= 0)
                 fw::interaction().message(connected

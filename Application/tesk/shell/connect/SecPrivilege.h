@@ -105,5 +105,6 @@ namespace tesk {
 void installNodeSecurity();
 // The status bar's access-rights pane: whether the connected node's rights are active (this
 // program holds an accepted password); empty when no node is connected.
-void UpdateAccessRightsPane(CapwFrameWnd& frame);
+// cancelFailed: a Cancel Access Rights that did not end on the node, whose rights may still be active.
+void UpdateAccessRightsPane(CapwFrameWnd& frame, bool cancelFailed = false);
 }  // namespace tesk

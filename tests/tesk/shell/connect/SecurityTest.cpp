@@ -47,6 +47,30 @@ protected:
     }
     CCfgObject* item(unsigned id) { return CQelNe::SeekCfgObject(app->GetModel(), 0, id, CFG_NO_PARAM, CFG_NO_PARAM); }
     bool connected() { return app->GetConnectionState() == 2; }
+    // The status bar's access-rights text; empty when not shown.
+    std::string pane() {
+        auto* label = app->GetMainFrame()->findChild<QLabel*>(QStringLiteral("accessRightsPane"));
+        return label && label->isVisibleTo(app->GetMainFrame()) ? label->text().toStdString() : std::string();
+    }
+    // Activate Access Rights with the node's password, or Change Password from it to "north99", OK
+    // pressed; the dialog, open or ended.
+    std::unique_ptr<fw::Dialog> sendPassword(bool change) {
+        std::unique_ptr<fw::Dialog> dlg;
+        if (change) {
+            dlg = std::make_unique<CSecPrivChngPasswordDlg>(app->GetModel(), app->GetCommCore(), true);
+            dlg->showModeless();
+            dlg->setItemText(9206, "pelta77");
+            dlg->setItemText(9203, "north99");
+            dlg->setItemText(9204, "north99");
+            dlg->control<QPushButton>(9205)->click();
+        } else {
+            dlg = std::make_unique<CSecPrivPasswordDlg>(app->GetModel(), app->GetCommCore(), true);
+            dlg->showModeless();
+            dlg->setItemText(9202, "pelta77");
+            dlg->control<QPushButton>(9207)->click();
+        }
+        return dlg;
+    }
     std::vector<std::string> received() { return link.node().received(); }
 
     CSecPrivilegeCore* core = nullptr;
@@ -254,20 +278,7 @@ TEST_F(Security, ACancelledSendOfAPasswordIsSaid) {
         SCOPED_TRACE(c.name);
         ui.clear();
         ui.answerMessage(fw::IdOk);
-        std::unique_ptr<fw::Dialog> dlg;
-        if (c.change) {
-            dlg = std::make_unique<CSecPrivChngPasswordDlg>(app->GetModel(), app->GetCommCore(), true);
-            dlg->showModeless();
-            dlg->setItemText(9206, "pelta77");
-            dlg->setItemText(9203, "north99");
-            dlg->setItemText(9204, "north99");
-            dlg->control<QPushButton>(9205)->click();
-        } else {
-            dlg = std::make_unique<CSecPrivPasswordDlg>(app->GetModel(), app->GetCommCore(), true);
-            dlg->showModeless();
-            dlg->setItemText(9202, "pelta77");
-            dlg->control<QPushButton>(9207)->click();
-        }
+        std::unique_ptr<fw::Dialog> dlg = sendPassword(c.change);
         EXPECT_TRUE(dlg->isFinished());
         EXPECT_EQ(dlg->result(), fw::IdCancel);
         ASSERT_EQ(ui.messages().size(), 1u);
@@ -275,6 +286,70 @@ TEST_F(Security, ACancelledSendOfAPasswordIsSaid) {
     }
     EXPECT_EQ(cancel.count(), 2);
     clock->clock().setAutoAdvance(true);
+}
+
+// A node that leaves the password unanswered until the link gives up has refused nothing: the user is
+// told it does not answer, not that the password is wrong, and the dialog stays for another try.
+TEST_F(Security, APasswordTheNodeLeftUnansweredIsNotCalledRefused) {
+    struct Case {
+        const char* name;
+        bool change;
+        const char* said;
+    } cases[] = {
+        {"Activate", false, "The node does not answer. The access rights were not activated."},
+        {"Change", true, "The node does not answer. The password was not changed."},
+    };
+    link.node().injectFault("m:10,1", sim::Fault::Silence);
+    int listed = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> list([&](CPrgsResultDlg& d) {
+        ++listed;
+        d.endDialog(fw::IdOk);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.clear();
+        ui.answerMessage(fw::IdOk);
+        std::unique_ptr<fw::Dialog> dlg = sendPassword(c.change);
+        EXPECT_FALSE(dlg->isFinished());
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_EQ(ui.messages()[0].text, c.said);
+        EXPECT_EQ(link.node().password(), "pelta77");
+        EXPECT_FALSE(item(1260)->IsModified());
+        EXPECT_FALSE(item(1263)->IsModified());
+    }
+    EXPECT_EQ(listed, 0);
+}
+
+// A password command the node refuses for another cause than a wrong password says the node's reason,
+// not that the password was wrong; the dialog stays for another try and the node is unchanged.
+TEST_F(Security, APasswordRefusedForAnotherCauseSaysTheNodesReason) {
+    const struct Case {
+        const char* name;
+        bool change;
+        sim::Fault fault;
+        const char* said;
+    } cases[] = {
+        {"ActivateFunctional", false, sim::Fault::RefuseFunctional,
+         "The access rights were not activated: the node refused the password's command (functional error)."},
+        {"ActivateIllegal", false, sim::Fault::RefuseIllegal,
+         "The access rights were not activated: the node refused the password's command (illegal command)."},
+        {"ChangeFunctional", true, sim::Fault::RefuseFunctional,
+         "The password was not changed: the node refused the old password's command (functional error)."},
+        {"ActivateWrong", false, sim::Fault::RefuseRights, "The node has not accepted this password."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().injectFault("m:10,1", c.fault);
+        ui.clear();
+        ui.answerMessage(fw::IdOk);
+        const std::unique_ptr<fw::Dialog> dlg = sendPassword(c.change);
+        EXPECT_FALSE(dlg->isFinished());
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_EQ(ui.messages()[0].text, c.said);
+        EXPECT_FALSE(link.node().hasRights());
+        EXPECT_EQ(link.node().password(), "pelta77");
+        link.node().clearFaults();
+    }
 }
 
 TEST_F(Security, ChangingOfflineLeavesBothItemsForALaterSend) {
@@ -305,10 +380,6 @@ TEST_F(Security, CancellingRightsWritesNearAndFarAndForgetsThePassword) {
 // Activate and Cancel Access Rights say what they did, and the status bar shows whether the rights
 // are active.
 TEST_F(Security, ActivateAndCancelSayWhatTheyDidAndTheStatusBarFollows) {
-    auto pane = [&]() -> std::string {
-        auto* label = app->GetMainFrame()->findChild<QLabel*>(QStringLiteral("accessRightsPane"));
-        return label && label->isVisibleTo(app->GetMainFrame()) ? label->text().toStdString() : std::string();
-    };
     tesktest::ModalWatch<CSecPrivPasswordDlg> activate([](CSecPrivPasswordDlg& d) {
         d.setItemText(9202, "pelta77");
         tesktest::shoot(d, "access-rights.png");
@@ -343,6 +414,29 @@ TEST_F(Security, ActivateAndCancelSayWhatTheyDidAndTheStatusBarFollows) {
     EXPECT_EQ(
         ui.messages()[0].text,
         "Access rights were cancelled on the network element and its far ends; the password is forgotten.");
+    EXPECT_EQ(pane(), "Access rights: not active");
+}
+
+// A Cancel Access Rights the node refuses is listed with the node's reason, and the status bar does not
+// call the rights ended: the node still grants them.
+TEST_F(Security, ARefusedCancelOfTheRightsIsNotShownAsDone) {
+    item(1260)->SetValueFromString("pelta77");
+    link.node().setRights(true);
+    link.node().injectFault("m:10,3", sim::Fault::RefuseFunctional);
+    std::vector<std::string> shown;
+    tesktest::ModalWatch<CPrgsResultDlg> listed(noteResultList(shown));
+    app->GetMainFrame()->runCommand(32185);
+    EXPECT_TRUE(link.node().hasRights());
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "Vantor Manager encountered a problem sending modifications to the network element.",
+                         "Cancel Privileges | functional error"}));
+    EXPECT_TRUE(ui.messages().empty());
+    EXPECT_EQ(pane(), "Access rights: may still be active");
+    // Once the node takes it, the rights are ended.
+    link.node().clearFaults();
+    ui.answerMessage(fw::IdOk);
+    app->GetMainFrame()->runCommand(32185);
+    EXPECT_FALSE(link.node().hasRights());
     EXPECT_EQ(pane(), "Access rights: not active");
 }
 
@@ -431,6 +525,55 @@ TEST_F(Security, SettingsTheNodeDidNotGiveShowNotReadAndOkSendsOnlyWhatTheUserSe
         } else {
             EXPECT_TRUE(received().empty()) << ::testing::PrintToString(received());
         }
+    }
+}
+
+// A setting the node refuses to take is listed with the node's reason, and the model keeps the value the
+// node holds, not the user's value as if sent: protection stays on for the password prompts, and the
+// timeout shows what the node has. Nothing on the node changes.
+TEST_F(Security, ARefusedSettingKeepsTheNodesValue) {
+    const struct Case {
+        const char* name;
+        const char* refused;  // the write the node refuses
+        int useSecurity;
+        const char* timeout;
+    } cases[] = {
+        {"timeout", "m:10,4,1,1", 1, "700"},
+        {"protection off", "m:10,4,2,1", 0, "900"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The node's own values, not the program's first ones: protection on, a timeout of 900.
+        link.node().setValue("m:10,4,1,0", "900");
+        link.node().setRights(true);
+        link.node().injectFault(c.refused, sim::Fault::RefuseFunctional);
+        std::vector<std::string> shown;
+        tesktest::ModalWatch<CPrgsResultDlg> listed(noteResultList(shown));
+        CSecPrivSettingsDlg dlg(app->GetModel(), app->GetCommCore(), connected());
+        dlg.showModeless();
+        ASSERT_EQ(dlg.itemText(9204), "900");
+        ASSERT_EQ(dlg.buttonState(9203), 1);
+        const auto before = link.node().allValues();
+        dlg.checkButton(9203, c.useSecurity);
+        dlg.setItemText(9204, c.timeout);
+        dlg.control<QPushButton>(fw::IdOk)->click();
+        EXPECT_TRUE(dlg.isFinished());
+        ASSERT_EQ(shown.size(), 2u) << ::testing::PrintToString(shown);
+        EXPECT_NE(shown[1].find("| functional error"), std::string::npos) << shown[1];
+        EXPECT_EQ(link.node().allValues(), before);
+        EXPECT_TRUE(link.node().isProtected());
+        auto* protection = dynamic_cast<CCfgList*>(item(1261));
+        ASSERT_NE(protection, nullptr);
+        EXPECT_EQ(protection->GetFenkAttr(), 1);
+        int on = 0;
+        core->IsNodeProtectionOn(&on);
+        EXPECT_EQ(on, 1);
+        std::string timeout;
+        item(1262)->GetValueAsString(timeout);
+        EXPECT_EQ(timeout, "900");
+        EXPECT_FALSE(item(1261)->IsModified());
+        EXPECT_FALSE(item(1262)->IsModified());
+        link.node().clearFaults();
     }
 }
 
