@@ -181,6 +181,8 @@ struct BackCase {
     bool readAll = false;
     // A fault the row finds that is not mended yet: the row is skipped, saying which.
     const char* left = nullptr;
+    // The refusal stops the send's walk part-way, after the secrets it names.
+    bool partWay = false;
 };
 
 class FileSentBack : public ContraryNode, public ::testing::WithParamInterface<BackCase> {
@@ -228,7 +230,10 @@ TEST_P(FileSentBack, ChangesNothingOnTheNode) {
     const bool sentTold = std::find(told.begin(), told.end(), kSent) != told.end();
     if (c.refuse || c.silent) {
         EXPECT_FALSE(sentTold) << Lines(told);
-        EXPECT_TRUE(reports.empty()) << Lines(reports);
+        if (c.partWay)
+            EXPECT_EQ(reports, std::vector<std::string>{KeptSecretsReport(c.profile)});
+        else
+            EXPECT_TRUE(reports.empty()) << Lines(reports);
         EXPECT_FALSE(told.empty()) << "the send met a node that did not answer and said nothing";
     } else {
         // The secrets the file cannot carry are named after the send, and only they.
@@ -259,6 +264,8 @@ const BackCase kBackCases[] = {
     // items and the empty AUX and PI connection lists are in the file.
     {"EveryValueInTheFile", "far_hops", nullptr, false, false, true},
     {"EveryValueInTheFileConfirmationsOn", "pelta_single", nullptr, false, true, true},
+    // A write refused after the walk turned the ports' confirmations Off: the file's On is put back.
+    {"WriteRefusedPartWayConfirmationsInTheFile", "pelta_single", "k:4,4,100,1,", false, true, true, nullptr, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Profiles, FileSentBack, ::testing::ValuesIn(kBackCases),
