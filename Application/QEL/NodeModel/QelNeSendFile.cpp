@@ -13,6 +13,7 @@
 #include "NodeModel/QelItems.h"
 #include "NodeModel/QelNe.h"
 #include "NodeModel/QelSb.h"
+#include "ovra/OvraCore.h"
 
 namespace {
 
@@ -573,8 +574,12 @@ long CQelNe::SendNodeModelToNode(COvraCore* link, CQelProgressInfo& progress, st
             const CCfgObject* item = confirmationItems[port];
             return file == 1 && item && item->BeginRead().sends != sendsBefore[port] ? 1 : 2;
         };
-        SetFileModePortConfirmation(link, buffer, back(1, fileLmp, lmpConfirmation),
-                                    back(0, fileFenk, fenkConfirmation), progress, &putBack);
+        {
+            // What the send switched goes back also after the user's Cancel.
+            ovra::CleanupScope cleanup;
+            SetFileModePortConfirmation(link, buffer, back(1, fileLmp, lmpConfirmation),
+                                        back(0, fileFenk, fenkConfirmation), progress, &putBack);
+        }
         nameOwnConfirmations(putBack);
         mapBack("Mapping back the node model...");
         SetNodeProtectionWithoutModel(link, buffer, password, protection);
