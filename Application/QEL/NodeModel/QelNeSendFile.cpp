@@ -1,5 +1,6 @@
 // Sending a model loaded from a node file to a connected node, in stages.
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "NodeModel/QelItems.h"
 #include "NodeModel/QelNe.h"
 #include "NodeModel/QelSb.h"
+#include "ovra/OvraCore.h"
 
 namespace {
 
@@ -516,6 +518,12 @@ long CQelNe::SendNodeModelToNode(COvraCore* link, CQelProgressInfo& progress, st
         else
             unwritten.push_back(o);
     }
+    // The walk writes the ports' confirmations Off (the caller turns them so): one the walk wrote
+    // gets the file's On back when the walk stops part-way.
+    CCfgObject* const confirmationItems[] = {FindCfgItem(1021), FindCfgItem(1026)};
+    std::uint64_t sendsBefore[2] = {};
+    for (std::size_t port = 0; port < 2; ++port)
+        if (confirmationItems[port]) sendsBefore[port] = confirmationItems[port]->BeginRead().sends;
     // A send cut short names only the secrets its walk reached, never an earlier send's.
     ForgetKeptSecrets();
     r = SendToNode(link, buffer, progress, 1, 1);
@@ -559,9 +567,19 @@ long CQelNe::SendNodeModelToNode(COvraCore* link, CQelProgressInfo& progress, st
     };
     std::array<long, 2> putBack{};
     if (r < 0) {
-        // The node's own confirmations, switched off for the send, are put back.
-        SetFileModePortConfirmation(link, buffer, fileLmp == kConfirmationNotInFile ? lmpConfirmation : 2,
-                                    fileFenk == kConfirmationNotInFile ? fenkConfirmation : 2, progress, &putBack);
+        // The confirmations switched off for the send are put back: the node's own, or the file's On
+        // where the walk wrote it Off.
+        auto back = [&](std::size_t port, int file, int nodes) {
+            if (file == kConfirmationNotInFile) return nodes;
+            const CCfgObject* item = confirmationItems[port];
+            return file == 1 && item && item->BeginRead().sends != sendsBefore[port] ? 1 : 2;
+        };
+        {
+            // What the send switched goes back also after the user's Cancel.
+            ovra::CleanupScope cleanup;
+            SetFileModePortConfirmation(link, buffer, back(1, fileLmp, lmpConfirmation),
+                                        back(0, fileFenk, fenkConfirmation), progress, &putBack);
+        }
         nameOwnConfirmations(putBack);
         mapBack("Mapping back the node model...");
         SetNodeProtectionWithoutModel(link, buffer, password, protection);

@@ -40,8 +40,9 @@ long RunActor(CQelProgressActor* actor, int captionId, bool noCancel, bool send,
         if (stopOnSilence) runner.StopOnSilence();
         r = send ? runner.Send() : runner.Refresh();
     }
-    // A cancelled wait is listed too when it cut a read or a write short.
-    if ((r < 0 && r != RESULT_CANCELLED) || (r == RESULT_CANCELLED && actor->GetCountOfFailedItems() > 0)) {
+    // A cancelled wait is listed too when it cut a read or a write short, and so is an action that went
+    // through past a switch the node refused or left unanswered.
+    if ((r < 0 && r != RESULT_CANCELLED) || actor->GetCountOfFailedItems() > 0) {
         CPrgsResultDlg dlg(actor, parent);
         dlg.m_nMessageId = static_cast<int>(tesk::IDS_NS_NO_COMMUNICATION);
         dlg.Show(kExclamationIcon);

@@ -105,10 +105,14 @@ protected:
         EXPECT_EQ(failures, 0);
         PagesOnNode::TearDown();
     }
-    // A failure list would stop the run: noted and closed.
+    // A failure list would stop the run: noted (its rows, "name: reason") and closed.
     int failures = 0;
+    std::vector<std::string> listed;
     tesktest::ModalWatch<CPrgsResultDlg> failureList{[this](CPrgsResultDlg& d) {
         ++failures;
+        for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+            listed.push_back(d.List()->topLevelItem(i)->text(0).toStdString() + ": " +
+                             d.List()->topLevelItem(i)->text(2).toStdString());
         d.endDialog(fw::IdOk);
     }};
 };
@@ -184,6 +188,45 @@ TEST_F(BackupPage, ABackupWaitingOnASilentNodeEndsOnCancelAndSaysSo) {
         s.pressButton(fw::IdCancel);
     });
     failures = 0;  // a cut command may be listed; the list is another test's
+}
+
+// The backup and the restore turn the node's automatic storing off while they run. A node that
+// refuses that, or leaves it unanswered, still takes the backup or the restore: the user is told of
+// the switch with the node's reason, and the node keeps its own switches afterwards.
+TEST_F(BackupPage, ARefusedSwitchOffOfAutomaticStoringIsListedAlsoWhenTheActionGoesThrough) {
+    const struct {
+        sim::Fault fault;
+        const char* reason;
+    } kFaults[] = {{sim::Fault::RefuseFunctional, "functional error"}, {sim::Fault::AnswerLost, "no answer"}};
+    for (const auto action : {&CUnitCBSettingPage::OnBackupNow, &CUnitCBSettingPage::OnRestoreNow})
+        for (const auto& f : kFaults) {
+            SCOPED_TRACE(std::string(action == &CUnitCBSettingPage::OnBackupNow ? "backup, " : "restore, ") +
+                         f.reason);
+            link.node().setValue("sim:cb:ids:3", "1");
+            link.node().setValue("sim:cb:storing:1", "1");
+            link.node().setValue("sim:cb:restoring:1", "2");
+            link.node().setValue("sim:cb:log", "");
+            failures = 0;
+            listed.clear();
+            CUnitCBSettingPage page(kIndoorA, "ORVU 19", &runner, &actor);
+            show(page, [&](CCfgPropertySheet& s) {
+                link.node().injectFault("m:6,200,25,2,2", f.fault);
+                ui.onMessage([](const fw::MessageRequest& r) {
+                    return int((r.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk);
+                });
+                (page.*action)();
+                link.node().clearFaults();
+                ui.onMessage({});
+                s.pressButton(fw::IdCancel);
+            });
+            EXPECT_NE(sim("sim:cb:log"), "") << "the action did not reach the node";
+            ASSERT_EQ(listed.size(), 1u) << ::testing::PrintToString(listed);
+            EXPECT_EQ(listed[0].rfind("CB - Automatic storing status: ", 0), 0u) << listed[0];
+            EXPECT_NE(listed[0].find(f.reason), std::string::npos) << listed[0];
+            EXPECT_EQ(sim("sim:cb:storing:1"), "1");
+            EXPECT_EQ(sim("sim:cb:restoring:1"), "2");
+        }
+    failures = 0;
 }
 
 // The demo node keeps its indoor unit's backup in its first radio: a backup made there can be restored.

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,6 +33,7 @@
 #include "shell/ops/NodeOps.h"
 #include "shell/ops/OpsSeams.h"
 #include "shell/ops/StruCmpReportDlg.h"
+#include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
@@ -181,6 +185,10 @@ struct BackCase {
     bool readAll = false;
     // A fault the row finds that is not mended yet: the row is skipped, saying which.
     const char* left = nullptr;
+    // The refusal stops the send's walk part-way, after the secrets it names.
+    bool partWay = false;
+    // The command the node leaves unanswered while the user presses the send's Cancel.
+    const char* cancelAt = nullptr;
 };
 
 class FileSentBack : public ContraryNode, public ::testing::WithParamInterface<BackCase> {
@@ -220,15 +228,41 @@ TEST_P(FileSentBack, ChangesNothingOnTheNode) {
     if (c.refuse) link.node().injectFault(c.refuse, sim::Fault::RefuseIllegal);
     if (c.silent) link.node().injectFault("k:6,", sim::Fault::Silence);
     link.node().clearReceived();
-    SendAll();
+    if (c.cancelAt) {
+        // Time stands still: the command waits for its answer until Cancel is pressed.
+        link.node().injectFault(c.cancelAt, sim::Fault::Silence);
+        clock->clock().holdStill();
+        QTimer cancel;
+        QObject::connect(&cancel, &QTimer::timeout, [&] {
+            const auto got = link.node().received();
+            if (std::none_of(got.begin(), got.end(), [&](const std::string& t) { return t.rfind(c.cancelAt, 0) == 0; }))
+                return;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = dynamic_cast<CPrgsDlg*>(w); d && d->isVisible()) {
+                    cancel.stop();
+                    d->CancelButton()->click();
+                    clock->clock().setAutoAdvance(true);
+                    return;
+                }
+        });
+        cancel.start(2);
+        SendAll();
+        EXPECT_FALSE(cancel.isActive()) << "the send never came to " << c.cancelAt;
+        clock->clock().setAutoAdvance(true);
+    } else {
+        SendAll();
+    }
     link.node().clearFaults();
     EXPECT_EQ(app->GetConnectionState(), 1) << "the file stays open";
     const std::vector<std::string> changed = ChangedSince(before);
     EXPECT_TRUE(changed.empty()) << "the file's send changed the node:" << Lines(changed);
     const bool sentTold = std::find(told.begin(), told.end(), kSent) != told.end();
-    if (c.refuse || c.silent) {
+    if (c.refuse || c.silent || c.cancelAt) {
         EXPECT_FALSE(sentTold) << Lines(told);
-        EXPECT_TRUE(reports.empty()) << Lines(reports);
+        if (c.partWay)
+            EXPECT_EQ(reports, std::vector<std::string>{KeptSecretsReport(c.profile)});
+        else
+            EXPECT_TRUE(reports.empty()) << Lines(reports);
         EXPECT_FALSE(told.empty()) << "the send met a node that did not answer and said nothing";
     } else {
         // The secrets the file cannot carry are named after the send, and only they.
@@ -259,6 +293,13 @@ const BackCase kBackCases[] = {
     // items and the empty AUX and PI connection lists are in the file.
     {"EveryValueInTheFile", "far_hops", nullptr, false, false, true},
     {"EveryValueInTheFileConfirmationsOn", "pelta_single", nullptr, false, true, true},
+    // A write refused after the walk turned the ports' confirmations Off: the file's On is put back.
+    {"WriteRefusedPartWayConfirmationsInTheFile", "pelta_single", "k:4,4,100,1,", false, true, true, nullptr, true},
+    // Cancel pressed part-way: the confirmations are put back all the same.
+    {"CancelledPartWayConfirmationsInTheFile", "pelta_single", nullptr, false, true, true, nullptr, true,
+     "k:6,5,1,200,1,"},
+    {"CancelledPartWayConfirmationsNotInTheFile", "pelta_single", nullptr, false, true, false, nullptr, true,
+     "k:6,5,1,200,1,"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Profiles, FileSentBack, ::testing::ValuesIn(kBackCases),
