@@ -294,6 +294,63 @@ std::string ConnectionsOf(sim::SimNode& node, int bank) {
     return out;
 }
 
+// The user removed a bank; the node keeps it when the send deletes it, after the other deletions have
+// gone well or not: the send fails and says which bank is still on the node and why, the banks it
+// kept are written, and the window's change stays unsent.
+TEST_F(CcoWindow, ABankTheNodeDoesNotDeleteFailsTheSend) {
+    const struct {
+        sim::Fault fault;
+        int times;
+        const char* said;
+        const char* banksAfter;
+    } cases[] = {{sim::Fault::RefuseFunctional, 1,
+                  "Cross-connection bank 3 is still on the node: the node did not delete it (functional error).",
+                  "0;0;Default\n2;0;Third\n1;0;Spare bank\n"},
+                 // The node deleted it, but no answer said so.
+                 {sim::Fault::AnswerLost, -1,
+                  "Cross-connection bank 3 may still be on the node: no answer came to its deletion (no answer in "
+                  "time).",
+                  "0;0;Default\n1;0;Spare bank\n"}};
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    sim::SimNode& node = link.node();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        node.setValue("sim:cco:banks", "0;0;Default\n1;0;Backup\n2;0;Third\n");
+        node.setValue("sim:cco:conn:1", "1;16;18;16;34;Spare\n");
+        node.setValue("sim:cco:conn:2", "1;16;21;16;51;Third link\n");
+        CCcoView* view = Open();
+        ASSERT_NE(view, nullptr);
+        CCCOCore& core = view->Core();
+        ASSERT_EQ(view->TabCtrl().Tabs()->count(), 3);
+        ASSERT_EQ(core.RenameBank(1, "Spare bank"), 0);
+        ASSERT_EQ(core.RemoveBank(2), 0);
+        // The scratch bank's deletion goes through; the deletion of the bank the user removed does not.
+        node.injectFault("k:14,6,1,4", c.fault, c.times, 0, 1);
+        asked.clear();
+        ui.onMessage([this](const fw::MessageRequest& r) {
+            asked.push_back(r.text);
+            return fw::IdYes;
+        });
+        ASSERT_TRUE(frame().Execute(32092));
+        node.clearFaults();
+        ASSERT_FALSE(asked.empty());
+        EXPECT_NE(asked.back().find("network element failed\n\n" + std::string(c.said)), std::string::npos)
+            << asked.back();
+        EXPECT_TRUE(core.IsModified());
+        EXPECT_TRUE(frame().Query(32092).enabled());
+        EXPECT_EQ(node.value("sim:cco:active"), "0");
+        const std::string banksAfter = c.banksAfter;
+        EXPECT_EQ(node.value("sim:cco:banks").value_or(""), banksAfter);
+        EXPECT_EQ(ConnectionsOf(node, 1), "16;18;16;34;Spare\n");
+        EXPECT_EQ(ConnectionsOf(node, 2), banksAfter.find("Third") != std::string::npos ? "16;21;16;51;Third link\n" : "");
+        EXPECT_NE(ConnectionsOf(node, 0).find("Trunk A"), std::string::npos);
+        ui.onMessage([](const fw::MessageRequest&) { return fw::IdNo; });
+        ASSERT_TRUE(frame().CloseNodeWindows());
+        ASSERT_EQ(frame().GetDocumentSlot(16), nullptr);
+    }
+}
+
 struct UnnamedBankCase {
     const char* what;
     const char* banks;  // the node's banks: id;status;name

@@ -76,6 +76,7 @@ public:
     void ForgetFailedWrite() {
         m_failedBank = -1;
         m_failedCommand.clear();
+        m_kept = {};
     }
 
     // Banks without a name: the program names every bank, so these are mostly scratch banks a cut
@@ -121,6 +122,11 @@ private:
     int m_scratchTarget = -1;
     // A bank of the model that served as scratch bank and is not on the node until written again.
     int m_lentGone = -1;
+    // The first bank removed here that the node did not delete, and why.
+    struct Kept {
+        int id = -1;
+        long why = 0;
+    } m_kept;
     // The bank being rewritten: emptied 0 no, 1 without an answer, 2 yes; added of total connections.
     struct Rewrite {
         int id = -1;
