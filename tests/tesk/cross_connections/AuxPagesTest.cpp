@@ -472,6 +472,83 @@ TEST(AuxPartners, SlotsPairAcrossTheIndoorUnits) {
     for (auto [a, b] : pairs) EXPECT_EQ(CAUXSPageFastSlow::PartnerSlot(static_cast<std::uint8_t>(a)), b) << a;
 }
 
+// The model as a node file holds it: the pages read and send nothing, edits stay in the model.
+class NodeFileEnvironment : public tesk::CfgPageEnvironment {
+public:
+    int ConnectionState() override { return 1; }
+};
+
+// Two indoor units in protected mode, each with an AUX unit in its first slot (SLOT1A and SLOT1B).
+class AuxPairFlow : public AuxFlow {
+protected:
+    void SetUp() override {
+        tesktest::ConnectFlow::SetUp();
+        std::vector<sim::Unit> units = link.node().units();
+        sim::Unit partner = units.at(1);
+        partner.position = "21";
+        partner.feNumber = 7;
+        units.push_back(partner);
+        link.node().setUnits(units);
+        connectNode();
+        tesk::installAuxChannelPages();
+        // Protected mode with two indoor units, as the node file has it.
+        CCfgObject* mode = nullptr;
+        ASSERT_GE(tesk::aux::Ne()->QueryOperatingModeCo(mode), 0);
+        auto* list = dynamic_cast<CCfgList*>(mode);
+        ASSERT_TRUE(list && list->SetFenkAttr(3));
+        CfgItemMarks::ClearEdit(*list);
+    }
+    CCfgList* fastItem(unsigned fe, unsigned id) {
+        CQelFe* unit = tesk::aux::Ne()->FindFe(fe);
+        return unit ? dynamic_cast<CCfgList*>(unit->SeekCfgObject(id, 1, static_cast<unsigned>(-1))) : nullptr;
+    }
+};
+
+// Offline, OK on the fast channel page of an AUX unit keeps its protected partner equal, but only with
+// the values the file holds: one the node never gave stays out of the partner, which keeps its own.
+TEST_F(AuxPairFlow, OfflineOkCopiesOnlyKnownValuesToThePartner) {
+    unsigned mode = 0;
+    ASSERT_GE(tesk::aux::Ne()->QueryOperatingMode(mode), 0);
+    ASSERT_EQ(mode, 2u);
+    constexpr unsigned kPartner = 7;
+    // Item, the list entry the edited unit holds (-1: the node never gave one), the partner's entry.
+    const struct {
+        unsigned id;
+        int own;
+        int partner;
+    } items[] = {{1489, 0, 1}, {1472, -1, 0}, {1474, -1, 1}, {1473, 1, 0}};
+    auto attr = [](const CCfgList* list, int entry) { return list->GetListItemAt(entry)->GetFenkAttribute(); };
+    for (const auto& i : items) {
+        CCfgList* own = fastItem(kAux, i.id);
+        CCfgList* partner = fastItem(kPartner, i.id);
+        ASSERT_TRUE(own && partner) << i.id;
+        ASSERT_GE(own->GetListItemCount(), 2) << i.id;
+        if (i.own >= 0) {
+            ASSERT_TRUE(own->SetFenkAttr(attr(own, i.own))) << i.id;
+        } else {
+            own->SetValueUnknown(true);
+        }
+        ASSERT_TRUE(partner->SetFenkAttr(attr(partner, i.partner))) << i.id;
+        CfgItemMarks::ClearEdit(*own);
+        CfgItemMarks::ClearEdit(*partner);
+    }
+    NodeFileEnvironment offline;
+    tesk::setCfgPageEnvironment(&offline);
+    tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { s.pressButton(fw::IdOk); });
+    tesk::OpenUnitSettingsSheet(kAux, "AUX");
+    tesk::setCfgPageEnvironment(nullptr);
+    ASSERT_EQ(watch.count(), 1);
+    for (const auto& i : items) {
+        SCOPED_TRACE(i.id);
+        const CCfgList* own = fastItem(kAux, i.id);
+        const CCfgList* partner = fastItem(kPartner, i.id);
+        EXPECT_EQ(own->HoldsNoNodeValue(), i.own < 0);
+        EXPECT_EQ(partner->GetFenkAttr(), attr(partner, i.own >= 0 ? i.own : i.partner));
+        EXPECT_EQ(partner->IsModified(), i.own >= 0 && i.own != i.partner);
+        EXPECT_FALSE(partner->HoldsNoNodeValue());
+    }
+}
+
 TEST_F(AuxFlow, PiBitsConnectOnClickOnlyAndCancelRestores) {
     directionsOnNode();
     std::size_t before = 0;
@@ -577,12 +654,6 @@ TEST_F(AuxFlow, ThePiBitSendToASilentNodeEndsOnItsCancelAndSaysSo) {
                             [](const std::string& t) { return t.find("cancelled") != std::string::npos; }))
         << ::testing::PrintToString(told);
 }
-
-// The model as a node file holds it: the pages read and send nothing, edits stay in the model.
-class NodeFileEnvironment : public tesk::CfgPageEnvironment {
-public:
-    int ConnectionState() override { return 1; }
-};
 
 TEST_F(AuxFlow, OnANodeFileOkSendsNothingAndKeepsTheEditsInTheModel) {
     directionsOnNode();
