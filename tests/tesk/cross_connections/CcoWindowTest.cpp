@@ -304,7 +304,7 @@ TEST_F(CcoWindow, ABankTheNodeDoesNotDeleteFailsTheSend) {
         const char* said;
         const char* banksAfter;
     } cases[] = {{sim::Fault::RefuseFunctional, 1,
-                  "Cross-connection bank 3 is still on the node: the node did not delete it (functional error).",
+                  "Cross-connection bank 3 is still on the node: it was not deleted (functional error).",
                   "0;0;Default\n2;0;Third\n1;0;Spare bank\n"},
                  // The node deleted it, but no answer said so.
                  {sim::Fault::AnswerLost, -1,

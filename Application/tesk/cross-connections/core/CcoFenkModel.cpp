@@ -347,7 +347,7 @@ std::string CCCFenkModel::LeftBankText() const {
                 (MayHaveRun(m_kept.why)
                      ? bank + " may still be on the node: no answer came to its deletion (" + why +
                            "). Read the cross-connections to see."
-                     : bank + " is still on the node: the node did not delete it (" + why + ").");
+                     : bank + " is still on the node: it was not deleted (" + why + ").");
     }
     return text;
 }
