@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 
+#include "cross-connections/BankManagementDlg.h"
 #include "cross-connections/CcoInstall.h"
 #include "cross-connections/CcoWindow.h"
 #include "cross-connections/core/CcoCore.h"
@@ -463,6 +464,71 @@ TEST_F(CcoWindow, GraphicRemoveAndUndoThroughTheEditMenuKeepTheName) {
     view->Core().GetUIConnections(shown);
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown.back().name, "Trunk A");
+}
+
+// A connection removed from a bank that Banks then deletes, and a new bank takes that bank's number
+// and runs: Undo, in the list and in the picture, puts nothing into the new bank.
+TEST_F(CcoWindow, UndoOfAConnectionWhoseBankWasDeletedAddsItToNoOtherBank) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    for (const bool list : {true, false}) {
+        SCOPED_TRACE(list ? "list" : "picture");
+        CCcoView* view = Open();
+        ASSERT_NE(view, nullptr);
+        CCCOCore& core = view->Core();
+        ui.onMessage([](const fw::MessageRequest&) { return fw::IdYes; });
+        if (list != (core.GetViewMode() == 1)) ASSERT_TRUE(frame().Execute(6109));
+        view->TabCtrl().Tabs()->setCurrentIndex(1);
+        if (list)
+            view->TabCtrl().List()->selectAll();
+        else
+            view->TabCtrl().Graphic()->Machine().OnCellDown(CcoCellId(1, 2));
+        ASSERT_TRUE(frame().Execute(6107));
+        std::vector<CCCConnection> held;
+        core.GetBankConnections(1, held);
+        ASSERT_TRUE(held.empty());
+        ASSERT_TRUE(frame().Query(57643).enabled());
+        // Bank 2 goes; a new bank takes its number and runs; bank 1 goes too.
+        tesktest::ModalWatch<CBankManagementDlg> banks([](CBankManagementDlg& d) {
+            auto only = [&d](BYTE id) {
+                for (int row = 0; row < d.List().itemCount(); ++row)
+                    d.List().setItemSelected(row, d.List().itemData(row) == id);
+            };
+            only(1);
+            d.OnDeleteBank();
+            d.SetNameAsker([](CEditNameDlg& name) {
+                name.SetName("Fresh");
+                return true;
+            });
+            d.OnAddBank();
+            only(1);
+            d.OnActivateBank();
+            only(0);
+            d.OnDeleteBank();
+            d.endDialog(fw::IdOk);
+        });
+        ASSERT_TRUE(frame().Execute(32200));
+        ASSERT_EQ(banks.count(), 1);
+        std::string name;
+        ASSERT_GE(core.GetBankName(1, name), 0);
+        ASSERT_EQ(name, "Fresh");
+        BYTE current = 0xFF;
+        core.GetCurrentBankId(current);
+        ASSERT_EQ(current, 1);
+        asked.clear();
+        ui.onMessage([this](const fw::MessageRequest& r) {
+            asked.push_back(r.text);
+            return fw::IdOk;
+        });
+        frame().Execute(57643);
+        core.GetBankConnections(1, held);
+        EXPECT_TRUE(held.empty()) << held.size();
+        EXPECT_EQ(asked, std::vector<std::string>{"The bank of the removed connections no longer exists."});
+        EXPECT_FALSE(frame().Query(57643).enabled());
+        ui.onMessage([](const fw::MessageRequest&) { return fw::IdNo; });
+        ASSERT_TRUE(frame().CloseNodeWindows());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(CcoWindow, ListUndoOfThreeRowsReturnsThemToTheirBank) {

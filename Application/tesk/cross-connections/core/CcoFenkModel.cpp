@@ -40,9 +40,16 @@ long CCCFenkModel::RemoveBank(BYTE id) {
     for (auto it = m_banks.begin(); it != m_banks.end(); ++it)
         if ((*it)->GetId() == id) {
             m_banks.erase(it);
+            if (id < m_eras.size()) ++m_eras[id];
             return 0;
         }
     return CCO_E_BANK_NOT_FOUND;
+}
+
+void CCCFenkModel::RemoveAllBanks() {
+    for (const auto& b : m_banks)
+        if (b->GetId() < m_eras.size()) ++m_eras[b->GetId()];
+    m_banks.clear();
 }
 
 void CCCFenkModel::SetActiveBank(BYTE id) {

@@ -1,5 +1,6 @@
 // The banks and connections as the node keeps them, with the whole-model read and write.
 #pragma once
+#include <array>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -24,7 +25,9 @@ public:
 
     long AddBank(const std::string& name, BYTE id);
     long RemoveBank(BYTE id);
-    void RemoveAllBanks() { m_banks.clear(); }
+    void RemoveAllBanks();
+    // Counts the removals of the bank with this id: one added under the id afterwards is another bank.
+    unsigned BankEra(BYTE id) const { return id < m_eras.size() ? m_eras[id] : 0; }
     void SetActiveBank(BYTE id);
     void GetActiveBankId(BYTE& id) const;
     long GetBankIds(std::vector<BYTE>& ids) const;
@@ -108,6 +111,7 @@ private:
 
     CCCODravoFenkCommand m_commands;
     std::vector<std::unique_ptr<CCCBank>> m_banks;
+    std::array<unsigned, kCcoMaxBanks> m_eras{};
     int m_failedBank = -1;
     std::string m_failedCommand;
     std::string m_failedRead;
