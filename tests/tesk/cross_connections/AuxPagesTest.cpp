@@ -549,6 +549,31 @@ TEST_F(AuxPairFlow, OfflineOkCopiesOnlyKnownValuesToThePartner) {
     }
 }
 
+// The node refuses the direction of line 2, an input on the node: its button says so instead of
+// showing a direction, the other lines show the node's, and the refusal is listed.
+TEST_F(AuxFlow, APiBitLineWhoseDirectionTheNodeDidNotGiveSaysSo) {
+    directionsOnNode();
+    link.node().setValue("k:6,5,4,200,1,0", "1", static_cast<int>(kAux));
+    link.node().injectFault("k:6,5,4,200,1,0", sim::Fault::RefuseFunctional);
+    int listed = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+        ++listed;
+        d.endDialog(fw::IdOk);
+    });
+    std::vector<std::string> texts;
+    ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                  auto* p = find<CAuxPICC>(s);
+                  ASSERT_TRUE(p);
+                  for (int e = 8; e < 12; ++e) texts.push_back(p->Button(e)->text().toStdString());
+                  tesktest::shoot(s, "pi-bit-line-not-read.png");
+                  s.pressButton(fw::IdCancel);
+              }),
+              1);
+    EXPECT_GE(listed, 1);
+    EXPECT_EQ(texts, (std::vector<std::string>{"1 - out", "2 - not read", "3 - in", "4 - in"}));
+    EXPECT_TRUE(sent("k:6,200,5,1,").empty());
+}
+
 TEST_F(AuxFlow, PiBitsConnectOnClickOnlyAndCancelRestores) {
     directionsOnNode();
     std::size_t before = 0;
