@@ -437,6 +437,37 @@ TEST_F(AuxFlow, ANodeFileMarksAuxConnectionsNotReadAndItsSendLeavesThemAlone) {
     }
 }
 
+// A node file sent to a node that refuses to clear its slow lines after it cleared the fast ones: the
+// send fails with the node's reason, the fast lines the file holds go back on the node, and the slow
+// lines stay as the node had them.
+TEST_F(AuxFlow, ANodeFileSendWhoseSlowLinesAreRefusedPutsTheFastLinesBack) {
+    CQelAuxCCContext* context = tesk::aux::CCContext();
+    ASSERT_NE(context, nullptr);
+    link.node().setValue("sim:auxpi", "17;3;0\n");
+    link.node().setValue("sim:auxfs:1", "17;1;16;81\n18;1;16;82\n");
+    link.node().setValue("sim:auxfs:2", "18;2;16;83\n");
+    CQelProgressInfo progress;
+    ASSERT_GE(context->ReadAllCCDataFromNode(app->GetCommCore(), &progress), 0);
+    const void* data = nullptr;
+    unsigned size = 0;
+    ASSERT_EQ(context->GetStorageData(data, size), 0);
+    const std::vector<std::uint8_t> block(static_cast<const std::uint8_t*>(data),
+                                          static_cast<const std::uint8_t*>(data) + size);
+    // The node has moved on since the file was saved.
+    link.node().setValue("sim:auxfs:1", "17;1;16;83\n");
+    link.node().setValue("sim:auxfs:2", "19;2;16;81\n");
+    ASSERT_EQ(context->SetStorageData(block.data(), static_cast<unsigned>(block.size())), 0);
+    link.node().injectFault("k:6,200,4,2,3", sim::Fault::RefuseFunctional, 1);
+    CQelProgressActor actor;
+    progress.AttachActor(&actor);
+    EXPECT_LT(context->WriteStorageDataIntoNode(app->GetCommCore(), progress), 0);
+    link.node().clearFaults();
+    EXPECT_EQ(link.node().value("sim:auxfs:1").value_or(""), "17;1;16;81\n18;1;16;82\n");
+    EXPECT_EQ(link.node().value("sim:auxfs:2").value_or(""), "19;2;16;81\n");
+    EXPECT_EQ(link.node().value("sim:auxpi").value_or(""), "17;3;0\n");
+    ASSERT_EQ(actor.GetCountOfFailedItems(), 1);
+}
+
 TEST_F(AuxFlow, FastAndSlowChannelPages) {
     std::vector<std::string> titles;
     tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
