@@ -43,6 +43,10 @@ namespace {
 
 constexpr unsigned kAux = 2;  // the first AUX plug-in unit of the node, SLOT1A
 
+std::string pppSlotKey(int ppp) {
+    return "k:6,2,200,1,1,1,1" + std::to_string(ppp + 1) + ",0,3";
+}
+
 class AuxFlow : public tesktest::NodeSettingsFlow {
 public:
     AuxFlow() : NodeSettingsFlow("pelta_aux") {}
@@ -70,6 +74,40 @@ protected:
     CCfgList* ioItem(unsigned id, int line) {
         CQelFe* fe = tesk::aux::Ne()->FindFe(kAux);
         return dynamic_cast<CCfgList*>(fe->SeekCfgObject(id, static_cast<unsigned>(line + 2), static_cast<unsigned>(-1)));
+    }
+    // PPP 0 on the top bus's Hop lan, PPP 1 unconnected, PPP 2 on the right bus's; no AUX fast line, AUX P1's
+    // slow line on the top bus.
+    const std::string kTop = std::to_string(0xff1020ffu), kRight = std::to_string(0xff1030ffu),
+                      kNone = std::to_string(kNoTsa);
+    void pppsOnNode() {
+        link.node().setValue(pppSlotKey(Ppp0), kTop);
+        link.node().setValue(pppSlotKey(Ppp1), kNone);
+        link.node().setValue(pppSlotKey(Ppp2), kRight);
+        link.node().setValue("sim:auxfs:1", "");
+        link.node().setValue("sim:auxfs:2", "17;2;16;82\n");
+    }
+    // PPP 0 from its Hop lan slot over an AUX fast line to the top bus, OK; the result windows are closed and
+    // counted.
+    int movePpp0OverTheTopAuxLine() {
+        tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        EXPECT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
+                      EXPECT_EQ(p.TargetOf(Ppp0), TopHop);
+                      ui.answerPopup(32234);
+                      p.OnPppButton(Ppp0);
+                      p.OnBusSlotButton(TopFast);
+                      EXPECT_EQ(p.Tsa(0), 0xff105cffu);
+                      ui.answerMessage(fw::IdOk);
+                      s.pressButton(fw::IdOk);
+                  }),
+                  1);
+        return failures.count();
+    }
+    void expectPppsAsOnNode() {
+        EXPECT_EQ(link.node().value(pppSlotKey(Ppp0)), kTop);
+        EXPECT_EQ(link.node().value(pppSlotKey(Ppp1)), kNone);
+        EXPECT_EQ(link.node().value(pppSlotKey(Ppp2)), kRight);
+        EXPECT_EQ(link.node().value("sim:auxfs:1").value_or(""), "");
+        EXPECT_EQ(link.node().value("sim:auxfs:2").value_or(""), "17;2;16;82\n");
     }
     // Lines 1 and 2 of the AUX unit are outputs, 3 and 4 inputs, on the node.
     void directionsOnNode() {
@@ -173,10 +211,6 @@ std::vector<std::string> pppWrites(sim::SimNode& node) {
         if (t.rfind(head, 0) == 0 && t.size() > head.size() + 3 && t.compare(head.size() + 1, 3, ",3,") == 0)
             out.push_back(std::to_string(t[head.size()] - '1') + ":" + t.substr(head.size() + 4));
     return out;
-}
-
-std::string pppSlotKey(int ppp) {
-    return "k:6,2,200,1,1,1,1" + std::to_string(ppp + 1) + ",0,3";
 }
 
 // One interface joins the slot another holds: the holder's release reaches the node before the
@@ -288,32 +322,24 @@ TEST_F(AuxFlow, PppOverAuxTakesTheSecondUnitsFastLineFirst) {
 
 // The node refuses the AUX fast line that PPP 0 was to take: PPP 0's time slot goes back to the one
 // the node had, so no interface is left naming an AUX line it does not carry.
+// The node refuses the time slot that moves PPP 0 over an AUX fast line: that line, which served PPP 0
+// alone, is not sent either, and the user is told; the node keeps its interfaces and lines as they were.
+TEST_F(AuxFlow, ARefusedTimeSlotSendsNoAuxLineForIt) {
+    pppsOnNode();
+    link.node().injectFault("k:6,2,200,1,1,1,11,3", sim::Fault::RefuseFunctional);
+    EXPECT_EQ(movePpp0OverTheTopAuxLine(), 1);
+    link.node().clearFaults();
+    expectPppsAsOnNode();
+    bool told = false;
+    for (const auto& m : ui.messages()) told = told || m.text.find("time slot of PPP0") != std::string::npos;
+    EXPECT_TRUE(told) << "the user is not told of PPP0's AUX line";
+}
+
 TEST_F(AuxFlow, ARefusedAuxLineGivesThePppItsTimeSlotBack) {
-    const std::string top = std::to_string(0xff1020ffu), right = std::to_string(0xff1030ffu),
-                      none = std::to_string(kNoTsa);
-    link.node().setValue(pppSlotKey(Ppp0), top);
-    link.node().setValue(pppSlotKey(Ppp1), none);
-    link.node().setValue(pppSlotKey(Ppp2), right);
-    link.node().setValue("sim:auxfs:1", "");
-    link.node().setValue("sim:auxfs:2", "17;2;16;82\n");
+    pppsOnNode();
     link.node().injectFault("k:6,200,4,1,1", sim::Fault::RefuseFunctional);
-    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
-    ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
-                  EXPECT_EQ(p.TargetOf(Ppp0), TopHop);
-                  ui.answerPopup(32234);
-                  p.OnPppButton(Ppp0);
-                  p.OnBusSlotButton(TopFast);
-                  EXPECT_EQ(p.Tsa(0), 0xff105cffu);
-                  ui.answerMessage(fw::IdOk);
-                  s.pressButton(fw::IdOk);
-              }),
-              1);
-    EXPECT_EQ(failures.count(), 1);
-    EXPECT_EQ(link.node().value(pppSlotKey(Ppp0)), top);
-    EXPECT_EQ(link.node().value(pppSlotKey(Ppp1)), none);
-    EXPECT_EQ(link.node().value(pppSlotKey(Ppp2)), right);
-    EXPECT_EQ(link.node().value("sim:auxfs:1").value_or(""), "");
-    EXPECT_EQ(link.node().value("sim:auxfs:2").value_or(""), "17;2;16;82\n");
+    EXPECT_EQ(movePpp0OverTheTopAuxLine(), 1);
+    expectPppsAsOnNode();
     bool told = false;
     for (const auto& m : ui.messages()) told = told || m.text.find("PPP0") != std::string::npos;
     EXPECT_TRUE(told) << "the user is not told of PPP0";
