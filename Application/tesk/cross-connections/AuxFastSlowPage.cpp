@@ -109,7 +109,8 @@ void CAUXSPageFastSlow::CopyToPartner() {
     for (unsigned id : kItems) {
         auto* from = dynamic_cast<CCfgList*>(fe->SeekCfgObject(id, Sb(), static_cast<unsigned>(-1)));
         auto* to = dynamic_cast<CCfgList*>(partner->SeekCfgObject(id, Sb(), static_cast<unsigned>(-1)));
-        if (from && to) to->SetFenkAttr(from->GetFenkAttr());
+        // A value the node never gave is no value: the partner keeps its own.
+        if (from && to && !CfgItemNotRead(from)) to->SetFenkAttr(from->GetFenkAttr());
     }
 }
 

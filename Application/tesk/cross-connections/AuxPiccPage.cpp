@@ -14,6 +14,7 @@
 #include "node-settings/NodeSettingsEnv.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsCfgActor.h"
+#include "ui/CfgCtrl.h"
 #include "ui/Interaction.h"
 
 using namespace auxpicc;
@@ -26,8 +27,8 @@ constexpr int kEndIds[kEnds] = {1031, 1032, 1033, 1034, 1035, 1036, 1037, 1038, 
                                 1052, 1053, 1054, 1055, 1056, 1057, 1058, 1059, 1060, 1061};
 constexpr int kCmdRemoveConnection = 1001, kCmdToPiBit = 1002, kCmdToIoLine = 1010;
 
-std::string LineText(int line, int attribute) {
-    return std::to_string(line) + (attribute == 2 ? " - out" : " - in");
+std::string LineText(int line, int attribute, bool notRead) {
+    return std::to_string(line) + (notRead ? " - not read" : attribute == 2 ? " - out" : " - in");
 }
 }  // namespace
 
@@ -188,7 +189,8 @@ CAuxPICC::CAuxPICC(unsigned, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
 int CAuxPICC::Direction(int lineEnd) const {
     if (!IsLineEnd(lineEnd)) return -1;
     CCfgList* item = m_directions[static_cast<std::size_t>(lineEnd - 8)];
-    return item ? item->GetFenkAttr() : -1;
+    // A direction the node never gave is none: the line counts as one without a direction item.
+    return item && !CfgItemNotRead(item) ? item->GetFenkAttr() : -1;
 }
 
 void CAuxPICC::LayOutBands() {
@@ -249,8 +251,8 @@ void CAuxPICC::RefreshLines() {
     for (int k = 0; k < UnitCount(); ++k)
         for (int n = 1; n <= 4; ++n) {
             const int e = LineEnd(k, n);
-            m_buttons[static_cast<std::size_t>(e)]->setText(
-                QString::fromStdString(LineText(n, Direction(e))));
+            m_buttons[static_cast<std::size_t>(e)]->setText(QString::fromStdString(
+                LineText(n, Direction(e), CfgItemNotRead(m_directions[static_cast<std::size_t>(e - 8)]))));
         }
     LayOutBands();
     m_ctrl->update();

@@ -581,11 +581,39 @@ void AuxPppCC::onOK() {
     CCfgPropertyPage::onOK();
     COvraCore* link = cfgPageEnvironment().Link();
     if (tesk::aux::Connected() && link && m_ctx) {
+        if (m_pppSupported) DropAuxLinesOfPppsNotTaken();
         CQelProgressActor* actor = m_ctx->GetSendFSCrossConnectionsActor(link);
         const long r = tesk::aux::RunActor(actor, 244, true, true, &GetPageActor(), this);
         tesk::aux::TellCancelledSend(r, actor, &GetPageActor(), "the fast and slow channel cross-connections", this);
         if (r < 0 && m_pppSupported) PutBackPppsWithoutAuxLine(link);
     }
+}
+
+int AuxPppCC::NewAuxPortOf(std::size_t k) const {
+    const int port = DecodeTsa(m_tsa[k]).target;
+    if (m_tsa[k] == m_tsaBefore[k] || port < 0 || KindOf(port) != Kind::AuxFast || Def(port).group != 0) return -1;
+    return port;
+}
+
+void AuxPppCC::DropAuxLinesOfPppsNotTaken() {
+    std::string names;
+    for (std::size_t k = 0; k < 3; ++k) {
+        CCfgObject* item = m_items[k];
+        const int port = NewAuxPortOf(k);
+        if (!item || port < 0 || item->IsModified()) continue;
+        // A refused write puts the item back as the node has it; one left unanswered may have been taken.
+        std::string text;
+        if (ParseTsaText(item->GetValueAsString(text)) == m_tsa[k]) continue;
+        CQelAuxFastSlowCcItem line;
+        // The line served this interface alone; one the node carries already stays as it is.
+        if (m_ctx->GetAuxFastLineCrossConnection(PortSlot(port), line) < 0 || line.Is_AddCmdSentToNode()) continue;
+        m_ctx->RemoveFSCrossConnections(&line);
+        names += (names.empty() ? "PPP" : ", PPP") + std::to_string(k);
+    }
+    if (!names.empty())
+        fw::interaction().message("The node did not take the time slot of " + names +
+                                      ": the AUX fast line it was to use was not sent either.",
+                                  fw::kOk | fw::kIconExclamation, 0, this);
 }
 
 void AuxPppCC::PutBackPppsWithoutAuxLine(COvraCore* link) {
@@ -595,11 +623,9 @@ void AuxPppCC::PutBackPppsWithoutAuxLine(COvraCore* link) {
     std::vector<std::size_t> ppps;
     for (std::size_t k = 0; k < 3; ++k) {
         CCfgObject* item = m_items[k];
-        const int port = DecodeTsa(m_tsa[k]).target;
+        const int port = NewAuxPortOf(k);
         // Only a time slot the node took names the line; one it did not take is still the old one.
-        if (!item || item->IsModified() || m_tsa[k] == m_tsaBefore[k] || port < 0 || KindOf(port) != Kind::AuxFast ||
-            Def(port).group != 0)
-            continue;
+        if (!item || item->IsModified() || port < 0) continue;
         CQelAuxFastSlowCcItem line;
         if (m_ctx->GetAuxFastLineCrossConnection(PortSlot(port), line) >= 0 && line.Is_AddCmdSentToNode()) continue;
         // The old slot, unless another interface took it in this send.

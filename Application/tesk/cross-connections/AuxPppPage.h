@@ -68,6 +68,10 @@ private:
     // After the node refused AUX fast lines: each PPP interface sent to a line the node does not carry
     // gets its time slot back as the node had it, and the user is told.
     void PutBackPppsWithoutAuxLine(COvraCore* link);
+    // The AUX port whose fast line PPP k takes over in this change; -1 when it takes none.
+    int NewAuxPortOf(std::size_t k) const;
+    // Before the lines go: the fast line of an interface whose time slot the node did not take.
+    void DropAuxLinesOfPppsNotTaken();
     // A greyed button says why in its tooltip; an enabled one says nothing.
     void UpdateButtonTips();
     void ConnectOrHighlight();

@@ -43,6 +43,10 @@ namespace {
 
 constexpr unsigned kAux = 2;  // the first AUX plug-in unit of the node, SLOT1A
 
+std::string pppSlotKey(int ppp) {
+    return "k:6,2,200,1,1,1,1" + std::to_string(ppp + 1) + ",0,3";
+}
+
 class AuxFlow : public tesktest::NodeSettingsFlow {
 public:
     AuxFlow() : NodeSettingsFlow("pelta_aux") {}
@@ -70,6 +74,40 @@ protected:
     CCfgList* ioItem(unsigned id, int line) {
         CQelFe* fe = tesk::aux::Ne()->FindFe(kAux);
         return dynamic_cast<CCfgList*>(fe->SeekCfgObject(id, static_cast<unsigned>(line + 2), static_cast<unsigned>(-1)));
+    }
+    // PPP 0 on the top bus's Hop lan, PPP 1 unconnected, PPP 2 on the right bus's; no AUX fast line, AUX P1's
+    // slow line on the top bus.
+    const std::string kTop = std::to_string(0xff1020ffu), kRight = std::to_string(0xff1030ffu),
+                      kNone = std::to_string(kNoTsa);
+    void pppsOnNode() {
+        link.node().setValue(pppSlotKey(Ppp0), kTop);
+        link.node().setValue(pppSlotKey(Ppp1), kNone);
+        link.node().setValue(pppSlotKey(Ppp2), kRight);
+        link.node().setValue("sim:auxfs:1", "");
+        link.node().setValue("sim:auxfs:2", "17;2;16;82\n");
+    }
+    // PPP 0 from its Hop lan slot over an AUX fast line to the top bus, OK; the result windows are closed and
+    // counted.
+    int movePpp0OverTheTopAuxLine() {
+        tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        EXPECT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
+                      EXPECT_EQ(p.TargetOf(Ppp0), TopHop);
+                      ui.answerPopup(32234);
+                      p.OnPppButton(Ppp0);
+                      p.OnBusSlotButton(TopFast);
+                      EXPECT_EQ(p.Tsa(0), 0xff105cffu);
+                      ui.answerMessage(fw::IdOk);
+                      s.pressButton(fw::IdOk);
+                  }),
+                  1);
+        return failures.count();
+    }
+    void expectPppsAsOnNode() {
+        EXPECT_EQ(link.node().value(pppSlotKey(Ppp0)), kTop);
+        EXPECT_EQ(link.node().value(pppSlotKey(Ppp1)), kNone);
+        EXPECT_EQ(link.node().value(pppSlotKey(Ppp2)), kRight);
+        EXPECT_EQ(link.node().value("sim:auxfs:1").value_or(""), "");
+        EXPECT_EQ(link.node().value("sim:auxfs:2").value_or(""), "17;2;16;82\n");
     }
     // Lines 1 and 2 of the AUX unit are outputs, 3 and 4 inputs, on the node.
     void directionsOnNode() {
@@ -173,10 +211,6 @@ std::vector<std::string> pppWrites(sim::SimNode& node) {
         if (t.rfind(head, 0) == 0 && t.size() > head.size() + 3 && t.compare(head.size() + 1, 3, ",3,") == 0)
             out.push_back(std::to_string(t[head.size()] - '1') + ":" + t.substr(head.size() + 4));
     return out;
-}
-
-std::string pppSlotKey(int ppp) {
-    return "k:6,2,200,1,1,1,1" + std::to_string(ppp + 1) + ",0,3";
 }
 
 // One interface joins the slot another holds: the holder's release reaches the node before the
@@ -288,32 +322,24 @@ TEST_F(AuxFlow, PppOverAuxTakesTheSecondUnitsFastLineFirst) {
 
 // The node refuses the AUX fast line that PPP 0 was to take: PPP 0's time slot goes back to the one
 // the node had, so no interface is left naming an AUX line it does not carry.
+// The node refuses the time slot that moves PPP 0 over an AUX fast line: that line, which served PPP 0
+// alone, is not sent either, and the user is told; the node keeps its interfaces and lines as they were.
+TEST_F(AuxFlow, ARefusedTimeSlotSendsNoAuxLineForIt) {
+    pppsOnNode();
+    link.node().injectFault("k:6,2,200,1,1,1,11,3", sim::Fault::RefuseFunctional);
+    EXPECT_EQ(movePpp0OverTheTopAuxLine(), 1);
+    link.node().clearFaults();
+    expectPppsAsOnNode();
+    bool told = false;
+    for (const auto& m : ui.messages()) told = told || m.text.find("time slot of PPP0") != std::string::npos;
+    EXPECT_TRUE(told) << "the user is not told of PPP0's AUX line";
+}
+
 TEST_F(AuxFlow, ARefusedAuxLineGivesThePppItsTimeSlotBack) {
-    const std::string top = std::to_string(0xff1020ffu), right = std::to_string(0xff1030ffu),
-                      none = std::to_string(kNoTsa);
-    link.node().setValue(pppSlotKey(Ppp0), top);
-    link.node().setValue(pppSlotKey(Ppp1), none);
-    link.node().setValue(pppSlotKey(Ppp2), right);
-    link.node().setValue("sim:auxfs:1", "");
-    link.node().setValue("sim:auxfs:2", "17;2;16;82\n");
+    pppsOnNode();
     link.node().injectFault("k:6,200,4,1,1", sim::Fault::RefuseFunctional);
-    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
-    ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
-                  EXPECT_EQ(p.TargetOf(Ppp0), TopHop);
-                  ui.answerPopup(32234);
-                  p.OnPppButton(Ppp0);
-                  p.OnBusSlotButton(TopFast);
-                  EXPECT_EQ(p.Tsa(0), 0xff105cffu);
-                  ui.answerMessage(fw::IdOk);
-                  s.pressButton(fw::IdOk);
-              }),
-              1);
-    EXPECT_EQ(failures.count(), 1);
-    EXPECT_EQ(link.node().value(pppSlotKey(Ppp0)), top);
-    EXPECT_EQ(link.node().value(pppSlotKey(Ppp1)), none);
-    EXPECT_EQ(link.node().value(pppSlotKey(Ppp2)), right);
-    EXPECT_EQ(link.node().value("sim:auxfs:1").value_or(""), "");
-    EXPECT_EQ(link.node().value("sim:auxfs:2").value_or(""), "17;2;16;82\n");
+    EXPECT_EQ(movePpp0OverTheTopAuxLine(), 1);
+    expectPppsAsOnNode();
     bool told = false;
     for (const auto& m : ui.messages()) told = told || m.text.find("PPP0") != std::string::npos;
     EXPECT_TRUE(told) << "the user is not told of PPP0";
@@ -437,6 +463,37 @@ TEST_F(AuxFlow, ANodeFileMarksAuxConnectionsNotReadAndItsSendLeavesThemAlone) {
     }
 }
 
+// A node file sent to a node that refuses to clear its slow lines after it cleared the fast ones: the
+// send fails with the node's reason, the fast lines the file holds go back on the node, and the slow
+// lines stay as the node had them.
+TEST_F(AuxFlow, ANodeFileSendWhoseSlowLinesAreRefusedPutsTheFastLinesBack) {
+    CQelAuxCCContext* context = tesk::aux::CCContext();
+    ASSERT_NE(context, nullptr);
+    link.node().setValue("sim:auxpi", "17;3;0\n");
+    link.node().setValue("sim:auxfs:1", "17;1;16;81\n18;1;16;82\n");
+    link.node().setValue("sim:auxfs:2", "18;2;16;83\n");
+    CQelProgressInfo progress;
+    ASSERT_GE(context->ReadAllCCDataFromNode(app->GetCommCore(), &progress), 0);
+    const void* data = nullptr;
+    unsigned size = 0;
+    ASSERT_EQ(context->GetStorageData(data, size), 0);
+    const std::vector<std::uint8_t> block(static_cast<const std::uint8_t*>(data),
+                                          static_cast<const std::uint8_t*>(data) + size);
+    // The node has moved on since the file was saved.
+    link.node().setValue("sim:auxfs:1", "17;1;16;83\n");
+    link.node().setValue("sim:auxfs:2", "19;2;16;81\n");
+    ASSERT_EQ(context->SetStorageData(block.data(), static_cast<unsigned>(block.size())), 0);
+    link.node().injectFault("k:6,200,4,2,3", sim::Fault::RefuseFunctional, 1);
+    CQelProgressActor actor;
+    progress.AttachActor(&actor);
+    EXPECT_LT(context->WriteStorageDataIntoNode(app->GetCommCore(), progress), 0);
+    link.node().clearFaults();
+    EXPECT_EQ(link.node().value("sim:auxfs:1").value_or(""), "17;1;16;81\n18;1;16;82\n");
+    EXPECT_EQ(link.node().value("sim:auxfs:2").value_or(""), "19;2;16;81\n");
+    EXPECT_EQ(link.node().value("sim:auxpi").value_or(""), "17;3;0\n");
+    ASSERT_EQ(actor.GetCountOfFailedItems(), 1);
+}
+
 TEST_F(AuxFlow, FastAndSlowChannelPages) {
     std::vector<std::string> titles;
     tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
@@ -470,6 +527,108 @@ TEST_F(AuxFlow, FastAndSlowChannelPages) {
 TEST(AuxPartners, SlotsPairAcrossTheIndoorUnits) {
     const std::pair<int, int> pairs[] = {{17, 33}, {18, 34}, {19, 35}, {33, 17}, {35, 19}, {21, 0}, {16, 0}, {36, 0}};
     for (auto [a, b] : pairs) EXPECT_EQ(CAUXSPageFastSlow::PartnerSlot(static_cast<std::uint8_t>(a)), b) << a;
+}
+
+// The model as a node file holds it: the pages read and send nothing, edits stay in the model.
+class NodeFileEnvironment : public tesk::CfgPageEnvironment {
+public:
+    int ConnectionState() override { return 1; }
+};
+
+// Two indoor units in protected mode, each with an AUX unit in its first slot (SLOT1A and SLOT1B).
+class AuxPairFlow : public AuxFlow {
+protected:
+    void SetUp() override {
+        tesktest::ConnectFlow::SetUp();
+        std::vector<sim::Unit> units = link.node().units();
+        sim::Unit partner = units.at(1);
+        partner.position = "21";
+        partner.feNumber = 7;
+        units.push_back(partner);
+        link.node().setUnits(units);
+        connectNode();
+        tesk::installAuxChannelPages();
+        // Protected mode with two indoor units, as the node file has it.
+        CCfgObject* mode = nullptr;
+        ASSERT_GE(tesk::aux::Ne()->QueryOperatingModeCo(mode), 0);
+        auto* list = dynamic_cast<CCfgList*>(mode);
+        ASSERT_TRUE(list && list->SetFenkAttr(3));
+        CfgItemMarks::ClearEdit(*list);
+    }
+    CCfgList* fastItem(unsigned fe, unsigned id) {
+        CQelFe* unit = tesk::aux::Ne()->FindFe(fe);
+        return unit ? dynamic_cast<CCfgList*>(unit->SeekCfgObject(id, 1, static_cast<unsigned>(-1))) : nullptr;
+    }
+};
+
+// Offline, OK on the fast channel page of an AUX unit keeps its protected partner equal, but only with
+// the values the file holds: one the node never gave stays out of the partner, which keeps its own.
+TEST_F(AuxPairFlow, OfflineOkCopiesOnlyKnownValuesToThePartner) {
+    unsigned mode = 0;
+    ASSERT_GE(tesk::aux::Ne()->QueryOperatingMode(mode), 0);
+    ASSERT_EQ(mode, 2u);
+    constexpr unsigned kPartner = 7;
+    // Item, the list entry the edited unit holds (-1: the node never gave one), the partner's entry.
+    const struct {
+        unsigned id;
+        int own;
+        int partner;
+    } items[] = {{1489, 0, 1}, {1472, -1, 0}, {1474, -1, 1}, {1473, 1, 0}};
+    auto attr = [](const CCfgList* list, int entry) { return list->GetListItemAt(entry)->GetFenkAttribute(); };
+    for (const auto& i : items) {
+        CCfgList* own = fastItem(kAux, i.id);
+        CCfgList* partner = fastItem(kPartner, i.id);
+        ASSERT_TRUE(own && partner) << i.id;
+        ASSERT_GE(own->GetListItemCount(), 2) << i.id;
+        if (i.own >= 0) {
+            ASSERT_TRUE(own->SetFenkAttr(attr(own, i.own))) << i.id;
+        } else {
+            own->SetValueUnknown(true);
+        }
+        ASSERT_TRUE(partner->SetFenkAttr(attr(partner, i.partner))) << i.id;
+        CfgItemMarks::ClearEdit(*own);
+        CfgItemMarks::ClearEdit(*partner);
+    }
+    NodeFileEnvironment offline;
+    tesk::setCfgPageEnvironment(&offline);
+    tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { s.pressButton(fw::IdOk); });
+    tesk::OpenUnitSettingsSheet(kAux, "AUX");
+    tesk::setCfgPageEnvironment(nullptr);
+    ASSERT_EQ(watch.count(), 1);
+    for (const auto& i : items) {
+        SCOPED_TRACE(i.id);
+        const CCfgList* own = fastItem(kAux, i.id);
+        const CCfgList* partner = fastItem(kPartner, i.id);
+        EXPECT_EQ(own->HoldsNoNodeValue(), i.own < 0);
+        EXPECT_EQ(partner->GetFenkAttr(), attr(partner, i.own >= 0 ? i.own : i.partner));
+        EXPECT_EQ(partner->IsModified(), i.own >= 0 && i.own != i.partner);
+        EXPECT_FALSE(partner->HoldsNoNodeValue());
+    }
+}
+
+// The node refuses the direction of line 2, an input on the node: its button says so instead of
+// showing a direction, the other lines show the node's, and the refusal is listed.
+TEST_F(AuxFlow, APiBitLineWhoseDirectionTheNodeDidNotGiveSaysSo) {
+    directionsOnNode();
+    link.node().setValue("k:6,5,4,200,1,0", "1", static_cast<int>(kAux));
+    link.node().injectFault("k:6,5,4,200,1,0", sim::Fault::RefuseFunctional);
+    int listed = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+        ++listed;
+        d.endDialog(fw::IdOk);
+    });
+    std::vector<std::string> texts;
+    ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                  auto* p = find<CAuxPICC>(s);
+                  ASSERT_TRUE(p);
+                  for (int e = 8; e < 12; ++e) texts.push_back(p->Button(e)->text().toStdString());
+                  tesktest::shoot(s, "pi-bit-line-not-read.png");
+                  s.pressButton(fw::IdCancel);
+              }),
+              1);
+    EXPECT_GE(listed, 1);
+    EXPECT_EQ(texts, (std::vector<std::string>{"1 - out", "2 - not read", "3 - in", "4 - in"}));
+    EXPECT_TRUE(sent("k:6,200,5,1,").empty());
 }
 
 TEST_F(AuxFlow, PiBitsConnectOnClickOnlyAndCancelRestores) {
@@ -577,12 +736,6 @@ TEST_F(AuxFlow, ThePiBitSendToASilentNodeEndsOnItsCancelAndSaysSo) {
                             [](const std::string& t) { return t.find("cancelled") != std::string::npos; }))
         << ::testing::PrintToString(told);
 }
-
-// The model as a node file holds it: the pages read and send nothing, edits stay in the model.
-class NodeFileEnvironment : public tesk::CfgPageEnvironment {
-public:
-    int ConnectionState() override { return 1; }
-};
 
 TEST_F(AuxFlow, OnANodeFileOkSendsNothingAndKeepsTheEditsInTheModel) {
     directionsOnNode();

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 
+#include "cross-connections/BankManagementDlg.h"
 #include "cross-connections/CcoInstall.h"
 #include "cross-connections/CcoWindow.h"
 #include "cross-connections/core/CcoCore.h"
@@ -294,6 +295,63 @@ std::string ConnectionsOf(sim::SimNode& node, int bank) {
     return out;
 }
 
+// The user removed a bank; the node keeps it when the send deletes it, after the other deletions have
+// gone well or not: the send fails and says which bank is still on the node and why, the banks it
+// kept are written, and the window's change stays unsent.
+TEST_F(CcoWindow, ABankTheNodeDoesNotDeleteFailsTheSend) {
+    const struct {
+        sim::Fault fault;
+        int times;
+        const char* said;
+        const char* banksAfter;
+    } cases[] = {{sim::Fault::RefuseFunctional, 1,
+                  "Cross-connection bank 3 is still on the node: it was not deleted (functional error).",
+                  "0;0;Default\n2;0;Third\n1;0;Spare bank\n"},
+                 // The node deleted it, but no answer said so.
+                 {sim::Fault::AnswerLost, -1,
+                  "Cross-connection bank 3 may still be on the node: no answer came to its deletion (no answer in "
+                  "time).",
+                  "0;0;Default\n1;0;Spare bank\n"}};
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    sim::SimNode& node = link.node();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        node.setValue("sim:cco:banks", "0;0;Default\n1;0;Backup\n2;0;Third\n");
+        node.setValue("sim:cco:conn:1", "1;16;18;16;34;Spare\n");
+        node.setValue("sim:cco:conn:2", "1;16;21;16;51;Third link\n");
+        CCcoView* view = Open();
+        ASSERT_NE(view, nullptr);
+        CCCOCore& core = view->Core();
+        ASSERT_EQ(view->TabCtrl().Tabs()->count(), 3);
+        ASSERT_EQ(core.RenameBank(1, "Spare bank"), 0);
+        ASSERT_EQ(core.RemoveBank(2), 0);
+        // The scratch bank's deletion goes through; the deletion of the bank the user removed does not.
+        node.injectFault("k:14,6,1,4", c.fault, c.times, 0, 1);
+        asked.clear();
+        ui.onMessage([this](const fw::MessageRequest& r) {
+            asked.push_back(r.text);
+            return fw::IdYes;
+        });
+        ASSERT_TRUE(frame().Execute(32092));
+        node.clearFaults();
+        ASSERT_FALSE(asked.empty());
+        EXPECT_NE(asked.back().find("network element failed\n\n" + std::string(c.said)), std::string::npos)
+            << asked.back();
+        EXPECT_TRUE(core.IsModified());
+        EXPECT_TRUE(frame().Query(32092).enabled());
+        EXPECT_EQ(node.value("sim:cco:active"), "0");
+        const std::string banksAfter = c.banksAfter;
+        EXPECT_EQ(node.value("sim:cco:banks").value_or(""), banksAfter);
+        EXPECT_EQ(ConnectionsOf(node, 1), "16;18;16;34;Spare\n");
+        EXPECT_EQ(ConnectionsOf(node, 2), banksAfter.find("Third") != std::string::npos ? "16;21;16;51;Third link\n" : "");
+        EXPECT_NE(ConnectionsOf(node, 0).find("Trunk A"), std::string::npos);
+        ui.onMessage([](const fw::MessageRequest&) { return fw::IdNo; });
+        ASSERT_TRUE(frame().CloseNodeWindows());
+        ASSERT_EQ(frame().GetDocumentSlot(16), nullptr);
+    }
+}
+
 struct UnnamedBankCase {
     const char* what;
     const char* banks;  // the node's banks: id;status;name
@@ -406,6 +464,71 @@ TEST_F(CcoWindow, GraphicRemoveAndUndoThroughTheEditMenuKeepTheName) {
     view->Core().GetUIConnections(shown);
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown.back().name, "Trunk A");
+}
+
+// A connection removed from a bank that Banks then deletes, and a new bank takes that bank's number
+// and runs: Undo, in the list and in the picture, puts nothing into the new bank.
+TEST_F(CcoWindow, UndoOfAConnectionWhoseBankWasDeletedAddsItToNoOtherBank) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    for (const bool list : {true, false}) {
+        SCOPED_TRACE(list ? "list" : "picture");
+        CCcoView* view = Open();
+        ASSERT_NE(view, nullptr);
+        CCCOCore& core = view->Core();
+        ui.onMessage([](const fw::MessageRequest&) { return fw::IdYes; });
+        if (list != (core.GetViewMode() == 1)) ASSERT_TRUE(frame().Execute(6109));
+        view->TabCtrl().Tabs()->setCurrentIndex(1);
+        if (list)
+            view->TabCtrl().List()->selectAll();
+        else
+            view->TabCtrl().Graphic()->Machine().OnCellDown(CcoCellId(1, 2));
+        ASSERT_TRUE(frame().Execute(6107));
+        std::vector<CCCConnection> held;
+        core.GetBankConnections(1, held);
+        ASSERT_TRUE(held.empty());
+        ASSERT_TRUE(frame().Query(57643).enabled());
+        // Bank 2 goes; a new bank takes its number and runs; bank 1 goes too.
+        tesktest::ModalWatch<CBankManagementDlg> banks([](CBankManagementDlg& d) {
+            auto only = [&d](BYTE id) {
+                for (int row = 0; row < d.List().itemCount(); ++row)
+                    d.List().setItemSelected(row, d.List().itemData(row) == id);
+            };
+            only(1);
+            d.OnDeleteBank();
+            d.SetNameAsker([](CEditNameDlg& name) {
+                name.SetName("Fresh");
+                return true;
+            });
+            d.OnAddBank();
+            only(1);
+            d.OnActivateBank();
+            only(0);
+            d.OnDeleteBank();
+            d.endDialog(fw::IdOk);
+        });
+        ASSERT_TRUE(frame().Execute(32200));
+        ASSERT_EQ(banks.count(), 1);
+        std::string name;
+        ASSERT_GE(core.GetBankName(1, name), 0);
+        ASSERT_EQ(name, "Fresh");
+        BYTE current = 0xFF;
+        core.GetCurrentBankId(current);
+        ASSERT_EQ(current, 1);
+        asked.clear();
+        ui.onMessage([this](const fw::MessageRequest& r) {
+            asked.push_back(r.text);
+            return fw::IdOk;
+        });
+        frame().Execute(57643);
+        core.GetBankConnections(1, held);
+        EXPECT_TRUE(held.empty()) << held.size();
+        EXPECT_EQ(asked, std::vector<std::string>{"The bank of the removed connections no longer exists."});
+        EXPECT_FALSE(frame().Query(57643).enabled());
+        ui.onMessage([](const fw::MessageRequest&) { return fw::IdNo; });
+        ASSERT_TRUE(frame().CloseNodeWindows());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(CcoWindow, ListUndoOfThreeRowsReturnsThemToTheirBank) {

@@ -392,13 +392,31 @@ long CQelAuxCCContext::WriteStorageDataIntoNode(COvraCore* link, CQelProgressInf
         }
     }
     if (m_fsKnown) {
-        long r = CommandNodeToRemoveAllFSCrossConnections(true, link, &progress);
-        if (r >= 0) r = CommandNodeToRemoveAllFSCrossConnections(false, link, &progress);
-        if (r < 0) return r;
+        const long fast = CommandNodeToRemoveAllFSCrossConnections(true, link, &progress);
+        if (fast < 0) return fast;
+        const long slow = CommandNodeToRemoveAllFSCrossConnections(false, link, &progress);
+        // The node keeps the slow lines it refused to clear: only the fast lines, cleared above, go
+        // back, and the slow ones stay out of the send as they were.
+        FsHeap keptSlow;
+        if (slow < 0) {
+            for (auto it = m_fs.begin(); it != m_fs.end();) {
+                if (it->second.GetLineSbNr() != 2) {
+                    ++it;
+                    continue;
+                }
+                keptSlow.insert(*it);
+                it = m_fs.erase(it);
+            }
+        }
         MakeAllValidItemNewInFSCrossConnectionHeap();
         const long sent = SendToNodeFSCrossConnectionHeap(link, &progress);
         if (sent < 0) result = sent;
         std::erase_if(m_fs, [](const auto& kv) { return kv.second.Is_Deleted(); });
+        if (slow < 0) {
+            m_fs.insert(keptSlow.begin(), keptSlow.end());
+            m_fsDirty = true;
+            return slow;
+        }
     }
     return result;
 }

@@ -40,9 +40,16 @@ long CCCFenkModel::RemoveBank(BYTE id) {
     for (auto it = m_banks.begin(); it != m_banks.end(); ++it)
         if ((*it)->GetId() == id) {
             m_banks.erase(it);
+            if (id < m_eras.size()) ++m_eras[id];
             return 0;
         }
     return CCO_E_BANK_NOT_FOUND;
+}
+
+void CCCFenkModel::RemoveAllBanks() {
+    for (const auto& b : m_banks)
+        if (b->GetId() < m_eras.size()) ++m_eras[b->GetId()];
+    m_banks.clear();
 }
 
 void CCCFenkModel::SetActiveBank(BYTE id) {
@@ -340,6 +347,15 @@ std::string CCCFenkModel::LeftBankText() const {
     if (m_lentGone >= 0)
         text += (text.empty() ? "" : "\n") + std::string("Cross-connection bank ") + BankNumber(m_lentGone) +
                 " served as the scratch bank and was deleted; the send stopped before writing it again.";
+    if (m_kept.id >= 0) {
+        const std::string bank = "Cross-connection bank " + BankNumber(m_kept.id);
+        const std::string why = CcoFailureText(m_kept.why);
+        text += (text.empty() ? "" : "\n") +
+                (MayHaveRun(m_kept.why)
+                     ? bank + " may still be on the node: no answer came to its deletion (" + why +
+                           "). Read the cross-connections to see."
+                     : bank + " is still on the node: it was not deleted (" + why + ").");
+    }
     return text;
 }
 
@@ -373,6 +389,8 @@ std::string CCCFenkModel::RewriteText() const {
 std::string CCCFenkModel::FailedWriteText(long r) const {
     if (m_failedBank < 0) return {};
     const std::string why = CcoFailureText(r);
+    // The banks were all written: only the deletion of banks removed here failed.
+    if (m_kept.id >= 0) return LeftBankText();
     if (m_failedCommand == "k:14,6,1,1")
         return "The node did not say which cross-connection bank it runs (" + why +
                "): no cross-connection bank was written.";
@@ -440,6 +458,7 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
     m_copiedIntoRunning = 0;
     m_rewrite = {};
     m_lentGone = -1;
+    m_kept = {};
     // A node without banks has no active bank to run; writing nothing would delete them all.
     if (m_banks.empty()) return CCO_E_NO_BANKS_TO_WRITE;
     position = 0;
@@ -553,9 +572,17 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
         if ((r = m_commands.WriteBankName(id, bank->GetName())) < 0) return Fail(id, "k:14,6,1,16", r);
         if ((r = WriteBankContent(*bank, id)) < 0) return r;
     }
-    for (BYTE id = 0; id < kCcoMaxBanks; ++id)
-        if (!used[id]) r = m_commands.DeleteBank(id);
+    // Every bank removed here is deleted; the first one the node keeps fails the send, whichever comes last.
+    long kept = 0;
+    for (BYTE id = 0; id < kCcoMaxBanks; ++id) {
+        if (used[id]) continue;
+        if (const long d = m_commands.DeleteBank(id); d < 0 && kept >= 0) {
+            m_kept = {id, d};
+            kept = Fail(id, "k:14,6,1,4", d);
+        }
+    }
     position = 1000;
-    if (r >= 0) m_scratchTarget = -1;
+    if (kept < 0) return kept;
+    m_scratchTarget = -1;
     return r;
 }

@@ -1,5 +1,6 @@
 // The banks and connections as the node keeps them, with the whole-model read and write.
 #pragma once
+#include <array>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -24,7 +25,9 @@ public:
 
     long AddBank(const std::string& name, BYTE id);
     long RemoveBank(BYTE id);
-    void RemoveAllBanks() { m_banks.clear(); }
+    void RemoveAllBanks();
+    // Counts the removals of the bank with this id: one added under the id afterwards is another bank.
+    unsigned BankEra(BYTE id) const { return id < m_eras.size() ? m_eras[id] : 0; }
     void SetActiveBank(BYTE id);
     void GetActiveBankId(BYTE& id) const;
     long GetBankIds(std::vector<BYTE>& ids) const;
@@ -76,6 +79,7 @@ public:
     void ForgetFailedWrite() {
         m_failedBank = -1;
         m_failedCommand.clear();
+        m_kept = {};
     }
 
     // Banks without a name: the program names every bank, so these are mostly scratch banks a cut
@@ -107,6 +111,7 @@ private:
 
     CCCODravoFenkCommand m_commands;
     std::vector<std::unique_ptr<CCCBank>> m_banks;
+    std::array<unsigned, kCcoMaxBanks> m_eras{};
     int m_failedBank = -1;
     std::string m_failedCommand;
     std::string m_failedRead;
@@ -121,6 +126,11 @@ private:
     int m_scratchTarget = -1;
     // A bank of the model that served as scratch bank and is not on the node until written again.
     int m_lentGone = -1;
+    // The first bank removed here that the node did not delete, and why.
+    struct Kept {
+        int id = -1;
+        long why = 0;
+    } m_kept;
     // The bank being rewritten: emptied 0 no, 1 without an answer, 2 yes; added of total connections.
     struct Rewrite {
         int id = -1;

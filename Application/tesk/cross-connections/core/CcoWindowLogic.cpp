@@ -15,6 +15,7 @@ constexpr int kYes = 6, kNo = 7;
 constexpr unsigned kTormIsA = 10;
 constexpr unsigned kCapacityItem = 1557;
 const char* const kRunFailed = "Creating multiple connection failed";
+const char* const kBankGone = "The bank of the removed connections no longer exists.";
 const char* const kEmptyName = "Connection name can not be empty.";
 
 bool usesLabels(const CCCOCore& core) {
@@ -314,6 +315,7 @@ std::string CcoAddRun(CCCOCore& core, const CCP& a, const CCP& b, int number, co
 int CcoListUndo::Remove(CCCOCore& core, const std::vector<CCP>& starts) {
     m_rows.clear();
     core.GetCurrentBankId(m_bank);
+    m_era = core.FenkModel().BankEra(m_bank);
     for (const CCP& p : starts) {
         CCCUIConnection c;
         if (core.FindConnectionAt(p.GetPort(), p.GetChannel(), c) < 0) continue;
@@ -328,9 +330,10 @@ std::string CcoListUndo::Undo(CCCOCore& core) {
     BYTE shown = 0;
     core.GetCurrentBankId(shown);
     std::string name;
-    if (core.GetBankName(m_bank, name) < 0) {
+    // A bank added under the number of the deleted one is another bank.
+    if (core.GetBankName(m_bank, name) < 0 || core.FenkModel().BankEra(m_bank) != m_era) {
         m_rows.clear();
-        return "The bank of the removed connections no longer exists.";
+        return kBankGone;
     }
     if (shown != m_bank) core.SetCurrentBank(m_bank);
     const long r = addChecked(core, m_rows);
@@ -517,6 +520,7 @@ bool CcoClickMachine::RemoveSelected(const std::function<bool()>& confirm) {
     m_core.RemoveConnections(&m_working, 1);
     m_saved = m_working;
     m_core.GetCurrentBankId(m_savedBank);
+    m_savedEra = m_core.FenkModel().BankEra(m_savedBank);
     m_state = CcoClickState::Idle;
     m_undo = true;
     return true;
@@ -527,6 +531,7 @@ std::string CcoClickMachine::UndoRemove() {
     m_undo = false;
     BYTE shown = 0;
     m_core.GetCurrentBankId(shown);
+    if (m_core.FenkModel().BankEra(m_savedBank) != m_savedEra) return kBankGone;
     if (shown != m_savedBank) return kRunFailed;
     // The connection comes back under its own name.
     std::vector<CCCUIConnection> list{m_saved};

@@ -103,6 +103,7 @@ public:
 private:
     std::vector<CCCUIConnection> m_rows;
     BYTE m_bank = 0;
+    unsigned m_era = 0;
 };
 
 // ---- graphic view
@@ -191,6 +192,7 @@ private:
     CCCUIConnection m_working;
     CCCUIConnection m_saved;
     BYTE m_savedBank = 0;
+    unsigned m_savedEra = 0;
     bool m_undo = false;
     int m_reserved3 = 0, m_reserved2 = 0;
 };
