@@ -696,6 +696,65 @@ TEST_F(UnitSettingsFlow, OscillatorCalibrationCancelAfterFinishAnsweredNo) {
     EXPECT_EQ(std::count(s.begin(), s.end(), "k:9,200,3,5"), 0);
 }
 
+// The unit's calibration value is only known from its status reply. With that reply missing (refused,
+// unanswered or cut short) a step is never taken from a value the unit did not give: an arrow click
+// reads the status again and steps from the unit's value, or sends nothing; a typed value is asked
+// about, as its distance from the unit's value is not known. Questions are answered No.
+TEST_F(UnitSettingsFlow, OscillatorCalibrationNeverStepsFromAValueTheUnitDidNotGive) {
+    const int u = static_cast<int>(app->GetNodePtr()->FindFeFromSlotName("IUA")->GetFeNumber());
+    const struct {
+        const char* name;
+        sim::Fault fault;  // None: the unit cuts its status reply short
+        int times;         // status replies lost (-1: every one)
+        const char* arrowSends;
+        bool typedAsked;   // "125" typed and Set: asked first
+    } cases[] = {
+        {"first status refused", sim::Fault::RefuseFunctional, 1, "k:9,200,3,4,126", false},
+        {"every status refused", sim::Fault::RefuseFunctional, -1, nullptr, true},
+        {"every status unanswered", sim::Fault::Silence, -1, nullptr, true},
+        {"every status cut short", sim::Fault::None, -1, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().setValue("sim:osc:value", "125", u);
+        CalibrationWizard wizard;
+        wizard.start.SetCalibratePage(&wizard.calibrate);
+        wizard.start.onSetActive();
+        ASSERT_EQ(wizard.start.onWizardNext(), 0);
+        if (c.fault == sim::Fault::None)
+            link.node().setValue("sim:osc:short", "5", u);
+        else
+            link.node().injectFault("k:9,200,3,0", c.fault, c.times);
+        std::vector<std::string> asked;
+        ui.onMessage([&](const fw::MessageRequest& r) {
+            if ((r.flags & fw::kButtonMask) != fw::kYesNo) return int(fw::IdOk);
+            asked.push_back(r.text);
+            return int(fw::IdNo);
+        });
+        auto& calibrate = wizard.calibrate;
+        calibrate.onSetActive();
+        EXPECT_EQ(calibrate.itemText(OscillatorCalibrationCalibratePage::kValue), "");
+        link.node().clearReceived();
+        calibrate.OnDeltaposSpin(1);
+        EXPECT_EQ(sent("k:9,200,3,4,"), c.arrowSends ? std::vector<std::string>{c.arrowSends} : std::vector<std::string>{});
+        link.node().clearReceived();
+        calibrate.setItemText(OscillatorCalibrationCalibratePage::kValue, "125");
+        calibrate.OnSetValue();
+        EXPECT_EQ(asked.size(), c.typedAsked ? 1u : 0u);
+        if (c.typedAsked) {
+            EXPECT_TRUE(sent("k:9,200,3,4,").empty());
+            EXPECT_EQ(calibrate.itemText(OscillatorCalibrationCalibratePage::kValue), "");
+        }
+        link.node().clearFaults();
+        link.node().setValue("sim:osc:short", "", u);
+        ui.onMessage({});
+        calibrate.onCancel();
+        EXPECT_EQ(link.node().value("sim:osc:active", u).value_or(""), "");
+        EXPECT_EQ(link.node().value("sim:osc:value", u).value_or(""), "125");
+        ui.clear();
+    }
+}
+
 TEST_F(UnitSettingsFlow, SettingsOfTheEquipmentViewOpenTheUnitSheet) {
     std::vector<std::string> titles;
     EXPECT_TRUE(CanOpenUnitSheet(kOrvuUnit, 0));
