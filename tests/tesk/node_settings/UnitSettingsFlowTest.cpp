@@ -297,6 +297,63 @@ TEST_F(UnitSettingsFlow, FaultHandlingChoosingTheCurrentDelayWritesNothing) {
 
 // Filtering as the node holds it: the indoor unit at On (1), the node at Off (2). The box shows
 // each unit's own state; OK sends only the state of a box the user changed.
+// A unit whose fault settings the node never gave (their reads refused) gets what the user chose, also
+// when the choice equals the value the program starts from (a delay of 1.0 s, filtering Off), and a
+// filtering box ticked from neither state turns filtering On.
+class FaultHandlingNotRead : public UnitSettingsFlow, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FaultHandlingNotRead, TheChoiceReachesEveryUnit) {
+    const struct {
+        const char* refused;  // the read of every unit
+        const char* write;    // what each unit must get
+        Qt::CheckState box;   // filtering: the state the user gives each unit's box
+        const char* filtering;  // the node's filtering before and after
+    } cases[] = {
+        {"k:6,200,13,5,3,0", "k:6,200,13,5,3,1,1000", Qt::PartiallyChecked, "1"},
+        {"k:6,200,13,5,0", "k:6,200,13,5,2", Qt::Unchecked, "2"},
+        {"k:6,200,13,5,0", "k:6,200,13,5,1", Qt::Checked, "1"},
+    };
+    const auto& c = cases[GetParam()];
+    const bool delay = GetParam() == 0;
+    for (int u = 0; u < 64; ++u) {
+        if (u != 0 && !app->GetNodePtr()->FindFe(static_cast<unsigned>(u))) continue;
+        link.node().setValue("k:6,200,13,5,3,0", "3000", u);
+        link.node().setValue("k:6,200,13,5,0", c.box == Qt::Checked ? "2" : "1", u);
+    }
+    link.node().injectFault(c.refused, sim::Fault::RefuseIllegal);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    std::vector<unsigned> rows;
+    openSettings(0, [&](CCfgPropertySheet& s) {
+        auto* page = find<CNESPage8>(s);
+        ASSERT_NE(page, nullptr);
+        link.node().clearFaults();
+        rows = page->TableUnits();
+        if (delay) {
+            auto* pre = page->control<QComboBox>(CNESPage8::kPreDelay);
+            ASSERT_EQ(fw::fromQ(pre->itemText(10)), "1.0");
+            pre->setCurrentIndex(10);
+        } else {
+            QTableWidget* table = page->Table();
+            for (int row = 0; row < table->rowCount(); ++row) {
+                QTableWidgetItem* box = table->item(row, CNESPage8::kColFiltering);
+                EXPECT_EQ(box->checkState(), Qt::PartiallyChecked);
+                box->setCheckState(c.box);
+            }
+        }
+        link.node().clearReceived();
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_GE(failures.count(), 1);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(sent(c.write).size(), rows.size());
+    for (unsigned u : rows) {
+        EXPECT_EQ(node("k:6,200,13,5,3,0", static_cast<int>(u)), delay ? "1000" : "3000") << u;
+        EXPECT_EQ(node("k:6,200,13,5,0", static_cast<int>(u)), c.filtering) << u;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DelayAndFiltering, FaultHandlingNotRead, ::testing::Values(0, 1, 2));
+
 TEST_F(UnitSettingsFlow, FaultHandlingFilteringShowsAndSendsEachUnitsState) {
     const char* kFilter = "k:6,200,13,5,0";
     ASSERT_EQ(node(kFilter, kOrvuUnit), "1");  // the profile's; the node itself starts at Off
