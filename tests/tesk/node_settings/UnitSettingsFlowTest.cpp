@@ -812,6 +812,30 @@ TEST_F(UnitSettingsFlow, OscillatorCalibrationNeverStepsFromAValueTheUnitDidNotG
     }
 }
 
+// A set whose answer was lost may have been taken: with the status then refused, the box does not show
+// the value from before as the unit's, and the next arrow steps from what the unit reports.
+TEST_F(UnitSettingsFlow, OscillatorCalibrationSetWithoutAnswerMakesTheValueUnknown) {
+    const int u = static_cast<int>(app->GetNodePtr()->FindFeFromSlotName("IUA")->GetFeNumber());
+    link.node().setValue("sim:osc:value", "125", u);
+    CalibrationWizard wizard;
+    ASSERT_TRUE(wizard.Begin());
+    auto& calibrate = wizard.calibrate;
+    link.node().injectFault("k:9,200,3,4,", sim::Fault::AnswerLost);
+    link.node().injectFault("k:9,200,3,0", sim::Fault::RefuseFunctional, 1);
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
+    calibrate.setItemText(OscillatorCalibrationCalibratePage::kValue, "130");
+    calibrate.OnSetValue();
+    link.node().clearFaults();
+    EXPECT_EQ(link.node().value("sim:osc:value", u).value_or(""), "130");
+    EXPECT_EQ(calibrate.itemText(OscillatorCalibrationCalibratePage::kValue), "");
+    link.node().clearReceived();
+    calibrate.OnDeltaposSpin(1);
+    EXPECT_EQ(sent("k:9,200,3,4,"), std::vector<std::string>{"k:9,200,3,4,131"});
+    ui.onMessage({});
+    calibrate.onCancel();
+    EXPECT_EQ(link.node().value("sim:osc:active", u).value_or(""), "");
+}
+
 TEST_F(UnitSettingsFlow, SettingsOfTheEquipmentViewOpenTheUnitSheet) {
     std::vector<std::string> titles;
     EXPECT_TRUE(CanOpenUnitSheet(kOrvuUnit, 0));
