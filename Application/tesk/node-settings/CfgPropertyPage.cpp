@@ -458,7 +458,8 @@ bool CCfgPropertyPage::IsGroupConsistent(const CCfgSharedGroup& group) {
     const bool all = cfgPageEnvironment().ConnectionState() == 1;
     std::string reference, text;
     for (CCfgObject* item : group) {
-        if (!item || !(all || item->IsReadAlready())) continue;
+        // A value neither the node nor the node file gave is no value to compare.
+        if (!item || !(all || item->IsReadAlready()) || item->HoldsNoNodeValue()) continue;
         item->GetValueAsString(text);
         if (reference.empty())
             reference = text;

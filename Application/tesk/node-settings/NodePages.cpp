@@ -351,9 +351,11 @@ void CNESPage8::SaveGrid() {
         if (filtering && check->checkState() != Qt::PartiallyChecked) {
             const int offIndex = OffEntry(EntryNames(*filtering));
             const int guid = EntryGuid(*filtering, check->checkState() == Qt::Checked ? 1 - offIndex : offIndex);
-            if (guid != -1 && guid != filtering->GetSelectedItemGUID()) {
+            // Set where the node gave none, the choice is the user's even when it equals the starting value.
+            if (guid != -1 && (guid != filtering->GetSelectedItemGUID() || CfgItemNotRead(filtering))) {
+                const CfgItemEdit edit(filtering);
                 filtering->SetSelectedItemGUID(guid);
-                filtering->SetAsModified();
+                filtering->SetEdited();
             }
         }
         for (const auto& [id, box] : {std::pair{1635u, preBox}, std::pair{1636u, postBox}}) {
@@ -361,7 +363,7 @@ void CNESPage8::SaveGrid() {
             if (!item || !box || box->currentIndex() < 0) continue;
             const std::string text = std::to_string(box->currentData().toInt());
             std::string now;
-            if (SameIgnoringCase(text, item->GetValueAsString(now))) continue;
+            if (!CfgItemNotRead(item) && SameIgnoringCase(text, item->GetValueAsString(now))) continue;
             const CfgItemEdit edit(item);
             item->SetValueFromString(text);
             item->SetAsModified();

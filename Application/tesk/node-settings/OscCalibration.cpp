@@ -275,7 +275,7 @@ bool OscillatorCalibrationCalibratePage::ReadStatus() {
         Report(this, ActionName(kDefStatus), r);
         return false;
     }
-    m_nCurrent = reply[5];
+    m_current = reply[5];
     setItemText(kValue, std::to_string(reply[5]));
     setItemText(kOriginal, std::to_string(reply[6]));
     return true;
@@ -284,9 +284,18 @@ bool OscillatorCalibrationCalibratePage::ReadStatus() {
 bool OscillatorCalibrationCalibratePage::SendValue(int value) {
     std::vector<unsigned char> answer;
     const long r = tesk::SendCalibrationCommand(m_nUnit, kDefSet, value, answer);
-    if (r >= 0) return true;
+    if (r >= 0) {
+        m_current = value;
+        return true;
+    }
+    // A set whose answer never came may have been taken: the unit's value is no longer known.
+    if (tesk::CalibrationMayHaveStarted(r)) m_current.reset();
     Report(this, ActionName(kDefSet), r);
     return false;
+}
+
+void OscillatorCalibrationCalibratePage::ShowCurrent() {
+    setItemText(kValue, m_current ? std::to_string(*m_current) : std::string());
 }
 
 void OscillatorCalibrationCalibratePage::OnSetValue() {
@@ -299,18 +308,21 @@ void OscillatorCalibrationCalibratePage::OnSetValue() {
         // The unit takes 0..255; anything else is not sent.
         fw::interaction().message(CfgCtrlLoadString(112), fw::kOk | fw::kIconExclamation, kHelp, this);
     } else {
-        const int steps = value - m_nCurrent;
-        const bool near = steps >= -kQuietSteps && steps <= kQuietSteps;
+        // The distance is judged from the unit's own value: not known, the step counts as a large one.
+        if (!m_current) ReadStatus();
+        const bool near = m_current && value - *m_current >= -kQuietSteps && value - *m_current <= kQuietSteps;
         if (near || fw::interaction().message("Changing value more than 10 steps may cut the hop traffic. Do you "
                                               "want to send this walue anyway?",
                                               fw::kYesNo | fw::kIconExclamation, kHelp, this) == fw::IdYes)
             SendValue(value);
     }
-    if (!ReadStatus()) setItemText(kValue, std::to_string(m_nCurrent));
+    if (!ReadStatus()) ShowCurrent();
 }
 
 void OscillatorCalibrationCalibratePage::OnDeltaposSpin(int delta) {
-    const int next = m_nCurrent + delta;
+    // A step from the unit's value: not known, it is read first; still not known, nothing is sent.
+    if (!m_current && !ReadStatus()) return;
+    const int next = *m_current + delta;
     if (next < 0 || next > kMaxValue) return;
     setItemText(kValue, std::to_string(next));
     OnSetValue();

@@ -2,6 +2,7 @@
 // calibration mode; the calibrate page steps the calibration value, sends each new value at once,
 // and at the end stores it in the unit or cancels the calibration.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,8 @@ public:
 
     void SetUnit(unsigned unit) { m_nUnit = unit; }
     unsigned Unit() const { return m_nUnit; }
-    int CurrentValue() const { return m_nCurrent; }
+    // The value the unit last reported or took; -1 while not known.
+    int CurrentValue() const { return m_current.value_or(-1); }
     bool onSetActive() override;
     bool onWizardFinish() override;
     // Leaving the wizard cancels the calibration; a cancel that leaves the unit maybe in calibration
@@ -69,8 +71,11 @@ public:
 
 private:
     bool SendValue(int value);
+    // The value as the unit's own, or empty while not known.
+    void ShowCurrent();
     unsigned m_nUnit = 0;
-    int m_nCurrent = 0;
+    // Unknown until the unit reports it: a step is never taken from a value the unit did not give.
+    std::optional<int> m_current;
     bool m_bShown = false;
 };
 

@@ -19,6 +19,7 @@
 #include "CfgItems/tables/OSPFArea.h"
 #include "node-settings/NetworkPages.h"
 #include "node-settings/OkCancelRow.h"
+#include "ui/CfgCtrl.h"
 #include "ui/CfgCtrlChoice.h"
 #include "ui/CfgCtrlEdit.h"
 #include "ui/CfgCtrlIP.h"
@@ -292,31 +293,46 @@ void OrvueOSPF::OnRemoveArea() {
 
 OspfInterfaceValues OrvueOSPF::InterfaceValues() const {
     OspfInterfaceValues v;
-    if (auto* p = dynamic_cast<CCfgUInt*>(BoundItem(kPriorityBinder))) v.eth0Priority = static_cast<std::uint32_t>(p->GetValue());
+    if (auto* p = dynamic_cast<CCfgUInt*>(BoundItem(kPriorityBinder))) {
+        v.eth0Priority = static_cast<std::uint32_t>(p->GetValue());
+        v.priorityKnown = !CfgItemNotRead(p);
+    }
     for (int n = 0; n < 4; ++n) {
         auto& i = v.interfaces[static_cast<std::size_t>(n)];
-        if (auto* m = dynamic_cast<CCfgUInt*>(BoundItem(Hidden(kMetricBinder, n)))) i.metric = static_cast<std::uint32_t>(m->GetValue());
-        if (auto* t = dynamic_cast<CCfgList*>(BoundItem(Hidden(kAuthTypeBinder, n)))) i.authType = t->GetFenkAttr();
-        if (auto* d = dynamic_cast<CCfgString*>(BoundItem(Hidden(kAuthDataBinder, n)))) i.authData = d->GetValue();
+        if (auto* m = dynamic_cast<CCfgUInt*>(BoundItem(Hidden(kMetricBinder, n)))) {
+            i.metric = static_cast<std::uint32_t>(m->GetValue());
+            i.metricKnown = !CfgItemNotRead(m);
+        }
+        if (auto* t = dynamic_cast<CCfgList*>(BoundItem(Hidden(kAuthTypeBinder, n)))) {
+            i.authType = t->GetFenkAttr();
+            i.typeKnown = !CfgItemNotRead(t);
+        }
+        if (auto* d = dynamic_cast<CCfgString*>(BoundItem(Hidden(kAuthDataBinder, n)))) {
+            i.authData = d->GetValue();
+            i.dataKnown = !CfgItemNotRead(d);
+        }
     }
     return v;
 }
 
 void OrvueOSPF::SetInterfaceValues(const OspfInterfaceValues& v) {
-    const auto number = [](CCfgObject* o, std::uint32_t value) {
+    // A value not known stays as it is; one the user gave where the item holds no node value is an edit,
+    // even when it equals the item's starting value.
+    const auto same = [](const CCfgObject* item, bool equal) { return equal && !CfgItemNotRead(item); };
+    const auto number = [&](CCfgObject* o, std::uint32_t value, bool known) {
         auto* item = dynamic_cast<CCfgUInt*>(o);
-        if (!item || item->GetValue() == value) return;
+        if (!item || !known || same(item, item->GetValue() == value)) return;
         *item = value;
         item->SetAsModified();
     };
-    number(BoundItem(kPriorityBinder), v.eth0Priority);
+    number(BoundItem(kPriorityBinder), v.eth0Priority, v.priorityKnown);
     for (int n = 0; n < 4; ++n) {
         const auto& i = v.interfaces[static_cast<std::size_t>(n)];
-        number(BoundItem(Hidden(kMetricBinder, n)), i.metric);
+        number(BoundItem(Hidden(kMetricBinder, n)), i.metric, i.metricKnown);
         if (auto* t = dynamic_cast<CCfgList*>(BoundItem(Hidden(kAuthTypeBinder, n))))
-            if (t->GetFenkAttr() != i.authType && t->SetFenkAttr(i.authType)) t->SetAsModified();
+            if (i.typeKnown && !same(t, t->GetFenkAttr() == i.authType) && t->SetFenkAttr(i.authType)) t->SetAsModified();
         if (auto* d = dynamic_cast<CCfgString*>(BoundItem(Hidden(kAuthDataBinder, n))))
-            if (d->GetValue() != i.authData) {
+            if (i.dataKnown && !same(d, d->GetValue() == i.authData)) {
                 *d = i.authData;
                 d->SetAsModified();
             }
@@ -543,12 +559,19 @@ OrvueOSPFInterfaceSettings::OrvueOSPFInterfaceSettings(OspfInterfaceValues& valu
 
 bool OrvueOSPFInterfaceSettings::onInitDialog() {
     fw::Dialog::onInitDialog();
-    setItemText(kPriority, std::to_string(m_values.eth0Priority));
+    // A value not known shows empty, marked as not read.
+    const auto show = [this](int id, bool known, const std::string& text) {
+        setItemText(id, known ? text : std::string());
+        control<QLineEdit>(id)->setPlaceholderText(known ? QString() : QString::fromLatin1(kCfgCtrlNotReadText));
+    };
+    show(kPriority, m_values.priorityKnown, std::to_string(m_values.eth0Priority));
     for (int n = 0; n < 4; ++n) {
         const auto& i = m_values.interfaces[static_cast<std::size_t>(n)];
-        setItemText(kMetric[n], std::to_string(i.metric));
-        control<QComboBox>(kType[n])->setCurrentIndex(i.authType >= 0 && i.authType <= 2 ? i.authType : 0);
-        setItemText(kData[n], i.authData);
+        show(kMetric[n], i.metricKnown, std::to_string(i.metric));
+        auto* type = control<QComboBox>(kType[n]);
+        type->setPlaceholderText(QString::fromLatin1(kCfgCtrlNotReadText));
+        type->setCurrentIndex(!i.typeKnown ? -1 : i.authType >= 0 && i.authType <= 2 ? i.authType : 0);
+        show(kData[n], i.dataKnown, i.authData);
         OnTypeChanged(n);
     }
     return true;
@@ -564,15 +587,26 @@ void OrvueOSPFInterfaceSettings::OnTypeChanged(int n) {
 
 void OrvueOSPFInterfaceSettings::onOK() {
     for (int n = 0; n < 4; ++n) {
-        if (tesk::IsValidOspfKey(control<QComboBox>(kType[n])->currentIndex(), itemText(kData[n]))) continue;
+        const auto& was = m_values.interfaces[static_cast<std::size_t>(n)];
+        const int type = control<QComboBox>(kType[n])->currentIndex();
+        const std::string data = itemText(kData[n]);
+        // A pair left as the node gave it (or as not read) is the node's, not judged here; a key typed
+        // for a type not read cannot be.
+        const bool typeSet = was.typeKnown ? type != was.authType : type >= 0;
+        const bool dataSet = was.dataKnown ? data != was.authData : !data.empty();
+        if (!typeSet && !dataSet) continue;
+        if (type >= 0 && tesk::IsValidOspfKey(type, data)) continue;
         fw::interaction().message("Invalid password.", fw::kOk | fw::kIconError, 0, this);
         gotoItem(kData[n]);
         return;
     }
-    const auto number = [this](int id, unsigned long long most, std::uint32_t& out) {
+    // A number left empty where none was read stays not known.
+    const auto number = [this](int id, unsigned long long most, std::uint32_t& out, bool& known) {
+        if (!known && itemText(id).empty()) return true;
         const auto v = itemInt(id);
         if (v && *v >= 0 && static_cast<unsigned long long>(*v) <= most) {
             out = static_cast<std::uint32_t>(*v);
+            known = true;
             return true;
         }
         fw::interaction().message("Enter a whole number from 0 to " + std::to_string(most) + ".",
@@ -581,12 +615,18 @@ void OrvueOSPFInterfaceSettings::onOK() {
         return false;
     };
     OspfInterfaceValues v = m_values;
-    if (!number(kPriority, 65535, v.eth0Priority)) return;
+    if (!number(kPriority, 65535, v.eth0Priority, v.priorityKnown)) return;
     for (int n = 0; n < 4; ++n) {
         auto& i = v.interfaces[static_cast<std::size_t>(n)];
-        if (!number(kMetric[n], 4294967295ull, i.metric)) return;
-        i.authType = control<QComboBox>(kType[n])->currentIndex();
-        i.authData = itemText(kData[n]);
+        if (!number(kMetric[n], 4294967295ull, i.metric, i.metricKnown)) return;
+        if (const int type = control<QComboBox>(kType[n])->currentIndex(); type >= 0) {
+            i.authType = type;
+            i.typeKnown = true;
+        }
+        if (const std::string data = itemText(kData[n]); i.dataKnown || !data.empty()) {
+            i.authData = data;
+            i.dataKnown = true;
+        }
     }
     m_values = v;
     fw::Dialog::onOK();

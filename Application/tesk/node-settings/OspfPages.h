@@ -14,15 +14,18 @@ class CfgCtrlVirtualLinkTable;
 class OSPFAreaItem;
 class OSPFRangeItem;
 
-// The per-interface values the "More interface settings" dialog edits: eth0, ppp0, ppp1, ppp2.
+// The per-interface values the "More interface settings" dialog edits: eth0, ppp0, ppp1, ppp2. A value
+// the node did not give (and the user did not set) is not known: shown as not read and never stored.
 struct OspfInterfaceValues {
     struct Interface {
         std::uint32_t metric = 0;
         int authType = 0;  // 0 none, 1 password, 2 MD5
         std::string authData;
+        bool metricKnown = true, typeKnown = true, dataKnown = true;
         bool operator==(const Interface&) const = default;
     };
     std::uint32_t eth0Priority = 0;
+    bool priorityKnown = true;
     std::array<Interface, 4> interfaces{};
     bool operator==(const OspfInterfaceValues&) const = default;
 };

@@ -119,7 +119,8 @@ void CopyToPartnerTorm(unsigned unit, std::initializer_list<std::pair<unsigned, 
         std::string mine, before;
         own->GetValueAsString(mine);
         theirs->GetValueAsString(before);
-        if (mine != before) {
+        // A partner value the file lacks takes the copy also when its starting value is the same.
+        if (mine != before || theirs->HoldsNoNodeValue()) {
             const CfgItemEdit edit(theirs);
             if (theirs->SetValueFromString(mine)) theirs->SetAsModified();
         }

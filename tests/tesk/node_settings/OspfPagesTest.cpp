@@ -528,6 +528,54 @@ TEST_F(OspfFlow, ASilentReOpeningMarksEachValueWithTheTimeOfTheReadItIsFrom) {
     link.node().clearFaults();
 }
 
+// A value of the interface dialog the node did not give (its read refused) shows as not read, is not
+// judged with the key rules, and stays off the node: another interface's edit goes out alone, and eth0's
+// MD5 key is not refused for a type the node never gave. A value typed where none was read is the
+// user's, sent also when it equals the item's starting value (the priority's 0).
+TEST_F(OspfFlow, InterfaceDialogShowsWhatWasNotReadAndLeavesItAlone) {
+    const std::map<std::string, std::string> node = {{"k:6,2,200,6,2,10,3,1,0", "2"},
+                                                     {"m:6,2,200,6,2,10,3,2,0", "k3y"},
+                                                     {"k:6,2,200,6,2,10,4,0", "7"},
+                                                     {"k:6,2,200,6,2,11,5,0", "30"}};
+    for (const auto& [key, value] : node) link.node().setValue(key, value);
+    for (const char* read : {"k:6,2,200,6,2,10,3,1,0", "k:6,2,200,6,2,10,4,0", "k:6,2,200,6,2,11,5,0"})
+        link.node().injectFault(read, sim::Fault::RefuseIllegal);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    std::vector<std::string> said;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        said.push_back(r.text);
+        return int(fw::IdOk);
+    });
+    link.node().clearReceived();
+    onPage([this](OrvueOSPF& page, CCfgPropertySheet& s) {
+        link.node().clearFaults();
+        bool closed = false;
+        withDialog<OrvueOSPFInterfaceSettings>(
+            [&](OrvueOSPFInterfaceSettings& d) {
+                EXPECT_EQ(d.itemText(OrvueOSPFInterfaceSettings::kPriority), "");
+                EXPECT_EQ(d.itemText(OrvueOSPFInterfaceSettings::kMetric[1]), "");
+                EXPECT_EQ(d.itemText(OrvueOSPFInterfaceSettings::kMetric[0]), "10");
+                EXPECT_EQ(d.control<QComboBox>(OrvueOSPFInterfaceSettings::kType[0])->currentIndex(), -1);
+                tesktest::shoot(d, "ospf-interface-not-read.png");
+                d.setItemText(OrvueOSPFInterfaceSettings::kMetric[3], "77");
+                d.setItemText(OrvueOSPFInterfaceSettings::kPriority, "0");
+                clickButton(d, fw::IdOk);
+                closed = d.isFinished();
+                if (!closed) clickButton(d, fw::IdCancel);
+            },
+            [&] { page.OnMoreInterfaceSettings(); });
+        EXPECT_TRUE(closed) << "OK refused";
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_TRUE(said.empty()) << ::testing::PrintToString(said);
+    for (const char* write : {"k:6,2,200,6,2,10,3,1,1,", "m:6,2,200,6,2,10,3,2,1,", "k:6,2,200,6,2,11,5,1,"})
+        EXPECT_TRUE(sent(write).empty()) << write;
+    EXPECT_EQ(sent("k:6,2,200,6,2,13,5,1,"), std::vector<std::string>{"k:6,2,200,6,2,13,5,1,77"});
+    EXPECT_EQ(sent("k:6,2,200,6,2,10,4,1,"), std::vector<std::string>{"k:6,2,200,6,2,10,4,1,0"});
+    for (const auto& [key, value] : node)
+        EXPECT_EQ(link.node().value(key).value_or(""), key == "k:6,2,200,6,2,10,4,0" ? "0" : value) << key;
+}
+
 TEST_F(OspfFlow, InterfaceDialogRefusesBadKeysAndCancelMarksNothing) {
     onPage([this](OrvueOSPF& page, CCfgPropertySheet& s) {
         const OspfInterfaceValues before = page.InterfaceValues();

@@ -30,7 +30,8 @@ public:
 struct GroupCase {
     const char* name;
     int state;
-    std::vector<const char*> values;  // "!" before a value: not read from the node
+    // "!" before a value: not read from the node; "?": a value neither the node nor the node file gave
+    std::vector<const char*> values;
     bool consistent;
 };
 
@@ -45,9 +46,13 @@ TEST_P(SharedGroup, ComparesTheItemsThatTakePart) {
     CCfgSharedGroup group;
     for (const char* v : c.values) {
         auto item = std::make_unique<CCfgString>(10002u, nullptr);
-        const bool unread = v[0] == '!';
+        const bool unread = v[0] == '!' || v[0] == '?';
         *item = std::string(unread ? v + 1 : v);
         if (!unread) item->SetAsRead();
+        if (v[0] == '?') {
+            item->SetStatusBits(0);
+            item->SetValueUnknown(true);
+        }
         group.push_back(item.get());
         items.push_back(std::move(item));
     }
@@ -63,6 +68,8 @@ INSTANTIATE_TEST_SUITE_P(Groups, SharedGroup,
                                            GroupCase{"EmptyFirstThenEqual", 2, {"", "A", "A"}, true},
                                            GroupCase{"UnreadIgnoredConnected", 2, {"A", "!B", "A"}, true},
                                            GroupCase{"UnreadComparedOffline", 1, {"A", "!B", "A"}, false},
+                                           GroupCase{"LackingIgnoredOffline", 1, {"A", "?B", "A"}, true},
+                                           GroupCase{"LackingIgnoredConnected", 2, {"A", "?B", "A"}, true},
                                            GroupCase{"SingleItem", 2, {"A"}, true}),
                          [](const ::testing::TestParamInfo<GroupCase>& i) {
                              return std::string(i.param.name);

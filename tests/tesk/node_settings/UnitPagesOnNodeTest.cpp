@@ -887,6 +887,37 @@ TEST_F(TormPair, OfflineOkCopiesEveryChangeToThePartner) {
     EXPECT_EQ(sharing->GetValue(), 77);
 }
 
+// A node file that lacks the partner's value (never read when it was saved) still gets the pair in step:
+// the value entered is copied to the partner even when it equals the partner's starting value.
+TEST_F(TormPair, OfflineOkCopiesToAPartnerWhoseValueTheFileLacks) {
+    env.state = 1;
+    auto* own = dynamic_cast<CCfgInt*>(app->GetNodePtr()->SeekCfgObject(kTormB, 1563, 3, static_cast<unsigned>(-1)));
+    auto* partner = dynamic_cast<CCfgInt*>(app->GetNodePtr()->SeekCfgObject(kTormA, 1563, 3, static_cast<unsigned>(-1)));
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(partner, nullptr);
+    ASSERT_NE(own->GetValue(), 77);
+    partner->SetValueFromString("77");
+    partner->SetValueUnknown(true);
+    ASSERT_TRUE(partner->HoldsNoNodeValue());
+    TormSioSettings sio(kTormB, &runner, &actor);
+    TormSwitchSettings sw(kTormB, &sio, &runner, &actor);
+    CCfgPropertySheet sheet;
+    for (CCfgPropertyPage* p : std::initializer_list<CCfgPropertyPage*>{&sw, &sio}) sheet.addPage(p);
+    tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
+        s.setActivePage(&sw);
+        sw.setItemText(441, "77");
+        s.pressButton(fw::IdOk);
+    });
+    sheet.doModal();
+    for (CCfgPropertyPage* p : std::initializer_list<CCfgPropertyPage*>{&sw, &sio}) sheet.removePage(p);
+    ASSERT_EQ(watch.count(), 1);
+    EXPECT_EQ(own->GetValue(), 77);
+    EXPECT_TRUE(own->IsModified());
+    EXPECT_EQ(partner->GetValue(), 77);
+    EXPECT_TRUE(partner->IsModified());
+    EXPECT_FALSE(partner->IsValueUnknown());
+}
+
 }  // namespace
 
 namespace {

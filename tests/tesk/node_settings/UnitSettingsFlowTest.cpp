@@ -297,6 +297,63 @@ TEST_F(UnitSettingsFlow, FaultHandlingChoosingTheCurrentDelayWritesNothing) {
 
 // Filtering as the node holds it: the indoor unit at On (1), the node at Off (2). The box shows
 // each unit's own state; OK sends only the state of a box the user changed.
+// A unit whose fault settings the node never gave (their reads refused) gets what the user chose, also
+// when the choice equals the value the program starts from (a delay of 1.0 s, filtering Off), and a
+// filtering box ticked from neither state turns filtering On.
+class FaultHandlingNotRead : public UnitSettingsFlow, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FaultHandlingNotRead, TheChoiceReachesEveryUnit) {
+    const struct {
+        const char* refused;  // the read of every unit
+        const char* write;    // what each unit must get
+        Qt::CheckState box;   // filtering: the state the user gives each unit's box
+        const char* filtering;  // the node's filtering before and after
+    } cases[] = {
+        {"k:6,200,13,5,3,0", "k:6,200,13,5,3,1,1000", Qt::PartiallyChecked, "1"},
+        {"k:6,200,13,5,0", "k:6,200,13,5,2", Qt::Unchecked, "2"},
+        {"k:6,200,13,5,0", "k:6,200,13,5,1", Qt::Checked, "1"},
+    };
+    const auto& c = cases[GetParam()];
+    const bool delay = GetParam() == 0;
+    for (int u = 0; u < 64; ++u) {
+        if (u != 0 && !app->GetNodePtr()->FindFe(static_cast<unsigned>(u))) continue;
+        link.node().setValue("k:6,200,13,5,3,0", "3000", u);
+        link.node().setValue("k:6,200,13,5,0", c.box == Qt::Checked ? "2" : "1", u);
+    }
+    link.node().injectFault(c.refused, sim::Fault::RefuseIllegal);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    std::vector<unsigned> rows;
+    openSettings(0, [&](CCfgPropertySheet& s) {
+        auto* page = find<CNESPage8>(s);
+        ASSERT_NE(page, nullptr);
+        link.node().clearFaults();
+        rows = page->TableUnits();
+        if (delay) {
+            auto* pre = page->control<QComboBox>(CNESPage8::kPreDelay);
+            ASSERT_EQ(fw::fromQ(pre->itemText(10)), "1.0");
+            pre->setCurrentIndex(10);
+        } else {
+            QTableWidget* table = page->Table();
+            for (int row = 0; row < table->rowCount(); ++row) {
+                QTableWidgetItem* box = table->item(row, CNESPage8::kColFiltering);
+                EXPECT_EQ(box->checkState(), Qt::PartiallyChecked);
+                box->setCheckState(c.box);
+            }
+        }
+        link.node().clearReceived();
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_GE(failures.count(), 1);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(sent(c.write).size(), rows.size());
+    for (unsigned u : rows) {
+        EXPECT_EQ(node("k:6,200,13,5,3,0", static_cast<int>(u)), delay ? "1000" : "3000") << u;
+        EXPECT_EQ(node("k:6,200,13,5,0", static_cast<int>(u)), c.filtering) << u;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DelayAndFiltering, FaultHandlingNotRead, ::testing::Values(0, 1, 2));
+
 TEST_F(UnitSettingsFlow, FaultHandlingFilteringShowsAndSendsEachUnitsState) {
     const char* kFilter = "k:6,200,13,5,0";
     ASSERT_EQ(node(kFilter, kOrvuUnit), "1");  // the profile's; the node itself starts at Off
@@ -694,6 +751,89 @@ TEST_F(UnitSettingsFlow, OscillatorCalibrationCancelAfterFinishAnsweredNo) {
     ASSERT_FALSE(s.empty());
     EXPECT_EQ(s.back(), "k:9,200,3,6");
     EXPECT_EQ(std::count(s.begin(), s.end(), "k:9,200,3,5"), 0);
+}
+
+// The unit's calibration value is only known from its status reply. With that reply missing (refused,
+// unanswered or cut short) a step is never taken from a value the unit did not give: an arrow click
+// reads the status again and steps from the unit's value, or sends nothing; a typed value is asked
+// about, as its distance from the unit's value is not known. Questions are answered No.
+TEST_F(UnitSettingsFlow, OscillatorCalibrationNeverStepsFromAValueTheUnitDidNotGive) {
+    const int u = static_cast<int>(app->GetNodePtr()->FindFeFromSlotName("IUA")->GetFeNumber());
+    const struct {
+        const char* name;
+        sim::Fault fault;  // None: the unit cuts its status reply short
+        int times;         // status replies lost (-1: every one)
+        const char* arrowSends;
+        bool typedAsked;   // "125" typed and Set: asked first
+    } cases[] = {
+        {"first status refused", sim::Fault::RefuseFunctional, 1, "k:9,200,3,4,126", false},
+        {"every status refused", sim::Fault::RefuseFunctional, -1, nullptr, true},
+        {"every status unanswered", sim::Fault::Silence, -1, nullptr, true},
+        {"every status cut short", sim::Fault::None, -1, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().setValue("sim:osc:value", "125", u);
+        CalibrationWizard wizard;
+        wizard.start.SetCalibratePage(&wizard.calibrate);
+        wizard.start.onSetActive();
+        ASSERT_EQ(wizard.start.onWizardNext(), 0);
+        if (c.fault == sim::Fault::None)
+            link.node().setValue("sim:osc:short", "5", u);
+        else
+            link.node().injectFault("k:9,200,3,0", c.fault, c.times);
+        std::vector<std::string> asked;
+        ui.onMessage([&](const fw::MessageRequest& r) {
+            if ((r.flags & fw::kButtonMask) != fw::kYesNo) return int(fw::IdOk);
+            asked.push_back(r.text);
+            return int(fw::IdNo);
+        });
+        auto& calibrate = wizard.calibrate;
+        calibrate.onSetActive();
+        EXPECT_EQ(calibrate.itemText(OscillatorCalibrationCalibratePage::kValue), "");
+        link.node().clearReceived();
+        calibrate.OnDeltaposSpin(1);
+        EXPECT_EQ(sent("k:9,200,3,4,"), c.arrowSends ? std::vector<std::string>{c.arrowSends} : std::vector<std::string>{});
+        link.node().clearReceived();
+        calibrate.setItemText(OscillatorCalibrationCalibratePage::kValue, "125");
+        calibrate.OnSetValue();
+        EXPECT_EQ(asked.size(), c.typedAsked ? 1u : 0u);
+        if (c.typedAsked) {
+            EXPECT_TRUE(sent("k:9,200,3,4,").empty());
+            EXPECT_EQ(calibrate.itemText(OscillatorCalibrationCalibratePage::kValue), "");
+        }
+        link.node().clearFaults();
+        link.node().setValue("sim:osc:short", "", u);
+        ui.onMessage({});
+        calibrate.onCancel();
+        EXPECT_EQ(link.node().value("sim:osc:active", u).value_or(""), "");
+        EXPECT_EQ(link.node().value("sim:osc:value", u).value_or(""), "125");
+        ui.clear();
+    }
+}
+
+// A set whose answer was lost may have been taken: with the status then refused, the box does not show
+// the value from before as the unit's, and the next arrow steps from what the unit reports.
+TEST_F(UnitSettingsFlow, OscillatorCalibrationSetWithoutAnswerMakesTheValueUnknown) {
+    const int u = static_cast<int>(app->GetNodePtr()->FindFeFromSlotName("IUA")->GetFeNumber());
+    link.node().setValue("sim:osc:value", "125", u);
+    CalibrationWizard wizard;
+    ASSERT_TRUE(wizard.Begin());
+    auto& calibrate = wizard.calibrate;
+    link.node().injectFault("k:9,200,3,4,", sim::Fault::AnswerLost);
+    link.node().injectFault("k:9,200,3,0", sim::Fault::RefuseFunctional, 1);
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
+    calibrate.setItemText(OscillatorCalibrationCalibratePage::kValue, "130");
+    calibrate.OnSetValue();
+    link.node().clearFaults();
+    EXPECT_EQ(link.node().value("sim:osc:value", u).value_or(""), "130");
+    EXPECT_EQ(calibrate.itemText(OscillatorCalibrationCalibratePage::kValue), "");
+    link.node().clearReceived();
+    calibrate.OnDeltaposSpin(1);
+    EXPECT_EQ(sent("k:9,200,3,4,"), std::vector<std::string>{"k:9,200,3,4,131"});
+    ui.onMessage({});
+    calibrate.onCancel();
+    EXPECT_EQ(link.node().value("sim:osc:active", u).value_or(""), "");
 }
 
 TEST_F(UnitSettingsFlow, SettingsOfTheEquipmentViewOpenTheUnitSheet) {
