@@ -209,7 +209,7 @@ long CQelFarSingleHopOrnis::Ends(Setting setting, QelHopEnd& nearEnd, QelHopEnd&
 
 long CQelFarSingleHopOrnis::WriteBoth(const QelHopEnd& nearEnd, const QelHopEnd& farEnd, CCfgObject* source,
                                       qelhop::Snapshot& before, COvraCore* link, BYTE* buffer,
-                                      CQelProgressInfo* progress, bool warmReset) {
+                                      CQelProgressInfo* progress, bool warmReset, bool* farTook) {
     long r = 0;
     const bool farWritten = farEnd.item && farEnd.item->IsModified();
     if (farWritten) {
@@ -220,6 +220,7 @@ long CQelFarSingleHopOrnis::WriteBoth(const QelHopEnd& nearEnd, const QelHopEnd&
             before.RestoreAllBut(source);
             return r;
         }
+        if (farTook) *farTook = true;
         if (warmReset && qelhop::WarmReset(farEnd, m_hop, link, buffer) < 0) return QEL_E_FAIL;
     }
     // Once the far end has the setting the near end follows, also after the user's Cancel: ends that
@@ -324,7 +325,7 @@ long CQelFarSingleHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, 
         return 0;
     }
     CCfgObject* other = source == n.item ? f.item : n.item;
-    // The other end's frequency the node never gave is no more a base than an unknown old one.
+    // An end whose frequency the node never gave is not moved from a guess.
     const std::optional<unsigned> otherValue = qelhop::KnownUValue(other);
     if (oldFrequency.a == 0xFFFFFFFFu || (other && !otherValue)) {
         // Without the frequency it had, the other end can't be moved by the same amount:
@@ -333,14 +334,48 @@ long CQelFarSingleHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, 
         return QEL_E_INVALIDARG;
     }
     if (progress) progress->SetActionString(qelhop::ActionText(Setting::Frequency));
+    const QelHopEnd& edited = source == n.item ? n : f;
+    if (m_follow.item && m_follow.item == source && m_follow.value == newValue) {
+        // An earlier run moved the far end and this end refused to follow: it follows alone now, as
+        // moving the far end again would take it past the frequency this end is to get.
+        const long r = qelhop::Write(edited, link, buffer, progress);
+        if (r >= 0) m_follow = {};
+        return r;
+    }
+    // The step from the edited end's frequency as the node has it now, not as the page showed it: an
+    // edit an earlier run left unsent holds no node value.
+    std::uint32_t nodeTx = 0;
+    if (const long r = ReadNodeFrequency(edited, link, buffer, progress, nodeTx); r < 0) return r;
     // Both ends move by the same amount and keep their duplex spacing (32-bit arithmetic).
-    const std::uint32_t shift =
-        static_cast<std::uint32_t>(newValue) - static_cast<std::uint32_t>(oldFrequency.a);
+    const std::uint32_t shift = static_cast<std::uint32_t>(newValue) - nodeTx;
     qelhop::Snapshot before;
     before.Take(n.item);
     before.Take(f.item);
     if (other) qelhop::SetUValue(other, static_cast<std::uint32_t>(*otherValue + shift));
-    return WriteBoth(n, f, source, before, link, buffer, progress, false);
+    bool farTook = false;
+    const long r = WriteBoth(n, f, source, before, link, buffer, progress, false, &farTook);
+    m_follow = {};
+    if (r < 0 && farTook && n.item && n.item->IsModified()) m_follow = {n.item, qelhop::UValue(n.item)};
+    return r;
+}
+
+long CQelFarSingleHopOrnis::ReadNodeFrequency(const QelHopEnd& end, COvraCore* link, BYTE* buffer,
+                                              CQelProgressInfo* progress, std::uint32_t& value) {
+    std::unique_ptr<CCfgUInt> probe;
+    const unsigned definition = end.item->GetDefinitionId();
+    try {
+        probe = end.item->IsFarEndCommand() ? std::make_unique<CCfgUInt>(m_hop, definition, nullptr)
+                                            : std::make_unique<CCfgUInt>(definition, nullptr);
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    const long r = probe->ReadFromNode(link, reinterpret_cast<char*>(buffer), CQelFarHop::kBufferSize, end.unit);
+    if (r < 0) {
+        qelunits::RecordRead(progress, end.item, r, end.unit);
+        return r;
+    }
+    value = static_cast<std::uint32_t>(probe->GetValue());
+    return 0;
 }
 
 long CQelFarSingleHopOrnis::CheckChangeOfCapacity(bool& increase, int oldCapacity) {

@@ -2,6 +2,7 @@
 // far end is written before the near end (the far radios are reached over the hop itself) and
 // the hop is waited for after each change.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,10 +120,21 @@ private:
     long Ends(qelhop::Setting setting, QelHopEnd& nearEnd, QelHopEnd& farEnd);
     long ListStep(qelhop::Setting setting, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
                   bool* needed, bool capacityAlsoChanges = false);
-    // Far end first; a refused far write leaves the near end unwritten.
+    // The node's value now of the end's item (the item's own may be an edit).
+    long ReadNodeFrequency(const QelHopEnd& end, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
+                           std::uint32_t& value);
+    // Far end first; a refused far write leaves the near end unwritten. farTook: the far end has it.
     long WriteBoth(const QelHopEnd& nearEnd, const QelHopEnd& farEnd, CCfgObject* source,
                    qelhop::Snapshot& before, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
-                   bool warmReset);
+                   bool warmReset, bool* farTook = nullptr);
+
+    // The near end's frequency a run left unsent after the far end took its own: the value it is to
+    // follow with.
+    struct Follow {
+        CCfgObject* item = nullptr;
+        unsigned value = 0;
+    };
+    Follow m_follow;
 };
 
 // One radio pair of the second family: the channel and the interleaving are shared, and the

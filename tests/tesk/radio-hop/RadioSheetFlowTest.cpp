@@ -414,6 +414,55 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     [](const ::testing::TestParamInfo<NearRefusal>& i) { return std::string(i.param.name); });
 
+// A frequency change one end refused is sent again by OK on the hop page opened anew, nothing else
+// changed: the ends end up on the frequencies of the first change, agreeing, not moved a second
+// time from the unsent value (far refusal) nor the far end put on the near end's frequency (near
+// refusal).
+struct RetriedFrequency {
+    const char* name;
+    bool farRefuses;
+    bool askedAgain;  // the reopened page shows the unsent frequency and asks before interrupting
+};
+
+void PrintTo(const RetriedFrequency& c, std::ostream* os) { *os << c.name; }
+
+class SingleHopRetriedFrequency : public RadioSheetFlow, public ::testing::WithParamInterface<RetriedFrequency> {};
+
+TEST_P(SingleHopRetriedFrequency, LeavesBothEndsOnTheFirstChange) {
+    const RetriedFrequency& c = GetParam();
+    (c.farRefuses ? *link.node().farNode(1) : link.node())
+        .injectFault("k:6,5,1,100,1,1,1,", sim::Fault::RefuseFunctional, 1);
+    ui.answerMessage(fw::IdYes);
+    tesktest::ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    openHop(kHop1, [&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopPageZentriSingleSetting*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        page->setItemText(CHopPageZentriSingleSetting::kTxFreq, "39012000");
+        s.pressButton(fw::IdOk);
+    });
+    ASSERT_EQ(result.count(), 1);
+    openHop(kHop1, [&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopPageZentriSingleSetting*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->itemText(CHopPageZentriSingleSetting::kTxFreq), "39012000");
+        if (c.askedAgain) ui.answerMessage(fw::IdYes);
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(result.count(), 1) << "the second OK failed";
+    EXPECT_EQ(nodeValue("k:6,5,1,100,1,1,0", kRadio), "38002000");
+    EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", kRadio), "39012000");
+    EXPECT_EQ(nodeValue("k:6,5,1,100,1,2,0", kRadio), "39010000");
+    EXPECT_EQ(farValue("k:6,5,1,100,1,2,0", kRadio), "38000000");
+    CCfgObject* nearTx = app->GetNodePtr()->SeekCfgObject(kRadio, 1105, CFG_NO_PARAM, CFG_NO_PARAM);
+    ASSERT_NE(nearTx, nullptr);
+    EXPECT_FALSE(nearTx->IsModified()) << "the node has it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SingleHopRetriedFrequency,
+                         ::testing::Values(RetriedFrequency{"FarRefused", true, true},
+                                           RetriedFrequency{"NearRefused", false, false}),
+                         [](const ::testing::TestParamInfo<RetriedFrequency>& i) { return std::string(i.param.name); });
+
 // The ends disagree once the frequency moves, so the hop stays down; the user cancels the run. Whether
 // the Cancel lands before the frequency went out or in the wait for the hop, nothing goes out after it:
 // never the near end's frequency without the far end's, and no base OK.
@@ -623,3 +672,4 @@ TEST_F(FarRangeFromText, TheFarRadiosOwnLimitsRefuseAPowerBeforeAnythingIsSent) 
 }
 
 }  // namespace
+
