@@ -121,6 +121,40 @@ long WarmReset(const QelHopEnd& end, int hop, COvraCore* link, BYTE* buffer) {
     return 0;
 }
 
+long ReadNodeValue(const QelHopEnd& end, int hop, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
+                   std::uint32_t& value) {
+    std::unique_ptr<CCfgUInt> probe;
+    const unsigned definition = end.item->GetDefinitionId();
+    try {
+        probe = end.item->IsFarEndCommand() ? std::make_unique<CCfgUInt>(hop, definition, nullptr)
+                                            : std::make_unique<CCfgUInt>(definition, nullptr);
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    const long r = probe->ReadFromNode(link, reinterpret_cast<char*>(buffer), CQelFarHop::kBufferSize, end.unit);
+    if (r < 0) {
+        qelunits::RecordRead(progress, end.item, r, end.unit);
+        return r;
+    }
+    value = static_cast<std::uint32_t>(probe->GetValue());
+    return 0;
+}
+
+void Followers::Note(CCfgObject* item) {
+    Forget(item);
+    if (item && item->IsModified()) m_items.push_back({item, UValue(item)});
+}
+
+bool Followers::Pending(CCfgObject* item) const {
+    for (const Entry& e : m_items)
+        if (e.item == item && item->IsModified() && e.value == UValue(item)) return true;
+    return false;
+}
+
+void Followers::Forget(const CCfgObject* item) {
+    std::erase_if(m_items, [item](const Entry& e) { return e.item == item; });
+}
+
 CCfgList* NearCapacity(CQelNe* ne, CQelFe* radio, unsigned* fe, unsigned* bus) {
     CCfgList* item = nullptr;
     if (!radio) return nullptr;
@@ -335,17 +369,17 @@ long CQelFarSingleHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, 
     }
     if (progress) progress->SetActionString(qelhop::ActionText(Setting::Frequency));
     const QelHopEnd& edited = source == n.item ? n : f;
-    if (m_follow.item && m_follow.item == source && m_follow.value == newValue) {
+    if (m_followers.Pending(source)) {
         // An earlier run moved the far end and this end refused to follow: it follows alone now, as
         // moving the far end again would take it past the frequency this end is to get.
         const long r = qelhop::Write(edited, link, buffer, progress);
-        if (r >= 0) m_follow = {};
+        if (r >= 0) m_followers.Forget(source);
         return r;
     }
     // The step from the edited end's frequency as the node has it now, not as the page showed it: an
     // edit an earlier run left unsent holds no node value.
     std::uint32_t nodeTx = 0;
-    if (const long r = ReadNodeFrequency(edited, link, buffer, progress, nodeTx); r < 0) return r;
+    if (const long r = qelhop::ReadNodeValue(edited, m_hop, link, buffer, progress, nodeTx); r < 0) return r;
     // Both ends move by the same amount and keep their duplex spacing (32-bit arithmetic).
     const std::uint32_t shift = static_cast<std::uint32_t>(newValue) - nodeTx;
     qelhop::Snapshot before;
@@ -354,28 +388,9 @@ long CQelFarSingleHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, 
     if (other) qelhop::SetUValue(other, static_cast<std::uint32_t>(*otherValue + shift));
     bool farTook = false;
     const long r = WriteBoth(n, f, source, before, link, buffer, progress, false, &farTook);
-    m_follow = {};
-    if (r < 0 && farTook && n.item && n.item->IsModified()) m_follow = {n.item, qelhop::UValue(n.item)};
+    m_followers.Forget(n.item);
+    if (r < 0 && farTook) m_followers.Note(n.item);
     return r;
-}
-
-long CQelFarSingleHopOrnis::ReadNodeFrequency(const QelHopEnd& end, COvraCore* link, BYTE* buffer,
-                                              CQelProgressInfo* progress, std::uint32_t& value) {
-    std::unique_ptr<CCfgUInt> probe;
-    const unsigned definition = end.item->GetDefinitionId();
-    try {
-        probe = end.item->IsFarEndCommand() ? std::make_unique<CCfgUInt>(m_hop, definition, nullptr)
-                                            : std::make_unique<CCfgUInt>(definition, nullptr);
-    } catch (const std::bad_alloc&) {
-        return QEL_E_OUTOFMEMORY;
-    }
-    const long r = probe->ReadFromNode(link, reinterpret_cast<char*>(buffer), CQelFarHop::kBufferSize, end.unit);
-    if (r < 0) {
-        qelunits::RecordRead(progress, end.item, r, end.unit);
-        return r;
-    }
-    value = static_cast<std::uint32_t>(probe->GetValue());
-    return 0;
 }
 
 long CQelFarSingleHopOrnis::CheckChangeOfCapacity(bool& increase, int oldCapacity) {

@@ -89,6 +89,25 @@ void SetUValue(CCfgObject* item, unsigned value);
 // comes is taken as the change taking hold; a refusal that comes is one all the same.
 long Write(const QelHopEnd& end, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
            bool answerMayBeLost = false);
+// The node's value now of the end's item (the item's own may be an edit, not the node's); a failed read
+// is recorded.
+long ReadNodeValue(const QelHopEnd& end, int hop, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
+                   std::uint32_t& value);
+// Near radios that refused the frequency their far radio took: each follows alone with the value it was
+// to get, since moving the far radio again would take it past that value.
+class Followers {
+public:
+    void Note(CCfgObject* item);  // an item holding the unsent value
+    bool Pending(CCfgObject* item) const;  // still holds that value, unsent
+    void Forget(const CCfgObject* item);
+
+private:
+    struct Entry {
+        const CCfgObject* item;
+        unsigned value;
+    };
+    std::vector<Entry> m_items;
+};
 // A warm reset of the radio at that end; QEL_E_FAIL when the item can't be made.
 long WarmReset(const QelHopEnd& end, int hop, COvraCore* link, BYTE* buffer);
 const char* ActionText(Setting setting);
@@ -120,21 +139,12 @@ private:
     long Ends(qelhop::Setting setting, QelHopEnd& nearEnd, QelHopEnd& farEnd);
     long ListStep(qelhop::Setting setting, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
                   bool* needed, bool capacityAlsoChanges = false);
-    // The node's value now of the end's item (the item's own may be an edit).
-    long ReadNodeFrequency(const QelHopEnd& end, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
-                           std::uint32_t& value);
     // Far end first; a refused far write leaves the near end unwritten. farTook: the far end has it.
     long WriteBoth(const QelHopEnd& nearEnd, const QelHopEnd& farEnd, CCfgObject* source,
                    qelhop::Snapshot& before, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
                    bool warmReset, bool* farTook = nullptr);
 
-    // The near end's frequency a run left unsent after the far end took its own: the value it is to
-    // follow with.
-    struct Follow {
-        CCfgObject* item = nullptr;
-        unsigned value = 0;
-    };
-    Follow m_follow;
+    qelhop::Followers m_followers;
 };
 
 // One radio pair of the second family: the channel and the interleaving are shared, and the
