@@ -572,9 +572,13 @@ long CQelFarProtHopOrnis::SetHopFrequencyDiv(CObjDoublet<unsigned> oldFrequency,
             crossed = (srcB == tx[NearB] ? frxB : nrxB) != oldB;
         // Each source moves the other end of its link by the same amount, unless it is a near radio
         // whose far radio took its frequency in an earlier run.
-        if (srcA && newA != 0xFFFFFFFFu && !m_followers.Pending(srcA))
+        const auto followsAlone = [this](CCfgObject* src) {
+            const qelhop::Followers::Entry* e = m_followers.Find(src);
+            return e && e->nearItem == src;
+        };
+        if (srcA && newA != 0xFFFFFFFFu && !followsAlone(srcA))
             move(srcA == tx[NearA] ? (crossed ? FarB : FarA) : (crossed ? NearB : NearA), newA - oldA);
-        if (srcB && newB != 0xFFFFFFFFu && !m_followers.Pending(srcB))
+        if (srcB && newB != 0xFFFFFFFFu && !followsAlone(srcB))
             move(srcB == tx[NearB] ? (crossed ? FarA : FarB) : (crossed ? NearA : NearB), newB - oldB);
     } else {
         // Realign the TX frequencies from the RX frequencies.
@@ -602,7 +606,7 @@ long CQelFarProtHopOrnis::SetHopFrequencyDiv(CObjDoublet<unsigned> oldFrequency,
         if (tx[nearEnd] && tx[nearEnd]->IsModified()) {
             m_followers.Forget(tx[nearEnd]);
             if (qelhop::Write(End(r, nearEnd, tx[nearEnd]), link, buffer, progress) < 0 && farTook)
-                m_followers.Note(tx[nearEnd]);
+                m_followers.Note(tx[nearEnd], qelhop::UValue(tx[nearEnd]), farTx, qelhop::UValue(farTx), true);
         }
     }
     bool up = false;
