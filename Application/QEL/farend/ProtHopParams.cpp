@@ -598,7 +598,8 @@ long CQelFarProtHopOrnis::SetHopFrequencyDiv(CObjDoublet<unsigned> oldFrequency,
     for (const auto& [farEnd, nearEnd] : links) {
         CCfgObject* farTx = tx[farEnd];
         const bool farTook = farTx && farTx->IsModified();
-        if (farTook && qelhop::Write(End(r, farEnd, farTx), link, buffer, progress) < 0) {
+        // A frequency the far radio took without its answer coming back is read back from it.
+        if (farTook && qelhop::Write(End(r, farEnd, farTx), link, buffer, progress, false, m_hop) < 0) {
             moved[farEnd].RestoreAllBut(nullptr);
             moved[nearEnd].RestoreAllBut(nullptr);
             continue;
