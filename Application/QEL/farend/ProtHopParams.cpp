@@ -545,8 +545,8 @@ long CQelFarProtHopOrnis::SetHopFrequencyDiv(CObjDoublet<unsigned> oldFrequency,
         return modified ? RefuseUnknownStep(r, tx, progress, needed) : 0;
     if (needed) return *needed = true, 0;
     if (progress) progress->SetActionString(qelhop::ActionText(Setting::Frequency));
+    BYTE* buffer = m_buffer.get();
     const std::uint32_t newA = qelhop::UValue(srcA), newB = qelhop::UValue(srcB);
-    const std::uint32_t deltaA = newA - oldFrequency.a, deltaB = newB - oldFrequency.b;
     // Each radio the step moves besides the user's edits, as the model holds it before.
     qelhop::Snapshot moved[4];
     for (int i = 0; i < 4; ++i)
@@ -556,16 +556,30 @@ long CQelFarProtHopOrnis::SetHopFrequencyDiv(CObjDoublet<unsigned> oldFrequency,
         if (tx[i]) qelhop::SetUValue(tx[i], qelhop::UValue(tx[i]) + delta);
     };
     if (modified) {
-        if (srcA)
-            crossed = (srcA == tx[NearA] ? frxA : nrxA) != oldFrequency.a;
-        else
-            crossed = (srcB == tx[NearB] ? frxB : nrxB) != oldFrequency.b;
         if (HopMustBeUp(r, tx, link, progress) < 0) return QEL_E_UNEXPECTED;
-        // Each source moves the other end of its link by the same amount.
-        if (srcA && newA != 0xFFFFFFFFu)
-            move(srcA == tx[NearA] ? (crossed ? FarB : FarA) : (crossed ? NearB : NearA), deltaA);
-        if (srcB && newB != 0xFFFFFFFFu)
-            move(srcB == tx[NearB] ? (crossed ? FarA : FarB) : (crossed ? NearA : NearB), deltaB);
+        // Each source's step from its frequency as the node has it now: an edit an earlier run left
+        // unsent holds no node value.
+        std::uint32_t oldA = oldFrequency.a, oldB = oldFrequency.b;
+        for (auto [src, old] : {std::pair{srcA, &oldA}, std::pair{srcB, &oldB}}) {
+            if (!src) continue;
+            const int i = src == tx[NearA] ? NearA : src == tx[NearB] ? NearB : src == tx[FarA] ? FarA : FarB;
+            if (qelhop::ReadNodeValue(End(r, i, src), m_hop, link, buffer, progress, *old) < 0)
+                return QEL_E_UNEXPECTED;
+        }
+        if (srcA)
+            crossed = (srcA == tx[NearA] ? frxA : nrxA) != oldA;
+        else
+            crossed = (srcB == tx[NearB] ? frxB : nrxB) != oldB;
+        // Each source moves the other end of its link by the same amount, unless it is a near radio
+        // whose far radio took its frequency in an earlier run.
+        const auto followsAlone = [this](CCfgObject* src) {
+            const qelhop::Followers::Entry* e = m_followers.Find(src);
+            return e && e->nearItem == src;
+        };
+        if (srcA && newA != 0xFFFFFFFFu && !followsAlone(srcA))
+            move(srcA == tx[NearA] ? (crossed ? FarB : FarA) : (crossed ? NearB : NearA), newA - oldA);
+        if (srcB && newB != 0xFFFFFFFFu && !followsAlone(srcB))
+            move(srcB == tx[NearB] ? (crossed ? FarA : FarB) : (crossed ? NearA : NearB), newB - oldB);
     } else {
         // Realign the TX frequencies from the RX frequencies.
         crossed = xA == frxB || xB == frxA;
@@ -578,19 +592,23 @@ long CQelFarProtHopOrnis::SetHopFrequencyDiv(CObjDoublet<unsigned> oldFrequency,
         if (xB == o2) set(crossed ? FarA : FarB, nrxB);
         if (yB == o2) set(crossed ? NearA : NearB, frxB);
     }
-    BYTE* buffer = m_buffer.get();
     // On each link the far end before its near end; a far end that did not take its frequency keeps its
     // near end where it is, so the link stays up.
     const int links[2][2] = {{FarA, crossed ? NearB : NearA}, {FarB, crossed ? NearA : NearB}};
     for (const auto& [farEnd, nearEnd] : links) {
         CCfgObject* farTx = tx[farEnd];
-        if (farTx && farTx->IsModified() && qelhop::Write(End(r, farEnd, farTx), link, buffer, progress) < 0) {
+        const bool farTook = farTx && farTx->IsModified();
+        // A frequency the far radio took without its answer coming back is read back from it.
+        if (farTook && qelhop::Write(End(r, farEnd, farTx), link, buffer, progress, false, m_hop) < 0) {
             moved[farEnd].RestoreAllBut(nullptr);
             moved[nearEnd].RestoreAllBut(nullptr);
             continue;
         }
-        if (tx[nearEnd] && tx[nearEnd]->IsModified())
-            qelhop::Write(End(r, nearEnd, tx[nearEnd]), link, buffer, progress);
+        if (tx[nearEnd] && tx[nearEnd]->IsModified()) {
+            m_followers.Forget(tx[nearEnd]);
+            if (qelhop::Write(End(r, nearEnd, tx[nearEnd]), link, buffer, progress) < 0 && farTook)
+                m_followers.Note(tx[nearEnd], qelhop::UValue(tx[nearEnd]), farTx, qelhop::UValue(farTx), true);
+        }
     }
     bool up = false;
     return WaitUntilHopUp(up, link, buffer, progress);

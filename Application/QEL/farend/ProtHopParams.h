@@ -70,4 +70,6 @@ private:
 
     // Why the last hop query found the hop not up.
     std::string m_downReason;
+
+    qelhop::Followers m_followers;
 };

@@ -93,11 +93,16 @@ void SetUValue(CCfgObject* item, unsigned value) {
     if (auto* u = dynamic_cast<CCfgUInt*>(item)) *u = value;
 }
 
-long Write(const QelHopEnd& end, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress, bool answerMayBeLost) {
+long Write(const QelHopEnd& end, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress, bool answerMayBeLost,
+           int readBackHop) {
     const CCfgObject::ReadToken before = end.item->BeginRead();
     long r = end.item->WriteIntoNode(link, reinterpret_cast<char*>(buffer), CQelFarHop::kBufferSize, end.unit,
                                      end.param, CFG_NO_PARAM);
     if (answerMayBeLost && (r == QEL_E_CFG_COMMAND_FAILED_LINK || r == QEL_E_CFG_COMMAND_FAILED)) r = 0;
+    std::uint32_t held = 0;
+    if (readBackHop > 0 && QelIsUnconfirmedWrite(r) &&
+        ReadNodeValue(end, readBackHop, link, buffer, nullptr, held) >= 0 && held == UValue(end.item))
+        r = 0;
     if (r < 0)
         qelunits::RecordSend(progress, end.item, r, end.unit);
     else if (!end.item->EditedSince(before))
@@ -119,6 +124,45 @@ long WarmReset(const QelHopEnd& end, int hop, COvraCore* link, BYTE* buffer) {
     reset->SetAsModified();
     reset->WriteIntoNode(link, reinterpret_cast<char*>(buffer), CQelFarHop::kBufferSize, end.unit);
     return 0;
+}
+
+long ReadNodeValue(const QelHopEnd& end, int hop, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
+                   std::uint32_t& value) {
+    std::unique_ptr<CCfgUInt> probe;
+    const unsigned definition = end.item->GetDefinitionId();
+    try {
+        probe = end.item->IsFarEndCommand() ? std::make_unique<CCfgUInt>(hop, definition, nullptr)
+                                            : std::make_unique<CCfgUInt>(definition, nullptr);
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    const long r = probe->ReadFromNode(link, reinterpret_cast<char*>(buffer), CQelFarHop::kBufferSize, end.unit);
+    if (r < 0) {
+        qelunits::RecordRead(progress, end.item, r, end.unit);
+        return r;
+    }
+    value = static_cast<std::uint32_t>(probe->GetValue());
+    return 0;
+}
+
+void Followers::Note(const CCfgObject* nearItem, unsigned nearValue, const CCfgObject* farItem, unsigned farValue,
+                     bool farConfirmed) {
+    Forget(nearItem);
+    Forget(farItem);
+    if (nearItem && farItem) m_items.push_back({nearItem, nearValue, farItem, farValue, farConfirmed});
+}
+
+const Followers::Entry* Followers::Find(CCfgObject* source) const {
+    for (const Entry& e : m_items)
+        if (source && source->IsModified() &&
+            ((e.nearItem == source && e.nearValue == UValue(source)) ||
+             (e.farItem == source && e.farValue == UValue(source))))
+            return &e;
+    return nullptr;
+}
+
+void Followers::Forget(const CCfgObject* item) {
+    std::erase_if(m_items, [item](const Entry& e) { return e.nearItem == item || e.farItem == item; });
 }
 
 CCfgList* NearCapacity(CQelNe* ne, CQelFe* radio, unsigned* fe, unsigned* bus) {
@@ -209,17 +253,21 @@ long CQelFarSingleHopOrnis::Ends(Setting setting, QelHopEnd& nearEnd, QelHopEnd&
 
 long CQelFarSingleHopOrnis::WriteBoth(const QelHopEnd& nearEnd, const QelHopEnd& farEnd, CCfgObject* source,
                                       qelhop::Snapshot& before, COvraCore* link, BYTE* buffer,
-                                      CQelProgressInfo* progress, bool warmReset) {
+                                      CQelProgressInfo* progress, bool warmReset, bool* farTook,
+                                      bool* farUnconfirmed) {
     long r = 0;
     const bool farWritten = farEnd.item && farEnd.item->IsModified();
     if (farWritten) {
-        r = qelhop::Write(farEnd, link, buffer, progress);
+        // A frequency the far end took without its answer coming back is read back from it.
+        r = qelhop::Write(farEnd, link, buffer, progress, false, farUnconfirmed ? m_hop : 0);
         if (r < 0) {
+            if (farUnconfirmed) *farUnconfirmed = QelIsUnconfirmedWrite(r);
             // The far end refused: the near end keeps its old setting, so the hop stays as
             // it was; only the user's own edit stays in the model, marked for sending.
             before.RestoreAllBut(source);
             return r;
         }
+        if (farTook) *farTook = true;
         if (warmReset && qelhop::WarmReset(farEnd, m_hop, link, buffer) < 0) return QEL_E_FAIL;
     }
     // Once the far end has the setting the near end follows, also after the user's Cancel: ends that
@@ -324,7 +372,7 @@ long CQelFarSingleHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, 
         return 0;
     }
     CCfgObject* other = source == n.item ? f.item : n.item;
-    // The other end's frequency the node never gave is no more a base than an unknown old one.
+    // An end whose frequency the node never gave is not moved from a guess.
     const std::optional<unsigned> otherValue = qelhop::KnownUValue(other);
     if (oldFrequency.a == 0xFFFFFFFFu || (other && !otherValue)) {
         // Without the frequency it had, the other end can't be moved by the same amount:
@@ -333,14 +381,40 @@ long CQelFarSingleHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, 
         return QEL_E_INVALIDARG;
     }
     if (progress) progress->SetActionString(qelhop::ActionText(Setting::Frequency));
+    const QelHopEnd& edited = source == n.item ? n : f;
+    const qelhop::Followers::Entry* follow = m_followers.Find(source);
+    if (follow && n.item && f.item) {
+        // An earlier run gave the far end its frequency and the near end did not follow: it follows
+        // alone now, as moving the far end again would take it past the frequency the near end is to
+        // get. A far end that never confirmed its frequency must hold it.
+        std::uint32_t held = 0;
+        if (follow->farConfirmed ||
+            (qelhop::ReadNodeValue(f, m_hop, link, buffer, nullptr, held) >= 0 && held == follow->farValue)) {
+            qelhop::SetUValue(n.item, follow->nearValue);
+            if (f.item->IsModified() && qelhop::UValue(f.item) == follow->farValue) CfgItemMarks::ClearEdit(*f.item);
+            const long r = qelhop::Write(n, link, buffer, progress);
+            if (r >= 0) m_followers.Forget(n.item);
+            return r;
+        }
+        m_followers.Forget(n.item);
+    }
+    // The step from the edited end's frequency as the node has it now, not as the page showed it: an
+    // edit an earlier run left unsent holds no node value.
+    std::uint32_t nodeTx = 0;
+    if (const long r = qelhop::ReadNodeValue(edited, m_hop, link, buffer, progress, nodeTx); r < 0) return r;
     // Both ends move by the same amount and keep their duplex spacing (32-bit arithmetic).
-    const std::uint32_t shift =
-        static_cast<std::uint32_t>(newValue) - static_cast<std::uint32_t>(oldFrequency.a);
+    const std::uint32_t shift = static_cast<std::uint32_t>(newValue) - nodeTx;
     qelhop::Snapshot before;
     before.Take(n.item);
     before.Take(f.item);
     if (other) qelhop::SetUValue(other, static_cast<std::uint32_t>(*otherValue + shift));
-    return WriteBoth(n, f, source, before, link, buffer, progress, false);
+    const std::uint32_t nearTarget = static_cast<std::uint32_t>(qelhop::UValue(n.item));
+    const std::uint32_t farTarget = static_cast<std::uint32_t>(qelhop::UValue(f.item));
+    bool farTook = false, farUnconfirmed = false;
+    const long r = WriteBoth(n, f, source, before, link, buffer, progress, false, &farTook, &farUnconfirmed);
+    m_followers.Forget(n.item);
+    if (r < 0 && (farTook || farUnconfirmed)) m_followers.Note(n.item, nearTarget, f.item, farTarget, farTook);
+    return r;
 }
 
 long CQelFarSingleHopOrnis::CheckChangeOfCapacity(bool& increase, int oldCapacity) {

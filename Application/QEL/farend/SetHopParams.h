@@ -2,6 +2,7 @@
 // far end is written before the near end (the far radios are reached over the hop itself) and
 // the hop is waited for after each change.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,8 +87,34 @@ void SetUValue(CCfgObject* item, unsigned value);
 // modified, so the user's value is neither lost nor taken for sent.
 // answerMayBeLost: the write goes over a hop an earlier write may have broken, so an answer that never
 // comes is taken as the change taking hold; a refusal that comes is one all the same.
+// readBackHop (a hop id): a write whose answer never came is read back over that hop, and counts as
+// done when the node holds the value.
 long Write(const QelHopEnd& end, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
-           bool answerMayBeLost = false);
+           bool answerMayBeLost = false, int readBackHop = 0);
+// The node's value now of the end's item (the item's own may be an edit, not the node's); a failed read
+// is recorded.
+long ReadNodeValue(const QelHopEnd& end, int hop, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
+                   std::uint32_t& value);
+// Near radios that did not follow the frequency their far radio took: each follows alone with the value
+// it was to get, since moving the far radio again would take it past that value.
+class Followers {
+public:
+    struct Entry {
+        const CCfgObject* nearItem;
+        unsigned nearValue;
+        const CCfgObject* farItem;
+        unsigned farValue;
+        bool farConfirmed;  // the far radio answered that it took its value
+    };
+    void Note(const CCfgObject* nearItem, unsigned nearValue, const CCfgObject* farItem, unsigned farValue,
+              bool farConfirmed);
+    // The entry whose near or far item still holds its value as an unsent edit.
+    const Entry* Find(CCfgObject* source) const;
+    void Forget(const CCfgObject* item);
+
+private:
+    std::vector<Entry> m_items;
+};
 // A warm reset of the radio at that end; QEL_E_FAIL when the item can't be made.
 long WarmReset(const QelHopEnd& end, int hop, COvraCore* link, BYTE* buffer);
 const char* ActionText(Setting setting);
@@ -119,10 +146,13 @@ private:
     long Ends(qelhop::Setting setting, QelHopEnd& nearEnd, QelHopEnd& farEnd);
     long ListStep(qelhop::Setting setting, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
                   bool* needed, bool capacityAlsoChanges = false);
-    // Far end first; a refused far write leaves the near end unwritten.
+    // Far end first; a refused far write leaves the near end unwritten. farTook: the far end has it;
+    // farUnconfirmed (asked for): its answer never came and reading it back did not show it.
     long WriteBoth(const QelHopEnd& nearEnd, const QelHopEnd& farEnd, CCfgObject* source,
                    qelhop::Snapshot& before, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
-                   bool warmReset);
+                   bool warmReset, bool* farTook = nullptr, bool* farUnconfirmed = nullptr);
+
+    qelhop::Followers m_followers;
 };
 
 // One radio pair of the second family: the channel and the interleaving are shared, and the

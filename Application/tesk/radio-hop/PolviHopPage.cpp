@@ -247,7 +247,9 @@ long CHopPagePolviSingleSetting::ReadHopNoiseLevels() {
 void CHopPagePolviSingleSetting::OnSetChannel() {
     if (!m_pNear || !AskYesNo(PolviString(184), this, true)) return;
     auto* nearChannel = dynamic_cast<CCfgInt*>(BoundItem(kChannel));
-    const long current = nearChannel ? nearChannel->GetValue() : 1;
+    // A channel the node never gave is none to keep: the dialog offers none as the hop's, and its noise
+    // limit holds for every choice.
+    const long current = nearChannel && !ValueUnread(nearChannel) ? nearChannel->GetValue() : 0;
     // A run the user cancelled needs no message; a failed one names what the node refused.
     m_reasons.clear();
     const long channels = ReadHopChannels();

@@ -656,6 +656,13 @@ TEST_P(SetHopCapacityOrder, ARiseFollowsTheFrequencyAFallPrecedesIt) {
     farCapacity->SetFenkAttr(3);
     ASSERT_TRUE(farCapacity->IsModified());
     const unsigned old = static_cast<unsigned>(farTx->GetValue());
+    // The nodes hold the frequencies the model shows, as after a read.
+    auto* nearTx = dynamic_cast<CCfgUInt*>(h.NearItem(1105));
+    ASSERT_NE(nearTx, nullptr);
+    const auto nearOld = static_cast<unsigned>(nearTx->GetValue());
+    h.node().setValue("k:6,5,1,100,1,1,0", std::to_string(nearOld), h.NearFe());
+    h.farNode().setValue("k:6,5,1,100,1,1,0", std::to_string(old), 3);
+    h.node().setValue("hop.1.txdiff", std::to_string(static_cast<std::uint32_t>(nearOld - old)));
     *farTx = old + 1750;
     CQelSetHopParamsActor* actor = h.hop->GetSetHopParamsActor(&h.w.link.core());
     actor->SetOldCapacity(GetParam().oldCapacity);

@@ -294,3 +294,37 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ReadingRefusal>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The near radio's channel the node refused to give as the page opens: the channel dialog offers no
+// channel as the one the hop has (the program's starting channel is none of the node's), so the noise
+// limit holds for every choice.
+class UnreadNearChannel : public PolviHopFlow {
+    void prepare(sim::SimNode& n) override {
+        n.setValue("k:6,200,2,0", "4", 3);
+        n.injectFault("k:6,200,2,0", sim::Fault::RefuseFunctional);
+    }
+};
+
+TEST_F(UnreadNearChannel, TheChannelDialogOffersNoCurrentChannel) {
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdYes; });
+    tesktest::ModalWatch<CPrgsResultDlg> refused([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    openHop([&](fw::PropertySheet& s) {
+        auto* p = page(s);
+        ASSERT_NE(p, nullptr);
+        int n = 0, f = 0;
+        tesktest::ModalWatch<radiohop::CLumoHopChannel> choose([&](radiohop::CLumoHopChannel& d) {
+            d.GetSelection(n, f);
+            d.reject();
+        });
+        p->OnSetChannel();
+        EXPECT_EQ(choose.count(), 1);
+        EXPECT_EQ(n, -1);
+        EXPECT_EQ(f, -1);
+        EXPECT_FALSE(p->ChannelChosen());
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+}  // namespace

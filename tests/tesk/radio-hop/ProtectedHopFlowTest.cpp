@@ -562,3 +562,71 @@ TEST_F(ProtectedHopFlow, AFarRefusalOfTheCapacityLeavesTheNearCapacity) {
 }
 
 }  // namespace
+namespace {
+
+// A diversity hop whose pair A frequency change one end refused, or the far radio took without its answer
+// coming back: at once or by OK on the hop page opened anew, nothing else changed, pair A ends up on the
+// frequencies of the change, agreeing, and pair B is left alone;
+// not the far radio moved a second time from the unsent value (far refusal), nor moved again past the
+// near radio that is to follow it (near refusal).
+struct RetriedDiversity {
+    const char* name;
+    const char* write;  // the write the node refuses, or takes without answering, in the first OK
+    sim::Fault fault;
+    std::size_t failureLists;  // shown by the first OK
+    bool askedAgain;           // the reopened page shows the unsent frequency and asks before interrupting
+};
+
+void PrintTo(const RetriedDiversity& c, std::ostream* os) { *os << c.name; }
+
+class DiversityRetriedFrequency : public ProtectedHopFlow, public ::testing::WithParamInterface<RetriedDiversity> {
+protected:
+    void SetUp() override {
+        ProtectedHopFlow::SetUp();
+        for (const char* key : {"k:6,5,72,200,3,0", "k:6,5,72,200,3,99"}) link.node().setValue(key, "2");
+    }
+};
+
+TEST_P(DiversityRetriedFrequency, LeavesPairAOnTheFirstChange) {
+    const RetriedDiversity& c = GetParam();
+    std::vector<std::string> rows = sendEdit({}, [&](CHopProtectedPage& page) {
+        ASSERT_EQ(page.itemText(CHopProtectedPage::kTxFreq), "39010000");
+        page.setItemText(CHopProtectedPage::kTxFreq, "39012000");
+        link.node().injectFault(c.write, c.fault);
+    });
+    link.node().clearFaults();
+    tesktest::ModalWatch<CPrgsResultDlg> failures(KeepRows(rows));
+    ASSERT_EQ(rows.size(), c.failureLists);
+    // The simulated radios keep their RX frequencies when their TX frequency moves: a hop set at once
+    // is not opened again, as the page would realign it to those.
+    if (c.failureLists > 0) {
+        int questions = 0;
+        ui.onMessage([&](const fw::MessageRequest&) { return ++questions, int(fw::IdYes); });
+        openHop([&](fw::PropertySheet& s) {
+            auto* page = dynamic_cast<CHopProtectedPage*>(s.page(0));
+            ASSERT_NE(page, nullptr);
+            s.pressButton(fw::IdOk);
+            if (s.isVisible()) s.pressButton(fw::IdCancel);
+        });
+        EXPECT_EQ(questions, c.askedAgain ? 1 : 0);
+        EXPECT_EQ(rows.size(), c.failureLists) << "the second OK failed: " << rows.back();
+    }
+    EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", 3), "38002000");
+    EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", 3), "39012000");
+    EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", 6), "38000000");
+    EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", 6), "39010000");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, DiversityRetriedFrequency,
+                         ::testing::Values(RetriedDiversity{"FarRefused", "k:20,1,1,3,k:6,5,1,100,1,1,1,",
+                                                            sim::Fault::RefuseFunctional, 1, true},
+                                           RetriedDiversity{"NearRefused", "k:6,5,1,100,1,1,1,",
+                                                            sim::Fault::RefuseFunctional, 1, false},
+                                           // Read back, the far radio holds it: its near radio follows at once.
+                                           RetriedDiversity{"FarUnanswered", "k:20,1,1,3,k:6,5,1,100,1,1,1,",
+                                                            sim::Fault::AnswerLost, 0, false}),
+                         [](const ::testing::TestParamInfo<RetriedDiversity>& i) {
+                             return std::string(i.param.name);
+                         });
+
+}  // namespace

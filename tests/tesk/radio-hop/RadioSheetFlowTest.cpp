@@ -414,6 +414,78 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     [](const ::testing::TestParamInfo<NearRefusal>& i) { return std::string(i.param.name); });
 
+// A frequency change one end refused, or the far end took without its answer coming back: the ends end
+// up on the frequencies of the change, agreeing, at once or by OK on the hop page opened anew with
+// nothing else changed; never the far end moved a second time from the unsent value, put on the near
+// end's frequency, or left alone on the new one.
+struct FaultAt {
+    bool far;  // the far node's fault (else the near node's, which carries the far commands too)
+    const char* pattern;
+    sim::Fault fault;
+    int after;
+};
+
+struct RetriedFrequency {
+    const char* name;
+    std::vector<FaultAt> faults;  // while the first OK runs
+    int failureLists;             // shown by the first OK
+    bool askedAgain;              // the reopened page shows the unsent frequency and asks before interrupting
+};
+
+void PrintTo(const RetriedFrequency& c, std::ostream* os) { *os << c.name; }
+
+class SingleHopRetriedFrequency : public RadioSheetFlow, public ::testing::WithParamInterface<RetriedFrequency> {};
+
+TEST_P(SingleHopRetriedFrequency, LeavesBothEndsOnTheChange) {
+    const RetriedFrequency& c = GetParam();
+    for (const FaultAt& f : c.faults)
+        (f.far ? *link.node().farNode(1) : link.node()).injectFault(f.pattern, f.fault, -1, 0, f.after);
+    ui.answerMessage(fw::IdYes);
+    tesktest::ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    openHop(kHop1, [&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopPageZentriSingleSetting*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        page->setItemText(CHopPageZentriSingleSetting::kTxFreq, "39012000");
+        s.pressButton(fw::IdOk);
+    });
+    ASSERT_EQ(result.count(), c.failureLists);
+    link.node().clearFaults();
+    link.node().farNode(1)->clearFaults();
+    openHop(kHop1, [&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopPageZentriSingleSetting*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->itemText(CHopPageZentriSingleSetting::kTxFreq), "39012000");
+        if (c.askedAgain) ui.answerMessage(fw::IdYes);
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(result.count(), c.failureLists) << "the second OK failed";
+    EXPECT_EQ(nodeValue("k:6,5,1,100,1,1,0", kRadio), "38002000");
+    EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", kRadio), "39012000");
+    EXPECT_EQ(nodeValue("k:6,5,1,100,1,2,0", kRadio), "39010000");
+    EXPECT_EQ(farValue("k:6,5,1,100,1,2,0", kRadio), "38000000");
+    CCfgObject* nearTx = app->GetNodePtr()->SeekCfgObject(kRadio, 1105, CFG_NO_PARAM, CFG_NO_PARAM);
+    ASSERT_NE(nearTx, nullptr);
+    EXPECT_FALSE(nearTx->IsModified()) << "the node has it";
+}
+
+constexpr const char* kTxWrite = "k:6,5,1,100,1,1,1,";
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, SingleHopRetriedFrequency,
+    ::testing::Values(
+        RetriedFrequency{"FarRefused", {{true, kTxWrite, sim::Fault::RefuseFunctional, 0}}, 1, true},
+        RetriedFrequency{"NearRefused", {{false, kTxWrite, sim::Fault::RefuseFunctional, 0}}, 1, false},
+        // Read back, the far end holds it: the near end follows in the same run.
+        RetriedFrequency{"FarUnanswered", {{true, kTxWrite, sim::Fault::AnswerLost, 0}}, 0, false},
+        // Not even read back (the page's read and the run's read before the write pass): the next OK
+        // reads it and follows.
+        RetriedFrequency{"FarUnansweredNotReadBack",
+                         {{true, kTxWrite, sim::Fault::AnswerLost, 0},
+                          {false, "k:20,1,1,3,k:6,5,1,100,1,1,0", sim::Fault::RefuseFunctional, 2}},
+                         1,
+                         true}),
+    [](const ::testing::TestParamInfo<RetriedFrequency>& i) { return std::string(i.param.name); });
+
 // The ends disagree once the frequency moves, so the hop stays down; the user cancels the run. Whether
 // the Cancel lands before the frequency went out or in the wait for the hop, nothing goes out after it:
 // never the near end's frequency without the far end's, and no base OK.
