@@ -1,5 +1,6 @@
 // Every verdict of the wizard's tests ("passed", "OK", "found", "no errors") stands on readings: each
-// test runs with each read of its healthy run refused, then unanswered, and gives no verdict without it.
+// test runs with each read of its healthy run refused, then unanswered (a read it repeats also refused
+// after its first answer), and gives no verdict without it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,9 +57,15 @@ std::string Join(const std::vector<std::string>& lines) {
 }
 
 // A run with read refused (or unanswered) gives neither a pass nor a finding, and says what it lacks.
-void ExpectNoVerdictWithout(const CTestCase& t, const std::string& read, bool silent) {
+// later: the read was answered once; a sampling test may then pass on its other samples, saying how
+// many it could not read and why.
+void ExpectNoVerdictWithout(const CTestCase& t, const std::string& read, bool silent, bool later = false) {
     const std::string said = t.GetName() + "\n" + t.GetResult() + "\n" + Join(t.GetNotOffered());
     SCOPED_TRACE(said);
+    if (later && said.find("was unable to read") != std::string::npos) {
+        EXPECT_NE(said.find(read), std::string::npos);
+        return;
+    }
     if (t.IsUnavailable()) {
         EXPECT_FALSE(t.GetNotOffered().empty());
     } else {
@@ -77,6 +84,9 @@ void ExpectNoVerdictWithout(const CTestCase& t, const std::string& read, bool si
     else
         EXPECT_NE(said.find(read), std::string::npos);
 }
+
+// How the node spoils a read: refuses it, leaves it unanswered, or refuses it from its second time on.
+enum class Spoil { Refused, Unanswered, RefusedLater };
 
 struct Kind {
     const char* what;
@@ -110,7 +120,7 @@ template <typename Node>
 void RunTheTable(const std::vector<Kind>& kinds, bool pageByPrefix) {
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.what);
-        std::vector<std::string> reads;
+        std::vector<std::string> reads, healthy;
         {
             Node node;
             auto t = Make(kind, node.model());
@@ -121,17 +131,24 @@ void RunTheTable(const std::vector<Kind>& kinds, bool pageByPrefix) {
                 ASSERT_EQ(t->GetName().find(kind.finding), 0u) << t->GetName();
             }
             reads = Reads(node.sent(), pageByPrefix);
+            healthy = node.sent();
         }
         for (const std::string& r : kind.mustRead)
             EXPECT_NE(std::find(reads.begin(), reads.end(), r), reads.end()) << r;
         for (const std::string& read : reads) {
-            for (bool silent : {false, true}) {
-                SCOPED_TRACE(read + (silent ? " unanswered" : " refused"));
+            // A read the run makes again (a counter each cycle) is also refused only after its first
+            // answer: a later cycle's reading is needed as much as the first.
+            std::vector<Spoil> ways{Spoil::Refused, Spoil::Unanswered};
+            if (std::count(healthy.begin(), healthy.end(), read) > 1) ways.push_back(Spoil::RefusedLater);
+            for (Spoil how : ways) {
+                SCOPED_TRACE(read + (how == Spoil::Unanswered ? " unanswered"
+                                     : how == Spoil::Refused  ? " refused"
+                                                              : " refused after its first answer"));
                 Node node;
-                node.spoil(read, silent);
+                node.spoil(read, how);
                 auto t = Make(kind, node.model());
                 if (!t->IsUnavailable()) RunAsTheWizardDoes(kind, *t);
-                ExpectNoVerdictWithout(*t, read, silent);
+                ExpectNoVerdictWithout(*t, read, how == Spoil::Unanswered, how == Spoil::RefusedLater);
             }
         }
     }
@@ -173,8 +190,9 @@ struct DemoNode {
     }
     CHardwareModel& model() { return strategy->Model(); }
     std::vector<std::string> sent() { return link.node().received(); }
-    void spoil(const std::string& read, bool silent) {
-        link.node().injectFault(read, silent ? sim::Fault::Silence : sim::Fault::RefuseIllegal);
+    void spoil(const std::string& read, Spoil how) {
+        link.node().injectFault(read, how == Spoil::Unanswered ? sim::Fault::Silence : sim::Fault::RefuseIllegal, -1, 0,
+                                how == Spoil::RefusedLater ? 1 : 0);
     }
 };
 
@@ -274,7 +292,17 @@ struct VamoNode {
     }
     CHardwareModel& model() { return vamoModel; }
     std::vector<std::string> sent() { return fake.node.sent; }
-    void spoil(const std::string& read, bool silent) { (silent ? fake.node.silent : fake.node.failing).insert(read); }
+    void spoil(const std::string& read, Spoil how) {
+        if (how != Spoil::RefusedLater) {
+            (how == Spoil::Unanswered ? fake.node.silent : fake.node.failing).insert(read);
+            return;
+        }
+        // Refused from its second sending on: the node fails it before its answer.
+        fake.node.onSend = [this, read, answer = fake.node.onSend, times = 0](const std::string& c) mutable {
+            if (c == read && ++times == 2) fake.node.failing.insert(read);
+            if (answer) answer(c);
+        };
+    }
 };
 
 const std::vector<Kind> kSecondFamily = {

@@ -280,8 +280,8 @@ inline int TurnContrary(CQelNe& ne) {
     return turned;
 }
 
-// Two rows in each management table the node keeps empty, and names of the node's own where it
-// holds the program's starting text.
+// Two rows in each management table the node keeps empty, a CoS remapping per unit, and names of the
+// node's own where it holds the program's starting text.
 inline void FillTables(sim::SimNode& node) {
     for (const auto& [key, name] : {std::pair<const char*, const char*>{"k:4,6,0", "Hill 12 North"},
                                     {"k:4,7,0", "Mast B"},
@@ -296,6 +296,10 @@ inline void FillTables(sim::SimNode& node) {
     };
     for (const auto& [key, rows] : tables)
         if (!node.value(key)) node.setValue(key, rows);
+    // A CoS remapping of each unit's own, none of them the program's built-in queues.
+    for (const sim::Unit& u : node.units())
+        if (const std::string key = "sim:remap:" + std::to_string(u.feNumber); !node.value(key))
+            node.setValue(key, "3 3 2 2 1 1 0 0");
 }
 
 // The loops and forced controls of a state last for ever: the fake clock of a row's many openings

@@ -1,6 +1,7 @@
 // Every road that resets a unit asks the same questions before the node gets the reset: of the unsent
-// edits a changed protection builds anew (No keeps them), and a node window's own (kept open, it
-// stops the reset). With nothing pending none is asked and the node gets the reset once.
+// edits a changed protection builds anew (alarm settings, AUX cross-connections; No keeps them), and a
+// node window's own (kept open, it stops the reset). With nothing pending none is asked and the node
+// gets the reset once.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include "CfgItems/CfgVoid.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
+#include "NodeModel/aux/AuxCCContext.h"
 #include "commissioning/CwzSheet.h"
 #include "node-settings/NeSheet.h"
 #include "node-settings/NodeSettingsEnv.h"
@@ -90,7 +92,7 @@ const UrrRoad kUrrRoads[] = {
      }},
 };
 
-enum class UrrPending { AlarmSettingUnsent, WindowKeptOpen, Nothing };
+enum class UrrPending { AlarmSettingUnsent, AuxConnectionUnsent, WindowKeptOpen, Nothing };
 
 struct UrrCase {
     UrrRoad road;
@@ -101,6 +103,8 @@ const char* urrPendingName(UrrPending p) {
     switch (p) {
         case UrrPending::AlarmSettingUnsent:
             return "AlarmSettingUnsent";
+        case UrrPending::AuxConnectionUnsent:
+            return "AuxConnectionUnsent";
         case UrrPending::WindowKeptOpen:
             return "WindowKeptOpen";
         case UrrPending::Nothing:
@@ -147,6 +151,12 @@ TEST_P(UnitResetRoads, AskTheQuestionsOfEveryResetBeforeTheNodeGetsIt) {
     frame.OpenEquipmentView();
     std::string named;
     if (c.pending == UrrPending::AlarmSettingUnsent) ASSERT_TRUE(tesktest::MarkAnAlarmSettingUnsent(*app, named));
+    if (c.pending == UrrPending::AuxConnectionUnsent) {
+        auto* aux = dynamic_cast<CQelAuxCCContext*>(app->GetNodePtr()->GetAuxCrossConnectionContext());
+        ASSERT_NE(aux, nullptr);
+        ASSERT_EQ(aux->AddPICrossConnection(0x11, 2, 5), 0);
+        named = "PI-bit cross-connections";
+    }
     if (c.pending == UrrPending::WindowKeptOpen) {
         frame.OpenKind(kUrrTestWindow, 8315);
         ASSERT_NE(frame.GetViewSlot(kUrrTestWindow), nullptr);
@@ -169,9 +179,10 @@ TEST_P(UnitResetRoads, AskTheQuestionsOfEveryResetBeforeTheNodeGetsIt) {
     QCoreApplication::sendPostedEvents();
     switch (c.pending) {
         case UrrPending::AlarmSettingUnsent:
+        case UrrPending::AuxConnectionUnsent:
             ASSERT_EQ(unsentAsked.size(), 1u) << ::testing::PrintToString(said);
             EXPECT_NE(unsentAsked[0].find(named), std::string::npos) << unsentAsked[0];
-            EXPECT_TRUE(Holds(named)) << "the alarm setting is gone";
+            EXPECT_TRUE(Holds(named)) << "the edit is gone";
             EXPECT_EQ(Resets(), 0u) << "the node got the reset";
             break;
         case UrrPending::WindowKeptOpen:
@@ -192,7 +203,9 @@ TEST_P(UnitResetRoads, AskTheQuestionsOfEveryResetBeforeTheNodeGetsIt) {
 std::vector<UrrCase> urrCases() {
     std::vector<UrrCase> out;
     for (const UrrRoad& r : kUrrRoads)
-        for (UrrPending p : {UrrPending::AlarmSettingUnsent, UrrPending::WindowKeptOpen, UrrPending::Nothing}) out.push_back({r, p});
+        for (UrrPending p : {UrrPending::AlarmSettingUnsent, UrrPending::AuxConnectionUnsent, UrrPending::WindowKeptOpen,
+                             UrrPending::Nothing})
+            out.push_back({r, p});
     return out;
 }
 

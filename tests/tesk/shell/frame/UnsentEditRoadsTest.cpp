@@ -1,8 +1,8 @@
-// Every kind of edit the model holds unsent (items of the node and of a far node, an alarm setting,
-// PI-bit and AUX line cross-connections, a table, the cross-connection banks), on every road that
-// leaves the node or builds the model anew: the road's question names the edit, and its No keeps the
-// session (or the old model) and the edit. A unit's reset, which reads the protection again, asks of
-// the kinds a changed protection builds anew.
+// Every kind of edit the model holds unsent (items of the node, of a unit below it and of a far node,
+// an alarm setting, PI-bit and AUX line cross-connections, a table, the cross-connection banks), on
+// every road that leaves the node or builds the model anew: the road's question names the edit, and
+// its No keeps the session (or the old model) and the edit. A unit's reset, which reads the
+// protection again, asks of the kinds a changed protection builds anew.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -75,6 +75,24 @@ bool uerAlarmSetting(CTeskApp& app, std::string& named) {
     return tesktest::MarkAnAlarmSettingUnsent(app, named);
 }
 
+// The first item of a list the user can send.
+CCfgObject* uerFirstSendable(CQelVg::CfgList& items) {
+    for (CCfgObject* item : items)
+        if (!item->GetWriteTemplate().empty()) return item;
+    return nullptr;
+}
+
+// A setting of a unit below the node (a radio's, a plug-in's).
+bool uerUnitItem(CTeskApp& app, std::string& named) {
+    for (CQelFe* unit : uerNeOf(app)->GetChildren())
+        if (CCfgObject* item = uerFirstSendable(unit->GetCfgListPtr())) {
+            item->SetAsModified();
+            named = item->GetName();
+            return true;
+        }
+    return false;
+}
+
 CQelAuxCCContext* uerAuxOf(CTeskApp& app) {
     return dynamic_cast<CQelAuxCCContext*>(uerNeOf(app)->GetAuxCrossConnectionContext());
 }
@@ -127,6 +145,7 @@ bool uerBanks(CTeskApp& app, std::string& named) {
 
 const EditKind uerKKinds[] = {
     {"NodeItem", "pelta_aux", uerNearItem},         {"FarNodeItem", "demo", uerFarItem},
+    {"UnitItem", "pelta_aux", uerUnitItem},
     {"AlarmSetting", "pelta_aux", uerAlarmSetting, true},
     {"PiBitConnection", "pelta_aux", uerPiConnection, true},
     {"AuxLineConnection", "pelta_aux", uerAuxLine, true},
