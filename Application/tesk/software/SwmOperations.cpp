@@ -1338,7 +1338,9 @@ int CSwmWindowLogic::CheckDownloadCompatibility(const std::string& path, SwFileC
     CSwmSoftwareFile image(path);
     image.GetProgramIDString(data.fileProgramId);
     const int number = unit->GetFE();
-    const int found = m_doc.ReadProductCode(number, data.productCode);
+    std::string productCode;
+    const int found = m_doc.ReadProductCode(number, productCode);
+    (found == -93 ? data.productCodeNotRead : data.productCode) = productCode;
     if (found == -95) data.unitType = m_doc.UnitTypeName(number);
     if (found < 0) return found;
     const int cmp = swm::CompareProgramIds(data.fileProgramId, data.productCode);
@@ -1373,6 +1375,13 @@ int CSwmWindowLogic::ShowCompatibilityVerdict(int verdict, const std::string& pa
         case -99:
             m_ui.ShowError(mismatch);
             return 7;
+        case -93:
+            return m_ui.AskYesNo(formatN("The product code of the target hardware was not read (%s), so the program "
+                                         "identification (%s) in the software binary file (%s) cannot be checked "
+                                         "against it. Do you want to continue anyway?",
+                                         {d.productCodeNotRead, d.fileProgramId, path}))
+                       ? 6
+                       : 7;
         case -97:
             m_ui.ShowError(format1("The download can not be continued because the download state of the target "
                                    "bank was not read (%s).\n\nRefresh the software window and start the download "

@@ -92,6 +92,8 @@ struct SwFileCompatibilityCheckData {
     std::string fileProgramId, fileVersion, unitType, productCode, bankVersion, hardwareVersion;
     // Why the target bank's download state was not read (verdict -97).
     std::string stateNotRead;
+    // Why the unit's product code was not read (verdict -93).
+    std::string productCodeNotRead;
 };
 
 // Command ids of the window.

@@ -49,6 +49,7 @@
 #include "shell/ops/NodeOps.h"
 #include "shell/ops/OpsSeams.h"
 #include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "software/SwmWindow.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
@@ -2546,5 +2547,76 @@ TEST_F(SwmSimFlow, ClickingAnotherBankAsksBeforeATypedUserLabelGoes) {
     EXPECT_FALSE(props->IsUserLabelChanged());
     for (const std::string& sent : link.node().received()) EXPECT_EQ(sent.find("Typed here"), std::string::npos) << sent;
 }
+
+}  // namespace
+
+namespace {
+
+// A unit whose product code the node refuses or leaves unanswered has no code to hold the image
+// against: the download's check names that and why, instead of calling the image a mismatch with
+// an empty code, and a No leaves the bank and the node untouched.
+struct UnreadProductCode {
+    const char* name;
+    const char* pattern;
+    sim::Fault fault;
+    int unit;
+    const char* reason;
+};
+
+class SwmUnreadProductCode : public SwmSimFlow, public ::testing::WithParamInterface<UnreadProductCode> {};
+
+TEST_P(SwmUnreadProductCode, IsNamedWithItsReasonAndNoLeavesTheBankAlone) {
+    const UnreadProductCode& c = GetParam();
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    // A code the connect did not get, which the node now refuses or leaves unanswered.
+    CQelFe* fe = c.unit > 1000 ? app->GetNodePtr()->GetFEM().FindFEMFe(c.unit / 1000, c.unit % 1000)
+                               : app->GetNodePtr()->FindFe(static_cast<unsigned>(c.unit));
+    ASSERT_NE(fe, nullptr);
+    unsigned id = 0, version = 0, product = 0;
+    fe->GetSWDLGuid(id, version, product);
+    CCfgObject* code = fe->SeekCfgObject(id, static_cast<unsigned>(-1), static_cast<unsigned>(-1));
+    ASSERT_NE(code, nullptr);
+    code->ResetRead();
+    link.node().injectFault(c.pattern, c.fault);
+    const int r = row(*w, c.unit, "1");
+    ASSERT_GE(r, 0);
+    sim::SimNode& node = c.unit > 1000 ? link.farNode(c.unit / 1000) : link.node();
+    const BankState before = nodeBank(node, c.unit % 1000, 1);
+    pick(*w, {r});
+    ASSERT_TRUE(w->Button(swmcmd::kDownload)->isEnabled());
+    // The image carries the unit's own code, which the node holds but did not give.
+    ui.answerFile(writeImage("unread.bin", c.unit > 1000 ? "ZVR300102" : "PVR400001", "R9Z", 4096));
+    ui.answerMessage(fw::IdNo);
+    const std::size_t received = link.node().received().size();
+    w->Button(swmcmd::kDownload)->click();
+    ASSERT_EQ(ui.messages().size(), 1u);
+    const std::string& text = ui.messages()[0].text;
+    EXPECT_NE(text.find("The product code of the target hardware was not read (" + std::string(c.reason) + ")"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("does not match"), std::string::npos) << text;
+    EXPECT_TRUE(w->Logic().Tasks().empty());
+    EXPECT_TRUE(idle(*w));
+    EXPECT_EQ(w->Logic().Rows()[static_cast<std::size_t>(r)].texts[4], "Inactive");
+    // No erase went out, and the bank is as it was.
+    for (std::size_t i = received; i < link.node().received().size(); ++i)
+        EXPECT_EQ(link.node().received()[i].find("m:11,1,3,"), std::string::npos) << link.node().received()[i];
+    const BankState after = nodeBank(node, c.unit % 1000, 1);
+    EXPECT_EQ(after.status, before.status);
+    EXPECT_EQ(after.activity, before.activity);
+    EXPECT_EQ(after.version, before.version);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, SwmUnreadProductCode,
+    ::testing::Values(UnreadProductCode{"Refused", "k:4,20,4", sim::Fault::RefuseFunctional, 4, "functional error"},
+                      UnreadProductCode{"Unknown", "k:4,20,4", sim::Fault::RefuseIllegal, 4, "illegal command"},
+                      UnreadProductCode{"FarRefused", "k:20,1,1,3,k:4,20,4", sim::Fault::RefuseFunctional, 1003,
+                                        "functional error"},
+                      UnreadProductCode{"Silent", "k:4,20,4", sim::Fault::Silence, 4, "the node did not answer"}),
+    [](const ::testing::TestParamInfo<UnreadProductCode>& i) { return std::string(i.param.name); });
 
 }  // namespace
