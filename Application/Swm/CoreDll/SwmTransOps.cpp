@@ -390,7 +390,8 @@ bool CSwmTransDownload::CheckUnitReady(short unit) {
     }
     std::ifstream f(m_path, std::ios::binary);
     char header[32];
-    if (!f || !f.read(header, sizeof header)) return false;
+    m_imageUnread = !f || !f.read(header, sizeof header);
+    if (m_imageUnread) return false;
     return !(header[28] == 'c' && !commandOk);
 }
 
@@ -420,7 +421,12 @@ long CSwmTransDownload::Execute() {
     m_destId = static_cast<long>(dst->GetSoftwareID());
     CQel* model = Model();
     if (!model) return ReportAbort(109);
-    if (!CheckUnitReady(m_destUnit)) return ReportAbort(101);
+    if (!CheckUnitReady(m_destUnit)) {
+        const SSwmErrorDetail detail{m_destUnit, m_destId,
+                                     m_imageUnread ? std::string("the software file could not be read")
+                                                   : swm::failureReason(m_readyResult)};
+        return ReportAbort(101, &detail);
+    }
     if (IsStopped()) return ReportStep(-1, -1, nullptr);
     // A unit that did not answer is not ready either: the erase and the transfer would only wait on it
     // again.

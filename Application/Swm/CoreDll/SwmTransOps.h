@@ -89,6 +89,7 @@ private:
     int m_channel = -1;
     bool m_resumeRequested = false;
     long m_readyResult = 0;  // the unit-ready check's answer
+    bool m_imageUnread = false;  // the unit-ready check could not read the image's header
 };
 
 class CSwmTransRefresh : public CSwmTransaction {

@@ -119,10 +119,12 @@ public:
         if (w && !waitFor([w] { return w->Logic().State().loaded && w->Logic().State().word == 0; })) return nullptr;
         return w;
     }
-    // A software image of size bytes (header at 44) with the given program id and version.
+    // A software image of size bytes (header at 44) with the given program id and version; headerKind
+    // 'c' asks the unit to be ready for it.
     std::string writeImage(const std::string& name, const std::string& programId, const std::string& version,
-                           std::size_t size) {
+                           std::size_t size, char headerKind = 0) {
         std::vector<std::uint8_t> b(size, 0);
+        b[28] = static_cast<std::uint8_t>(headerKind);
         auto word = [&b](std::size_t at, std::uint32_t v) {
             for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
         };
@@ -2618,5 +2620,50 @@ INSTANTIATE_TEST_SUITE_P(
                                         "functional error"},
                       UnreadProductCode{"Silent", "k:4,20,4", sim::Fault::Silence, 4, "the node did not answer"}),
     [](const ::testing::TestParamInfo<UnreadProductCode>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// An image that needs the unit ready, on a unit whose readiness the node refuses: the download fails
+// naming the bank and the node's reason, and the bank is neither erased nor written.
+TEST_F(SwmSimFlow, ARefusedReadinessIsNamedWithTheNodesReason) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    std::string code;
+    ASSERT_EQ(w->Logic().Doc().ReadProductCode(1, code), 1);
+    const BankState before = nodeBank(link.node(), 1, 1);
+    struct Case {
+        sim::Fault fault;
+        const char* reason;
+    } const cases[] = {
+        {sim::Fault::RefuseFunctional, "the node refused it ('#'"},
+        {sim::Fault::RefuseIllegal, "the node refused it ('?'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        link.node().injectFault("k:11,1,200,0", c.fault, 1);
+        pick(*w, {row(*w, 1, "1")});
+        ui.answerFile(writeImage("ready.bin", code, "R9Z", 4096, 'c'));
+        ui.answerMessage(fw::IdYes);  // the channel the path offers
+        ui.answerMessage(fw::IdOk);
+        const std::size_t told = ui.messages().size();
+        const std::size_t received = link.node().received().size();
+        w->Button(swmcmd::kDownload)->click();
+        ASSERT_TRUE(waitFor([&] { return idle(*w) && ui.messages().size() == told + 2; }));
+        const std::string& text = ui.messages().back().text;
+        EXPECT_EQ(text.rfind("The download failed on ", 0), 0u) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        ASSERT_FALSE(w->Logic().Tasks().empty());
+        EXPECT_EQ(w->Logic().Tasks().back().item->GetTaskStatus(), swmtext::kFailed);
+        for (std::size_t i = received; i < link.node().received().size(); ++i)
+            EXPECT_EQ(link.node().received()[i].find("m:11,1,3,"), std::string::npos) << link.node().received()[i];
+        const BankState after = nodeBank(link.node(), 1, 1);
+        EXPECT_EQ(after.status, before.status);
+        EXPECT_EQ(after.version, before.version);
+    }
+}
 
 }  // namespace
