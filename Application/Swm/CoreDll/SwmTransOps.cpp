@@ -188,7 +188,7 @@ long CSwmTransHWHWCompatibility::Execute() {
     return 0;
 }
 
-bool SwmReReadDestination(CSwmTransaction& t, CSwmSwUnit& dest, bool) {
+bool SwmReReadDestination(CSwmTransaction& t, CSwmSwUnit& dest, bool, std::string* why) {
     std::string command = "k:11,1,1,2," + std::to_string(dest.GetLValue());
     const short target = addressed(dest.GetFE(), command, 999);
     COvraCore* link = t.GetCallback() ? t.GetCallback()->GetOvraCore() : nullptr;
@@ -204,8 +204,19 @@ bool SwmReReadDestination(CSwmTransaction& t, CSwmSwUnit& dest, bool) {
         t.ReopenConnection();
     }
     const long r = t.SendKCommand(target, command, -1, nullptr);
-    if (swm::isFailure(r) || !dest.SetDataFromBuffer(t.Answer(), t.AnswerLength())) return false;
-    return dest.GetStatus() == 0;
+    // The transfer is over: what is not known is what the node made of it.
+    const char* sent = "the bank's state after the transfer was not read back (";
+    if (swm::isFailure(r)) {
+        if (why) *why = sent + swm::failureReason(r) + ")";
+        return false;
+    }
+    if (!dest.SetDataFromBuffer(t.Answer(), t.AnswerLength())) {
+        if (why) *why = sent + std::string("the node's answer could not be read)");
+        return false;
+    }
+    if (dest.GetStatus() == 0) return true;
+    if (why) *why = "the node holds the bank as " + dest.GetStringStatus();
+    return false;
 }
 
 long CSwmTransCopy::Execute() {
@@ -333,11 +344,12 @@ long CSwmTransCopy::Execute() {
         ReportStep(-1, -1, nullptr);
         return 0;
     }
-    if (SwmReReadDestination(*this, *dst, true)) {
+    SSwmErrorDetail detail{m_dstUnit, m_dstId, {}};
+    if (SwmReReadDestination(*this, *dst, true, &detail.reason)) {
         if (!IsStopped()) ReportStep(-1, -1, nullptr);
         return 0;
     }
-    return ReportAbort(109);
+    return ReportAbort(109, &detail);
 }
 
 long CSwmTransCopy::OnStopped() {
@@ -489,11 +501,12 @@ long CSwmTransDownload::Execute() {
         ReportStep(-1, -1, nullptr);
         return 0;
     }
-    if (SwmReReadDestination(*this, *dst, true)) {
+    SSwmErrorDetail detail{m_destUnit, m_destId, {}};
+    if (SwmReReadDestination(*this, *dst, true, &detail.reason)) {
         if (!IsStopped()) ReportStep(-1, -1, nullptr);
         return 0;
     }
-    return ReportAbort(109);
+    return ReportAbort(109, &detail);
 }
 
 std::int32_t SwmTftpDownloadCallback(void* ctx, std::int32_t id, std::uint16_t event, std::intptr_t* data) {

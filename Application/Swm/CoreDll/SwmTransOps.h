@@ -48,8 +48,9 @@ public:
     long Execute() override;
 };
 
-// Re-reads the destination's record after a copy or download: true when it was read and is Valid.
-bool SwmReReadDestination(CSwmTransaction& t, CSwmSwUnit& dest, bool wrapAbove999);
+// Re-reads the destination's record after a copy or download: true when it was read and is Valid;
+// otherwise why says what the node gave instead.
+bool SwmReReadDestination(CSwmTransaction& t, CSwmSwUnit& dest, bool wrapAbove999, std::string* why = nullptr);
 
 class CSwmTransCopy : public CSwmTransaction {
 public:

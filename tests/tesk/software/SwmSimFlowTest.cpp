@@ -2625,45 +2625,74 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// An image that needs the unit ready, on a unit whose readiness the node refuses: the download fails
-// naming the bank and the node's reason, and the bank is neither erased nor written.
-TEST_F(SwmSimFlow, ARefusedReadinessIsNamedWithTheNodesReason) {
+// A download the node refuses at one of its steps fails naming the bank and the node's reason: the
+// unit's readiness for an image that needs it (the bank neither erased nor written), and the read
+// back of the bank after the transfer, also of a copy (the list then shows what the node holds).
+TEST_F(SwmSimFlow, ADownloadOrCopyRefusedAtAStepIsNamedWithTheNodesReason) {
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());
     CSwmWindow* w = Open();
     ASSERT_NE(w, nullptr);
     std::string code;
     ASSERT_EQ(w->Logic().Doc().ReadProductCode(1, code), 1);
-    const BankState before = nodeBank(link.node(), 1, 1);
     struct Case {
+        const char* pattern;
         sim::Fault fault;
+        bool transferred;
         const char* reason;
     } const cases[] = {
-        {sim::Fault::RefuseFunctional, "the node refused it ('#'"},
-        {sim::Fault::RefuseIllegal, "the node refused it ('?'"},
+        {"k:11,1,200,0", sim::Fault::RefuseFunctional, false, ": the node refused it ('#'"},
+        {"k:11,1,200,0", sim::Fault::RefuseIllegal, false, ": the node refused it ('?'"},
+        {"k:11,1,1,2,", sim::Fault::RefuseFunctional, true,
+         ": the bank's state after the transfer was not read back (the node refused it ('#'"},
+        {"k:11,1,1,2,", sim::Fault::Silence, true,
+         ": the bank's state after the transfer was not read back (the node did not answer)"},
     };
+    int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
-        link.node().injectFault("k:11,1,200,0", c.fault, 1);
+        const BankState before = nodeBank(link.node(), 1, 1);
+        const std::string version = "R9" + std::string(1, static_cast<char>('A' + n++));
+        link.node().injectFault(c.pattern, c.fault);
         pick(*w, {row(*w, 1, "1")});
-        ui.answerFile(writeImage("ready.bin", code, "R9Z", 4096, 'c'));
+        ui.answerFile(writeImage("step.bin", code, version, 4096, 'c'));
         ui.answerMessage(fw::IdYes);  // the channel the path offers
         ui.answerMessage(fw::IdOk);
         const std::size_t told = ui.messages().size();
         const std::size_t received = link.node().received().size();
         w->Button(swmcmd::kDownload)->click();
         ASSERT_TRUE(waitFor([&] { return idle(*w) && ui.messages().size() == told + 2; }));
+        link.node().clearFaults();
         const std::string& text = ui.messages().back().text;
         EXPECT_EQ(text.rfind("The download failed on ", 0), 0u) << text;
         EXPECT_NE(text.find(c.reason), std::string::npos) << text;
         ASSERT_FALSE(w->Logic().Tasks().empty());
         EXPECT_EQ(w->Logic().Tasks().back().item->GetTaskStatus(), swmtext::kFailed);
+        const BankState after = nodeBank(link.node(), 1, 1);
+        if (c.transferred) {
+            EXPECT_EQ(after.version, version);
+            EXPECT_EQ(w->Logic().Rows()[static_cast<std::size_t>(row(*w, 1, "1"))].texts[3], version);
+            continue;
+        }
         for (std::size_t i = received; i < link.node().received().size(); ++i)
             EXPECT_EQ(link.node().received()[i].find("m:11,1,3,"), std::string::npos) << link.node().received()[i];
-        const BankState after = nodeBank(link.node(), 1, 1);
         EXPECT_EQ(after.status, before.status);
         EXPECT_EQ(after.version, before.version);
     }
+    // A copy reads its bank back the same way.
+    link.node().injectFault("k:11,1,1,2,", sim::Fault::RefuseFunctional);
+    pick(*w, {row(*w, 1, "0")});
+    const auto copyDlg = tickCopyTarget("IUA:ORVU 19 - bank 1");
+    ui.answerMessage(fw::IdOk);
+    const std::size_t told = ui.messages().size();
+    w->Button(swmcmd::kCopy)->click();
+    ASSERT_TRUE(waitFor([&] { return idle(*w) && ui.messages().size() == told + 1; }));
+    const std::string& text = ui.messages().back().text;
+    EXPECT_EQ(text.rfind("The copy failed on ", 0), 0u) << text;
+    EXPECT_NE(text.find(": the bank's state after the transfer was not read back (the node refused it ('#'"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(nodeBank(link.node(), 1, 1).version, nodeBank(link.node(), 1, 0).version);
 }
 
 }  // namespace
