@@ -47,7 +47,8 @@ long runSelectionCommand(CSwmTransaction& t, std::uint32_t commandId, bool skipP
         const short target = addressed(u->GetFE(), command, 1000);
         const long r = t.SendMenuCommand(target, command, -1, nullptr);
         if (swm::isFailure(r)) {
-            t.ReportBankError(102, *u, swm::failureReason(r));
+            const bool unanswered = !ovra::isRefusal(r) && r != ovra::kNodeBusy && !ovra::wasCancelled(r);
+            t.ReportBankError(unanswered ? swm::kNotAnswered : 102, *u, swm::failureReason(r));
             return 0;
         }
         t.ReportStep(static_cast<long>(i) + 1, items[i]->GetItemIndex(), u);

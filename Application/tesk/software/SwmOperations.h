@@ -224,6 +224,9 @@ private:
     // other result.
     bool refreshNotStarted(long result, const std::string& after);
     long refreshAfterActivation();
+    // The activation ended without the units' reset: the banks are read again to show what the node
+    // holds.
+    void readBanksWithoutReset();
     void activationChain(const SSwmTransactionReport& r);
     void activationFailed();
     void operationChain(const SSwmTransactionReport& r);

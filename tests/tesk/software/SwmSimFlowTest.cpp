@@ -2696,3 +2696,52 @@ TEST_F(SwmSimFlow, ADownloadOrCopyRefusedAtAStepIsNamedWithTheNodesReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bank command whose answer the node never sends, though it carries the command out: the window
+// says the node may have taken it and reads the banks again, so the list shows what the node holds
+// (an activation pending, a pending state erased) instead of the states from before; a unit whose
+// activation went unanswered is not reset.
+TEST_F(SwmSimFlow, ABankCommandLeftUnansweredShowsWhatTheNodeHolds) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        const char* name;
+        const char* pattern;
+        int unit;
+        int command;
+        bool reset;
+        int nodeActivity;
+        const char* shown;
+    } const cases[] = {
+        {"activation", "m:11,1,2,1,", 3, swmcmd::kActivate, false, 1, "Active-pending"},
+        {"erase of the pending state", "m:11,1,2,2,", 3, swmcmd::kCancelStba, false, 2, "Inactive"},
+        {"activation with reset", "m:11,1,2,1,", 4, swmcmd::kActivate, true, 1, "Active-pending"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().injectFault(c.pattern, sim::Fault::AnswerLost);
+        pick(*w, {row(*w, c.unit, "1")});
+        w->findChild<QCheckBox*>()->setChecked(c.reset);
+        ASSERT_TRUE(w->Logic().IsCommandEnabled(c.command));
+        if (c.reset) ui.answerMessage(fw::IdYes);  // "It may cut the hop traffic."
+        ui.answerMessage(fw::IdOk);
+        const std::size_t told = ui.messages().size() + (c.reset ? 1u : 0u);
+        const std::size_t received = link.node().received().size();
+        ASSERT_TRUE(w->runCommand(c.command));
+        ASSERT_TRUE(waitFor([&] { return idle(*w) && ui.messages().size() == told + 1; })) << stateOf(*w);
+        link.node().clearFaults();
+        const std::string& text = ui.messages().back().text;
+        EXPECT_NE(text.find("the node did not answer. The node may have taken it"), std::string::npos) << text;
+        EXPECT_EQ(nodeBank(link.node(), c.unit, 1).activity, c.nodeActivity);
+        EXPECT_EQ(rowTexts(*w, c.unit, "1")[4], c.shown);
+        EXPECT_EQ(rowTexts(*w, c.unit, "0")[4], "Active");
+        for (std::size_t i = received; i < link.node().received().size(); ++i)
+            EXPECT_NE(link.node().received()[i], "m:11,2");
+    }
+}
+
+}  // namespace
