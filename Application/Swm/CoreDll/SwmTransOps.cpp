@@ -47,8 +47,7 @@ long runSelectionCommand(CSwmTransaction& t, std::uint32_t commandId, bool skipP
         const short target = addressed(u->GetFE(), command, 1000);
         const long r = t.SendMenuCommand(target, command, -1, nullptr);
         if (swm::isFailure(r)) {
-            const bool unanswered = !ovra::isRefusal(r) && r != ovra::kNodeBusy && !ovra::wasCancelled(r);
-            t.ReportBankError(unanswered ? swm::kNotAnswered : 102, *u, swm::failureReason(r));
+            t.ReportBankError(swm::notAnswered(r) ? swm::kNotAnswered : 102, *u, swm::failureReason(r));
             return 0;
         }
         t.ReportStep(static_cast<long>(i) + 1, items[i]->GetItemIndex(), u);
@@ -94,7 +93,8 @@ long CSwmTransErase::Execute() {
         }
         // The node refusing the erase leaves the bank as it was: that is no success.
         if (swm::isFailure(LastResult())) {
-            ReportBankError(102, *u, swm::failureReason(LastResult()));
+            ReportBankError(swm::notAnswered(LastResult()) ? swm::kNotAnswered : 102, *u,
+                            swm::failureReason(LastResult()));
             return 0;
         }
         ReportStep(static_cast<long>(i) + 1, items[i]->GetItemIndex(), u);

@@ -39,6 +39,8 @@ constexpr long kStopNotConfirmed = 120;
 constexpr long kStoppedBeforeStart = 121;
 // A bank command the node left unanswered: it may have carried it out.
 constexpr long kNotAnswered = 122;
+// A failed command that went out and got no answer: neither refused, busy nor stopped.
+bool notAnswered(long result);
 }  // namespace swm
 
 // What an error report names, when it can: the unit, its bank and why (the third data word of

@@ -2701,8 +2701,8 @@ namespace {
 
 // A bank command whose answer the node never sends, though it carries the command out: the window
 // says the node may have taken it and reads the banks again, so the list shows what the node holds
-// (an activation pending, a pending state erased) instead of the states from before; a unit whose
-// activation went unanswered is not reset.
+// (an activation pending, a pending state erased, a bank erased) instead of the states from before; a
+// unit whose activation went unanswered is not reset.
 TEST_F(SwmSimFlow, ABankCommandLeftUnansweredShowsWhatTheNodeHolds) {
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());
@@ -2713,13 +2713,16 @@ TEST_F(SwmSimFlow, ABankCommandLeftUnansweredShowsWhatTheNodeHolds) {
         const char* pattern;
         int unit;
         int command;
+        bool asks;     // the command's own question, answered Yes
         bool reset;
-        int nodeActivity;
+        bool status;   // the node's bank status is looked at, else its activity
+        int nodeValue;
         const char* shown;
     } const cases[] = {
-        {"activation", "m:11,1,2,1,", 3, swmcmd::kActivate, false, 1, "Active-pending"},
-        {"erase of the pending state", "m:11,1,2,2,", 3, swmcmd::kCancelStba, false, 2, "Inactive"},
-        {"activation with reset", "m:11,1,2,1,", 4, swmcmd::kActivate, true, 1, "Active-pending"},
+        {"activation", "m:11,1,2,1,", 3, swmcmd::kActivate, false, false, false, 1, "Active-pending"},
+        {"erase of the pending state", "m:11,1,2,2,", 3, swmcmd::kCancelStba, false, false, false, 2, "Inactive"},
+        {"activation with reset", "m:11,1,2,1,", 4, swmcmd::kActivate, true, true, false, 1, "Active-pending"},
+        {"erase", "m:11,1,3,", 3, swmcmd::kErase, true, false, true, 2, "Empty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2727,17 +2730,18 @@ TEST_F(SwmSimFlow, ABankCommandLeftUnansweredShowsWhatTheNodeHolds) {
         pick(*w, {row(*w, c.unit, "1")});
         w->findChild<QCheckBox*>()->setChecked(c.reset);
         ASSERT_TRUE(w->Logic().IsCommandEnabled(c.command));
-        if (c.reset) ui.answerMessage(fw::IdYes);  // "It may cut the hop traffic."
+        if (c.asks) ui.answerMessage(fw::IdYes);
         ui.answerMessage(fw::IdOk);
-        const std::size_t told = ui.messages().size() + (c.reset ? 1u : 0u);
+        const std::size_t told = ui.messages().size() + (c.asks ? 1u : 0u);
         const std::size_t received = link.node().received().size();
         ASSERT_TRUE(w->runCommand(c.command));
         ASSERT_TRUE(waitFor([&] { return idle(*w) && ui.messages().size() == told + 1; })) << stateOf(*w);
         link.node().clearFaults();
         const std::string& text = ui.messages().back().text;
         EXPECT_NE(text.find("the node did not answer. The node may have taken it"), std::string::npos) << text;
-        EXPECT_EQ(nodeBank(link.node(), c.unit, 1).activity, c.nodeActivity);
-        EXPECT_EQ(rowTexts(*w, c.unit, "1")[4], c.shown);
+        const BankState bank = nodeBank(link.node(), c.unit, 1);
+        EXPECT_EQ(c.status ? bank.status : bank.activity, c.nodeValue);
+        EXPECT_EQ(rowTexts(*w, c.unit, "1")[c.status ? 5 : 4], c.shown);
         EXPECT_EQ(rowTexts(*w, c.unit, "0")[4], "Active");
         for (std::size_t i = received; i < link.node().received().size(); ++i)
             EXPECT_NE(link.node().received()[i], "m:11,2");
