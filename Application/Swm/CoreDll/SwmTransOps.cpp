@@ -121,7 +121,8 @@ long CSwmTransValidation::Execute() {
         const long r = SendMenuCommand(target, command, -1, &error);
         if (swm::isFailure(r) && !acceptedDespite(error, false)) {
             if (anyDone) WaitInterruptible(500);
-            ReportBankError(r == ovra::kFunctionalError ? 104 : 102, *u, swm::failureReason(r));
+            const long code = r == ovra::kFunctionalError ? 104 : swm::notAnswered(r) ? swm::kNotAnswered : 102;
+            ReportBankError(code, *u, swm::failureReason(r));
             return 0;
         }
         anyDone = true;

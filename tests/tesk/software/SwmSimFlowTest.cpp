@@ -2701,10 +2701,16 @@ namespace {
 
 // A bank command whose answer the node never sends, though it carries the command out: the window
 // says the node may have taken it and reads the banks again, so the list shows what the node holds
-// (an activation pending, a pending state erased, a bank erased) instead of the states from before; a
-// unit whose activation went unanswered is not reset.
+// (an activation pending, a pending state erased, a bank erased or validated) instead of the states
+// from before; a unit whose activation went unanswered is not reset.
 TEST_F(SwmSimFlow, ABankCommandLeftUnansweredShowsWhatTheNodeHolds) {
     ASSERT_TRUE(start());
+    {
+        // A bank whose image the node does not hold as valid, for the validation.
+        auto store = sim::swStore(link.node());
+        std::lock_guard<std::mutex> g(store->mutex);
+        store->bank(2, 1)->status = sim::SwInvalid;
+    }
     ASSERT_TRUE(connection().Connect());
     CSwmWindow* w = Open();
     ASSERT_NE(w, nullptr);
@@ -2723,6 +2729,7 @@ TEST_F(SwmSimFlow, ABankCommandLeftUnansweredShowsWhatTheNodeHolds) {
         {"erase of the pending state", "m:11,1,2,2,", 3, swmcmd::kCancelStba, false, false, false, 2, "Inactive"},
         {"activation with reset", "m:11,1,2,1,", 4, swmcmd::kActivate, true, true, false, 1, "Active-pending"},
         {"erase", "m:11,1,3,", 3, swmcmd::kErase, true, false, true, 2, "Empty"},
+        {"validation", "m:11,1,5,", 2, swmcmd::kValidate, false, false, true, 0, "Valid"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
