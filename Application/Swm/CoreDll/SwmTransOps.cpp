@@ -278,7 +278,12 @@ long CSwmTransCopy::Execute() {
         WaitInterruptible(150);
     } else if (swm::isFailure(r)) {
         ReopenConnection();
-        const SSwmErrorDetail detail{m_srcUnit, m_srcId, swm::failureReason(r)};
+        // A copy command the node left unanswered may have started the copy all the same.
+        const SSwmErrorDetail detail{m_srcUnit, m_srcId,
+                                     swm::failureReason(r) +
+                                         (swm::notAnswered(r) ? "; it may be copying all the same: the copy's outcome "
+                                                                "is unknown (Refresh reads the banks again)"
+                                                              : "")};
         return ReportAbort(101, &detail);
     }
 

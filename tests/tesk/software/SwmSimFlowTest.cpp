@@ -2627,7 +2627,8 @@ namespace {
 
 // A download the node refuses at one of its steps fails naming the bank and the node's reason: the
 // unit's readiness for an image that needs it (the bank neither erased nor written), and the read
-// back of the bank after the transfer, also of a copy (the list then shows what the node holds).
+// back of the bank after the transfer, also of a copy (the list then shows what the node holds); a
+// copy command the node takes without an answer is said to be perhaps under way.
 TEST_F(SwmSimFlow, ADownloadOrCopyRefusedAtAStepIsNamedWithTheNodesReason) {
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());
@@ -2679,20 +2680,34 @@ TEST_F(SwmSimFlow, ADownloadOrCopyRefusedAtAStepIsNamedWithTheNodesReason) {
         EXPECT_EQ(after.status, before.status);
         EXPECT_EQ(after.version, before.version);
     }
-    // A copy reads its bank back the same way.
-    link.node().injectFault("k:11,1,1,2,", sim::Fault::RefuseFunctional);
-    pick(*w, {row(*w, 1, "0")});
+    // A copy reads its bank back the same way; a copy command the node took without an answer may
+    // be copying, which the message says.
+    const struct {
+        const char* pattern;
+        sim::Fault fault;
+        const char* reason;
+        bool copied;
+    } copies[] = {
+        {"k:11,1,1,2,", sim::Fault::RefuseFunctional,
+         ": the bank's state after the transfer was not read back (the node refused it ('#'", true},
+        {"m:11,1,200,2,", sim::Fault::AnswerLost,
+         ": the node did not answer; it may be copying all the same: the copy's outcome is unknown", false},
+    };
     const auto copyDlg = tickCopyTarget("IUA:ORVU 19 - bank 1");
-    ui.answerMessage(fw::IdOk);
-    const std::size_t told = ui.messages().size();
-    w->Button(swmcmd::kCopy)->click();
-    ASSERT_TRUE(waitFor([&] { return idle(*w) && ui.messages().size() == told + 1; }));
-    const std::string& text = ui.messages().back().text;
-    EXPECT_EQ(text.rfind("The copy failed on ", 0), 0u) << text;
-    EXPECT_NE(text.find(": the bank's state after the transfer was not read back (the node refused it ('#'"),
-              std::string::npos)
-        << text;
-    EXPECT_EQ(nodeBank(link.node(), 1, 1).version, nodeBank(link.node(), 1, 0).version);
+    for (const auto& c : copies) {
+        SCOPED_TRACE(c.pattern);
+        link.node().injectFault(c.pattern, c.fault);
+        pick(*w, {row(*w, 1, "0")});
+        ui.answerMessage(fw::IdOk);
+        const std::size_t told = ui.messages().size();
+        w->Button(swmcmd::kCopy)->click();
+        ASSERT_TRUE(waitFor([&] { return idle(*w) && ui.messages().size() == told + 1; }));
+        link.node().clearFaults();
+        const std::string& text = ui.messages().back().text;
+        EXPECT_EQ(text.rfind("The copy failed on ", 0), 0u) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        if (c.copied) EXPECT_EQ(nodeBank(link.node(), 1, 1).version, nodeBank(link.node(), 1, 0).version);
+    }
 }
 
 }  // namespace
