@@ -2716,8 +2716,8 @@ namespace {
 
 // A bank command whose answer the node never sends, though it carries the command out: the window
 // says the node may have taken it and reads the banks again, so the list shows what the node holds
-// (an activation pending, a pending state erased, a bank erased or validated) instead of the states
-// from before; a unit whose activation went unanswered is not reset.
+// (an activation pending, a pending state erased, a bank erased, validated or labelled) instead of the
+// states from before; a unit whose activation went unanswered is not reset.
 TEST_F(SwmSimFlow, ABankCommandLeftUnansweredShowsWhatTheNodeHolds) {
     ASSERT_TRUE(start());
     {
@@ -2745,7 +2745,14 @@ TEST_F(SwmSimFlow, ABankCommandLeftUnansweredShowsWhatTheNodeHolds) {
         {"activation with reset", "m:11,1,2,1,", 4, swmcmd::kActivate, true, true, false, 1, "Active-pending"},
         {"erase", "m:11,1,3,", 3, swmcmd::kErase, true, false, true, 2, "Empty"},
         {"validation", "m:11,1,5,", 2, swmcmd::kValidate, false, false, true, 0, "Valid"},
+        {"user label", "m:11,1,4,1,", 2, swmcmd::kUserLabel, false, false, true, 0, "Valid"},
     };
+    // The label dialog takes a new label.
+    tesktest::ModalWatch<QDialog> label([](QDialog& dlg) {
+        if (dlg.windowTitle() != "Change User Label") return;
+        dlg.findChild<QLineEdit*>()->setText("NORTH MAST");
+        dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         link.node().injectFault(c.pattern, sim::Fault::AnswerLost);
@@ -2756,6 +2763,7 @@ TEST_F(SwmSimFlow, ABankCommandLeftUnansweredShowsWhatTheNodeHolds) {
         ui.answerMessage(fw::IdOk);
         const std::size_t told = ui.messages().size() + (c.asks ? 1u : 0u);
         const std::size_t received = link.node().received().size();
+        w->UpdateCommandStates();
         ASSERT_TRUE(w->runCommand(c.command));
         ASSERT_TRUE(waitFor([&] { return idle(*w) && ui.messages().size() == told + 1; })) << stateOf(*w);
         link.node().clearFaults();
@@ -2765,6 +2773,9 @@ TEST_F(SwmSimFlow, ABankCommandLeftUnansweredShowsWhatTheNodeHolds) {
         EXPECT_EQ(c.status ? bank.status : bank.activity, c.nodeValue);
         EXPECT_EQ(rowTexts(*w, c.unit, "1")[c.status ? 5 : 4], c.shown);
         EXPECT_EQ(rowTexts(*w, c.unit, "0")[4], "Active");
+        if (c.command == swmcmd::kUserLabel)
+            EXPECT_EQ(w->Logic().Rows()[static_cast<std::size_t>(row(*w, c.unit, "1"))].unit->GetStringUserLabel(),
+                      "NORTH MAST");
         for (std::size_t i = received; i < link.node().received().size(); ++i)
             EXPECT_NE(link.node().received()[i], "m:11,2");
     }
