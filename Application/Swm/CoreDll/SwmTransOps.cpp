@@ -47,7 +47,7 @@ long runSelectionCommand(CSwmTransaction& t, std::uint32_t commandId, bool skipP
         const short target = addressed(u->GetFE(), command, 1000);
         const long r = t.SendMenuCommand(target, command, -1, nullptr);
         if (swm::isFailure(r)) {
-            t.ReportBankError(102, *u, swm::failureReason(r));
+            t.ReportBankError(swm::notAnswered(r) ? swm::kNotAnswered : 102, *u, swm::failureReason(r));
             return 0;
         }
         t.ReportStep(static_cast<long>(i) + 1, items[i]->GetItemIndex(), u);
@@ -93,7 +93,8 @@ long CSwmTransErase::Execute() {
         }
         // The node refusing the erase leaves the bank as it was: that is no success.
         if (swm::isFailure(LastResult())) {
-            ReportBankError(102, *u, swm::failureReason(LastResult()));
+            ReportBankError(swm::notAnswered(LastResult()) ? swm::kNotAnswered : 102, *u,
+                            swm::failureReason(LastResult()));
             return 0;
         }
         ReportStep(static_cast<long>(i) + 1, items[i]->GetItemIndex(), u);
@@ -120,7 +121,8 @@ long CSwmTransValidation::Execute() {
         const long r = SendMenuCommand(target, command, -1, &error);
         if (swm::isFailure(r) && !acceptedDespite(error, false)) {
             if (anyDone) WaitInterruptible(500);
-            ReportBankError(r == ovra::kFunctionalError ? 104 : 102, *u, swm::failureReason(r));
+            const long code = r == ovra::kFunctionalError ? 104 : swm::notAnswered(r) ? swm::kNotAnswered : 102;
+            ReportBankError(code, *u, swm::failureReason(r));
             return 0;
         }
         anyDone = true;
@@ -188,7 +190,7 @@ long CSwmTransHWHWCompatibility::Execute() {
     return 0;
 }
 
-bool SwmReReadDestination(CSwmTransaction& t, CSwmSwUnit& dest, bool) {
+bool SwmReReadDestination(CSwmTransaction& t, CSwmSwUnit& dest, bool, std::string* why) {
     std::string command = "k:11,1,1,2," + std::to_string(dest.GetLValue());
     const short target = addressed(dest.GetFE(), command, 999);
     COvraCore* link = t.GetCallback() ? t.GetCallback()->GetOvraCore() : nullptr;
@@ -204,8 +206,19 @@ bool SwmReReadDestination(CSwmTransaction& t, CSwmSwUnit& dest, bool) {
         t.ReopenConnection();
     }
     const long r = t.SendKCommand(target, command, -1, nullptr);
-    if (swm::isFailure(r) || !dest.SetDataFromBuffer(t.Answer(), t.AnswerLength())) return false;
-    return dest.GetStatus() == 0;
+    // The transfer is over: what is not known is what the node made of it.
+    const char* sent = "the bank's state after the transfer was not read back (";
+    if (swm::isFailure(r)) {
+        if (why) *why = sent + swm::failureReason(r) + ")";
+        return false;
+    }
+    if (!dest.SetDataFromBuffer(t.Answer(), t.AnswerLength())) {
+        if (why) *why = sent + std::string("the node's answer could not be read)");
+        return false;
+    }
+    if (dest.GetStatus() == 0) return true;
+    if (why) *why = "the node holds the bank as " + dest.GetStringStatus();
+    return false;
 }
 
 long CSwmTransCopy::Execute() {
@@ -265,7 +278,12 @@ long CSwmTransCopy::Execute() {
         WaitInterruptible(150);
     } else if (swm::isFailure(r)) {
         ReopenConnection();
-        const SSwmErrorDetail detail{m_srcUnit, m_srcId, swm::failureReason(r)};
+        // A copy command the node left unanswered may have started the copy all the same.
+        const SSwmErrorDetail detail{m_srcUnit, m_srcId,
+                                     swm::failureReason(r) +
+                                         (swm::notAnswered(r) ? "; it may be copying all the same: the copy's outcome "
+                                                                "is unknown (Refresh reads the banks again)"
+                                                              : "")};
         return ReportAbort(101, &detail);
     }
 
@@ -333,11 +351,12 @@ long CSwmTransCopy::Execute() {
         ReportStep(-1, -1, nullptr);
         return 0;
     }
-    if (SwmReReadDestination(*this, *dst, true)) {
+    SSwmErrorDetail detail{m_dstUnit, m_dstId, {}};
+    if (SwmReReadDestination(*this, *dst, true, &detail.reason)) {
         if (!IsStopped()) ReportStep(-1, -1, nullptr);
         return 0;
     }
-    return ReportAbort(109);
+    return ReportAbort(109, &detail);
 }
 
 long CSwmTransCopy::OnStopped() {
@@ -390,7 +409,8 @@ bool CSwmTransDownload::CheckUnitReady(short unit) {
     }
     std::ifstream f(m_path, std::ios::binary);
     char header[32];
-    if (!f || !f.read(header, sizeof header)) return false;
+    m_imageUnread = !f || !f.read(header, sizeof header);
+    if (m_imageUnread) return false;
     return !(header[28] == 'c' && !commandOk);
 }
 
@@ -420,7 +440,12 @@ long CSwmTransDownload::Execute() {
     m_destId = static_cast<long>(dst->GetSoftwareID());
     CQel* model = Model();
     if (!model) return ReportAbort(109);
-    if (!CheckUnitReady(m_destUnit)) return ReportAbort(101);
+    if (!CheckUnitReady(m_destUnit)) {
+        const SSwmErrorDetail detail{m_destUnit, m_destId,
+                                     m_imageUnread ? std::string("the software file could not be read")
+                                                   : swm::failureReason(m_readyResult)};
+        return ReportAbort(101, &detail);
+    }
     if (IsStopped()) return ReportStep(-1, -1, nullptr);
     // A unit that did not answer is not ready either: the erase and the transfer would only wait on it
     // again.
@@ -483,11 +508,12 @@ long CSwmTransDownload::Execute() {
         ReportStep(-1, -1, nullptr);
         return 0;
     }
-    if (SwmReReadDestination(*this, *dst, true)) {
+    SSwmErrorDetail detail{m_destUnit, m_destId, {}};
+    if (SwmReReadDestination(*this, *dst, true, &detail.reason)) {
         if (!IsStopped()) ReportStep(-1, -1, nullptr);
         return 0;
     }
-    return ReportAbort(109);
+    return ReportAbort(109, &detail);
 }
 
 std::int32_t SwmTftpDownloadCallback(void* ctx, std::int32_t id, std::uint16_t event, std::intptr_t* data) {

@@ -48,8 +48,9 @@ public:
     long Execute() override;
 };
 
-// Re-reads the destination's record after a copy or download: true when it was read and is Valid.
-bool SwmReReadDestination(CSwmTransaction& t, CSwmSwUnit& dest, bool wrapAbove999);
+// Re-reads the destination's record after a copy or download: true when it was read and is Valid;
+// otherwise why says what the node gave instead.
+bool SwmReReadDestination(CSwmTransaction& t, CSwmSwUnit& dest, bool wrapAbove999, std::string* why = nullptr);
 
 class CSwmTransCopy : public CSwmTransaction {
 public:
@@ -89,6 +90,7 @@ private:
     int m_channel = -1;
     bool m_resumeRequested = false;
     long m_readyResult = 0;  // the unit-ready check's answer
+    bool m_imageUnread = false;  // the unit-ready check could not read the image's header
 };
 
 class CSwmTransRefresh : public CSwmTransaction {

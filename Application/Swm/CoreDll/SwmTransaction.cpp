@@ -28,6 +28,10 @@ std::string failureReason(long r) {
     return {};
 }
 
+bool notAnswered(long r) {
+    return isFailure(r) && !ovra::isRefusal(r) && r != ovra::kNodeBusy && !ovra::wasCancelled(r);
+}
+
 std::string transferFailureText(const char* reason) {
     return reason && *reason ? std::string(reason) : std::string("the file transfer failed");
 }

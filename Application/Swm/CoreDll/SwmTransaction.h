@@ -37,6 +37,10 @@ constexpr int kBusyTries = 5;
 // destination bank and why), or the copy was stopped before the node was ordered to make it.
 constexpr long kStopNotConfirmed = 120;
 constexpr long kStoppedBeforeStart = 121;
+// A bank command the node left unanswered: it may have carried it out.
+constexpr long kNotAnswered = 122;
+// A failed command that went out and got no answer: neither refused, busy nor stopped.
+bool notAnswered(long result);
 }  // namespace swm
 
 // What an error report names, when it can: the unit, its bank and why (the third data word of

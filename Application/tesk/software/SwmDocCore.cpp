@@ -336,12 +336,20 @@ int CSwmDocCore::ReadProductCode(int unit, std::string& code) {
     if (a == none || b == none || c == none) return -95;
     CCfgObject* item = fe->SeekCfgObject(a, none, none);
     if (!item) return 0;
-    if (!item->IsReadAlready() && m_link)
+    if (!item->IsReadAlready() && m_link) {
+        long r = ovra::kCancelledBeforeSend;
         onNode([&] {
             if (unit > 1000) item->MakeItBeFarEndCommand(unit / 1000);
             std::vector<char> buffer(4096, 0);
-            item->ReadFromNode(m_link, buffer.data(), 4096, static_cast<unsigned>(unit % 1000), none, none);
+            r = item->ReadFromNode(m_link, buffer.data(), 4096, static_cast<unsigned>(unit % 1000), none, none);
         });
+        // A code the node did not give is no code to compare the image with.
+        if (!item->IsReadAlready()) {
+            code = QelFailureText(r);
+            if (code.empty()) code = "the node did not answer";
+            return -93;
+        }
+    }
     item->GetValueAsString(code);
     return 1;
 }

@@ -136,7 +136,8 @@ public:
     bool IsReleaseNameUnread(int unit, int softwareId) const;
 
     // The product-code item's value of the unit: 1 found, 0 no item, -94 no unit, -95 no download
-    // items, -4217 a far-end unit while far-end management is off (no verdict possible).
+    // items, -4217 a far-end unit while far-end management is off (no verdict possible), -93 the node
+    // did not give it (code then says why).
     virtual int ReadProductCode(int unit, std::string& code);
     virtual long GetSWPacketInfo(CSwmPacketStateInfo& info, int unit);
     // The model's type name of the unit ("" when there is none), for the messages that name it.

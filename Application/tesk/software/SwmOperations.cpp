@@ -598,6 +598,11 @@ void CSwmWindowLogic::tellUnreadReleaseNames() {
     m_ui.ShowError(text + ".");
 }
 
+namespace {
+// Said after a bank command the node left unanswered.
+const std::string kMayHaveTaken = " The node may have taken it: the banks are read again.";
+}  // namespace
+
 void CSwmWindowLogic::activationFailed() {
     m_doc.Core().ClearAllSelections();
     OnTaskReport(5, 0);
@@ -615,17 +620,15 @@ void CSwmWindowLogic::activationChain(const SSwmTransactionReport& r) {
         m_ui.SetStatusText("");
         showFailure("The unit reset", r,
                     " The activation was taken: the unit runs the activated release after its next reset.");
-        m_resetFailed = true;
-        const long next = refreshAfterActivation();
-        if (next >= 0) {
-            m_state.phase = 2;
-            m_state.activeTid = next;
-            m_doc.ActivateTransaction();
-            return;
-        }
-        refreshNotStarted(next, "the activation");
-        putBackBanks(1);
-        activationFailed();
+        readBanksWithoutReset();
+        return;
+    }
+    if (r.event == SWM_REPORT_ERROR && m_state.phase == 0 && r.hasData && r.data[0] == swm::kNotAnswered) {
+        // The node may have taken the activation it did not answer: the banks are read again and show
+        // what it holds, instead of the states from before.
+        m_ui.SetStatusText("");
+        showFailure("The activation", r, kMayHaveTaken);
+        readBanksWithoutReset();
         return;
     }
     if (r.event == SWM_REPORT_ERROR) {
@@ -695,6 +698,20 @@ void CSwmWindowLogic::activationChain(const SSwmTransactionReport& r) {
     m_state.phase = phase;
     m_state.activeTid = next;
     m_doc.ActivateTransaction();
+}
+
+void CSwmWindowLogic::readBanksWithoutReset() {
+    m_resetFailed = true;
+    const long next = refreshAfterActivation();
+    if (next >= 0) {
+        m_state.phase = 2;
+        m_state.activeTid = next;
+        m_doc.ActivateTransaction();
+        return;
+    }
+    refreshNotStarted(next, "the activation");
+    putBackBanks(1);
+    activationFailed();
 }
 
 long CSwmWindowLogic::refreshAfterActivation() {
@@ -796,16 +813,17 @@ void CSwmWindowLogic::operationChain(const SSwmTransactionReport& r) {
     if (r.event == SWM_REPORT_ERROR) {
         // Every refusal reaches the user, and ends what the status bar says is going on.
         m_ui.SetStatusText("");
+        const bool unanswered = m_state.phase == 0 && r.hasData && r.data[0] == swm::kNotAnswered;
         showFailure(m_state.phase == 1 ? "The refresh after " + operationName(m_state.word).substr(4)
                                        : operationName(m_state.word),
-                    r);
+                    r, unanswered ? kMayHaveTaken : std::string());
         OnTaskReport(2, 0);
         if (!m_state.followUp) {
             if (r.hasData) {
                 m_state.lastError = r.data[0];
-                // A functional refusal, or one after the node took the operation on other banks: the
-                // banks are read again.
-                if (r.data[0] == 104 || anyBankDone()) {
+                // A functional refusal, one after the node took the operation on other banks, or a
+                // command the node may have taken unanswered: the banks are read again.
+                if (r.data[0] == 104 || r.data[0] == swm::kNotAnswered || anyBankDone()) {
                     m_state.followUp = true;
                     const long next = m_doc.RefreshSWConfiguration();
                     m_ui.SetStatusText("");
@@ -1338,7 +1356,9 @@ int CSwmWindowLogic::CheckDownloadCompatibility(const std::string& path, SwFileC
     CSwmSoftwareFile image(path);
     image.GetProgramIDString(data.fileProgramId);
     const int number = unit->GetFE();
-    const int found = m_doc.ReadProductCode(number, data.productCode);
+    std::string productCode;
+    const int found = m_doc.ReadProductCode(number, productCode);
+    (found == -93 ? data.productCodeNotRead : data.productCode) = productCode;
     if (found == -95) data.unitType = m_doc.UnitTypeName(number);
     if (found < 0) return found;
     const int cmp = swm::CompareProgramIds(data.fileProgramId, data.productCode);
@@ -1373,6 +1393,13 @@ int CSwmWindowLogic::ShowCompatibilityVerdict(int verdict, const std::string& pa
         case -99:
             m_ui.ShowError(mismatch);
             return 7;
+        case -93:
+            return m_ui.AskYesNo(formatN("The product code of the target hardware was not read (%s), so the program "
+                                         "identification (%s) in the software binary file (%s) cannot be checked "
+                                         "against it. Do you want to continue anyway?",
+                                         {d.productCodeNotRead, d.fileProgramId, path}))
+                       ? 6
+                       : 7;
         case -97:
             m_ui.ShowError(format1("The download can not be continued because the download state of the target "
                                    "bank was not read (%s).\n\nRefresh the software window and start the download "

@@ -92,6 +92,8 @@ struct SwFileCompatibilityCheckData {
     std::string fileProgramId, fileVersion, unitType, productCode, bankVersion, hardwareVersion;
     // Why the target bank's download state was not read (verdict -97).
     std::string stateNotRead;
+    // Why the unit's product code was not read (verdict -93).
+    std::string productCodeNotRead;
 };
 
 // Command ids of the window.
@@ -222,6 +224,9 @@ private:
     // other result.
     bool refreshNotStarted(long result, const std::string& after);
     long refreshAfterActivation();
+    // The activation ended without the units' reset: the banks are read again to show what the node
+    // holds.
+    void readBanksWithoutReset();
     void activationChain(const SSwmTransactionReport& r);
     void activationFailed();
     void operationChain(const SSwmTransactionReport& r);

@@ -49,6 +49,7 @@
 #include "shell/ops/NodeOps.h"
 #include "shell/ops/OpsSeams.h"
 #include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "software/SwmWindow.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
@@ -118,10 +119,12 @@ public:
         if (w && !waitFor([w] { return w->Logic().State().loaded && w->Logic().State().word == 0; })) return nullptr;
         return w;
     }
-    // A software image of size bytes (header at 44) with the given program id and version.
+    // A software image of size bytes (header at 44) with the given program id and version; headerKind
+    // 'c' asks the unit to be ready for it.
     std::string writeImage(const std::string& name, const std::string& programId, const std::string& version,
-                           std::size_t size) {
+                           std::size_t size, char headerKind = 0) {
         std::vector<std::uint8_t> b(size, 0);
+        b[28] = static_cast<std::uint8_t>(headerKind);
         auto word = [&b](std::size_t at, std::uint32_t v) {
             for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
         };
@@ -2545,6 +2548,237 @@ TEST_F(SwmSimFlow, ClickingAnotherBankAsksBeforeATypedUserLabelGoes) {
     EXPECT_TRUE(props->ShowsBank(w->Logic().Rows()[static_cast<std::size_t>(other)].unit));
     EXPECT_FALSE(props->IsUserLabelChanged());
     for (const std::string& sent : link.node().received()) EXPECT_EQ(sent.find("Typed here"), std::string::npos) << sent;
+}
+
+}  // namespace
+
+namespace {
+
+// A unit whose product code the node refuses or leaves unanswered has no code to hold the image
+// against: the download's check names that and why, instead of calling the image a mismatch with
+// an empty code, and a No leaves the bank and the node untouched.
+struct UnreadProductCode {
+    const char* name;
+    const char* pattern;
+    sim::Fault fault;
+    int unit;
+    const char* reason;
+};
+
+class SwmUnreadProductCode : public SwmSimFlow, public ::testing::WithParamInterface<UnreadProductCode> {};
+
+TEST_P(SwmUnreadProductCode, IsNamedWithItsReasonAndNoLeavesTheBankAlone) {
+    const UnreadProductCode& c = GetParam();
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    // A code the connect did not get, which the node now refuses or leaves unanswered.
+    CQelFe* fe = c.unit > 1000 ? app->GetNodePtr()->GetFEM().FindFEMFe(c.unit / 1000, c.unit % 1000)
+                               : app->GetNodePtr()->FindFe(static_cast<unsigned>(c.unit));
+    ASSERT_NE(fe, nullptr);
+    unsigned id = 0, version = 0, product = 0;
+    fe->GetSWDLGuid(id, version, product);
+    CCfgObject* code = fe->SeekCfgObject(id, static_cast<unsigned>(-1), static_cast<unsigned>(-1));
+    ASSERT_NE(code, nullptr);
+    code->ResetRead();
+    link.node().injectFault(c.pattern, c.fault);
+    const int r = row(*w, c.unit, "1");
+    ASSERT_GE(r, 0);
+    sim::SimNode& node = c.unit > 1000 ? link.farNode(c.unit / 1000) : link.node();
+    const BankState before = nodeBank(node, c.unit % 1000, 1);
+    pick(*w, {r});
+    ASSERT_TRUE(w->Button(swmcmd::kDownload)->isEnabled());
+    // The image carries the unit's own code, which the node holds but did not give.
+    ui.answerFile(writeImage("unread.bin", c.unit > 1000 ? "ZVR300102" : "PVR400001", "R9Z", 4096));
+    ui.answerMessage(fw::IdNo);
+    const std::size_t received = link.node().received().size();
+    w->Button(swmcmd::kDownload)->click();
+    ASSERT_EQ(ui.messages().size(), 1u);
+    const std::string& text = ui.messages()[0].text;
+    EXPECT_NE(text.find("The product code of the target hardware was not read (" + std::string(c.reason) + ")"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("does not match"), std::string::npos) << text;
+    EXPECT_TRUE(w->Logic().Tasks().empty());
+    EXPECT_TRUE(idle(*w));
+    EXPECT_EQ(w->Logic().Rows()[static_cast<std::size_t>(r)].texts[4], "Inactive");
+    // No erase went out, and the bank is as it was.
+    for (std::size_t i = received; i < link.node().received().size(); ++i)
+        EXPECT_EQ(link.node().received()[i].find("m:11,1,3,"), std::string::npos) << link.node().received()[i];
+    const BankState after = nodeBank(node, c.unit % 1000, 1);
+    EXPECT_EQ(after.status, before.status);
+    EXPECT_EQ(after.activity, before.activity);
+    EXPECT_EQ(after.version, before.version);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, SwmUnreadProductCode,
+    ::testing::Values(UnreadProductCode{"Refused", "k:4,20,4", sim::Fault::RefuseFunctional, 4, "functional error"},
+                      UnreadProductCode{"Unknown", "k:4,20,4", sim::Fault::RefuseIllegal, 4, "illegal command"},
+                      UnreadProductCode{"FarRefused", "k:20,1,1,3,k:4,20,4", sim::Fault::RefuseFunctional, 1003,
+                                        "functional error"},
+                      UnreadProductCode{"Silent", "k:4,20,4", sim::Fault::Silence, 4, "the node did not answer"}),
+    [](const ::testing::TestParamInfo<UnreadProductCode>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A download the node refuses at one of its steps fails naming the bank and the node's reason: the
+// unit's readiness for an image that needs it (the bank neither erased nor written), and the read
+// back of the bank after the transfer, also of a copy (the list then shows what the node holds); a
+// copy command the node takes without an answer is said to be perhaps under way.
+TEST_F(SwmSimFlow, ADownloadOrCopyRefusedAtAStepIsNamedWithTheNodesReason) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    std::string code;
+    ASSERT_EQ(w->Logic().Doc().ReadProductCode(1, code), 1);
+    struct Case {
+        const char* pattern;
+        sim::Fault fault;
+        bool transferred;
+        const char* reason;
+    } const cases[] = {
+        {"k:11,1,200,0", sim::Fault::RefuseFunctional, false, ": the node refused it ('#'"},
+        {"k:11,1,200,0", sim::Fault::RefuseIllegal, false, ": the node refused it ('?'"},
+        {"k:11,1,1,2,", sim::Fault::RefuseFunctional, true,
+         ": the bank's state after the transfer was not read back (the node refused it ('#'"},
+        {"k:11,1,1,2,", sim::Fault::Silence, true,
+         ": the bank's state after the transfer was not read back (the node did not answer)"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const BankState before = nodeBank(link.node(), 1, 1);
+        const std::string version = "R9" + std::string(1, static_cast<char>('A' + n++));
+        link.node().injectFault(c.pattern, c.fault);
+        pick(*w, {row(*w, 1, "1")});
+        ui.answerFile(writeImage("step.bin", code, version, 4096, 'c'));
+        ui.answerMessage(fw::IdYes);  // the channel the path offers
+        ui.answerMessage(fw::IdOk);
+        const std::size_t told = ui.messages().size();
+        const std::size_t received = link.node().received().size();
+        w->Button(swmcmd::kDownload)->click();
+        ASSERT_TRUE(waitFor([&] { return idle(*w) && ui.messages().size() == told + 2; }));
+        link.node().clearFaults();
+        const std::string& text = ui.messages().back().text;
+        EXPECT_EQ(text.rfind("The download failed on ", 0), 0u) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        ASSERT_FALSE(w->Logic().Tasks().empty());
+        EXPECT_EQ(w->Logic().Tasks().back().item->GetTaskStatus(), swmtext::kFailed);
+        const BankState after = nodeBank(link.node(), 1, 1);
+        if (c.transferred) {
+            EXPECT_EQ(after.version, version);
+            EXPECT_EQ(w->Logic().Rows()[static_cast<std::size_t>(row(*w, 1, "1"))].texts[3], version);
+            continue;
+        }
+        for (std::size_t i = received; i < link.node().received().size(); ++i)
+            EXPECT_EQ(link.node().received()[i].find("m:11,1,3,"), std::string::npos) << link.node().received()[i];
+        EXPECT_EQ(after.status, before.status);
+        EXPECT_EQ(after.version, before.version);
+    }
+    // A copy reads its bank back the same way; a copy command the node took without an answer may
+    // be copying, which the message says.
+    const struct {
+        const char* pattern;
+        sim::Fault fault;
+        const char* reason;
+        bool copied;
+    } copies[] = {
+        {"k:11,1,1,2,", sim::Fault::RefuseFunctional,
+         ": the bank's state after the transfer was not read back (the node refused it ('#'", true},
+        {"m:11,1,200,2,", sim::Fault::AnswerLost,
+         ": the node did not answer; it may be copying all the same: the copy's outcome is unknown", false},
+    };
+    const auto copyDlg = tickCopyTarget("IUA:ORVU 19 - bank 1");
+    for (const auto& c : copies) {
+        SCOPED_TRACE(c.pattern);
+        link.node().injectFault(c.pattern, c.fault);
+        pick(*w, {row(*w, 1, "0")});
+        ui.answerMessage(fw::IdOk);
+        const std::size_t told = ui.messages().size();
+        w->Button(swmcmd::kCopy)->click();
+        ASSERT_TRUE(waitFor([&] { return idle(*w) && ui.messages().size() == told + 1; }));
+        link.node().clearFaults();
+        const std::string& text = ui.messages().back().text;
+        EXPECT_EQ(text.rfind("The copy failed on ", 0), 0u) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        if (c.copied) EXPECT_EQ(nodeBank(link.node(), 1, 1).version, nodeBank(link.node(), 1, 0).version);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A bank command whose answer the node never sends, though it carries the command out: the window
+// says the node may have taken it and reads the banks again, so the list shows what the node holds
+// (an activation pending, a pending state erased, a bank erased, validated or labelled) instead of the
+// states from before; a unit whose activation went unanswered is not reset.
+TEST_F(SwmSimFlow, ABankCommandLeftUnansweredShowsWhatTheNodeHolds) {
+    ASSERT_TRUE(start());
+    {
+        // A bank whose image the node does not hold as valid, for the validation.
+        auto store = sim::swStore(link.node());
+        std::lock_guard<std::mutex> g(store->mutex);
+        store->bank(2, 1)->status = sim::SwInvalid;
+    }
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        const char* name;
+        const char* pattern;
+        int unit;
+        int command;
+        bool asks;     // the command's own question, answered Yes
+        bool reset;
+        bool status;   // the node's bank status is looked at, else its activity
+        int nodeValue;
+        const char* shown;
+    } const cases[] = {
+        {"activation", "m:11,1,2,1,", 3, swmcmd::kActivate, false, false, false, 1, "Active-pending"},
+        {"erase of the pending state", "m:11,1,2,2,", 3, swmcmd::kCancelStba, false, false, false, 2, "Inactive"},
+        {"activation with reset", "m:11,1,2,1,", 4, swmcmd::kActivate, true, true, false, 1, "Active-pending"},
+        {"erase", "m:11,1,3,", 3, swmcmd::kErase, true, false, true, 2, "Empty"},
+        {"validation", "m:11,1,5,", 2, swmcmd::kValidate, false, false, true, 0, "Valid"},
+        {"user label", "m:11,1,4,1,", 2, swmcmd::kUserLabel, false, false, true, 0, "Valid"},
+    };
+    // The label dialog takes a new label.
+    tesktest::ModalWatch<QDialog> label([](QDialog& dlg) {
+        if (dlg.windowTitle() != "Change User Label") return;
+        dlg.findChild<QLineEdit*>()->setText("NORTH MAST");
+        dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().injectFault(c.pattern, sim::Fault::AnswerLost);
+        pick(*w, {row(*w, c.unit, "1")});
+        w->findChild<QCheckBox*>()->setChecked(c.reset);
+        ASSERT_TRUE(w->Logic().IsCommandEnabled(c.command));
+        if (c.asks) ui.answerMessage(fw::IdYes);
+        ui.answerMessage(fw::IdOk);
+        const std::size_t told = ui.messages().size() + (c.asks ? 1u : 0u);
+        const std::size_t received = link.node().received().size();
+        w->UpdateCommandStates();
+        ASSERT_TRUE(w->runCommand(c.command));
+        ASSERT_TRUE(waitFor([&] { return idle(*w) && ui.messages().size() == told + 1; })) << stateOf(*w);
+        link.node().clearFaults();
+        const std::string& text = ui.messages().back().text;
+        EXPECT_NE(text.find("the node did not answer. The node may have taken it"), std::string::npos) << text;
+        const BankState bank = nodeBank(link.node(), c.unit, 1);
+        EXPECT_EQ(c.status ? bank.status : bank.activity, c.nodeValue);
+        EXPECT_EQ(rowTexts(*w, c.unit, "1")[c.status ? 5 : 4], c.shown);
+        EXPECT_EQ(rowTexts(*w, c.unit, "0")[4], "Active");
+        if (c.command == swmcmd::kUserLabel)
+            EXPECT_EQ(w->Logic().Rows()[static_cast<std::size_t>(row(*w, c.unit, "1"))].unit->GetStringUserLabel(),
+                      "NORTH MAST");
+        for (std::size_t i = received; i < link.node().received().size(); ++i)
+            EXPECT_NE(link.node().received()[i], "m:11,2");
+    }
 }
 
 }  // namespace
