@@ -38,7 +38,6 @@
 #include "shell/app/ShellStrings.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/progress/PrgsResultDlg.h"
-#include "support/core/ScopedFakeClock.h"
 #include "tesk/CancelWhenOffered.h"
 #include "tesk/Shots.h"
 #include "tesk/commissioning/CwzFinish.h"
@@ -449,18 +448,10 @@ TEST_F(CwzRadioFlow, UntickingResetSendsNoReset) {
 
 // A radio whose frequency changed with a new bus capacity: the capacity goes out first, followed by
 // the unit reset that makes the radio take it, and is not sent again by the summary's send.
-// The 35-second wait after the reset runs on a fake clock that outlives the program's threads.
+// The 35-second wait after the reset runs on the fixture's fake clock, which outlives the program's
+// threads.
 class CwzCapacityFlow : public CwzRadioFlow {
 protected:
-    void SetUp() override {
-        clock = std::make_unique<testsupport::ScopedFakeClock>();
-        CwzRadioFlow::SetUp();
-    }
-    void TearDown() override {
-        CwzRadioFlow::TearDown();
-        clock.reset();
-    }
-    std::unique_ptr<testsupport::ScopedFakeClock> clock;
     // Radio 3's bus (unit 1, bus 1) set to a new capacity, its frequency changed with it.
     static CCfgList* changeCapacity() {
         CQelFe* radio = tesk::cfgPageEnvironment().Model()->GetNodePtr()->FindFe(3u);
