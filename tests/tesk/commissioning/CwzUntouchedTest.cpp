@@ -62,7 +62,13 @@ void CwzUntouchedWalk::walkAndSendChangingNothing(const char* refused) {
             pages.push_back(s.activePage()->dialogId());
             if (!s.pressButton(fw::IdWizNext)) break;
         }
-        ASSERT_EQ(s.activePage()->dialogId(), 517) << ::testing::PrintToString(pages);
+        if (s.activePage()->dialogId() != 517) {
+            ADD_FAILURE() << "held on " << s.activePage()->dialogId() << " after "
+                          << ::testing::PrintToString(pages) << "\n"
+                          << ::testing::PrintToString(asked);
+            s.pressButton(fw::IdCancel);
+            return;
+        }
         summary = s.Summary()->control<QPlainTextEdit>(1000)->toPlainText().toStdString();
         link.node().clearFaults();
         ModalWatch<CCwzConfirmDlg> yes([&](CCwzConfirmDlg& d) {
@@ -120,9 +126,12 @@ TEST_P(CwzUntouchedRefusal, NextThroughEveryPageAndSendingChangesNoValueOfTheNod
     walkAndSendChangingNothing(GetParam().refused);
 }
 
-// The radios run 16-state: a capacity not read must not turn them to 4-state.
+// The radios run 16-state: a capacity not read must not turn them to 4-state. A radio setting not
+// read is no value to check: it does not hold the page.
 const UntouchedRefusal kUntouchedRefusals[] = {
     {"ProtectedPairCapacity", "pelta_protected_hop", "k:6,5,1,200,1,0"},
+    {"ProtectedPairTxFrequency", "pelta_protected_hop", "k:6,5,1,100,1,1,0"},
+    {"ProtectedPairTxPower", "pelta_protected_hop", "k:6,5,1,100,2,2,0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Refused, CwzUntouchedRefusal, ::testing::ValuesIn(kUntouchedRefusals),
