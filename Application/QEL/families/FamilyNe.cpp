@@ -229,7 +229,8 @@ long CQelFamilyNe::ScanStatusOnlyNE(bool& changed, COvraCore* link, CQelProgress
     int received = qelunits::kBufferSize;
     const long r = link->SendMenuCommand(static_cast<int>(m_feNumber), buffer, length, buffer, &received, 1,
                                          -1, -1, -1, -1, nullptr, "");
-    if (r < 0) {
+    // A refusal keeps its own code, so the failure says the node's reason.
+    if (r < 0 || !QelRefusalText(r).empty()) {
         record(r);
         return QEL_E_INVALID_DATA;
     }

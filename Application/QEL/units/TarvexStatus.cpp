@@ -40,7 +40,8 @@ long CQelTarvexStatus::ScanStatus(CQelSb& sb, bool& changed, COvraCore* link, CQ
     int received = kBuffer;
     const long r = link->SendMenuCommand(static_cast<int>(fe), buffer, length, buffer, &received, 1, -1, -1,
                                          -1, -1, nullptr, "");
-    if (r < 0) {
+    // A refusal keeps its own code, so the failure says the node's reason.
+    if (r < 0 || !QelRefusalText(r).empty()) {
         record(r);
         m_readFailed = true;
         return QEL_E_HOP_STATUS_COMMAND;

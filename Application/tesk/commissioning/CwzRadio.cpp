@@ -324,11 +324,15 @@ bool CCwzPage08::onSetActive() {
 }
 
 bool CCwzPage08::Validate() {
-    const std::uint32_t f = CheckTxFrequency(itemText(kTxFreq), m_limitsKnown, m_freqLow, m_freqHigh, m_step,
-                                             [](unsigned long kHz) {
-                                                 int sb = 0;
-                                                 return CQelOrnisFe::CheckTxFrequency(sb, kHz) >= 0;
-                                             });
+    // A setting the node did not give and the user left is not sent: there is nothing to check.
+    const auto freqCheck = [this] {
+        return CheckTxFrequency(itemText(kTxFreq), m_limitsKnown, m_freqLow, m_freqHigh, m_step,
+                                [](unsigned long kHz) {
+                                    int sb = 0;
+                                    return CQelOrnisFe::CheckTxFrequency(sb, kHz) >= 0;
+                                });
+    };
+    const std::uint32_t f = tesk::cwz::ShownNotRead(*this, kTxFreq) ? 0 : freqCheck();
     if (f != 0) {
         if (!m_limitsKnown && !m_fe) return false;
         std::string text = RhString(f);
@@ -337,7 +341,9 @@ bool CCwzPage08::Validate() {
         Stop(text, this);
         return false;
     }
-    const std::uint32_t p = CheckTxPower(itemText(kMaxPower), m_powerLow, m_powerHigh);
+    const std::uint32_t p = tesk::cwz::ShownNotRead(*this, kMaxPower)
+                                ? 0
+                                : CheckTxPower(itemText(kMaxPower), m_powerLow, m_powerHigh);
     if (p != 0) {
         std::string text = RhString(p);
         if (p == IDS_RH_POWER_RANGE) text = RhFormat(text, {std::to_string(m_powerLow), std::to_string(m_powerHigh)});

@@ -253,6 +253,8 @@ int CCwzPage06::onWizardNext() {
         auto* item = dynamic_cast<CCfgInt*>(BoundItem(id));
         auto* edit = control<QLineEdit>(id);
         if (!item || !edit) continue;
+        // An address the node did not give and the user left is not sent: there is nothing to check.
+        if (Binder(id) && Binder(id)->ShowsNotRead()) continue;
         long v = 0;
         // Text that is not a number is refused: read as 0 it would re-address the port.
         if (tesk::cwz::ParseAddress(edit->text().toStdString(), item->GetMin(), item->GetMax(), v)) continue;

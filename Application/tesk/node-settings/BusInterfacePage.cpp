@@ -219,8 +219,12 @@ int UseShown(const CBinderPage& page, int control) {
     return box && box->isChecked() ? 1 : 0;
 }
 
+bool CapacityNotRead(int selected, const CCfgList* list, int initial) {
+    return list && CfgItemNotRead(list) && selected == initial;
+}
+
 std::string CapacityShown(const QComboBox* box, const CCfgList* list, int initial) {
-    if (list && CfgItemNotRead(list) && SelectedCapacity(box, list) == initial) return tesk::cwz::kSummaryNotRead;
+    if (CapacityNotRead(SelectedCapacity(box, list), list, initial)) return tesk::cwz::kSummaryNotRead;
     return box ? box->currentText().toStdString() : std::string();
 }
 
@@ -538,6 +542,7 @@ void COrvuSettingPage1::OnModifyBus2() {
 int COrvuSettingPage1::onWizardNext() {
     for (int i = 0; i < 2; ++i) {
         const int c = GetSelectedCapacity(i);
+        if (tesk::bus::CapacityNotRead(c, m_pList[i], m_nInitCapacity[i])) continue;
         if (c != -1 && m_busUse) m_busUse(m_nUnit, m_nBus[i], c);
     }
     return 0;
@@ -794,6 +799,7 @@ int COrvuSettingPage1prot::onWizardNext() {
     const int boxes[4] = {0, 2, 1, 3};
     for (int i = 0; i < 4; ++i) {
         const int c = GetSelectedCapacity(boxes[i]);
+        if (tesk::bus::CapacityNotRead(c, m_pList[boxes[i]], m_nInitCapacity[boxes[i]])) continue;
         if (c != -1 && m_busUse) m_busUse(buses[i].first, buses[i].second, c);
     }
     return 0;

@@ -75,6 +75,8 @@ int UseShown(const CBinderPage& page, int control);
 // A bus page's capacity in the summary: the box's text, or the not-read text while the node gave
 // no capacity and the user chose none.
 std::string CapacityShown(const QComboBox* box, const CCfgList* list, int initial);
+// The node gave no capacity and the user chose none: selected is no value of the bus.
+bool CapacityNotRead(int selected, const CCfgList* list, int initial);
 
 // One entry of the commissioning wizard's bus table, as the bus pages need it.
 struct WizardBusState {

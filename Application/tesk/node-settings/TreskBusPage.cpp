@@ -193,7 +193,8 @@ void CTreskSettingTVPage::FindBusRadio(int index) {
 bool CTreskSettingTVPage::onSetActive() {
     const bool wasFilled = IsFilled();
     if (!CBinderPage::onSetActive()) return false;
-    if (!wasFilled && IsFilled()) {
+    // Filled also after a read that failed in part: the buses the node gave keep their capacities.
+    if (!wasFilled) {
         for (int i = 0; i < 3; ++i) {
             m_nInitCapacity[static_cast<std::size_t>(i)] = tesk::bus::ModelCapacity(m_pList[static_cast<std::size_t>(i)]);
             m_nInitUse[static_cast<std::size_t>(i)] = tesk::bus::ModelUse(BoundItem(kUse[i]));
@@ -204,6 +205,12 @@ bool CTreskSettingTVPage::onSetActive() {
         }
         // Bus 3 leads to no radio: never restricted.
         tesk::bus::FillCapacityBox(Box(2), m_pList[2], 0);
+        // A capacity the node did not give is what its box first shows: left so, it is not sent.
+        for (int i = 0; i < 3; ++i) {
+            const CCfgList* list = m_pList[static_cast<std::size_t>(i)];
+            if (list && CfgItemNotRead(list))
+                m_nInitCapacity[static_cast<std::size_t>(i)] = tesk::bus::SelectedCapacity(Box(i), list);
+        }
         if (m_bWizard) {
             OnModifyBus1();
             OnModifyBus2();

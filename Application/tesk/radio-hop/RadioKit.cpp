@@ -190,6 +190,10 @@ int ComboIndex(CCfgCtrl* binder) {
     return combo && combo->GetWindow() ? combo->GetWindow()->currentIndex() : -1;
 }
 
+bool LeftNotRead(CCfgCtrl* binder) {
+    return binder && binder->ShowsNotRead();
+}
+
 std::string ItemText(CCfgObject* item) {
     std::string s;
     if (item) item->GetValueAsString(s);

@@ -78,6 +78,8 @@ CCfgList* CapacityItem(CQelFe* radio, unsigned& unit, unsigned& bus);
 int ComboAttr(CCfgCtrl* binder);
 // The selected index of a list binder's combo; -1 without one.
 int ComboIndex(CCfgCtrl* binder);
+// The binder's control shows its item not read and no one set it: no value to check, none to send.
+bool LeftNotRead(CCfgCtrl* binder);
 // An item's text value ("" without the item).
 std::string ItemText(CCfgObject* item);
 // Shows text in the page's control id as item's value, in italics with the time of the read it is from

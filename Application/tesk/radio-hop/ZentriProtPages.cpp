@@ -522,6 +522,7 @@ void CZentriPairPage::ShowOwnFilledValues(bool) {
 
 bool CZentriPairPage::Checks() {
     auto freq = [this](int i) {
+        if (radiohop::LeftNotRead(Binder(kFreqIds[i]))) return true;
         const int f = FreqIndexOf(i);
         CQelOrnisFe* fe = m_fe[m_bDiversity ? i : m_active];
         const std::uint32_t id = CheckTxFrequency(itemText(kFreqIds[i]), m_bKnown[f], m_freqLow[f], m_freqHigh[f],
@@ -535,6 +536,7 @@ bool CZentriPairPage::Checks() {
         return false;
     };
     auto power = [this](int i) {
+        if (radiohop::LeftNotRead(Binder(kPowerIds[i]))) return true;
         const std::uint32_t id = CheckTxPower(itemText(kPowerIds[i]), m_powerLow[i], m_powerHigh[i]);
         if (id == 0) return true;
         std::string text = RhString(id);

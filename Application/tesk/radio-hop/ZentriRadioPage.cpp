@@ -281,6 +281,7 @@ bool CZentriOU1BPage1::OnTxPowerSpin(int pos, int delta) {
 }
 
 void CZentriOU1BPage1::ClampTxPower() {
+    if (radiohop::LeftNotRead(Binder(kMaxPower))) return;
     const auto v = ClampPower(itemText(kMaxPower), m_powerLow, m_powerHigh);
     if (!v) {
         // No number to pull into the range: say what the range is rather than make a value up.
@@ -354,6 +355,7 @@ void CZentriOU1BPage1::ShowOwnFilledValues(bool) {
 }
 
 bool CZentriOU1BPage1::ValidateTxFrequency() {
+    if (radiohop::LeftNotRead(Binder(kTxFreq))) return true;
     const std::uint32_t id = CheckTxFrequency(itemText(kTxFreq), m_bLimitsKnown, m_freqLow, m_freqHigh, m_step,
                                               m_bLimitsKnown || m_pFe ? &InSubBand : nullptr);
     if (id == 0) return true;
@@ -366,6 +368,7 @@ bool CZentriOU1BPage1::ValidateTxFrequency() {
 }
 
 bool CZentriOU1BPage1::ValidateTxPower() {
+    if (radiohop::LeftNotRead(Binder(kMaxPower))) return true;
     const std::uint32_t id = CheckTxPower(itemText(kMaxPower), m_powerLow, m_powerHigh);
     if (id == 0) return true;
     std::string text = RhString(id);

@@ -209,6 +209,46 @@ TEST_P(ProtectionStateScan, StoresTheThreeWords) {
 INSTANTIATE_TEST_SUITE_P(Replies, ProtectionStateScan, ::testing::ValuesIn(kProtectionCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A status read the node refuses is listed with the node's reason, for the hop status of a bus and
+// for the node's protection state alike.
+TEST(NodeStatusScan, ARefusedStatusReadKeepsTheNodesReason) {
+    const struct {
+        const char* command;
+        sim::Fault fault;
+        const char* reason;
+    } cases[] = {
+        {"k:7,200,1,2", sim::Fault::RefuseIllegal, "illegal command"},
+        {"k:7,200,1,2", sim::Fault::RefuseFunctional, "functional error"},
+        {"k:7,200,1", sim::Fault::RefuseRights, "missing rights"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.reason);
+        World w("pelta_protected");
+        familytest::PeltaLayout(w.link.node(), true);
+        CQelProgressInfo connectSink(prgs_info_refresh);
+        ASSERT_EQ(w.Connect(connectSink, false), 0);
+        CQelProgressActor actor;
+        CQelProgressInfo sink(prgs_info_refresh);
+        sink.AttachActor(&actor);
+        std::vector<std::uint8_t> buffer(4096, 0xEE);
+        bool changed = false;
+        // Only the command itself: a bus's hop status is not the node's protection state.
+        w.link.node().injectFault(c.command, c.fault, 1);
+        if (std::string(c.command) == "k:7,200,1") {
+            EXPECT_LT(w.pelta()->ScanStatusOnlyNE(changed, &w.link.core(), sink, buffer.data()), 0);
+        } else {
+            CQelFe* indoor = w.ne()->FindFe("1");
+            ASSERT_NE(indoor, nullptr);
+            auto* sb = dynamic_cast<CQelTarvexSbIF*>(indoor->FindSb(2));
+            ASSERT_NE(sb, nullptr);
+            EXPECT_EQ(sb->ScanStatus(changed, &w.link.core(), sink, buffer.data()), QEL_E_HOP_STATUS_COMMAND);
+        }
+        ASSERT_EQ(actor.GetCountOfFailedItems(), 1);
+        EXPECT_EQ(QelFailureText(actor.GetFailureList().front()->GetErrorCode()), c.reason);
+        sink.AttachActor(nullptr);
+    }
+}
+
 TEST(NodeStatusScan, PeltaGettersShowTheScan) {
     World w("pelta_protected");
     familytest::PeltaLayout(w.link.node(), true);

@@ -400,6 +400,69 @@ TEST_F(CwzFlow, ManagementAddressesOutsideTheLimitsOrNotNumbersAreRefused) {
     EXPECT_EQ(link.node().value("k:6,1,1,1,3,0"), group);
 }
 
+// An address the node refused to give is no value to check: Next moves on without asking the user
+// to make one up, and the send leaves the node's address as it is. The other address is changed.
+struct UnreadAddress {
+    const char* name;
+    const char* refused;  // the read the node refuses
+    const char* other;    // the other address, changed by the user
+    int otherControl;
+    const char* otherValue;
+};
+
+void PrintTo(const UnreadAddress& c, std::ostream* os) { *os << c.name; }
+
+class CwzUnreadAddress : public CwzFlow, public ::testing::WithParamInterface<UnreadAddress> {};
+
+TEST_P(CwzUnreadAddress, NextMovesOnAndTheSendLeavesItAlone) {
+    const UnreadAddress& c = GetParam();
+    link.node().setValue("k:6,1,1,1,2,0", "1234");
+    link.node().setValue("k:6,1,1,1,3,0", "4052");
+    const auto kept = link.node().value(c.refused);
+    ASSERT_TRUE(kept);
+    std::vector<std::string> said;
+    ui.onMessage([&said](const fw::MessageRequest& r) {
+        said.push_back(r.text);
+        return (r.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+    });
+    ModalWatch<CPrgsResultDlg> refusal([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    link.node().injectFault(c.refused, sim::Fault::RefuseIllegal);
+    int movedTo = 0;
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        passBusScan(s);
+        nextTo(s, 512);
+        s.Management()->control<QLineEdit>(c.otherControl)->setText(c.otherValue);
+        said.clear();
+        s.pressButton(fw::IdWizNext);
+        movedTo = s.activePage()->dialogId();
+        if (movedTo != 513) {
+            s.pressButton(fw::IdCancel);
+            return;
+        }
+        nextTo(s, 517);
+        link.node().clearFaults();
+        link.node().clearReceived();
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        s.pressButton(fw::IdWizNext);
+        EXPECT_EQ(yes.count(), 1);
+        cwztest::finishFromMonitor(s);
+    });
+    EXPECT_EQ(movedTo, 513) << ::testing::PrintToString(said);
+    EXPECT_EQ(link.node().value(c.refused), kept);
+    EXPECT_TRUE(sent(std::string(c.refused).substr(0, 11) + ",1").empty())
+        << ::testing::PrintToString(link.node().received());
+    EXPECT_EQ(link.node().value(c.other).value_or(""), c.otherValue);
+}
+
+const UnreadAddress kUnreadAddresses[] = {
+    {"Address", "k:6,1,1,1,2,0", "k:6,1,1,1,3,0", 1010, "4057"},
+    {"GroupAddress", "k:6,1,1,1,3,0", "k:6,1,1,1,2,0", 1011, "321"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Refused, CwzUnreadAddress, ::testing::ValuesIn(kUnreadAddresses),
+                         [](const ::testing::TestParamInfo<UnreadAddress>& i) { return std::string(i.param.name); });
+
 // The node drops a port change that no confirmation follows: each confirmation goes right after
 // its own setting, so the node keeps every new address.
 TEST_F(CwzFlow, EachPortConfirmationFollowsItsSettingAndTheNodeKeepsTheNewAddresses) {

@@ -38,7 +38,6 @@
 #include "shell/app/ShellStrings.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/progress/PrgsResultDlg.h"
-#include "support/core/ScopedFakeClock.h"
 #include "tesk/CancelWhenOffered.h"
 #include "tesk/Shots.h"
 #include "tesk/commissioning/CwzFinish.h"
@@ -89,6 +88,14 @@ protected:
         return passed;
     }
     static void pressYes(CCwzConfirmDlg& d) { d.findChild<QPushButton*>("yes")->click(); }
+    // From the wizard's start to the first first-family radio page; null when it is not shown.
+    static CCwzPage08* toFirstFamilyRadio(CCwzPropertySheet& s) {
+        EXPECT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 513);
+        EXPECT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage08* radio = s.FirstFamily(1);
+        return radio && s.activePage() == radio ? radio : nullptr;
+    }
     // The demo node's hops operate once its status is read (the bus scan reads it): the
     // second-family page leaves the radio alone until the user ticks Modify.
     static void modifyOperatingHop(CCwzPropertySheet& s, CCwzPage09* radio) {
@@ -247,17 +254,39 @@ TEST_F(CwzRadioFlow, ACurrentModulationTheNodeRefusedIsShownAsNotRead) {
     link.node().injectFault("k:6,5,1,100,5,99", sim::Fault::RefuseIllegal);
     ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
     commission([&](CCwzPropertySheet& s) {
-        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
-        nextTo(s, 513);
-        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
-        CCwzPage08* radio = s.FirstFamily(1);
-        ASSERT_EQ(s.activePage(), radio);
+        CCwzPage08* radio = toFirstFamilyRadio(s);
+        ASSERT_NE(radio, nullptr);
         auto* current = radio->control<QLabel>(CCwzPage08::kCurrentMod);
         ASSERT_NE(current, nullptr);
         EXPECT_EQ(current->text().toStdString(), kCfgCtrlNotReadText);
         s.pressButton(fw::IdCancel);
     });
     EXPECT_GE(failures.count(), 1) << "the refused read was not said";
+}
+
+// A radio taken over whose frequency or power the node refused to give: the setting left as Not
+// read is no value to check, so Next moves on.
+TEST_F(CwzRadioFlow, ARadioSettingTheNodeDidNotGiveDoesNotHoldTheRadioPage) {
+    for (const char* refused : {"k:6,5,1,100,1,1,0", "k:6,5,1,100,2,2,0"}) {
+        SCOPED_TRACE(refused);
+        link.node().injectFault(refused, sim::Fault::RefuseIllegal);
+        ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        std::vector<std::string> said;
+        int movedTo = 0;
+        commission([&](CCwzPropertySheet& s) {
+            CCwzPage08* radio = toFirstFamilyRadio(s);
+            ASSERT_NE(radio, nullptr);
+            radio->control<QCheckBox>(CCwzPage08::kModify)->click();
+            ASSERT_TRUE(radio->SettingsApply());
+            recordMessages(said);
+            s.pressButton(fw::IdWizNext);
+            movedTo = s.activePage()->dialogId();
+            s.pressButton(fw::IdCancel);
+        });
+        link.node().clearFaults();
+        EXPECT_GE(failures.count(), 1);
+        EXPECT_EQ(movedTo, 515) << ::testing::PrintToString(said);
+    }
 }
 
 TEST_F(CwzRadioFlow, FirstFamilyFrequencyOffTheGridAndSixteenStateOnASmallBus) {
@@ -449,18 +478,10 @@ TEST_F(CwzRadioFlow, UntickingResetSendsNoReset) {
 
 // A radio whose frequency changed with a new bus capacity: the capacity goes out first, followed by
 // the unit reset that makes the radio take it, and is not sent again by the summary's send.
-// The 35-second wait after the reset runs on a fake clock that outlives the program's threads.
+// The 35-second wait after the reset runs on the fixture's fake clock, which outlives the program's
+// threads.
 class CwzCapacityFlow : public CwzRadioFlow {
 protected:
-    void SetUp() override {
-        clock = std::make_unique<testsupport::ScopedFakeClock>();
-        CwzRadioFlow::SetUp();
-    }
-    void TearDown() override {
-        CwzRadioFlow::TearDown();
-        clock.reset();
-    }
-    std::unique_ptr<testsupport::ScopedFakeClock> clock;
     // Radio 3's bus (unit 1, bus 1) set to a new capacity, its frequency changed with it.
     static CCfgList* changeCapacity() {
         CQelFe* radio = tesk::cfgPageEnvironment().Model()->GetNodePtr()->FindFe(3u);

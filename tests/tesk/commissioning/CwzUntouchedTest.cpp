@@ -7,11 +7,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <map>
+#include <optional>
 
 #include "commissioning/CwzSheet.h"
 #include "node-settings/BusInterfacePage.h"
 #include "node-settings/TreskBusPage.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "nodesim/src/SimNode.h"
 #include "tesk/commissioning/CwzFinish.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
@@ -20,23 +22,32 @@ namespace {
 
 using tesktest::ModalWatch;
 
-class CwzUntouched : public tesktest::NodeSettingsFlow, public ::testing::WithParamInterface<const char*> {
+// Values the node keeps for itself, not settings: what the wizard reads or the simulator counts.
+bool CwzUntouchedIgnored(const std::string& key) { return key.rfind("sim:", 0) == 0; }
+
+class CwzUntouchedWalk : public tesktest::NodeSettingsFlow {
 public:
-    CwzUntouched() : NodeSettingsFlow(GetParam()) {}
+    explicit CwzUntouchedWalk(const char* profile) : NodeSettingsFlow(profile) {}
 
 protected:
     void SetUp() override {
         NodeSettingsFlow::SetUp();
         tesk::installCommissioningWizard();
     }
+    // Next through every page, then the send: no value of the node changes. The node refuses the
+    // reads that start with refused (none: nullptr) until the summary.
+    void walkAndSendChangingNothing(const char* refused = nullptr);
 };
 
-// Values the node keeps for itself, not settings: what the wizard reads or the simulator counts.
-bool CwzUntouchedIgnored(const std::string& key) { return key.rfind("sim:", 0) == 0; }
-
-TEST_P(CwzUntouched, NextThroughEveryPageAndSendingChangesNoValueOfTheNode) {
+void CwzUntouchedWalk::walkAndSendChangingNothing(const char* refused) {
     if (link.node().isProtected()) link.node().setRights(true);
     const auto before = link.node().allValues();
+    // The refused read's failure list is shown and closed; a walk without refusals shows none.
+    std::optional<ModalWatch<CPrgsResultDlg>> failures;
+    if (refused) {
+        failures.emplace([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        link.node().injectFault(refused, sim::Fault::RefuseIllegal);
+    }
     std::vector<std::string> asked;
     ui.onMessage([&](const fw::MessageRequest& r) {
         asked.push_back(r.text);
@@ -51,8 +62,15 @@ TEST_P(CwzUntouched, NextThroughEveryPageAndSendingChangesNoValueOfTheNode) {
             pages.push_back(s.activePage()->dialogId());
             if (!s.pressButton(fw::IdWizNext)) break;
         }
-        ASSERT_EQ(s.activePage()->dialogId(), 517) << ::testing::PrintToString(pages);
+        if (s.activePage()->dialogId() != 517) {
+            ADD_FAILURE() << "held on " << s.activePage()->dialogId() << " after "
+                          << ::testing::PrintToString(pages) << "\n"
+                          << ::testing::PrintToString(asked);
+            s.pressButton(fw::IdCancel);
+            return;
+        }
         summary = s.Summary()->control<QPlainTextEdit>(1000)->toPlainText().toStdString();
+        link.node().clearFaults();
         ModalWatch<CCwzConfirmDlg> yes([&](CCwzConfirmDlg& d) {
             ++confirmed;
             if (d.ResetOffered()) d.ResetBox()->setChecked(false);
@@ -81,6 +99,43 @@ TEST_P(CwzUntouched, NextThroughEveryPageAndSendingChangesNoValueOfTheNode) {
     EXPECT_TRUE(changed.empty()) << ::testing::PrintToString(changed) << "\n" << summary << "\n"
                                  << ::testing::PrintToString(asked);
 }
+
+class CwzUntouched : public CwzUntouchedWalk, public ::testing::WithParamInterface<const char*> {
+public:
+    CwzUntouched() : CwzUntouchedWalk(GetParam()) {}
+};
+
+TEST_P(CwzUntouched, NextThroughEveryPageAndSendingChangesNoValueOfTheNode) { walkAndSendChangingNothing(); }
+
+// A setting the node refused to give is no value to judge others by: left alone, nothing the
+// wizard sends is changed to suit it.
+struct UntouchedRefusal {
+    const char* name;
+    const char* profile;
+    const char* refused;
+};
+
+void PrintTo(const UntouchedRefusal& c, std::ostream* os) { *os << c.name; }
+
+class CwzUntouchedRefusal : public CwzUntouchedWalk, public ::testing::WithParamInterface<UntouchedRefusal> {
+public:
+    CwzUntouchedRefusal() : CwzUntouchedWalk(GetParam().profile) {}
+};
+
+TEST_P(CwzUntouchedRefusal, NextThroughEveryPageAndSendingChangesNoValueOfTheNode) {
+    walkAndSendChangingNothing(GetParam().refused);
+}
+
+// The radios run 16-state: a capacity not read must not turn them to 4-state. A radio setting not
+// read is no value to check: it does not hold the page.
+const UntouchedRefusal kUntouchedRefusals[] = {
+    {"ProtectedPairCapacity", "pelta_protected_hop", "k:6,5,1,200,1,0"},
+    {"ProtectedPairTxFrequency", "pelta_protected_hop", "k:6,5,1,100,1,1,0"},
+    {"ProtectedPairTxPower", "pelta_protected_hop", "k:6,5,1,100,2,2,0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Refused, CwzUntouchedRefusal, ::testing::ValuesIn(kUntouchedRefusals),
+                         [](const ::testing::TestParamInfo<UntouchedRefusal>& i) { return std::string(i.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Profiles, CwzUntouched,
                          ::testing::Values("demo", "pelta_single", "pelta_protected", "pelta_protected_torm",

@@ -113,6 +113,37 @@ TEST_F(TreskBusFlow, FourByTwoRadioLimitsBusOneButNeverBusThree) {
               1);
 }
 
+// A read refused for bus 1 keeps what the node gave for the other buses: their boxes offer their
+// capacities and show the node's, and bus 3 can still be changed.
+TEST_F(TreskBusFlow, ACapacityTheNodeRefusedLeavesTheOtherBusesFilled) {
+    const unsigned unit = treskUnit();
+    link.node().setValue("k:6,5,3,200,1,0", "3", unit);
+    link.node().setValue("k:6,5,2,200,1,0", "3", unit);
+    link.node().injectFault("k:6,5,1,200,1,0", sim::Fault::RefuseIllegal);
+    std::vector<std::string> refused;
+    tesktest::ModalWatch<CPrgsResultDlg> failures([&](CPrgsResultDlg& d) {
+        for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+            refused.push_back(d.List()->topLevelItem(i)->text(2).toStdString());
+        d.endDialog(fw::IdOk);
+    });
+    withPage([](CCfgPropertySheet& s, CTreskSettingTVPage* page) {
+        ASSERT_NE(page, nullptr);
+        auto* bus2 = page->control<QComboBox>(CTreskSettingTVPage::kCapacity[1]);
+        auto* bus3 = page->control<QComboBox>(CTreskSettingTVPage::kCapacity[2]);
+        EXPECT_EQ(bus2->currentText().toStdString(), "8X2Mbit/s");
+        EXPECT_EQ(bus3->count(), 4);
+        EXPECT_EQ(bus3->currentText().toStdString(), "8X2Mbit/s");
+        select(bus3, "2X2Mbit/s");
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(failures.count(), 1);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused[0].find("illegal command"), std::string::npos) << refused[0];
+    EXPECT_EQ(capacityWrites(), std::vector<std::string>{"k:6,5,3,200,1,1"});
+    EXPECT_EQ(link.node().value("k:6,5,3,200,1,0", unit).value_or(""), "1");
+    EXPECT_EQ(link.node().value("k:6,5,2,200,1,0", unit).value_or(""), "3");
+}
+
 TEST_F(TreskBusFlow, BusThreeChangeIsWrittenAndNeverAskedAbout) {
     ccoRefuses = true;
     link.node().setValue("k:6,5,3,200,1,0", "4", treskUnit());

@@ -167,6 +167,54 @@ TEST_F(RadioSheetFlow, TypedValuesOutsideTheLimitsAreRefusedAndNothingIsWritten)
     EXPECT_TRUE(writes("k:6,5,1,100,2,2,1,").empty());
 }
 
+// A setting the node refused to give is no value to check: OK writes the other setting the user
+// changed, and nothing of the refused one.
+struct UnreadRadioSetting {
+    const char* name;
+    const char* refused;  // the read the node refuses
+    int otherControl;     // the setting the user changes
+    const char* otherValue;
+    const char* otherWrite;
+};
+
+void PrintTo(const UnreadRadioSetting& c, std::ostream* os) { *os << c.name; }
+
+class RadioUnreadSetting : public RadioSheetFlow, public ::testing::WithParamInterface<UnreadRadioSetting> {};
+
+TEST_P(RadioUnreadSetting, OkWritesTheOtherSettingAndNothingOfTheRefusedOne) {
+    const UnreadRadioSetting& c = GetParam();
+    const std::string kept = nodeValue(c.refused, kRadio);
+    link.node().injectFault(c.refused, sim::Fault::RefuseIllegal);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    std::vector<std::string> said;
+    ui.onMessage([&said](const fw::MessageRequest& r) {
+        said.push_back(r.text);
+        return fw::IdOk;
+    });
+    openRadio([&](CCfgPropertySheet& s) {
+        auto* page = find<CZentriOU1BPage1>(s);
+        ASSERT_NE(page, nullptr);
+        page->setItemText(c.otherControl, c.otherValue);
+        s.pressButton(fw::IdOk);
+        if (s.isVisible()) s.pressButton(fw::IdCancel);
+    });
+    link.node().clearFaults();
+    EXPECT_GE(failures.count(), 1);
+    EXPECT_TRUE(said.empty()) << ::testing::PrintToString(said);
+    EXPECT_EQ(writes(c.otherWrite), std::vector<std::string>{std::string("near:") + c.otherValue});
+    const std::string refusedWrite = std::string(c.refused).substr(0, std::string(c.refused).size() - 1) + "1,";
+    EXPECT_TRUE(writes(refusedWrite).empty()) << ::testing::PrintToString(writes(refusedWrite));
+    EXPECT_EQ(nodeValue(c.refused, kRadio), kept);
+}
+
+const UnreadRadioSetting kUnreadRadioSettings[] = {
+    {"Frequency", "k:6,5,1,100,1,1,0", CZentriOU1BPage1::kMaxPower, "12", "k:6,5,1,100,2,2,1,"},
+    {"Power", "k:6,5,1,100,2,2,0", CZentriOU1BPage1::kTxFreq, "38000123", "k:6,5,1,100,1,1,1,"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Refused, RadioUnreadSetting, ::testing::ValuesIn(kUnreadRadioSettings),
+                         [](const ::testing::TestParamInfo<UnreadRadioSetting>& i) { return std::string(i.param.name); });
+
 TEST_F(RadioSheetFlow, PowerSpinRefusedAtBothEnds) {
     openRadio([&](CCfgPropertySheet& s) {
         auto* page = find<CZentriOU1BPage1>(s);
