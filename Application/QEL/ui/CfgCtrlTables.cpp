@@ -508,9 +508,9 @@ bool CfgCtrlRemappingTable::CheckRead(QWidget* parent) {
 }
 
 bool CfgCtrlRemappingTable::SaveCtrlData() {
-    // A table not read holds no value to store: the node keeps its own.
-    if (Item() && Item()->IsNotRead()) return true;
-    return CCfgCtrlList::SaveCtrlData();
+    // A changed queue marks the table as it is made (setValue): a store marks nothing, so an OK writes
+    // no table the user did not touch over the node's.
+    return true;
 }
 
 CoSValue CfgCtrlRemappingTable::getSelected() const {
@@ -522,7 +522,11 @@ CoSValue CfgCtrlRemappingTable::getSelected() const {
 bool CfgCtrlRemappingTable::setValue(const CoSValue& value) {
     CfgRemappingTable* item = Item();
     if (!item || !CheckRead(GetWindow())) return false;
-    const bool set = item->SetEntry(value);
+    bool set = false;
+    {
+        const CfgItemEdit edit(item);
+        set = item->SetEntry(value);
+    }
     Refill();
     return set;
 }

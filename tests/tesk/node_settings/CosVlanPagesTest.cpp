@@ -277,6 +277,32 @@ TEST_F(CosVlanFlow, RemapChoiceIsPutBackByCancelAndByARefusal) {
     }
 }
 
+// The page stores its table on every OK: a table the user did not touch is not written back over the
+// node's (which may have changed meanwhile), while a changed queue is.
+TEST_F(CosVlanFlow, OkWritesTheRemappingOnlyWhenAQueueWasChanged) {
+    cosInNode(true);
+    const std::string onNode = "3 2 1 0 3 2 1 0";
+    link.node().setValue("sim:remap:" + std::to_string(kTorm), onNode);
+    for (const bool change : {false, true}) {
+        SCOPED_TRACE(change ? "queue changed" : "nothing changed");
+        link.node().clearReceived();
+        ASSERT_EQ(openTorm([&](CCfgPropertySheet& s) {
+                      auto* cos = find<CCoSSettingsPage>(s);
+                      ASSERT_NE(cos, nullptr);
+                      for (int i = 0; i < s.pageCount(); ++i)
+                          if (s.page(i) == cos) s.setActivePage(i);
+                      if (change) {
+                          cos->Remapping()->SelectRows({0});
+                          chooseQueue(*cos, "1");
+                      }
+                      s.pressButton(fw::IdOk);
+                  }),
+                  1);
+        EXPECT_EQ(sent("k:6,200,20,3,2,1").empty(), !change);
+        EXPECT_EQ(link.node().value("sim:remap:" + std::to_string(kTorm)) == onNode, !change);
+    }
+}
+
 // The node takes the remapping only as a whole table: after its read was refused the table says
 // "not read" instead of the built-in queues, a new queue is refused with what to read first, and
 // nothing reaches the node. The same on a node file saved after that read.
