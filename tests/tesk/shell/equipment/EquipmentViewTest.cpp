@@ -26,7 +26,6 @@
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "shell/progress/PrgsStrings.h"
-#include "support/core/ScopedFakeClock.h"
 #include "support/qt/ScriptedInteraction.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
@@ -1038,8 +1037,8 @@ TEST_F(EquipmentViewTest, ARefusedUninstallSaysTheNodesReason) {
 // A far-end rebuild the node leaves unanswered (the far node of hop 1 silent, or the near node
 // silent) says which far ends it removed from the picture and why, instead of dropping them without
 // a word; a rebuild that finds them all says nothing.
+// The link's give-up time passes on the world's own fake clock.
 TEST_F(EquipmentViewTest, AFarEndRebuildTheNodeDoesNotAnswerSaysWhichFarEndsWent) {
-    testsupport::ScopedFakeClock fake;
     const struct Case {
         const char* name;
         bool nearSilent;
@@ -1051,6 +1050,7 @@ TEST_F(EquipmentViewTest, AFarEndRebuildTheNodeDoesNotAnswerSaysWhichFarEndsWent
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(ConnectFarHops());
+        ASSERT_EQ(&base::clock(), &world->clock.clock());
         view = MakeView();
         auto* fem = dynamic_cast<CQelFem*>(&world->ne()->GetFEM());
         ASSERT_NE(fem, nullptr);
