@@ -266,7 +266,14 @@ bool CTestingMeasInterfacePage::Validate() const {
 
 void CTestingMeasInterfacePage::Apply() {
     if (!m_bActivated || !m_pItem || m_pSignal->currentIndex() < 0 || NodesOwnChoiceChosen(m_pSignal)) return;
-    if (!UserChanged(m_pSignal) && !UserChanged(m_pChannel)) return;
+    bool unsent = false;
+    {
+        mtst::ModelLock hold(m_pRoot);
+        unsent = m_pItem->IsModified();
+    }
+    // A choice still to send is shown as chosen: the boxes back at what they showed before it are a
+    // choice too.
+    if (!unsent && !UserChanged(m_pSignal) && !UserChanged(m_pChannel)) return;
     const int type = m_pSignal->currentData().toInt();
     if (!noChannel(type) && (m_pChannel->count() == 0 || NodesChannelChosen())) return;
     long unit = -1, sb = -1;
