@@ -481,9 +481,7 @@ long CTestingMeasureView::SendChanges(bool question) {
     if (question && main && !main->ConfirmSendToNode()) return 0;
     for (int i = 0; i < 2; ++i)
         if (Page(i)) Page(i)->Apply();
-    PauseLists(m_core, ListIds(), true);
-    const long r = RunTestEngine(m_pApp, m_engine, true, false);
-    PauseLists(m_core, ListIds(), false);
+    const long r = m_forcedHere.SendTracked(m_pApp, m_core, ListIds(), m_engine);
     ShowUnsentMarks();
     return r;
 }
@@ -507,5 +505,12 @@ bool CTestingMeasureView::SendBeforeClose(bool ask) {
         keep = r >= 0;
     }
     PauseLists(m_core, ListIds(), false);
-    return keep;
+    // A signal this window put on the connector stays there after it closes, until the control timeout.
+    const auto name = [this](int list, const CTstForcedControl& c) {
+        std::string shown;
+        for (int i = 0; i < 2; ++i)
+            if (Page(i) && m_lists[i] == list) shown = std::string(Page(i)->Title()) + ": ";
+        return shown + c.m_pItem->GetName();
+    };
+    return keep && (!ask || m_forcedHere.OfferNormalState(m_pApp, m_core, ListIds(), m_engine, name));
 }

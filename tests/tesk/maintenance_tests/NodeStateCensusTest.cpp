@@ -27,6 +27,7 @@
 #include "maintenance-tests/LoopbackPages.h"
 #include "maintenance-tests/LoopbackView.h"
 #include "maintenance-tests/LoopbackWindow.h"
+#include "maintenance-tests/MeasureWindow.h"
 #include "maintenance-tests/TestSheet.h"
 #include "nodesim/src/SimNode.h"
 #include "support/sim/NodeStateCensus.h"
@@ -112,6 +113,7 @@ public:
     CTestingForceView* forced = nullptr;
     QComboBox* led = nullptr;
     CTestingInternalView* internal = nullptr;
+    CTestingMeasureView* measure = nullptr;
 };
 
 // ---- the states
@@ -277,6 +279,32 @@ const StateKind kInternalTest{
     {},
 };
 
+// The signal on indoor unit A's measurement-point connector: 2M PRBS, on a node whose connector carries none.
+const StateKind kMeasurementSignal{
+    "MeasurementSignal", "pelta_single", kMeasurementInterfaceWindow,
+    [](NodeStateCensus& t) {
+        t.frame().Execute(32124);
+        t.measure = dynamic_cast<CTestingMeasureView*>(t.frame().GetViewSlot(kMeasurementInterfaceWindow));
+        if (!t.measure || !t.measure->Page(0)) return false;
+        // Only the window's sends meet the node's faults, whatever the machine's speed: no scan.
+        t.measure->SetScanInterval(-1);
+        t.measure->OnRefresh();
+        t.measure->Page(0)->Redisplay();
+        return t.measure->Page(0)->Signal()->currentData().toInt() == 99;
+    },
+    [](NodeStateCensus& t, bool on) {
+        CTestingMeasInterfacePage* a = t.measure->Page(0);
+        ASSERT_TRUE(SelectComboData(a->Signal(), on ? 3 : 99));
+        a->OnSignalChanged();
+        t.measure->SendChanges(false);
+    },
+    [](NodeStateCensus& t) {
+        return std::string(t.measure->Page(0)->Title()) + ": " + t.measure->Page(0)->Item()->GetName();
+    },
+    // The connector carries no signal until the window sets one.
+    [](NodeStateCensus& t) { t.link.node().setValue("k:5,5,8,200,1,0", "99", 1); },
+};
+
 // Both indoor units of a protected node with a TORM plug-in unit: one TORM page, the loop of its
 // first ethernet port toward the interface.
 const StateKind kTormLoop{
@@ -333,7 +361,8 @@ const Road kLinkLossAndReturn{"LinkLossAndReturn", [](NodeStateCensus& t) {
                               }};
 
 const StateKind* const kStates[] = {&kLoop,      &kRadioLoop,    &kSecondFamilyRadioLoop, &kFarLoop, &kForcedLed,
-                                    &kLedColour, &kInternalTest, &kTormLoop,              &kProtectedHopLoop};
+                                    &kLedColour, &kInternalTest, &kTormLoop,              &kProtectedHopLoop,
+                                    &kMeasurementSignal};
 const Road* const kRoads[] = {&kCloseBox, &kDisconnect, &kExit, &kEquipmentWindow, &kLinkLossAndReturn};
 
 TEST_P(NodeStateCensus, TheNodeKeepsOnlyWhatTheUserKept) {
