@@ -251,19 +251,30 @@ bool openCensusInternalTests(NodeStateCensus& t) {
     return true;
 }
 
+void sendLedColour(NodeStateCensus& t, bool on) {
+    // Off is the LED's normal state, one command for every colour.
+    t.internal->Page(0)->Radio(on ? 0 : 3)->setChecked(true);
+    t.internal->SendChanges(false);
+}
+
+std::string shownLedColour(NodeStateCensus& t) {
+    return t.internal->Page(0)->ItemName(t.internal->Page(0)->Indication(0));
+}
+
 const StateKind kLedColour{
     "LedColour", "pelta_single", kInternalTestsWindow,
     [](NodeStateCensus& t) {
         t.link.node().setValue("k:5,4,1,0", "2", 1);
         return openCensusInternalTests(t) && !t.internal->Page(0)->Radio(0)->isChecked();
     },
-    [](NodeStateCensus& t, bool on) {
-        // Off is the LED's normal state, one command for every colour.
-        t.internal->Page(0)->Radio(on ? 0 : 3)->setChecked(true);
-        t.internal->SendChanges(false);
-    },
-    [](NodeStateCensus& t) { return t.internal->Page(0)->ItemName(t.internal->Page(0)->Indication(0)); },
-    {},
+    sendLedColour, shownLedColour, {},
+};
+
+// The LED colour of a single indoor unit, which reports no forced-indication status.
+const StateKind kTreskLed{
+    "TreskLedColour", "tresk_hops", kInternalTestsWindow,
+    [](NodeStateCensus& t) { return openCensusInternalTests(t) && !t.internal->Page(0)->Radio(0)->isChecked(); },
+    sendLedColour, shownLedColour, {},
 };
 
 const StateKind kInternalTest{
@@ -279,31 +290,38 @@ const StateKind kInternalTest{
     {},
 };
 
-// The signal on indoor unit A's measurement-point connector: 2M PRBS, on a node whose connector carries none.
-const StateKind kMeasurementSignal{
-    "MeasurementSignal", "pelta_single", kMeasurementInterfaceWindow,
-    [](NodeStateCensus& t) {
-        t.frame().Execute(32124);
-        t.measure = dynamic_cast<CTestingMeasureView*>(t.frame().GetViewSlot(kMeasurementInterfaceWindow));
-        if (!t.measure || !t.measure->Page(0)) return false;
-        // Only the window's sends meet the node's faults, whatever the machine's speed: no scan.
-        t.measure->SetScanInterval(-1);
-        t.measure->OnRefresh();
-        t.measure->Page(0)->Redisplay();
-        return t.measure->Page(0)->Signal()->currentData().toInt() == 99;
-    },
-    [](NodeStateCensus& t, bool on) {
-        CTestingMeasInterfacePage* a = t.measure->Page(0);
-        ASSERT_TRUE(SelectComboData(a->Signal(), on ? 3 : 99));
-        a->OnSignalChanged();
-        t.measure->SendChanges(false);
-    },
-    [](NodeStateCensus& t) {
-        return std::string(t.measure->Page(0)->Title()) + ": " + t.measure->Page(0)->Item()->GetName();
-    },
-    // The connector carries no signal until the window sets one.
-    [](NodeStateCensus& t) { t.link.node().setValue("k:5,5,8,200,1,0", "99", 1); },
-};
+// The signal on the first indoor unit's measurement-point connector (sourceKey: its read on the node):
+// 2M PRBS, on a node whose connector carries none.
+StateKind measurementSignal(const char* name, const char* profile, const char* sourceKey) {
+    return {
+        name, profile, kMeasurementInterfaceWindow,
+        [](NodeStateCensus& t) {
+            t.frame().Execute(32124);
+            t.measure = dynamic_cast<CTestingMeasureView*>(t.frame().GetViewSlot(kMeasurementInterfaceWindow));
+            if (!t.measure || !t.measure->Page(0)) return false;
+            // Only the window's sends meet the node's faults, whatever the machine's speed: no scan.
+            t.measure->SetScanInterval(-1);
+            t.measure->OnRefresh();
+            t.measure->Page(0)->Redisplay();
+            return t.measure->Page(0)->Signal()->currentData().toInt() == 99;
+        },
+        [](NodeStateCensus& t, bool on) {
+            CTestingMeasInterfacePage* a = t.measure->Page(0);
+            ASSERT_TRUE(SelectComboData(a->Signal(), on ? 3 : 99));
+            a->OnSignalChanged();
+            t.measure->SendChanges(false);
+        },
+        [](NodeStateCensus& t) {
+            return std::string(t.measure->Page(0)->Title()) + ": " + t.measure->Page(0)->Item()->GetName();
+        },
+        [sourceKey](NodeStateCensus& t) { t.link.node().setValue(sourceKey, "99", 1); },
+    };
+}
+
+const StateKind kMeasurementSignal = measurementSignal("MeasurementSignal", "pelta_single", "k:5,5,8,200,1,0");
+// A single indoor unit: the connector's own sub-block.
+const StateKind kTreskMeasurementSignal =
+    measurementSignal("TreskMeasurementSignal", "tresk_hops", "k:5,5,7,200,1,0");
 
 // Both indoor units of a protected node with a TORM plug-in unit: one TORM page, the loop of its
 // first ethernet port toward the interface.
@@ -362,7 +380,7 @@ const Road kLinkLossAndReturn{"LinkLossAndReturn", [](NodeStateCensus& t) {
 
 const StateKind* const kStates[] = {&kLoop,      &kRadioLoop,    &kSecondFamilyRadioLoop, &kFarLoop, &kForcedLed,
                                     &kLedColour, &kInternalTest, &kTormLoop,              &kProtectedHopLoop,
-                                    &kMeasurementSignal};
+                                    &kMeasurementSignal, &kTreskLed,              &kTreskMeasurementSignal};
 const Road* const kRoads[] = {&kCloseBox, &kDisconnect, &kExit, &kEquipmentWindow, &kLinkLossAndReturn};
 
 TEST_P(NodeStateCensus, TheNodeKeepsOnlyWhatTheUserKept) {
