@@ -768,18 +768,19 @@ long CTestingForceView::SendTracked() {
 }
 
 bool CTestingForceView::OfferNormalState() {
-    return m_forcedHere.OfferNormalState(m_pApp, m_core, ListIds(), m_engine, [this](int list, const CTstForcedControl& c) {
-        CTestingForcePage* page = nullptr;
-        for (auto& p : m_pages)
-            if (p && p->HasList() && p->GetList() == list) page = p.get();
-        std::string name = page ? page->Title() + ": " : "";
-        // Items of the same name sit in several sub-blocks (Tarvex 1, Tarvex 2): say which.
-        std::string holder;
-        if (auto* sb = dynamic_cast<CQelSb*>(c.m_pItem->GetParentVg()); sb && c.m_nSb != kGeneralSb)
-            sb->GetInitialTypeName(holder);
-        if (!holder.empty()) name += holder + " ";
-        return name + c.m_pItem->GetName();
-    });
+    return m_forcedHere.OfferNormalState(
+        m_pApp, m_core, ListIds(), m_engine, [this](int list, const CTstForcedControl& c) {
+            CTestingForcePage* page = nullptr;
+            for (auto& p : m_pages)
+                if (p && p->HasList() && p->GetList() == list) page = p.get();
+            std::string name = page ? page->Title() + ": " : "";
+            // Items of the same name sit in several sub-blocks (Tarvex 1, Tarvex 2): say which.
+            std::string holder;
+            if (auto* sb = dynamic_cast<CQelSb*>(c.m_pItem->GetParentVg()); sb && c.m_nSb != kGeneralSb)
+                sb->GetInitialTypeName(holder);
+            if (!holder.empty()) name += holder + " ";
+            return name + c.m_pItem->GetName();
+        });
 }
 
 bool CTestingForceView::SendBeforeClose(bool ask) {

@@ -227,7 +227,7 @@ void setControlAttr(CCfgObject* item, int attr) {
 }  // namespace
 
 long CForcedHere::SendTracked(CTeskApp* app, CTstForcedControlCore& core, const std::vector<int>& lists,
-                                CTstCore& engine) {
+                              CTstCore& engine) {
     struct Sent {
         const CCfgObject* item;
         int attr;

@@ -93,11 +93,13 @@ class CForcedHere {
 public:
     // Sends the engine's modified items with the lists paused; then notes which controls the node took
     // into a forced state from this window and which back to normal.
-    long SendTracked(CTeskApp* app, CTstForcedControlCore& core, const std::vector<int>& lists, CTstCore& engine);
+    long SendTracked(CTeskApp* app, CTstForcedControlCore& core, const std::vector<int>& lists,
+                     CTstCore& engine);
     // On closing: the controls this window forced that the node may still hold are named (name: the
     // control of a list, as the window calls it) and their normal state offered. False keeps the window
     // open.
-    bool OfferNormalState(CTeskApp* app, CTstForcedControlCore& core, const std::vector<int>& lists, CTstCore& engine,
+    bool OfferNormalState(CTeskApp* app, CTstForcedControlCore& core, const std::vector<int>& lists,
+                          CTstCore& engine,
                           const std::function<std::string(int list, const CTstForcedControl&)>& name);
 
 private:

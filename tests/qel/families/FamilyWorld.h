@@ -13,10 +13,10 @@
 #include "NodeModel/NodeActors.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelSb.h"
+#include "base/MessageTarget.h"
 #include "families/Families.h"
 #include "families/PeltaNe.h"
 #include "families/TRESKNe.h"
-#include "base/MessageTarget.h"
 #include "support/core/ScopedFakeClock.h"
 #include "support/sim/SimLink.h"
 
@@ -39,7 +39,8 @@ class World {
 public:
     explicit World(const std::string& profile) : World(profile, nullptr) {}
     // A second node of the same test: its time is the first node's clock, which stays the program's.
-    World(const std::string& profile, World* beside) : clock(beside ? &beside->clock : nullptr), link(profile) {
+    World(const std::string& profile, World* beside)
+        : clock(beside ? &beside->clock : nullptr), link(profile) {
         root = std::make_unique<CQel>();
         QelInstallNodeFamilies(*root);
     }

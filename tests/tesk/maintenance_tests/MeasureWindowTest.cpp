@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
-
-#include <QLabel>
-
-#include <algorithm>
+#include <unistd.h>
 
 #include <QComboBox>
 #include <QGroupBox>
-
+#include <QLabel>
+#include <algorithm>
 #include <filesystem>
-#include <unistd.h>
 
 #include "CfgItems/CfgIntInt.h"
 #include "NodeModel/QelFe.h"
@@ -19,8 +16,8 @@
 #include "shell/app/RegistryInfo.h"
 #include "shell/files/NodeFileCommands.h"
 #include "shell/frame/ApwFrameWnd.h"
-#include "tesk/ConnectFixture.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "tesk/ConnectFixture.h"
 #include "tesk/HelpAsked.h"
 #include "tesk/ModalWatch.h"
 
@@ -170,7 +167,8 @@ TEST_F(MeasureWindow, GoingBackAfterAnUnansweredSendSendsTheSignalChosenLast) {
     link.node().clearReceived();
     EXPECT_GE(view->SendChanges(false), 0);
     const auto sent = link.node().received();
-    EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string("k:5,5,8,200,1,4")), 1) << ::testing::PrintToString(sent);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string("k:5,5,8,200,1,4")), 1)
+        << ::testing::PrintToString(sent);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string("k:5,5,8,200,1,3")), 0);
     EXPECT_EQ(link.node().value("k:5,5,8,200,1,0", 1).value_or(""), "4");
     EXPECT_FALSE(a->IsModified());

@@ -4,18 +4,17 @@
 // keep: what it might still hold was named when the window closed, and the user's Yes released it.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <QCheckBox>
-#include <QLineEdit>
-#include <QPushButton>
 
 #include "CfgItems/CfgIntInt.h"
 #include "commissioning/CwzBusScan.h"
@@ -29,13 +28,13 @@
 #include "maintenance-tests/LoopbackWindow.h"
 #include "maintenance-tests/MeasureWindow.h"
 #include "maintenance-tests/TestSheet.h"
-#include "nodesim/src/SimNode.h"
-#include "support/sim/NodeStateCensus.h"
 #include "node-settings/OscCalibration.h"
+#include "nodesim/src/SimNode.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "support/sim/NodeStateCensus.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
@@ -262,19 +261,29 @@ std::string shownLedColour(NodeStateCensus& t) {
 }
 
 const StateKind kLedColour{
-    "LedColour", "pelta_single", kInternalTestsWindow,
+    "LedColour",
+    "pelta_single",
+    kInternalTestsWindow,
     [](NodeStateCensus& t) {
         t.link.node().setValue("k:5,4,1,0", "2", 1);
         return openCensusInternalTests(t) && !t.internal->Page(0)->Radio(0)->isChecked();
     },
-    sendLedColour, shownLedColour, {},
+    sendLedColour,
+    shownLedColour,
+    {},
 };
 
 // The LED colour of a single indoor unit, which reports no forced-indication status.
 const StateKind kTreskLed{
-    "TreskLedColour", "tresk_hops", kInternalTestsWindow,
-    [](NodeStateCensus& t) { return openCensusInternalTests(t) && !t.internal->Page(0)->Radio(0)->isChecked(); },
-    sendLedColour, shownLedColour, {},
+    "TreskLedColour",
+    "tresk_hops",
+    kInternalTestsWindow,
+    [](NodeStateCensus& t) {
+        return openCensusInternalTests(t) && !t.internal->Page(0)->Radio(0)->isChecked();
+    },
+    sendLedColour,
+    shownLedColour,
+    {},
 };
 
 const StateKind kInternalTest{
@@ -294,10 +303,13 @@ const StateKind kInternalTest{
 // 2M PRBS, on a node whose connector carries none.
 StateKind measurementSignal(const char* name, const char* profile, const char* sourceKey) {
     return {
-        name, profile, kMeasurementInterfaceWindow,
+        name,
+        profile,
+        kMeasurementInterfaceWindow,
         [](NodeStateCensus& t) {
             t.frame().Execute(32124);
-            t.measure = dynamic_cast<CTestingMeasureView*>(t.frame().GetViewSlot(kMeasurementInterfaceWindow));
+            t.measure =
+                dynamic_cast<CTestingMeasureView*>(t.frame().GetViewSlot(kMeasurementInterfaceWindow));
             if (!t.measure || !t.measure->Page(0)) return false;
             // Only the window's sends meet the node's faults, whatever the machine's speed: no scan.
             t.measure->SetScanInterval(-1);
@@ -318,7 +330,8 @@ StateKind measurementSignal(const char* name, const char* profile, const char* s
     };
 }
 
-const StateKind kMeasurementSignal = measurementSignal("MeasurementSignal", "pelta_single", "k:5,5,8,200,1,0");
+const StateKind kMeasurementSignal =
+    measurementSignal("MeasurementSignal", "pelta_single", "k:5,5,8,200,1,0");
 // A single indoor unit: the connector's own sub-block.
 const StateKind kTreskMeasurementSignal =
     measurementSignal("TreskMeasurementSignal", "tresk_hops", "k:5,5,7,200,1,0");
@@ -378,9 +391,18 @@ const Road kLinkLossAndReturn{"LinkLossAndReturn", [](NodeStateCensus& t) {
                                   t.closeTheWindow();
                               }};
 
-const StateKind* const kStates[] = {&kLoop,      &kRadioLoop,    &kSecondFamilyRadioLoop, &kFarLoop, &kForcedLed,
-                                    &kLedColour, &kInternalTest, &kTormLoop,              &kProtectedHopLoop,
-                                    &kMeasurementSignal, &kTreskLed,              &kTreskMeasurementSignal};
+const StateKind* const kStates[] = {&kLoop,
+                                    &kRadioLoop,
+                                    &kSecondFamilyRadioLoop,
+                                    &kFarLoop,
+                                    &kForcedLed,
+                                    &kLedColour,
+                                    &kInternalTest,
+                                    &kTormLoop,
+                                    &kProtectedHopLoop,
+                                    &kMeasurementSignal,
+                                    &kTreskLed,
+                                    &kTreskMeasurementSignal};
 const Road* const kRoads[] = {&kCloseBox, &kDisconnect, &kExit, &kEquipmentWindow, &kLinkLossAndReturn};
 
 TEST_P(NodeStateCensus, TheNodeKeepsOnlyWhatTheUserKept) {

@@ -247,7 +247,8 @@ TEST_P(TestWindowUnsent, AChoiceWhoseSendGotNoAnswerStaysToSendAndIsOfferedOnClo
     const std::size_t before = ui.messages().size();
     EXPECT_FALSE(doc->SaveModified());
     ASSERT_EQ(ui.messages().size() - before, 2u);
-    EXPECT_NE(ui.messages().back().text.find("not confirmed"), std::string::npos) << ui.messages().back().text;
+    EXPECT_NE(ui.messages().back().text.find("not confirmed"), std::string::npos)
+        << ui.messages().back().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, TestWindowUnsent, ::testing::ValuesIn(kUnsentWindows),
