@@ -186,8 +186,13 @@ TEST(SwmResume, HeldProgressSkipsTheEraseAndTheTransferGoesOn) {
     ASSERT_EQ(w.Connect(sink), 0);
     ASSERT_TRUE(w.ne()->GetFe(1u)->GetSWDLContinueSupport());
     // The transfer runs between threads over UDP: on real time, so that an answer a loaded machine
-    // delays is not taken for a lost one (the fake clock jumps a wait nobody ends at once).
-    base::setClock(nullptr);
+    // delays is not taken for a lost one (the fake clock jumps a wait nobody ends at once). The node's
+    // own clock comes back for its end.
+    struct RealTime {
+        base::Clock& back;
+        explicit RealTime(base::Clock& c) : back(c) { base::setClock(nullptr); }
+        ~RealTime() { base::setClock(&back); }
+    } realTime(w.clock.clock());
     tftp::setBlockSize(1428);
     const auto path = std::filesystem::temp_directory_path() / ("swm-resume-" + std::to_string(::getpid()) + ".bin");
     sim::Bytes image(6000);

@@ -14,7 +14,6 @@
 #include "nodesim/src/handlers/alarm_store.h"
 #include "nodesim/src/handlers/pm_store.h"
 #include "qel/families/FamilyWorld.h"
-#include "support/core/ScopedFakeClock.h"
 #include "tesk_fmt/FmtFixture.h"
 #include "tesk_fmt/PmFixture.h"
 
@@ -119,7 +118,6 @@ TEST_F(PmSimTest, ARefusingNodeLeavesTheCountersUnread) {
 // A node that falls silent ends a pass after three time-outs in a row, whatever the number of items
 // left; a pass that got nothing (silence, Cancel) leaves every value and mark as the last read left it.
 TEST_F(PmSimTest, ASilentNodeEndsEveryPassAfterThreeTimeOuts) {
-    testsupport::ScopedFakeClock fake;
     std::vector<CPMMeasurement> counters = readCounters(), stats, measurements;
     core->GetCatalog(CPMCore::kStatistics, stats);
     for (auto& s : stats) s.wantLatest = 1;
@@ -163,7 +161,6 @@ TEST_F(PmSimTest, ASilentNodeEndsEveryPassAfterThreeTimeOuts) {
 // silent (a far read times out): the near counters are read, the far ones are not readable, and a
 // silent far node costs three far reads, not one per counter.
 TEST_F(PmSimTest, NearCountersAreReadWhenTheHopIsDown) {
-    testsupport::ScopedFakeClock fake;
     const auto first = readCounters();
     const auto farCount = std::count_if(first.begin(), first.end(), [](const CPMMeasurement& s) { return s.unit >= 1000; });
     ASSERT_GT(farCount, 3);
@@ -309,7 +306,6 @@ TEST_F(PmSimTest, TargetLabelsFromTheModel) {
 // unit that refuses its list): those units keep their entries and the user's choices, and the
 // refresh says it was done in part and which units were not read.
 TEST_F(PmSimTest, ARefreshKeepsTheUnitsTheNodeDidNotAnswerAndTheUsersChoices) {
-    testsupport::ScopedFakeClock fake;
     const struct Case {
         const char* name;
         bool far;

@@ -127,7 +127,7 @@ TEST_F(Loopbacks, TarvexSubBlock4OnlyInOperatingMode1) {
 }
 
 TEST_F(Loopbacks, TreskGetsFourMainLoopsWhateverTheWideFlag) {
-    mtsttest::ConnectedWorld tresk{"tresk_single"};
+    mtsttest::ConnectedWorld tresk{"tresk_single", false, &world};
     ASSERT_TRUE(tresk.connected);
     CTstLoopbackCore treskCore;
     CTstCore treskEngine;
@@ -148,7 +148,7 @@ TEST_F(Loopbacks, TreskGetsFourMainLoopsWhateverTheWideFlag) {
 }
 
 TEST_F(Loopbacks, AFarUnitLevelLoopHasNoHolderAndFails) {
-    mtsttest::ConnectedWorld tresk{"tresk_single"};
+    mtsttest::ConnectedWorld tresk{"tresk_single", false, &world};
     ASSERT_TRUE(tresk.connected);
     CTstLoopbackCore treskCore;
     CTstCore treskEngine;

@@ -48,7 +48,9 @@ inline bool eventually(const std::function<bool()>& done) {
 // A connected node of a profile, its model built.
 class ConnectedWorld : public familytest::World {
 public:
-    explicit ConnectedWorld(const std::string& profile, bool sideB = false) : World(profile) {
+    // beside: the test's first node, whose clock this one shares.
+    explicit ConnectedWorld(const std::string& profile, bool sideB = false, World* beside = nullptr)
+        : World(profile, beside) {
         if (profile.rfind("tresk", 0) == 0)
             familytest::TreskLayout(link.node());
         else

@@ -216,7 +216,7 @@ TEST_F(TestEngine, ARefreshReadsNoItemStillToSend) {
 }
 
 TEST_F(TestEngine, Unit1000IsNearAnd1001IsUnit1OfHop1) {
-    ConnectedWorld tresk("tresk_single");
+    ConnectedWorld tresk("tresk_single", false, &world);
     ASSERT_TRUE(tresk.connected);
     CTstCore far;
     far.SetModelRoot(tresk.root.get());
@@ -229,7 +229,7 @@ TEST_F(TestEngine, Unit1000IsNearAnd1001IsUnit1OfHop1) {
 }
 
 TEST_F(TestEngine, LookupsWithoutAHolderFailInsteadOfSearchingNothing) {
-    ConnectedWorld tresk("tresk_single");
+    ConnectedWorld tresk("tresk_single", false, &world);
     ASSERT_TRUE(tresk.connected);
     CTstCore far;
     far.SetModelRoot(tresk.root.get());

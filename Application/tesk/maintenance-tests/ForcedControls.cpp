@@ -52,41 +52,12 @@ bool txUsedFor(int method) {
     return method == 1 || method == 4 || method == 9;
 }
 
-// The node attribute a control holds; -1 for another kind of item.
-int controlAttr(const CCfgObject* item) {
-    if (auto* l = dynamic_cast<const CCfgList*>(item)) return l->GetFenkAttr();
-    if (auto* s = dynamic_cast<const CCfgIntInt*>(item)) return s->GetFenkAttr();
-    return -1;
-}
-
-// The control has a normal state and the item a command that sends it.
-bool canSendNormal(const CCfgObject* item, int preset) {
-    if (preset < 0) return false;
-    if (auto* l = dynamic_cast<const CCfgList*>(item)) {
-        if (l->GetWriteTemplate().empty()) return false;
-        for (int i = 0; i < l->GetListItemCount(); ++i)
-            if (const CCfgListItem* e = l->GetListItemAt(i); e && e->GetFenkAttribute() == preset)
-                return true;
-    } else if (auto* s = dynamic_cast<const CCfgIntInt*>(item)) {
-        for (int i = 0; i < s->GetLeavesCount(); ++i)
-            if (const CCfgLeafItem* leaf = s->GetLeafAt(i);
-                leaf && leaf->GetFenkAttribute() == preset && !leaf->GetFenkSetCommand().empty())
-                return true;
-    }
-    return false;
-}
-
 // The PRBSF choice an item stands for: the node answers a Tarvex output as its set command's 89, or as
 // "none", with the Tarvex in its second parameter (model lock held).
 int prbsfChoice(const CCfgIntInt* item) {
     const int attr = item->GetNodesOwnAttr().value_or(item->GetFenkAttr());
     const long tarvex = item->GetValue2();
     return (attr == 99 || attr == 89) && tarvex >= 1 && tarvex <= 4 ? static_cast<int>(tarvex) : attr;
-}
-
-void setControlAttr(CCfgObject* item, int attr) {
-    if (auto* l = dynamic_cast<CCfgList*>(item)) l->SetFenkAttr(attr);
-    if (auto* s = dynamic_cast<CCfgIntInt*>(item)) s->SetFenkAttr(attr);
 }
 
 int protectionMethod(CQelNe* ne) {
@@ -793,119 +764,23 @@ long CTestingForceView::SendChanges(bool question) {
 }
 
 long CTestingForceView::SendTracked() {
-    struct Sent {
-        const CCfgObject* item;
-        int attr;
-        int preset;
-    };
-    std::vector<Sent> sent;
-    {
-        mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
-        for (int id : ListIds())
-            if (CTstForcedControlList* list = m_core.FindList(id))
-                for (const CTstForcedControl& c : list->Controls())
-                    if (c.m_pItem->IsModified())
-                        sent.push_back({c.m_pItem, controlAttr(c.m_pItem), c.m_nPreset});
-    }
-    PauseLists(m_core, ListIds(), true);
-    const long r = RunTestEngine(m_pApp, m_engine, true, false);
-    // Nothing to send posts no end: the lists must not stay paused.
-    PauseLists(m_core, ListIds(), false);
-    mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
-    for (const Sent& s : sent) {
-        // A set whose answer never came may be on the node: counted as forced until one is confirmed.
-        const bool unconfirmed = UnconfirmedInRun(m_engine, s.item);
-        if (unconfirmed)
-            m_unconfirmedHere.insert(s.item);
-        else if (!s.item->IsModified() && !FailedInRun(m_engine, s.item))
-            m_unconfirmedHere.erase(s.item);
-        // Refused or not sent (cancelled before it): the node keeps what it had.
-        if (!unconfirmed && (s.item->IsModified() || FailedInRun(m_engine, s.item))) continue;
-        if (s.preset >= 0 && s.attr == s.preset) {
-            if (!unconfirmed) m_forcedHere.erase(s.item);
-        } else {
-            m_forcedHere.insert(s.item);
-        }
-    }
-    return r;
+    return m_forcedHere.SendTracked(m_pApp, m_core, ListIds(), m_engine);
 }
 
 bool CTestingForceView::OfferNormalState() {
-    struct Left {
-        CCfgObject* item;
-        int preset;
-        bool releasable;
-        std::string name;
-    };
-    std::vector<Left> left;
-    {
-        // What the node reported at the last read or send; an unsent choice is not on the node.
-        mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
-        for (auto& p : m_pages) {
-            CTstForcedControlList* list = p && p->HasList() ? m_core.FindList(p->GetList()) : nullptr;
-            if (!list) continue;
-            for (const CTstForcedControl& c : list->Controls()) {
-                // A release the node never confirmed may have left it forced, and so may a set whose
-                // answer never came, whatever the node refused after it.
-                const bool unconfirmed = c.m_pItem->IsModified() || m_unconfirmedHere.count(c.m_pItem);
-                if (!m_forcedHere.count(c.m_pItem) ||
-                    (c.m_nPreset >= 0 && controlAttr(c.m_pItem) == c.m_nPreset && !unconfirmed))
-                    continue;
-                std::string name = p->Title() + ": ";
-                // Items of the same name sit in several sub-blocks (Tarvex 1, Tarvex 2): say which.
-                std::string holder;
-                if (auto* sb = dynamic_cast<CQelSb*>(c.m_pItem->GetParentVg()); sb && c.m_nSb != kGeneralSb)
-                    sb->GetInitialTypeName(holder);
-                if (!holder.empty()) name += holder + " ";
-                name += c.m_pItem->GetName();
-                if (unconfirmed) name += " (its last setting was not confirmed by the node)";
-                left.push_back({c.m_pItem, c.m_nPreset, canSendNormal(c.m_pItem, c.m_nPreset), name});
-            }
-        }
-    }
-    if (left.empty()) return true;
-    std::string text =
-        "The node keeps these controls forced after this window closes, until its control "
-        "timeout runs out:\n";
-    bool anyReleasable = false;
-    for (const Left& l : left) {
-        text += "\n" + l.name + (l.releasable ? "" : " (the node has no normal state to send for it)");
-        anyReleasable = anyReleasable || l.releasable;
-    }
-    if (!anyReleasable) {
-        text += "\n\nClose the window and leave them forced?";
-        return fw::interaction().message(text, fw::kOkCancel | fw::kIconExclamation) == fw::IdOk;
-    }
-    text +=
-        "\n\nReturn them to the normal state now?\n\nYes sends the normal state, No leaves them forced, "
-        "Cancel keeps the window open.";
-    const int answer = fw::interaction().message(text, fw::kYesNoCancel | fw::kIconQuestion);
-    if (answer == fw::IdNo) return true;
-    if (answer != fw::IdYes) return false;
-    {
-        mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
-        for (const Left& l : left)
-            if (l.releasable) {
-                setControlAttr(l.item, l.preset);
-                // The node's state is not known: the normal state goes even where the model shows it.
-                l.item->SetAsModified();
-            }
-    }
-    const std::shared_ptr<base::MessageTarget> window = m_engine.GetNotificationWindow();
-    m_engine.SetNotificationWindow(nullptr);
-    const long r = SendTracked();
-    m_engine.SetNotificationWindow(window);
-    {
-        // A run stopped before a control: the item goes back to what the node has. One whose answer
-        // never came may be either: it stays to send.
-        mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
-        for (const Left& l : left)
-            if (l.item->IsModified() && !UnconfirmedInRun(m_engine, l.item)) l.item->Restore();
-    }
-    if (r >= 0) return true;
-    // The node's reasons; the controls it refused stay forced and the window open.
-    ShowTestFailures(&m_engine, false, r, m_pApp ? m_pApp->GetMainFrame() : nullptr);
-    return false;
+    return m_forcedHere.OfferNormalState(
+        m_pApp, m_core, ListIds(), m_engine, [this](int list, const CTstForcedControl& c) {
+            CTestingForcePage* page = nullptr;
+            for (auto& p : m_pages)
+                if (p && p->HasList() && p->GetList() == list) page = p.get();
+            std::string name = page ? page->Title() + ": " : "";
+            // Items of the same name sit in several sub-blocks (Tarvex 1, Tarvex 2): say which.
+            std::string holder;
+            if (auto* sb = dynamic_cast<CQelSb*>(c.m_pItem->GetParentVg()); sb && c.m_nSb != kGeneralSb)
+                sb->GetInitialTypeName(holder);
+            if (!holder.empty()) name += holder + " ";
+            return name + c.m_pItem->GetName();
+        });
 }
 
 bool CTestingForceView::SendBeforeClose(bool ask) {

@@ -208,8 +208,5 @@ private:
     CTstCore m_engine;
     bool m_bSingleIU = false;
     fw::MessagePort* m_pPort;
-    std::set<const CCfgObject*> m_forcedHere;  // sent forced by this window, not sent back to normal
-    // Sent with no answer since the node last confirmed a setting of theirs: maybe forced, whatever
-    // the model shows.
-    std::set<const CCfgObject*> m_unconfirmedHere;
+    CForcedHere m_forcedHere;
 };

@@ -327,7 +327,7 @@ bool CTestingInternalPageIU::LedUnsent() const {
 }
 
 void CTestingInternalPageIU::TakeSent(const CTstCore& send) {
-    if (m_bSingleIU || !m_pStatus) return;
+    if (!m_bSingleIU && !m_pStatus) return;
     mtst::ModelLock hold(m_pRoot);
     const CTstCoreCfgObject* entry = nullptr;
     // Back to normal is one command; the colours it lists are not sent themselves.
@@ -343,14 +343,18 @@ void CTestingInternalPageIU::TakeSent(const CTstCore& send) {
     bool unanswered = false;
     for (const CCfgObject* item : sent) {
         if (FailedInRun(send, item) && !UnconfirmedInRun(send, item)) {
-            // The node kept part of what it had: its colour is not known until read.
-            m_pStatus->ResetRead();
+            // The node kept part of what it had: its colour is not known until read. A single indoor
+            // unit has no status: its colours themselves are not known.
+            if (m_pStatus) m_pStatus->ResetRead();
+            if (!m_pStatus)
+                for (CCfgList* colour : m_ind)
+                    if (colour) colour->ResetRead();
             return;
         }
         unanswered = unanswered || item->IsModified();
     }
     // Still to send, and shown as the user's choice.
-    if (unanswered) return;
+    if (unanswered || !m_pStatus) return;
     // Every colour the node holds was just set, or it was read and the rest of it stands.
     if (!all && !mtst::HoldsNodeValue(m_pStatus)) return;
     int status = 0;
@@ -857,8 +861,12 @@ bool CTestingInternalView::OfferNormalState() {
         for (auto& p : m_pages) {
             // A back to normal whose answer never came, or that the node refused, may have left every
             // colour as it was: the LED is then not known.
-            const bool normalUnconfirmed = (p->NormalCommand() && p->NormalCommand()->IsModified()) ||
-                                           (p->Status() && !mtst::HoldsNodeValue(p->Status()));
+            bool normalUnconfirmed = (p->NormalCommand() && p->NormalCommand()->IsModified()) ||
+                                     (p->Status() && !mtst::HoldsNodeValue(p->Status()));
+            // Without a status the colours themselves say whether the node's LED is known.
+            for (int c = 0; c < 3 && !p->Status(); ++c)
+                if (CCfgList* colour = p->Indication(c); colour && !mtst::HoldsNodeValue(colour))
+                    normalUnconfirmed = true;
             for (CCfgObject* item : p->Items()) {
                 if (!m_onHere.count(item)) continue;
                 const bool unconfirmed = item->IsModified() || m_unconfirmedHere.count(item) ||

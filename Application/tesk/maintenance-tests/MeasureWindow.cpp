@@ -266,7 +266,14 @@ bool CTestingMeasInterfacePage::Validate() const {
 
 void CTestingMeasInterfacePage::Apply() {
     if (!m_bActivated || !m_pItem || m_pSignal->currentIndex() < 0 || NodesOwnChoiceChosen(m_pSignal)) return;
-    if (!UserChanged(m_pSignal) && !UserChanged(m_pChannel)) return;
+    bool unsent = false;
+    {
+        mtst::ModelLock hold(m_pRoot);
+        unsent = m_pItem->IsModified();
+    }
+    // A choice still to send is shown as chosen: the boxes back at what they showed before it are a
+    // choice too.
+    if (!unsent && !UserChanged(m_pSignal) && !UserChanged(m_pChannel)) return;
     const int type = m_pSignal->currentData().toInt();
     if (!noChannel(type) && (m_pChannel->count() == 0 || NodesChannelChosen())) return;
     long unit = -1, sb = -1;
@@ -474,9 +481,7 @@ long CTestingMeasureView::SendChanges(bool question) {
     if (question && main && !main->ConfirmSendToNode()) return 0;
     for (int i = 0; i < 2; ++i)
         if (Page(i)) Page(i)->Apply();
-    PauseLists(m_core, ListIds(), true);
-    const long r = RunTestEngine(m_pApp, m_engine, true, false);
-    PauseLists(m_core, ListIds(), false);
+    const long r = m_forcedHere.SendTracked(m_pApp, m_core, ListIds(), m_engine);
     ShowUnsentMarks();
     return r;
 }
@@ -500,5 +505,12 @@ bool CTestingMeasureView::SendBeforeClose(bool ask) {
         keep = r >= 0;
     }
     PauseLists(m_core, ListIds(), false);
-    return keep;
+    // A signal this window put on the connector stays there after it closes, until the control timeout.
+    const auto name = [this](int list, const CTstForcedControl& c) {
+        std::string shown;
+        for (int i = 0; i < 2; ++i)
+            if (Page(i) && m_lists[i] == list) shown = std::string(Page(i)->Title()) + ": ";
+        return shown + c.m_pItem->GetName();
+    };
+    return keep && (!ask || m_forcedHere.OfferNormalState(m_pApp, m_core, ListIds(), m_engine, name));
 }

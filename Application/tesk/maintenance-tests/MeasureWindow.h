@@ -114,6 +114,7 @@ private:
     CTstForcedControlCore m_core;
     std::array<int, 2> m_lists{-1, -1};
     CTstCore m_engine;
+    CForcedHere m_forcedHere;
     bool m_bSingleIU = false;
     bool m_bLeftModel = false;
     fw::MessagePort* m_pPort;

@@ -193,6 +193,152 @@ void WhenNoRun(QObject* context, std::function<void()> show) {
     QTimer::singleShot(50, context, [context, show = std::move(show)]() mutable { WhenNoRun(context, std::move(show)); });
 }
 
+namespace {
+
+// The node attribute a control holds; -1 for another kind of item.
+int controlAttr(const CCfgObject* item) {
+    if (auto* l = dynamic_cast<const CCfgList*>(item)) return l->GetFenkAttr();
+    if (auto* s = dynamic_cast<const CCfgIntInt*>(item)) return s->GetFenkAttr();
+    return -1;
+}
+
+// The control has a normal state and the item a command that sends it.
+bool canSendNormal(const CCfgObject* item, int preset) {
+    if (preset < 0) return false;
+    if (auto* l = dynamic_cast<const CCfgList*>(item)) {
+        if (l->GetWriteTemplate().empty()) return false;
+        for (int i = 0; i < l->GetListItemCount(); ++i)
+            if (const CCfgListItem* e = l->GetListItemAt(i); e && e->GetFenkAttribute() == preset)
+                return true;
+    } else if (auto* s = dynamic_cast<const CCfgIntInt*>(item)) {
+        for (int i = 0; i < s->GetLeavesCount(); ++i)
+            if (const CCfgLeafItem* leaf = s->GetLeafAt(i);
+                leaf && leaf->GetFenkAttribute() == preset && !leaf->GetFenkSetCommand().empty())
+                return true;
+    }
+    return false;
+}
+
+void setControlAttr(CCfgObject* item, int attr) {
+    if (auto* l = dynamic_cast<CCfgList*>(item)) l->SetFenkAttr(attr);
+    if (auto* s = dynamic_cast<CCfgIntInt*>(item)) s->SetFenkAttr(attr);
+}
+
+}  // namespace
+
+long CForcedHere::SendTracked(CTeskApp* app, CTstForcedControlCore& core, const std::vector<int>& lists,
+                              CTstCore& engine) {
+    struct Sent {
+        const CCfgObject* item;
+        int attr;
+        int preset;
+    };
+    std::vector<Sent> sent;
+    {
+        mtst::ModelLock hold(app ? app->GetModel() : nullptr);
+        for (int id : lists)
+            if (CTstForcedControlList* list = core.FindList(id))
+                for (const CTstForcedControl& c : list->Controls())
+                    if (c.m_pItem->IsModified())
+                        sent.push_back({c.m_pItem, controlAttr(c.m_pItem), c.m_nPreset});
+    }
+    PauseLists(core, lists, true);
+    const long r = RunTestEngine(app, engine, true, false);
+    // Nothing to send posts no end: the lists must not stay paused.
+    PauseLists(core, lists, false);
+    mtst::ModelLock hold(app ? app->GetModel() : nullptr);
+    for (const Sent& s : sent) {
+        // A set whose answer never came may be on the node: counted as forced until one is confirmed.
+        const bool unconfirmed = UnconfirmedInRun(engine, s.item);
+        if (unconfirmed)
+            m_unconfirmed.insert(s.item);
+        else if (!s.item->IsModified() && !FailedInRun(engine, s.item))
+            m_unconfirmed.erase(s.item);
+        // Refused or not sent (cancelled before it): the node keeps what it had.
+        if (!unconfirmed && (s.item->IsModified() || FailedInRun(engine, s.item))) continue;
+        if (s.preset >= 0 && s.attr == s.preset) {
+            if (!unconfirmed) m_forced.erase(s.item);
+        } else {
+            m_forced.insert(s.item);
+        }
+    }
+    return r;
+}
+
+bool CForcedHere::OfferNormalState(CTeskApp* app, CTstForcedControlCore& core, const std::vector<int>& lists,
+                                   CTstCore& engine,
+                                   const std::function<std::string(int, const CTstForcedControl&)>& name) {
+    struct Left {
+        CCfgObject* item;
+        int preset;
+        bool releasable;
+        std::string name;
+    };
+    std::vector<Left> left;
+    {
+        // What the node reported at the last read or send; an unsent choice is not on the node.
+        mtst::ModelLock hold(app ? app->GetModel() : nullptr);
+        for (int id : lists) {
+            CTstForcedControlList* list = core.FindList(id);
+            if (!list) continue;
+            for (const CTstForcedControl& c : list->Controls()) {
+                // A release the node never confirmed may have left it forced, and so may a set whose
+                // answer never came, whatever the node refused after it.
+                const bool unconfirmed = c.m_pItem->IsModified() || m_unconfirmed.count(c.m_pItem);
+                if (!m_forced.count(c.m_pItem) ||
+                    (c.m_nPreset >= 0 && controlAttr(c.m_pItem) == c.m_nPreset && !unconfirmed))
+                    continue;
+                std::string shown = name(id, c);
+                if (unconfirmed) shown += " (its last setting was not confirmed by the node)";
+                left.push_back({c.m_pItem, c.m_nPreset, canSendNormal(c.m_pItem, c.m_nPreset), shown});
+            }
+        }
+    }
+    if (left.empty()) return true;
+    std::string text =
+        "The node keeps these controls forced after this window closes, until its control "
+        "timeout runs out:\n";
+    bool anyReleasable = false;
+    for (const Left& l : left) {
+        text += "\n" + l.name + (l.releasable ? "" : " (the node has no normal state to send for it)");
+        anyReleasable = anyReleasable || l.releasable;
+    }
+    if (!anyReleasable) {
+        text += "\n\nClose the window and leave them forced?";
+        return fw::interaction().message(text, fw::kOkCancel | fw::kIconExclamation) == fw::IdOk;
+    }
+    text +=
+        "\n\nReturn them to the normal state now?\n\nYes sends the normal state, No leaves them forced, "
+        "Cancel keeps the window open.";
+    const int answer = fw::interaction().message(text, fw::kYesNoCancel | fw::kIconQuestion);
+    if (answer == fw::IdNo) return true;
+    if (answer != fw::IdYes) return false;
+    {
+        mtst::ModelLock hold(app ? app->GetModel() : nullptr);
+        for (const Left& l : left)
+            if (l.releasable) {
+                setControlAttr(l.item, l.preset);
+                // The node's state is not known: the normal state goes even where the model shows it.
+                l.item->SetAsModified();
+            }
+    }
+    const std::shared_ptr<base::MessageTarget> window = engine.GetNotificationWindow();
+    engine.SetNotificationWindow(nullptr);
+    const long r = SendTracked(app, core, lists, engine);
+    engine.SetNotificationWindow(window);
+    {
+        // A run stopped before a control: the item goes back to what the node has. One whose answer
+        // never came may be either: it stays to send.
+        mtst::ModelLock hold(app ? app->GetModel() : nullptr);
+        for (const Left& l : left)
+            if (l.item->IsModified() && !UnconfirmedInRun(engine, l.item)) l.item->Restore();
+    }
+    if (r >= 0) return true;
+    // The node's reasons; the controls it refused stay forced and the window open.
+    ShowTestFailures(&engine, false, r, app ? app->GetMainFrame() : nullptr);
+    return false;
+}
+
 void PauseLists(CTstForcedControlCore& core, const std::vector<int>& ids, bool on) {
     for (int id : ids)
         if (CTstForcedControlList* l = id >= 0 ? core.FindList(id) : nullptr) l->SetPause(on);

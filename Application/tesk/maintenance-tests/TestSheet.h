@@ -4,6 +4,7 @@
 #pragma once
 #include <QTabWidget>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,28 @@ long RunTestEngine(CTeskApp* app, CTstCore& engine, bool send, bool noCancel);
 // A run holds the model while it may wait for the user (a password prompt): the UI thread must not wait
 // for the model then. Runs show now when no run is on, else shortly after the run.
 void WhenNoRun(QObject* context, std::function<void()> show);
+
+// What a window's sends left on the node: the controls it forced there (away from their lists'
+// presets, the normal state), and those whose last set or release got no answer.
+class CForcedHere {
+public:
+    // Sends the engine's modified items with the lists paused; then notes which controls the node took
+    // into a forced state from this window and which back to normal.
+    long SendTracked(CTeskApp* app, CTstForcedControlCore& core, const std::vector<int>& lists,
+                     CTstCore& engine);
+    // On closing: the controls this window forced that the node may still hold are named (name: the
+    // control of a list, as the window calls it) and their normal state offered. False keeps the window
+    // open.
+    bool OfferNormalState(CTeskApp* app, CTstForcedControlCore& core, const std::vector<int>& lists,
+                          CTstCore& engine,
+                          const std::function<std::string(int list, const CTstForcedControl&)>& name);
+
+private:
+    std::set<const CCfgObject*> m_forced;  // sent forced by this window, not sent back to normal
+    // Sent with no answer since the node last confirmed a setting of theirs: maybe forced, whatever
+    // the model shows.
+    std::set<const CCfgObject*> m_unconfirmed;
+};
 
 // Pause or release every list in ids (-1 entries are skipped).
 void PauseLists(CTstForcedControlCore& core, const std::vector<int>& ids, bool on);

@@ -1,6 +1,8 @@
 // Test world of the node families: an in-process simulated node and a model root with the
 // Pelta and TRESK families installed.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -11,10 +13,10 @@
 #include "NodeModel/NodeActors.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelSb.h"
+#include "base/MessageTarget.h"
 #include "families/Families.h"
 #include "families/PeltaNe.h"
 #include "families/TRESKNe.h"
-#include "base/MessageTarget.h"
 #include "support/core/ScopedFakeClock.h"
 #include "support/sim/SimLink.h"
 
@@ -35,11 +37,16 @@ inline void KnownVersions(sim::SimNode& node, const std::string& indoor = "") {
 
 class World {
 public:
-    explicit World(const std::string& profile) : link(profile) {
+    explicit World(const std::string& profile) : World(profile, nullptr) {}
+    // A second node of the same test: its time is the first node's clock, which stays the program's.
+    World(const std::string& profile, World* beside)
+        : clock(beside ? &beside->clock : nullptr), link(profile) {
         root = std::make_unique<CQel>();
         QelInstallNodeFamilies(*root);
     }
     ~World() {
+        // A clock put in place and ended while this node ran left its waits on the computer's time.
+        if (&base::clock() != &clock.clock()) ADD_FAILURE() << "the program's clock is no longer the test's";
         root.reset();
         CQelFe::SetUnitFactory(nullptr);
     }

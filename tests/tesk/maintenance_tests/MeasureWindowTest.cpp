@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
-
-#include <QLabel>
+#include <unistd.h>
 
 #include <QComboBox>
 #include <QGroupBox>
-
+#include <QLabel>
+#include <algorithm>
 #include <filesystem>
-#include <unistd.h>
 
 #include "CfgItems/CfgIntInt.h"
 #include "NodeModel/QelFe.h"
@@ -17,8 +16,10 @@
 #include "shell/app/RegistryInfo.h"
 #include "shell/files/NodeFileCommands.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/HelpAsked.h"
+#include "tesk/ModalWatch.h"
 
 namespace {
 
@@ -132,6 +133,45 @@ TEST_F(MeasureWindow, TheHelpPageNamesThePagesControls) {
         EXPECT_EQ(tesktest::controlsTheHelpLeavesOut(*a, "measurement-interface.html"), std::vector<std::string>{})
             << type;
     }
+}
+
+// A signal whose send got no answer stays to send; the user then goes back to the signal the boxes
+// showed before: that choice is what goes to the node, not the unanswered one.
+TEST_F(MeasureWindow, GoingBackAfterAnUnansweredSendSendsTheSignalChosenLast) {
+    link.node().setRights(true);
+    CTestingMeasureView* view = open();
+    ASSERT_NE(view, nullptr);
+    view->SetScanInterval(-1);
+    CTestingMeasInterfacePage* a = view->Page(0);
+    ASSERT_NE(a, nullptr);
+    link.node().setValue("k:5,5,8,200,1,0", "4", 1);  // 2M AIS, not the program's first choice
+    view->OnRefresh();
+    a->Redisplay();
+    ASSERT_EQ(a->Signal()->currentData().toInt(), 4);
+    ASSERT_TRUE(SelectComboData(a->Signal(), 3));
+    a->OnSignalChanged();
+    // The failure is listed, and dismissed.
+    int listed = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> results([&](CPrgsResultDlg& d) {
+        ++listed;
+        d.reject();
+    });
+    // The node takes the signal and its answer is lost.
+    link.node().injectFault("k:5,5,8,200,1,3", sim::Fault::AnswerLost);
+    EXPECT_LT(view->SendChanges(false), 0);
+    link.node().clearFaults();
+    EXPECT_EQ(listed, 1);
+    ASSERT_TRUE(a->IsModified());
+    ASSERT_TRUE(SelectComboData(a->Signal(), 4));
+    a->OnSignalChanged();
+    link.node().clearReceived();
+    EXPECT_GE(view->SendChanges(false), 0);
+    const auto sent = link.node().received();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string("k:5,5,8,200,1,4")), 1)
+        << ::testing::PrintToString(sent);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string("k:5,5,8,200,1,3")), 0);
+    EXPECT_EQ(link.node().value("k:5,5,8,200,1,0", 1).value_or(""), "4");
+    EXPECT_FALSE(a->IsModified());
 }
 
 TEST_F(MeasureWindow, TheSharedRateReachesTheMeasurementWindow) {

@@ -4,18 +4,17 @@
 // keep: what it might still hold was named when the window closed, and the user's Yes released it.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <QCheckBox>
-#include <QLineEdit>
-#include <QPushButton>
 
 #include "CfgItems/CfgIntInt.h"
 #include "commissioning/CwzBusScan.h"
@@ -27,14 +26,15 @@
 #include "maintenance-tests/LoopbackPages.h"
 #include "maintenance-tests/LoopbackView.h"
 #include "maintenance-tests/LoopbackWindow.h"
+#include "maintenance-tests/MeasureWindow.h"
 #include "maintenance-tests/TestSheet.h"
-#include "nodesim/src/SimNode.h"
-#include "support/sim/NodeStateCensus.h"
 #include "node-settings/OscCalibration.h"
+#include "nodesim/src/SimNode.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "support/sim/NodeStateCensus.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
@@ -112,6 +112,7 @@ public:
     CTestingForceView* forced = nullptr;
     QComboBox* led = nullptr;
     CTestingInternalView* internal = nullptr;
+    CTestingMeasureView* measure = nullptr;
 };
 
 // ---- the states
@@ -249,18 +250,39 @@ bool openCensusInternalTests(NodeStateCensus& t) {
     return true;
 }
 
+void sendLedColour(NodeStateCensus& t, bool on) {
+    // Off is the LED's normal state, one command for every colour.
+    t.internal->Page(0)->Radio(on ? 0 : 3)->setChecked(true);
+    t.internal->SendChanges(false);
+}
+
+std::string shownLedColour(NodeStateCensus& t) {
+    return t.internal->Page(0)->ItemName(t.internal->Page(0)->Indication(0));
+}
+
 const StateKind kLedColour{
-    "LedColour", "pelta_single", kInternalTestsWindow,
+    "LedColour",
+    "pelta_single",
+    kInternalTestsWindow,
     [](NodeStateCensus& t) {
         t.link.node().setValue("k:5,4,1,0", "2", 1);
         return openCensusInternalTests(t) && !t.internal->Page(0)->Radio(0)->isChecked();
     },
-    [](NodeStateCensus& t, bool on) {
-        // Off is the LED's normal state, one command for every colour.
-        t.internal->Page(0)->Radio(on ? 0 : 3)->setChecked(true);
-        t.internal->SendChanges(false);
+    sendLedColour,
+    shownLedColour,
+    {},
+};
+
+// The LED colour of a single indoor unit, which reports no forced-indication status.
+const StateKind kTreskLed{
+    "TreskLedColour",
+    "tresk_hops",
+    kInternalTestsWindow,
+    [](NodeStateCensus& t) {
+        return openCensusInternalTests(t) && !t.internal->Page(0)->Radio(0)->isChecked();
     },
-    [](NodeStateCensus& t) { return t.internal->Page(0)->ItemName(t.internal->Page(0)->Indication(0)); },
+    sendLedColour,
+    shownLedColour,
     {},
 };
 
@@ -276,6 +298,43 @@ const StateKind kInternalTest{
     [](NodeStateCensus& t) { return t.internal->Page(0)->ItemName(t.internal->Page(0)->TestItem(0)); },
     {},
 };
+
+// The signal on the first indoor unit's measurement-point connector (sourceKey: its read on the node):
+// 2M PRBS, on a node whose connector carries none.
+StateKind measurementSignal(const char* name, const char* profile, const char* sourceKey) {
+    return {
+        name,
+        profile,
+        kMeasurementInterfaceWindow,
+        [](NodeStateCensus& t) {
+            t.frame().Execute(32124);
+            t.measure =
+                dynamic_cast<CTestingMeasureView*>(t.frame().GetViewSlot(kMeasurementInterfaceWindow));
+            if (!t.measure || !t.measure->Page(0)) return false;
+            // Only the window's sends meet the node's faults, whatever the machine's speed: no scan.
+            t.measure->SetScanInterval(-1);
+            t.measure->OnRefresh();
+            t.measure->Page(0)->Redisplay();
+            return t.measure->Page(0)->Signal()->currentData().toInt() == 99;
+        },
+        [](NodeStateCensus& t, bool on) {
+            CTestingMeasInterfacePage* a = t.measure->Page(0);
+            ASSERT_TRUE(SelectComboData(a->Signal(), on ? 3 : 99));
+            a->OnSignalChanged();
+            t.measure->SendChanges(false);
+        },
+        [](NodeStateCensus& t) {
+            return std::string(t.measure->Page(0)->Title()) + ": " + t.measure->Page(0)->Item()->GetName();
+        },
+        [sourceKey](NodeStateCensus& t) { t.link.node().setValue(sourceKey, "99", 1); },
+    };
+}
+
+const StateKind kMeasurementSignal =
+    measurementSignal("MeasurementSignal", "pelta_single", "k:5,5,8,200,1,0");
+// A single indoor unit: the connector's own sub-block.
+const StateKind kTreskMeasurementSignal =
+    measurementSignal("TreskMeasurementSignal", "tresk_hops", "k:5,5,7,200,1,0");
 
 // Both indoor units of a protected node with a TORM plug-in unit: one TORM page, the loop of its
 // first ethernet port toward the interface.
@@ -332,8 +391,18 @@ const Road kLinkLossAndReturn{"LinkLossAndReturn", [](NodeStateCensus& t) {
                                   t.closeTheWindow();
                               }};
 
-const StateKind* const kStates[] = {&kLoop,      &kRadioLoop,    &kSecondFamilyRadioLoop, &kFarLoop, &kForcedLed,
-                                    &kLedColour, &kInternalTest, &kTormLoop,              &kProtectedHopLoop};
+const StateKind* const kStates[] = {&kLoop,
+                                    &kRadioLoop,
+                                    &kSecondFamilyRadioLoop,
+                                    &kFarLoop,
+                                    &kForcedLed,
+                                    &kLedColour,
+                                    &kInternalTest,
+                                    &kTormLoop,
+                                    &kProtectedHopLoop,
+                                    &kMeasurementSignal,
+                                    &kTreskLed,
+                                    &kTreskMeasurementSignal};
 const Road* const kRoads[] = {&kCloseBox, &kDisconnect, &kExit, &kEquipmentWindow, &kLinkLossAndReturn};
 
 TEST_P(NodeStateCensus, TheNodeKeepsOnlyWhatTheUserKept) {

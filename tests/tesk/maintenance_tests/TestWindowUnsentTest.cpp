@@ -241,16 +241,14 @@ TEST_P(TestWindowUnsent, AChoiceWhoseSendGotNoAnswerStaysToSendAndIsOfferedOnClo
     EXPECT_TRUE(doc->HasPendingChanges());
     EXPECT_TRUE(c.showsChoice(view));
 
-    // The measurement interface leaves nothing on the node to offer.
-    const bool offers = c.kind != kMeasurementInterfaceWindow;
+    // The node may hold the choice: every window offers to undo it, and Cancel keeps the window.
     ui.answerMessage(fw::IdNo);
-    if (offers) ui.answerMessage(fw::IdCancel);
+    ui.answerMessage(fw::IdCancel);
     const std::size_t before = ui.messages().size();
-    EXPECT_EQ(doc->SaveModified(), !offers);
-    ASSERT_EQ(ui.messages().size() - before, offers ? 2u : 1u);
-    if (offers) {
-        EXPECT_NE(ui.messages().back().text.find("not confirmed"), std::string::npos) << ui.messages().back().text;
-    }
+    EXPECT_FALSE(doc->SaveModified());
+    ASSERT_EQ(ui.messages().size() - before, 2u);
+    EXPECT_NE(ui.messages().back().text.find("not confirmed"), std::string::npos)
+        << ui.messages().back().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, TestWindowUnsent, ::testing::ValuesIn(kUnsentWindows),
