@@ -508,9 +508,9 @@ bool CfgCtrlRemappingTable::CheckRead(QWidget* parent) {
 }
 
 bool CfgCtrlRemappingTable::SaveCtrlData() {
-    // A table not read holds no value to store: the node keeps its own.
-    if (Item() && Item()->IsNotRead()) return true;
-    return CCfgCtrlList::SaveCtrlData();
+    // A queue chosen is marked by the table itself; storing the rows as they are is no edit, and
+    // the node takes the remapping only whole.
+    return true;
 }
 
 CoSValue CfgCtrlRemappingTable::getSelected() const {

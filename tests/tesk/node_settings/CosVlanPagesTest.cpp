@@ -11,6 +11,7 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,26 @@ TEST_F(CosVlanFlow, RemapCancelDiscardsAndOkKeepsTheRowSelected) {
         s.pressButton(fw::IdCancel);
     });
     EXPECT_NE(after, before);
+}
+
+// OK with no queue changed writes no remapping: the node's table stays as the node has it.
+TEST_F(CosVlanFlow, OkWithoutAChangedQueueWritesNoRemapping) {
+    cosInNode(true);
+    const std::string onNode = "3 2 1 0 3 2 1 0";
+    link.node().setValue("sim:remap:" + std::to_string(kTorm), onNode);
+    std::map<std::pair<int, std::string>, std::string> shown;
+    ASSERT_EQ(openTorm([&](CCfgPropertySheet& s) {
+                  for (int i = 0; i < s.pageCount(); ++i) s.setActivePage(i);
+                  auto* cos = find<CCoSSettingsPage>(s);
+                  ASSERT_NE(cos, nullptr);
+                  EXPECT_EQ(cos->Remapping()->GetItemText(0, 1), "0");  // P bit 7
+                  shown = link.node().allValues();
+                  link.node().clearReceived();
+                  s.pressButton(fw::IdOk);
+              }),
+              1);
+    EXPECT_TRUE(sent("k:6,200,20,3,2,1").empty());
+    EXPECT_EQ(link.node().allValues(), shown);
 }
 
 // A new queue is an edit, marked for the send: the sheet's Cancel puts the node's queue back, and so
