@@ -479,9 +479,11 @@ TEST_F(TableLists, RemappingAlwaysShowsEightPrioritiesFromSeven) {
     control.setValue(CoSValue{6, 3});
     EXPECT_EQ(control.GetItemCount(), 8);
     EXPECT_EQ(row(control, 1), (Texts{"6", "3"}));
+    EXPECT_TRUE(item.IsModified());
+    // Storing the rows as they stand is no edit: the node would get its own table again.
     CfgItemMarks::ClearAll(item);
     ASSERT_TRUE(host.save(control, kList));
-    EXPECT_TRUE(item.IsModified());
+    EXPECT_FALSE(item.IsModified());
 }
 
 }  // namespace

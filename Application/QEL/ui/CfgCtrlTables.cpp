@@ -508,8 +508,8 @@ bool CfgCtrlRemappingTable::CheckRead(QWidget* parent) {
 }
 
 bool CfgCtrlRemappingTable::SaveCtrlData() {
-    // A changed queue marks the table as it is made (setValue): a store marks nothing, so an OK writes
-    // no table the user did not touch over the node's.
+    // A queue chosen is marked by the table itself; storing the rows as they are is no edit, and
+    // the node takes the remapping only whole.
     return true;
 }
 

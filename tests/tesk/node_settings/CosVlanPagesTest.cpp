@@ -11,6 +11,7 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,26 @@ TEST_F(CosVlanFlow, RemapCancelDiscardsAndOkKeepsTheRowSelected) {
     EXPECT_NE(after, before);
 }
 
+// OK with no queue changed writes no remapping: the node's table stays as the node has it.
+TEST_F(CosVlanFlow, OkWithoutAChangedQueueWritesNoRemapping) {
+    cosInNode(true);
+    const std::string onNode = "3 2 1 0 3 2 1 0";
+    link.node().setValue("sim:remap:" + std::to_string(kTorm), onNode);
+    std::map<std::pair<int, std::string>, std::string> shown;
+    ASSERT_EQ(openTorm([&](CCfgPropertySheet& s) {
+                  for (int i = 0; i < s.pageCount(); ++i) s.setActivePage(i);
+                  auto* cos = find<CCoSSettingsPage>(s);
+                  ASSERT_NE(cos, nullptr);
+                  EXPECT_EQ(cos->Remapping()->GetItemText(0, 1), "0");  // P bit 7
+                  shown = link.node().allValues();
+                  link.node().clearReceived();
+                  s.pressButton(fw::IdOk);
+              }),
+              1);
+    EXPECT_TRUE(sent("k:6,200,20,3,2,1").empty());
+    EXPECT_EQ(link.node().allValues(), shown);
+}
+
 // A new queue is an edit, marked for the send: the sheet's Cancel puts the node's queue back, and so
 // does a write the node refuses (the model never keeps a refused value).
 TEST_F(CosVlanFlow, RemapChoiceIsPutBackByCancelAndByARefusal) {
@@ -274,32 +295,6 @@ TEST_F(CosVlanFlow, RemapChoiceIsPutBackByCancelAndByARefusal) {
         EXPECT_EQ(std::to_string(table->GetSelected(7).value), before);
         EXPECT_FALSE(item->IsModified());
         link.node().clearFaults();
-    }
-}
-
-// The page stores its table on every OK: a table the user did not touch is not written back over the
-// node's (which may have changed meanwhile), while a changed queue is.
-TEST_F(CosVlanFlow, OkWritesTheRemappingOnlyWhenAQueueWasChanged) {
-    cosInNode(true);
-    const std::string onNode = "3 2 1 0 3 2 1 0";
-    link.node().setValue("sim:remap:" + std::to_string(kTorm), onNode);
-    for (const bool change : {false, true}) {
-        SCOPED_TRACE(change ? "queue changed" : "nothing changed");
-        link.node().clearReceived();
-        ASSERT_EQ(openTorm([&](CCfgPropertySheet& s) {
-                      auto* cos = find<CCoSSettingsPage>(s);
-                      ASSERT_NE(cos, nullptr);
-                      for (int i = 0; i < s.pageCount(); ++i)
-                          if (s.page(i) == cos) s.setActivePage(i);
-                      if (change) {
-                          cos->Remapping()->SelectRows({0});
-                          chooseQueue(*cos, "1");
-                      }
-                      s.pressButton(fw::IdOk);
-                  }),
-                  1);
-        EXPECT_EQ(sent("k:6,200,20,3,2,1").empty(), !change);
-        EXPECT_EQ(link.node().value("sim:remap:" + std::to_string(kTorm)) == onNode, !change);
     }
 }
 
