@@ -362,7 +362,7 @@ void CPMErrorCounterView::OnInitialUpdate() {
 void CPMErrorCounterView::UpdateStatusBar() {
     // The time the printout and the export name for the counts shown.
     if (auto* f = dynamic_cast<CPMErrorCounterChildWnd*>(GetParentFrame()))
-        f->UpdateStatusBar(m_readTime.empty() ? tesk::LocalTimeText() : m_readTime);
+        f->UpdateStatusBar(m_readTime);
 }
 
 void CPMErrorCounterView::RefreshCounters() {
@@ -553,7 +553,8 @@ void CPMErrorCounterChildWnd::SetView(QWidget* view) {
 }
 
 void CPMErrorCounterChildWnd::UpdateStatusBar(const std::string& readTime) {
-    m_pRead->setText(fw::toQ("Read  " + readTime));
+    // A window that has read nothing yet has no read time to show.
+    m_pRead->setText(fw::toQ(readTime.empty() ? std::string("Not read") : "Read  " + readTime));
 }
 
 QString CPMErrorCounterChildWnd::PaneText() const {

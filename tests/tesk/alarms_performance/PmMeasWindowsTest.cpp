@@ -784,7 +784,8 @@ TEST_F(PmWindows, CancellingTheFirstChoiceLeavesAnEmptyCounterList) {
     EXPECT_EQ(cancel.count(), 1);
     EXPECT_EQ(v->List()->topLevelItemCount(), 0);
     auto* f = dynamic_cast<CPMErrorCounterChildWnd*>(frame().GetDocumentSlot(9)->GetFrame());
-    EXPECT_TRUE(f->PaneText().startsWith("Read  "));
+    // Nothing was read: no read time is shown as if it had been.
+    EXPECT_EQ(f->PaneText(), QStringLiteral("Not read"));
 }
 
 TEST_F(PmWindows, CountersResetOnTheNodeStartAgainFromZero) {
