@@ -23,6 +23,7 @@
 #include "shell/files/NodeFileCommands.h"
 #include "shell/ops/NodeOps.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "ui/ListView.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/KeptSecretsWatch.h"
 #include "tesk/ModalWatch.h"
