@@ -90,10 +90,11 @@ TEST_F(TableLists, RoutesShowPppNamesAndEditIntoPendingRows) {
     ASSERT_EQ(item.removedRows().size(), 2u);
     EXPECT_EQ(item.removedRows()[1].index, 0);
     EXPECT_TRUE(item.addedRows().empty());
-
+    // The row edits mark the table themselves; a store with no edit since adds no mark.
+    EXPECT_TRUE(item.IsModified());
     CfgItemMarks::ClearAll(item);
     ASSERT_TRUE(host.save(control, kList));
-    EXPECT_TRUE(item.IsModified());
+    EXPECT_FALSE(item.IsModified());
 }
 
 TEST_F(TableLists, DynamicRoutesAndNeighboursAreReadOnly) {

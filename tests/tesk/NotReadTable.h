@@ -202,6 +202,7 @@ inline std::vector<std::string> MadeUp(const Screen& baseline, const Screen& now
 struct Held {
     bool known = false;
     std::string value;
+    bool marked = false;  // an edit the node has not got
 };
 using ModelItems = std::map<std::string, Held>;
 
@@ -215,6 +216,7 @@ inline ModelItems Items(CQelNe& ne) {
             Held h;
             h.known = !item->IsValueUnknown();
             if (h.known) item->GetValueAsString(h.value);
+            h.marked = item->IsModified();
             out[where + "/" + std::to_string(item->GetGUID()) + " " + item->GetName()] = h;
         }
     };

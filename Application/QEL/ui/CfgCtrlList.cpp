@@ -72,9 +72,14 @@ void CCfgCtrlList::RowsChanged() {
 bool CCfgCtrlList::SaveCtrlData() {
     // A scanner's answer or a send's confirmation lands wholly before or after this store.
     const CfgItemEdit edit(m_pCfgObject);
-    if (IsReadOnly() || !m_pCfgObject) return true;
+    if (IsReadOnly() || !m_pCfgObject || RowEditsMark()) return true;
     m_pCfgObject->SetEdited();
     return true;
+}
+
+void CCfgCtrlList::MarkRowsEdited() {
+    const CfgItemEdit edit(m_pCfgObject);
+    if (!IsReadOnly() && m_pCfgObject) m_pCfgObject->SetEdited();
 }
 
 bool CCfgCtrlList::Refill() {

@@ -56,6 +56,11 @@ protected:
     virtual bool IsReadOnly() const { return false; }
     // Lists whose columns follow their content after a fill.
     virtual bool AutoSizes() const { return false; }
+    // The list's own row operations mark the item as they change it: a store then adds no mark, so
+    // an OK without an edit leaves the table as it was.
+    virtual bool RowEditsMark() const { return false; }
+    // Marks the item edited (a row added, changed or removed), unsent until the node has it.
+    void MarkRowsEdited();
     // The list's text says nothing of its rows: the rows the user added or removed since the last
     // load are the edit.
     bool HoldsUnsentEdit() override { return m_bRowsChanged; }
@@ -86,9 +91,10 @@ private:
 template <class Remove>
 void CCfgCtrlList::RemoveSelectedRows(Remove remove) {
     for (int row = 0; row < GetItemCount();) {
-        if (IsRowSelected(row) && remove(GetItemData(row)))
+        if (IsRowSelected(row) && remove(GetItemData(row))) {
+            MarkRowsEdited();
             DeleteRow(row);
-        else
+        } else
             ++row;
     }
 }

@@ -123,7 +123,9 @@ int CfgCtrlRoutingTable::newRoute(const std::string& destination, const std::str
     CCfgRoutingTable* item = Item();
     if (!item) return -1;
     const int index = item->add(destination, mask, ConvertPPPtoIP(nextHop));
-    if (index != -1) AppendRow({destination, mask, nextHop}, static_cast<std::uint64_t>(index));
+    if (index == -1) return -1;
+    MarkRowsEdited();
+    AppendRow({destination, mask, nextHop}, static_cast<std::uint64_t>(index));
     return index;
 }
 
@@ -156,7 +158,9 @@ int CfgCtrlVirtualLinkTable::add(std::uint32_t destination, std::uint32_t area) 
     CfgVirtualLinkTable* item = Item();
     if (!item) return -1;
     const int index = item->add(destination, area);
-    if (index != -1) AppendRow({ip(destination), ip(area)}, static_cast<std::uint64_t>(index));
+    if (index == -1) return -1;
+    MarkRowsEdited();
+    AppendRow({ip(destination), ip(area)}, static_cast<std::uint64_t>(index));
     return index;
 }
 
@@ -202,6 +206,7 @@ int CfgCtrlVLANTable::add(ipFenkVLANEntry row) {
     if (!item) return -1;
     const int index = item->add(row);
     if (index == -1) return -1;
+    MarkRowsEdited();
     row.index = static_cast<std::uint16_t>(index);
     // A row that replaced one of the same index leaves the list with the old one until the next
     // load; showing the item's rows again keeps them in step.
@@ -264,6 +269,7 @@ int CCfgCtrlNTPTable::newServer(const std::string& index, const std::string& pre
     if (slot == 0) slot = m_nextSlot++;
     const int id = item->add(index, preferred, address, status, slot);
     if (id == -1) return -1;
+    MarkRowsEdited();
     AppendRow({index, PreferredText(preferred), address, StatusText(status)},
               static_cast<std::uint64_t>(static_cast<std::uint32_t>(id)));
     return slot;
@@ -275,6 +281,7 @@ bool CCfgCtrlNTPTable::modifySelected(const std::string& index, const std::strin
     const int row = FirstSelected();
     if (!item || row < 0) return false;
     if (!item->modify(static_cast<int>(GetItemData(row)), index, preferred, address, status)) return false;
+    MarkRowsEdited();
     const std::vector<std::string> texts{index, PreferredText(preferred), address, StatusText(status)};
     if (QTreeWidgetItem* line = RowItem(row)) {
         for (std::size_t c = 0; c < texts.size(); ++c) line->setText(static_cast<int>(c), fw::toQ(texts[c]));
@@ -339,9 +346,10 @@ int CCfgCtrlFaultTrap::newTrap(const std::string& index, const std::string& comm
     CCfgFaultTraps* item = Item();
     if (!item) return -1;
     const int got = item->add(index, community, "1", address, port, owner, status);
-    if (got != -1)
-        AppendRow({num(got), CommunityText(community), address, port, owner, StatusText(status)},
-                  static_cast<std::uint64_t>(static_cast<std::uint32_t>(got)));
+    if (got == -1) return -1;
+    MarkRowsEdited();
+    AppendRow({num(got), CommunityText(community), address, port, owner, StatusText(status)},
+              static_cast<std::uint64_t>(static_cast<std::uint32_t>(got)));
     return got;
 }
 

@@ -48,6 +48,7 @@ public:
     static std::string ConvertPPPtoIP(const std::string& text);
 
 protected:
+    bool RowEditsMark() const override { return true; }
     std::vector<Column> Columns(int width) const override;
     bool Fill() override;
 
@@ -62,6 +63,7 @@ public:
     void removeSelected();
 
 protected:
+    bool RowEditsMark() const override { return true; }
     std::vector<Column> Columns(int width) const override;
     bool Fill() override;
 
@@ -79,6 +81,7 @@ public:
     static std::string ModeName(std::uint8_t mode);
 
 protected:
+    bool RowEditsMark() const override { return true; }
     std::vector<Column> Columns(int width) const override;
     bool Fill() override;
 
@@ -106,6 +109,7 @@ public:
     static std::string StatusText(const std::string& printed);
 
 protected:
+    bool RowEditsMark() const override { return true; }
     std::vector<Column> Columns(int width) const override;
     bool Fill() override;
 
@@ -127,6 +131,7 @@ public:
     static std::string CommunityText(const std::string& community);
 
 protected:
+    bool RowEditsMark() const override { return true; }
     std::vector<Column> Columns(int width) const override;
     bool Fill() override;
 

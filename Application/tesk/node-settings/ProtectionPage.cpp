@@ -479,7 +479,7 @@ void CNESPage1Prot::onOK() {
 // A single node runs no method and no primary OU: the "None" its page shows for them is no edit,
 // and unless the user made the node single, the node keeps what it holds.
 void CNESPage1Prot::KeepNodeValuesUnderSingle() {
-    if (cfgPageEnvironment().ConnectionState() != 2 || !IsFilled() || FutureAttr(kEquipmentItem) != 1) return;
+    if (!IsFilled() || FutureAttr(kEquipmentItem) != 1) return;
     if (!m_pFuture[0] || m_pFuture[0]->IsModified()) return;
     for (int i = 1; i < 3; ++i) {
         CCfgList* f = m_pFuture[i];
@@ -527,10 +527,12 @@ bool CNESPage1Prot::onApply() {
         }
     }
     if (state != 2) {
-        // Offline the node file keeps both sets equal; "None" is a choice like any other.
-        for (int i = 0; i < 3; ++i)
-            if (m_pCurrent[i] && m_pFuture[i]) m_pCurrent[i]->SetFenkAttr(m_pFuture[i]->GetFenkAttr());
         onOK();
+        // Offline the node file keeps both sets equal; "None" is a choice like any other. A value not
+        // edited is the current one already (or one the file lacks, which stays so).
+        for (int i = 0; i < 3; ++i)
+            if (m_pCurrent[i] && m_pFuture[i] && m_pFuture[i]->IsModified())
+                m_pCurrent[i]->SetFenkAttr(m_pFuture[i]->GetFenkAttr());
         return true;
     }
     // A single node runs no method and no primary OU: whatever those items hold then is no reason

@@ -108,8 +108,8 @@ void CopyToPartnerTorm(unsigned unit, std::initializer_list<std::pair<unsigned, 
         CCfgObject* own = ne->SeekCfgObject(unit, id, static_cast<unsigned>(sb), static_cast<unsigned>(-1));
         CCfgObject* theirs = ne->SeekCfgObject(partner->GetFeNumber(), id, static_cast<unsigned>(sb),
                                                static_cast<unsigned>(-1));
-        // A value the file does not hold is none to copy.
-        if (!own || !theirs || own->HoldsNoNodeValue()) continue;
+        // A value the file does not hold is none to copy; one the user did not edit is no change.
+        if (!own || !theirs || own->HoldsNoNodeValue() || !own->IsModified()) continue;
         auto* ownList = dynamic_cast<CCfgList*>(own);
         auto* theirList = dynamic_cast<CCfgList*>(theirs);
         if (ownList && theirList) {

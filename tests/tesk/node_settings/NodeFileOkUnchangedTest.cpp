@@ -1,0 +1,141 @@
+// A node file's settings sheet closed with OK and no edit: no item is marked for the send and no value
+// changes, also where the file lacks values (the partner of a protected TORM pair, a table).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "NodeModel/QelNe.h"
+#include "cross-connections/CcoInstall.h"
+#include "node-settings/SelectObjDlg.h"
+#include "shell/files/NodeFileCommands.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "tesk/NotReadConnect.h"
+#include "ui/PropertySheet.h"
+
+namespace nodefile_ok {
+namespace nr = tesktest::notread;
+
+struct Row {
+    const char* name;
+    const char* profile;
+    int unit;
+    bool readFirst;          // Save As reads the whole node first
+    int lacking = -1;        // a unit whose values the file lacks (never read when it was saved)
+    bool connected = false;  // the sheet opened on the node itself: OK sends nothing and changes nothing
+};
+
+// An item as the test prints it: its value or none, and its mark.
+std::string Text(const nr::Held& h) {
+    return (h.known ? h.value : std::string("<unknown>")) + (h.marked ? " <marked>" : "");
+}
+
+// The unit's values and those of its sub-blocks as a file that never got them holds them.
+void Lack(CQelFe& unit) {
+    auto lack = [](CQelVg::CfgList& items) {
+        for (CCfgObject* item : items) item->SetValueUnknown(true);
+    };
+    lack(unit.GetCfgListPtr());
+    for (CQelSb* sb : unit.GetSbList()) lack(sb->GetCfgListPtr());
+}
+
+class NodeFileOk : public nr::ConnectTable, public ::testing::WithParamInterface<Row> {
+protected:
+    void TearDown() override {
+        tesk::nodeSettingsSeams() = {};
+        ConnectTable::TearDown();
+    }
+    void Install() override {
+        tesk::installFrameTools();
+        tesk::installNodeSettings();
+        tesk::installCrossConnections();
+    }
+    // Save As from the node, disconnect, and open the file.
+    void SaveAndReopen(const Row& row) {
+        const std::string& file = NodeFile("okfile", row.name);
+        std::filesystem::remove(file);
+        ui.answerFile(file);
+        app->GetMainFrame()->Execute(32154);
+        ASSERT_TRUE(std::filesystem::exists(file));
+        connection().Disconnect();
+        ui.answerFile(file);
+        ASSERT_TRUE(app->GetMainFrame()->Execute(32218));
+        ASSERT_EQ(app->GetConnectionState(), 1);
+    }
+};
+
+TEST_P(NodeFileOk, OkWithoutAnEditMarksNothingAndChangesNoValue) {
+    const Row& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(TurnNodeContrary(row.profile, {}, 1));
+    ASSERT_TRUE(StartOn(row.profile));
+    ASSERT_TRUE(ConnectPastReport());
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        if (r.text.find("read information from the network element") != std::string::npos)
+            return int(row.readFirst ? fw::IdYes : fw::IdNo);
+        const unsigned buttons = r.flags & fw::kButtonMask;
+        return int(buttons == fw::kYesNo || buttons == fw::kYesNoCancel ? fw::IdYes : fw::IdOk);
+    });
+    if (row.connected) {
+        // The pages read what they show at their first opening; the second opening's OK is the one
+        // checked.
+        tesktest::ModalWatch<fw::PropertySheet> first([](fw::PropertySheet& s) {
+            for (int i = 0; i < s.pageCount(); ++i) s.setActivePage(i);
+            s.pressButton(fw::IdCancel);
+        });
+        OpenUnitSheet(row.unit, 0);
+        ASSERT_EQ(first.count(), 1);
+    } else {
+        ASSERT_NO_FATAL_FAILURE(SaveAndReopen(row));
+    }
+    CQelNe* ne = app->GetNodePtr();
+    ASSERT_NE(ne, nullptr);
+    if (row.lacking >= 0) {
+        CQelFe* lacking = ne->FindFe(static_cast<unsigned>(row.lacking));
+        ASSERT_NE(lacking, nullptr);
+        Lack(*lacking);
+    }
+    const nr::ModelItems before = nr::Items(*ne);
+    const nr::NodeState onNode = nr::Snapshot(sim->node());
+    sim->node().clearReceived();
+    int opened = 0;
+    tesktest::ModalWatch<fw::PropertySheet> watch([&](fw::PropertySheet& s) {
+        ++opened;
+        for (int i = 0; i < s.pageCount(); ++i) s.setActivePage(i);
+        s.pressButton(fw::IdOk);
+        if (s.isRunning()) {
+            ADD_FAILURE() << "OK did not end the sheet";
+            s.pressButton(fw::IdCancel);
+        }
+    });
+    OpenUnitSheet(row.unit, 0);
+    ASSERT_EQ(opened, 1);
+    const nr::ModelItems after = nr::Items(*ne);
+    std::ostringstream changed;
+    for (const auto& [key, v] : after) {
+        const auto b = before.find(key);
+        if (b == before.end() || Text(b->second) != Text(v))
+            changed << "\n  " << key << ": " << (b == before.end() ? "<none>" : Text(b->second)) << " -> "
+                    << Text(v);
+    }
+    EXPECT_TRUE(changed.str().empty()) << "OK without an edit changed:" << changed.str();
+    std::ostringstream sent;
+    for (const auto& k : nr::Changed(onNode, nr::Snapshot(sim->node()))) sent << "\n  " << k;
+    EXPECT_TRUE(sent.str().empty()) << "OK without an edit changed on the node:" << sent.str();
+}
+
+const Row kRows[] = {
+    {"TormPairUnit", "pelta_protected_torm", 7, false},
+    {"TormPairUnitRead", "pelta_protected_torm", 7, true},
+    {"TormPartnerLacking", "pelta_protected_torm", 7, true, 8},
+    {"TormVlan", "pelta_units", 3, true},
+    {"TreskNode", "tresk_single", 0, true},
+    {"TreskNodeUnread", "tresk_single", 0, false},
+    {"TormVlanConnected", "pelta_units", 3, true, -1, true},
+    {"TreskNodeConnected", "tresk_single", 0, true, -1, true},
+};
+INSTANTIATE_TEST_SUITE_P(Sheets, NodeFileOk, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& i) { return std::string(i.param.name); });
+
+}  // namespace nodefile_ok
