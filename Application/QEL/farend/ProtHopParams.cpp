@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <optional>
+#include <tuple>
 
 #include "CfgItems/CfgList.h"
 #include "CfgItems/CfgString.h"
@@ -557,28 +558,44 @@ long CQelFarProtHopOrnis::SetHopFrequencyDiv(CObjDoublet<unsigned> oldFrequency,
     };
     if (modified) {
         if (HopMustBeUp(r, tx, link, progress) < 0) return QEL_E_UNEXPECTED;
+        // A near radio whose far radio took its frequency in an earlier run follows alone, as moving the
+        // far radio again would take it past that value. A far radio that never confirmed it must hold it.
+        bool alone[2] = {false, false};
+        for (int p = 0; p < 2; ++p) {
+            const qelhop::Followers::Entry* f = m_followers.Find(p == 0 ? srcA : srcB);
+            if (!f) continue;
+            const int far = f->farItem == tx[FarA] ? FarA : f->farItem == tx[FarB] ? FarB : -1;
+            const int near = f->nearItem == tx[NearA] ? NearA : f->nearItem == tx[NearB] ? NearB : -1;
+            if (far < 0 || near < 0) continue;
+            const qelhop::Followers::Entry entry = *f;
+            std::uint32_t held = 0;
+            if (!entry.farConfirmed &&
+                (qelhop::ReadNodeValue(End(r, far, tx[far]), m_hop, link, buffer, nullptr, held) < 0 ||
+                 held != entry.farValue)) {
+                m_followers.Forget(tx[near]);
+                continue;
+            }
+            qelhop::SetUValue(tx[near], entry.nearValue);
+            qelhop::SetUValue(tx[far], entry.farValue);
+            CfgItemMarks::ClearEdit(*tx[far]);
+            alone[p] = true;
+            crossed = (far == FarA) != (near == NearA);
+        }
         // Each source's step from its frequency as the node has it now: an edit an earlier run left
         // unsent holds no node value.
         std::uint32_t oldA = oldFrequency.a, oldB = oldFrequency.b;
-        for (auto [src, old] : {std::pair{srcA, &oldA}, std::pair{srcB, &oldB}}) {
-            if (!src) continue;
+        for (auto [src, old, follows] : {std::tuple{srcA, &oldA, alone[0]}, std::tuple{srcB, &oldB, alone[1]}}) {
+            if (!src || follows) continue;
             const int i = src == tx[NearA] ? NearA : src == tx[NearB] ? NearB : src == tx[FarA] ? FarA : FarB;
             if (qelhop::ReadNodeValue(End(r, i, src), m_hop, link, buffer, progress, *old) < 0)
                 return QEL_E_UNEXPECTED;
         }
-        if (srcA)
-            crossed = (srcA == tx[NearA] ? frxA : nrxA) != oldA;
-        else
-            crossed = (srcB == tx[NearB] ? frxB : nrxB) != oldB;
-        // Each source moves the other end of its link by the same amount, unless it is a near radio
-        // whose far radio took its frequency in an earlier run.
-        const auto followsAlone = [this](CCfgObject* src) {
-            const qelhop::Followers::Entry* e = m_followers.Find(src);
-            return e && e->nearItem == src;
-        };
-        if (srcA && newA != 0xFFFFFFFFu && !followsAlone(srcA))
+        if (!alone[0] && !alone[1])
+            crossed = srcA ? (srcA == tx[NearA] ? frxA : nrxA) != oldA : (srcB == tx[NearB] ? frxB : nrxB) != oldB;
+        // Each other source moves the other end of its link by the same amount.
+        if (srcA && newA != 0xFFFFFFFFu && !alone[0])
             move(srcA == tx[NearA] ? (crossed ? FarB : FarA) : (crossed ? NearB : NearA), newA - oldA);
-        if (srcB && newB != 0xFFFFFFFFu && !followsAlone(srcB))
+        if (srcB && newB != 0xFFFFFFFFu && !alone[1])
             move(srcB == tx[NearB] ? (crossed ? FarA : FarB) : (crossed ? NearA : NearB), newB - oldB);
     } else {
         // Realign the TX frequencies from the RX frequencies.
@@ -597,17 +614,25 @@ long CQelFarProtHopOrnis::SetHopFrequencyDiv(CObjDoublet<unsigned> oldFrequency,
     const int links[2][2] = {{FarA, crossed ? NearB : NearA}, {FarB, crossed ? NearA : NearB}};
     for (const auto& [farEnd, nearEnd] : links) {
         CCfgObject* farTx = tx[farEnd];
+        CCfgObject* nearTx = tx[nearEnd];
         const bool farTook = farTx && farTx->IsModified();
         // A frequency the far radio took without its answer coming back is read back from it.
-        if (farTook && qelhop::Write(End(r, farEnd, farTx), link, buffer, progress, false, m_hop) < 0) {
+        if (const long w = farTook ? qelhop::Write(End(r, farEnd, farTx), link, buffer, progress, false, m_hop) : 0;
+            w < 0) {
+            // Neither answered nor read back, the far radio may hold it: the next OK checks before moving it.
+            if (QelIsUnconfirmedWrite(w) && nearTx && nearTx->IsModified())
+                m_followers.Note(nearTx, qelhop::UValue(nearTx), farTx, qelhop::UValue(farTx), false);
             moved[farEnd].RestoreAllBut(nullptr);
             moved[nearEnd].RestoreAllBut(nullptr);
             continue;
         }
-        if (tx[nearEnd] && tx[nearEnd]->IsModified()) {
-            m_followers.Forget(tx[nearEnd]);
-            if (qelhop::Write(End(r, nearEnd, tx[nearEnd]), link, buffer, progress) < 0 && farTook)
-                m_followers.Note(tx[nearEnd], qelhop::UValue(tx[nearEnd]), farTx, qelhop::UValue(farTx), true);
+        if (nearTx && nearTx->IsModified()) {
+            const bool following = m_followers.Find(nearTx) != nullptr;
+            const long w = qelhop::Write(End(r, nearEnd, nearTx), link, buffer, progress);
+            if (w < 0 && farTook)
+                m_followers.Note(nearTx, qelhop::UValue(nearTx), farTx, qelhop::UValue(farTx), true);
+            else if (w >= 0 || !following)
+                m_followers.Forget(nearTx);
         }
     }
     bool up = false;

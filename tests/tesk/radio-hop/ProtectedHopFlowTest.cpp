@@ -575,6 +575,8 @@ struct RetriedDiversity {
     sim::Fault fault;
     std::size_t failureLists;  // shown by the first OK
     bool askedAgain;           // the reopened page shows the unsent frequency and asks before interrupting
+    const char* refusedRead = nullptr;  // a read the node refuses in the first OK, after readsBefore of it
+    int readsBefore = 0;
 };
 
 void PrintTo(const RetriedDiversity& c, std::ostream* os) { *os << c.name; }
@@ -593,6 +595,7 @@ TEST_P(DiversityRetriedFrequency, LeavesPairAOnTheFirstChange) {
         ASSERT_EQ(page.itemText(CHopProtectedPage::kTxFreq), "39010000");
         page.setItemText(CHopProtectedPage::kTxFreq, "39012000");
         link.node().injectFault(c.write, c.fault);
+        if (c.refusedRead) link.node().injectFault(c.refusedRead, sim::Fault::RefuseFunctional, -1, 0, c.readsBefore);
     });
     link.node().clearFaults();
     tesktest::ModalWatch<CPrgsResultDlg> failures(KeepRows(rows));
@@ -624,7 +627,12 @@ INSTANTIATE_TEST_SUITE_P(Ends, DiversityRetriedFrequency,
                                                             sim::Fault::RefuseFunctional, 1, false},
                                            // Read back, the far radio holds it: its near radio follows at once.
                                            RetriedDiversity{"FarUnanswered", "k:20,1,1,3,k:6,5,1,100,1,1,1,",
-                                                            sim::Fault::AnswerLost, 0, false}),
+                                                            sim::Fault::AnswerLost, 0, false},
+                                           // Not even read back (the run's read before the write passes): the
+                                           // next OK reads it, and its near radio follows alone.
+                                           RetriedDiversity{"FarUnansweredNotReadBack", "k:20,1,1,3,k:6,5,1,100,1,1,1,",
+                                                            sim::Fault::AnswerLost, 1, true,
+                                                            "k:20,1,1,3,k:6,5,1,100,1,1,0", 1}),
                          [](const ::testing::TestParamInfo<RetriedDiversity>& i) {
                              return std::string(i.param.name);
                          });
