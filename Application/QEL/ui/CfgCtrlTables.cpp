@@ -445,6 +445,7 @@ bool CfgCtrlOSPFArea::AddArea(OSPFAreaItem* area) {
     } catch (const std::exception&) {
         return false;
     }
+    MarkRowsEdited();
     Refill();
     return true;
 }
@@ -457,8 +458,28 @@ bool CfgCtrlOSPFArea::AddRange(OSPFRangeItem* range) {
     } catch (const std::exception&) {
         return false;
     }
+    MarkRowsEdited();
     Refill();
     return true;
+}
+
+bool CfgCtrlOSPFArea::SetAreaType(std::uint32_t areaId, ospf_area_type type) {
+    CCfgOSPFArea* item = Item();
+    if (!item) return false;
+    bool found = false;
+    {
+        const CfgItemEdit edit(item);
+        for (OSPFAreaItem* area : item->GetAll()) {
+            if (area->m_areaId != areaId) continue;
+            found = true;
+            if (area->m_areaType == type) break;
+            area->SetType(type);
+            MarkRowsEdited();
+            break;
+        }
+    }
+    Refill();
+    return found;
 }
 
 OSPFItem* CfgCtrlOSPFArea::Get() const {
@@ -478,10 +499,12 @@ void CfgCtrlOSPFArea::Remove() {
     OSPFItem* selected = Get();
     if (!item || !selected) return;
     try {
-        if (item->Remove(selected)) Refill();
+        if (!item->Remove(selected)) return;
     } catch (const std::exception&) {
-        Refill();
+        // The table may have lost the row in part.
     }
+    MarkRowsEdited();
+    Refill();
 }
 
 // ---- priority remapping

@@ -145,6 +145,9 @@ public:
     // On false the caller still owns the row.
     bool AddArea(OSPFAreaItem* area);
     bool AddRange(OSPFRangeItem* range);
+    // Gives the area with this id the type (a new type is an edit) and refills; false when the table
+    // holds no such area.
+    bool SetAreaType(std::uint32_t areaId, ospf_area_type type);
     void Remove();
     OSPFItem* Get() const;
     // Refills from the item; false when the rows could not all be shown (the list is then empty).
@@ -153,6 +156,7 @@ public:
     static OSPFAreaItem* CopyArea(const OSPFAreaItem& area);
 
 protected:
+    bool RowEditsMark() const override { return true; }
     std::vector<Column> Columns(int width) const override;
     bool Fill() override;
     bool AutoSizes() const override { return true; }

@@ -279,9 +279,12 @@ void OrvueOSPF::OnModifyArea() {
     CfgCtrlOSPFArea* areas = Areas();
     OSPFItem* row = areas ? areas->Get() : nullptr;
     if (!row || row->GetItemType() != ospf_area_item) return;
+    const std::uint32_t areaId = static_cast<OSPFAreaItem*>(row)->m_areaId;
     OrvueNewOSPFAreaDlg dlg(static_cast<OSPFAreaItem*>(row), this);
-    dlg.doModal();
-    areas->Update();
+    if (dlg.doModal() == fw::IdOk)
+        areas->SetAreaType(areaId, dlg.Type());
+    else
+        areas->Update();
     UpdateAreaButtons();
 }
 
@@ -396,7 +399,11 @@ void OrvueNeighbourTable::OnRefresh() {
 // ---- area dialog
 
 OrvueNewOSPFAreaDlg::OrvueNewOSPFAreaDlg(OSPFAreaItem* row, QWidget* parent)
-    : fw::Dialog(486, parent), m_pRow(row) {
+    : fw::Dialog(486, parent), m_bModify(row != nullptr) {
+    if (row) {
+        m_areaId = row->m_areaId;
+        m_type = static_cast<ospf_area_type>(row->m_areaType);
+    }
     setWindowTitle(QStringLiteral("OSPF Area"));
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Area ID:"), tesk::Edit(*this, this, kAreaId));
@@ -416,25 +423,24 @@ bool OrvueNewOSPFAreaDlg::onInitDialog() {
     fw::Dialog::onInitDialog();
     auto* type = control<QComboBox>(kType);
     for (const char* t : {"stub", "normal", "NSSA"}) type->addItem(QString::fromLatin1(t));
-    if (m_pRow) {
-        setItemText(kAreaId, tesk::FormatIpText(m_pRow->m_areaId));
+    if (m_bModify) {
+        setItemText(kAreaId, tesk::FormatIpText(m_areaId));
         enableItem(kAreaId, false);
-        type->setCurrentIndex(m_pRow->m_areaType);
-    } else {
-        type->setCurrentIndex(ospf_area_stub);
     }
+    type->setCurrentIndex(m_type);
     return true;
 }
 
 void OrvueNewOSPFAreaDlg::onOK() {
     std::uint32_t id = 0;
-    if (!m_pRow) {
+    if (!m_bModify && !m_pRow) {
         if (!ReadAddress(*this, kAreaId, id)) return;
         m_pRow = new OSPFAreaItem;
         m_bOwned = true;
         m_pRow->m_areaId = id;
     }
-    m_pRow->SetType(static_cast<ospf_area_type>(control<QComboBox>(kType)->currentIndex()));
+    m_type = static_cast<ospf_area_type>(control<QComboBox>(kType)->currentIndex());
+    if (m_pRow) m_pRow->SetType(m_type);
     fw::Dialog::onOK();
 }
 

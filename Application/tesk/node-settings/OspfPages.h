@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CfgItems/tables/OSPFArea.h"
 #include "node-settings/BinderPage.h"
 #include "ui/Dialog.h"
 
@@ -84,17 +85,23 @@ public:
 class OrvueNewOSPFAreaDlg : public fw::Dialog {
 public:
     static constexpr int kAreaId = 518, kType = 521;
-    // Without a row a new one is made on OK (Row()); with one it is changed in place.
+    // Without a row a new one is made on OK (TakeRow()); with one the dialog shows it and OK only
+    // records the chosen type (Type()): the caller changes the row through the list.
     explicit OrvueNewOSPFAreaDlg(OSPFAreaItem* row, QWidget* parent = nullptr);
     ~OrvueNewOSPFAreaDlg() override;
     bool onInitDialog() override;
     void onOK() override;
     // The new row, handed over to the caller (null unless a new area was confirmed).
     OSPFAreaItem* TakeRow();
+    ospf_area_type Type() const { return m_type; }
 
 private:
-    OSPFAreaItem* m_pRow;
+    OSPFAreaItem* m_pRow = nullptr;
     bool m_bOwned = false;
+    // The area shown when the dialog modifies one.
+    bool m_bModify = false;
+    std::uint32_t m_areaId = 0;
+    ospf_area_type m_type = ospf_area_stub;
 };
 
 class OrvueNewOSPFRangeDlg : public fw::Dialog {

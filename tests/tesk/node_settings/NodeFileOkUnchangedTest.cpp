@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -25,11 +26,19 @@ struct Row {
     bool readFirst;          // Save As reads the whole node first
     int lacking = -1;        // a unit whose values the file lacks (never read when it was saved)
     bool connected = false;  // the sheet opened on the node itself: OK sends nothing and changes nothing
+    bool network = false;    // the Network Settings sheet (with its OSPF areas), not the unit's
+    const char* lackingItem = nullptr;  // the class of an item the file lacks
+    const char* holds = nullptr;        // a value the file holds, so the sheet shows it
 };
 
 // An item as the test prints it: its value or none, and its mark.
 std::string Text(const nr::Held& h) {
     return (h.known ? h.value : std::string("<unknown>")) + (h.marked ? " <marked>" : "");
+}
+
+// OSPF areas of the node's own, one with a range, none of them the program's first choices.
+void GiveOspfAreas(sim::SimNode& node) {
+    node.setValue("sim:ospf", "A;1;0.0.0.3;1\nA;2;0.0.0.5;2\nR;2;1;10.5.0.0;255.255.0.0;1\n");
 }
 
 // The unit's values and those of its sub-blocks as a file that never got them holds them.
@@ -52,6 +61,12 @@ protected:
         tesk::installNodeSettings();
         tesk::installCrossConnections();
     }
+    void OpenSheet(const Row& row) {
+        if (row.network)
+            app->GetMainFrame()->Execute(32219);
+        else
+            OpenUnitSheet(row.unit, 0);
+    }
     // Save As from the node, disconnect, and open the file.
     void SaveAndReopen(const Row& row) {
         const std::string& file = NodeFile("okfile", row.name);
@@ -68,7 +83,8 @@ protected:
 
 TEST_P(NodeFileOk, OkWithoutAnEditMarksNothingAndChangesNoValue) {
     const Row& row = GetParam();
-    ASSERT_NO_FATAL_FAILURE(TurnNodeContrary(row.profile, {}, 1));
+    ASSERT_NO_FATAL_FAILURE(
+        TurnNodeContrary(row.profile, row.network ? GiveOspfAreas : std::function<void(sim::SimNode&)>(), 1));
     ASSERT_TRUE(StartOn(row.profile));
     ASSERT_TRUE(ConnectPastReport());
     ui.onMessage([&](const fw::MessageRequest& r) {
@@ -84,7 +100,7 @@ TEST_P(NodeFileOk, OkWithoutAnEditMarksNothingAndChangesNoValue) {
             for (int i = 0; i < s.pageCount(); ++i) s.setActivePage(i);
             s.pressButton(fw::IdCancel);
         });
-        OpenUnitSheet(row.unit, 0);
+        OpenSheet(row);
         ASSERT_EQ(first.count(), 1);
     } else {
         ASSERT_NO_FATAL_FAILURE(SaveAndReopen(row));
@@ -96,7 +112,30 @@ TEST_P(NodeFileOk, OkWithoutAnEditMarksNothingAndChangesNoValue) {
         ASSERT_NE(lacking, nullptr);
         Lack(*lacking);
     }
+    if (row.lackingItem) {
+        int found = 0;
+        auto lack = [&](CQelVg::CfgList& items) {
+            for (CCfgObject* item : items) {
+                if (std::string(item->GetClassName()) == row.lackingItem) {
+                    item->SetValueUnknown(true);
+                    ++found;
+                }
+            }
+        };
+        auto walk = [&](auto& self, CQelFe& unit) -> void {
+            lack(unit.GetCfgListPtr());
+            for (CQelSb* sb : unit.GetSbList()) lack(sb->GetCfgListPtr());
+            for (CQelFe* child : unit.GetChildren()) self(self, *child);
+        };
+        walk(walk, *ne);
+        ASSERT_EQ(found, 1);
+    }
     const nr::ModelItems before = nr::Items(*ne);
+    if (row.holds) {
+        bool held = false;
+        for (const auto& [key, v] : before) held = held || (v.known && v.value.find(row.holds) != std::string::npos);
+        ASSERT_TRUE(held) << "the file lacks " << row.holds;
+    }
     const nr::NodeState onNode = nr::Snapshot(sim->node());
     sim->node().clearReceived();
     int opened = 0;
@@ -109,7 +148,7 @@ TEST_P(NodeFileOk, OkWithoutAnEditMarksNothingAndChangesNoValue) {
             s.pressButton(fw::IdCancel);
         }
     });
-    OpenUnitSheet(row.unit, 0);
+    OpenSheet(row);
     ASSERT_EQ(opened, 1);
     const nr::ModelItems after = nr::Items(*ne);
     std::ostringstream changed;
@@ -134,6 +173,9 @@ const Row kRows[] = {
     {"TreskNodeUnread", "tresk_single", 0, false},
     {"TormVlanConnected", "pelta_units", 3, true, -1, true},
     {"TreskNodeConnected", "tresk_single", 0, true, -1, true},
+    {"NetworkOspf", "demo", 0, true, -1, false, true, nullptr, "{Area 0.0.0.5 2} {Range 0.0.0.5 10.5.0.0"},
+    {"NetworkOspfUnread", "demo", 0, false, -1, false, true},
+    {"NetworkOspfLacking", "demo", 0, true, -1, false, true, "CCfgOSPFArea"},
 };
 INSTANTIATE_TEST_SUITE_P(Sheets, NodeFileOk, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& i) { return std::string(i.param.name); });

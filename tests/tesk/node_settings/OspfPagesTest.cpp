@@ -623,3 +623,76 @@ TEST_F(OspfFlow, InterfaceDialogRefusesBadKeysAndCancelMarksNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// One edit of the area list, the sheet's only one: OK sends it, and the node's OSPF table becomes
+// rows. row: the list row the edit starts from ("area|type|address"), or empty.
+struct AreaEditCase {
+    const char* name;
+    const char* row;
+    std::function<void(OrvueOSPF&)> edit;
+    const char* rows;
+};
+
+}  // namespace
+
+TEST_F(OspfFlow, EachAreaListEditAloneReachesTheNode) {
+    const char* const contrary = "A;1;0.0.0.3;1\nA;2;0.0.0.5;0\nR;2;1;10.5.0.0;255.255.0.0;1\n";
+    const AreaEditCase cases[] = {
+        {"new area", "", [](OrvueOSPF& page) { newArea(page, "0.0.0.9", ospf_area_nssa); },
+         "A;1;0.0.0.3;1\nA;2;0.0.0.5;0\nR;2;1;10.5.0.0;255.255.0.0;1\nA;3;0.0.0.9;2\n"},
+        {"new range", "",
+         [](OrvueOSPF& page) {
+             withDialog<OrvueNewOSPFRangeDlg>(
+                 [](OrvueNewOSPFRangeDlg& d) {
+                     d.control<QComboBox>(OrvueNewOSPFRangeDlg::kParent)->setCurrentIndex(0);
+                     d.setItemText(OrvueNewOSPFRangeDlg::kAddress, "10.3.0.0");
+                     d.setItemText(OrvueNewOSPFRangeDlg::kMask, "255.255.0.0");
+                     clickButton(d, fw::IdOk);
+                 },
+                 [&] { page.OnNewRange(); });
+         },
+         "A;1;0.0.0.3;1\nA;2;0.0.0.5;0\nR;2;1;10.5.0.0;255.255.0.0;1\nR;1;1;10.3.0.0;255.255.0.0;1\n"},
+        {"modified type", "0.0.0.3|normal|",
+         [](OrvueOSPF& page) {
+             withDialog<OrvueNewOSPFAreaDlg>(
+                 [](OrvueNewOSPFAreaDlg& d) {
+                     d.control<QComboBox>(OrvueNewOSPFAreaDlg::kType)->setCurrentIndex(ospf_area_nssa);
+                     clickButton(d, fw::IdOk);
+                 },
+                 [&] { page.OnModifyArea(); });
+         },
+         "A;1;0.0.0.3;2\nA;2;0.0.0.5;0\nR;2;1;10.5.0.0;255.255.0.0;1\n"},
+        {"removed range", "||10.5.0.0", [](OrvueOSPF& page) { page.OnRemoveArea(); },
+         "A;1;0.0.0.3;1\nA;2;0.0.0.5;0\n"},
+        {"removed area", "0.0.0.3|normal|", [](OrvueOSPF& page) { page.OnRemoveArea(); },
+         "A;2;0.0.0.5;0\nR;2;1;10.5.0.0;255.255.0.0;1\n"},
+    };
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    for (const AreaEditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().setValue("sim:ospf", contrary);
+        onPage([&](OrvueOSPF& page, CCfgPropertySheet& s) {
+            if (*c.row) {
+                const auto shown = areaRows(page);
+                const auto at = std::find(shown.begin(), shown.end(), c.row);
+                if (at == shown.end()) {
+                    ADD_FAILURE() << "no row " << c.row << " in " << ::testing::PrintToString(shown);
+                    s.pressButton(fw::IdCancel);
+                    return;
+                }
+                page.Areas()->SelectRows({static_cast<int>(at - shown.begin())});
+                page.UpdateAreaButtons();
+            }
+            c.edit(page);
+            s.pressButton(fw::IdOk);
+            if (s.isVisible()) {
+                ADD_FAILURE() << "OK did not close the sheet";
+                s.pressButton(fw::IdCancel);
+            }
+        });
+        EXPECT_EQ(link.node().value("sim:ospf").value_or(""), c.rows);
+    }
+    EXPECT_EQ(failures.count(), 0);
+}
