@@ -1,6 +1,9 @@
 // The program connected to a simulated node with the settings windows installed, for the tests of
 // the settings sheets and dialogs.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <QDialog>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,15 @@ protected:
         for (const auto& t : link.node().received())
             if (t.rfind(prefix, 0) == 0) out.push_back(t);
         return out;
+    }
+    // Runs a sheet's act that ends by closing the sheet. One that leaves it open (an assertion in it
+    // returned early) fails now and closes it, rather than leaving the test waiting on the open sheet.
+    template <class Act>
+    static void actAndClose(fw::PropertySheet& s, Act&& act) {
+        act();
+        if (!s.isVisible()) return;
+        ADD_FAILURE() << "the act left the sheet open; closed unanswered";
+        s.done(QDialog::Rejected);
     }
     template <class Page>
     static Page* find(fw::PropertySheet& s) {

@@ -1,7 +1,9 @@
 // The NTP page against the simulated node: the time-zone list and an offset it lacks, the server
 // dialog's index proposal, servers destroyed on removal, and what a fresh read shows after OK.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <algorithm>
@@ -41,9 +43,11 @@ protected:
     }
     int openNetwork(const std::function<void(CCfgPropertySheet&, OrvueNTPSettings&)>& act) {
         tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
-            auto* page = find<OrvueNTPSettings>(s);
-            ASSERT_NE(page, nullptr);
-            act(s, *page);
+            actAndClose(s, [&] {
+                auto* page = find<OrvueNTPSettings>(s);
+                ASSERT_NE(page, nullptr);
+                act(s, *page);
+            });
         });
         tesk::OpenNetworkSettingsSheet();
         return watch.count();
@@ -224,6 +228,15 @@ TEST_F(NtpFlow, ModifyKeepsAStatusTheBoxDoesNotOfferUnlessAnotherIsPicked) {
         });
         EXPECT_EQ(link.node().value("sim:ntp"), c.row);
     }
+}
+
+// A failed check inside an opened sheet fails at once and closes the sheet, so the test goes on.
+TEST_F(NtpFlow, ASheetLeftOpenFailsAtOnce) {
+    int opened = 0;
+    EXPECT_NONFATAL_FAILURE(opened = openNetwork([](CCfgPropertySheet&, OrvueNTPSettings&) {}),
+                            "left the sheet open");
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 // A list's rows the user changed are marked until the node has them; a table the node took is read anew

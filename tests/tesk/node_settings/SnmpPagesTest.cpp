@@ -39,7 +39,8 @@ protected:
         connectNode();
     }
     int openNetwork(const std::function<void(CCfgPropertySheet&)>& act) {
-        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { act(s); });
+        tesktest::ModalWatch<CCfgPropertySheet> watch(
+            [&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(s); }); });
         tesk::OpenNetworkSettingsSheet();
         return watch.count();
     }
