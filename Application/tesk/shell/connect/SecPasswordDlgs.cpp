@@ -65,6 +65,31 @@ std::string OtherRefusal(const CPrgsCfgActor& actor) {
     return {};
 }
 
+enum class Told { Not, Cancelled, Said };
+
+// A password send that failed for another cause than the password itself: the user's Cancel, a silent
+// node (no refusal: the password may well be right) or the node's refusal of the command. Not: the
+// node refused the password.
+Told TellPasswordNotSent(long r, const CPrgsCfgActor& actor, const std::string& notDone, const std::string& what,
+                         QWidget* parent) {
+    if (r == RESULT_CANCELLED) {
+        // Said, so the silence is not taken for rights.
+        fw::interaction().message(notDone + ": sending the " + what + " to the node was cancelled.",
+                                  fw::kIconInformation, 0, parent);
+        return Told::Cancelled;
+    }
+    if (CPrgs::LastRunMetSilence()) {
+        fw::interaction().message("The node does not answer. " + notDone + ".", fw::kIconError, 0, parent);
+        return Told::Said;
+    }
+    if (const std::string why = OtherRefusal(actor); !why.empty()) {
+        fw::interaction().message(notDone + ": the node refused the " + what + "'s command (" + why + ").",
+                                  fw::kIconError, 0, parent);
+        return Told::Said;
+    }
+    return Told::Not;
+}
+
 void ShowError(unsigned id) {
     fw::interaction().message(tesk::PrgsStr(id), fw::kIconError);
 }
@@ -168,26 +193,9 @@ void CSecPasswordDlg::onOK() {
         const long r = prgs.Send();
         if (r < 0) {
             m_pItem->Restore();
-            if (r == RESULT_CANCELLED) {
-                // The user's Cancel ended the wait on the node: said, so the silence is not taken for rights.
-                fw::interaction().message("The access rights were not activated: sending the password to the "
-                                          "node was cancelled.",
-                                          fw::kIconInformation, 0, this);
-                endDialog(fw::IdCancel);
-                return;
-            }
-            // Silence is no refusal: the password may well be right.
-            if (CPrgs::LastRunMetSilence()) {
-                fw::interaction().message("The node does not answer. The access rights were not activated.",
-                                          fw::kIconError, 0, this);
-                return;
-            }
-            if (const std::string why = OtherRefusal(m_actor); !why.empty()) {
-                fw::interaction().message("The access rights were not activated: the node refused the password's "
-                                          "command (" + why + ").",
-                                          fw::kIconError, 0, this);
-                return;
-            }
+            const Told told = TellPasswordNotSent(r, m_actor, "The access rights were not activated", "password", this);
+            if (told == Told::Cancelled) endDialog(fw::IdCancel);
+            if (told != Told::Not) return;
             ShowError(9207);
             return;
         }
@@ -279,25 +287,9 @@ void CSecPrivChngPasswordDlg::onOK() {
         if (r < 0) {
             m_pOld->Restore();
             RepaintReport();
-            if (r == RESULT_CANCELLED) {
-                fw::interaction().message("The password was not changed: sending the old password to the node "
-                                          "was cancelled.",
-                                          fw::kIconInformation, 0, this);
-                endDialog(fw::IdCancel);
-                return;
-            }
-            // Silence is no refusal: the old password may well be right.
-            if (CPrgs::LastRunMetSilence()) {
-                fw::interaction().message("The node does not answer. The password was not changed.",
-                                          fw::kIconError, 0, this);
-                return;
-            }
-            if (const std::string why = OtherRefusal(m_oldOnly); !why.empty()) {
-                fw::interaction().message("The password was not changed: the node refused the old password's "
-                                          "command (" + why + ").",
-                                          fw::kIconError, 0, this);
-                return;
-            }
+            const Told told = TellPasswordNotSent(r, m_oldOnly, "The password was not changed", "old password", this);
+            if (told == Told::Cancelled) endDialog(fw::IdCancel);
+            if (told != Told::Not) return;
             Refuse(9206, tesk::PrgsStr(9209));
             return;
         }
