@@ -352,6 +352,11 @@ bool CTestingForcePageIU::Differs(const CTstPrbsChannel& p) const {
     return false;
 }
 
+bool CTestingForcePageIU::Unsent(const CTstPrbsChannel& p) const {
+    mtst::ModelLock hold(m_pRoot);
+    return p.item && p.item->IsModified();
+}
+
 bool CTestingForcePageIU::IsModified() {
     if (!m_bInitialised) return false;
     for (CTstItemCombo& c : m_lists)
@@ -454,8 +459,10 @@ void CTestingForcePageIU::Apply() {
     if (!m_bInitialised || !HasList()) return;
     for (CTstItemCombo& c : m_lists) c.Save(m_pRoot);
     for (CTstPrbsChannel& p : m_prbs2) {
-        // A setting still to send from an earlier send stays as it is in the item.
-        if (!p.realEntries || !Differs(p) || (!UserChanged(p.type) && !UserChanged(p.channel))) continue;
+        // A setting still to send is shown as chosen: the boxes back at what they showed before it are a
+        // choice too.
+        if (!p.realEntries || !Differs(p) || (!Unsent(p) && !UserChanged(p.type) && !UserChanged(p.channel)))
+            continue;
         const int type = p.type->currentData().toInt();
         const int data = p.channel->currentData().toInt();
         mtst::ModelLock hold(m_pRoot);
@@ -466,7 +473,9 @@ void CTestingForcePageIU::Apply() {
         mtst::KeepChoiceOverUnread(p.item, read);
     }
     for (CTstPrbsChannel& p : m_prbsf) {
-        if (!p.item || p.type->currentIndex() < 0 || !UserChanged(p.type) || NodesOwnChoiceChosen(p.type)) continue;
+        if (!p.item || p.type->currentIndex() < 0 || (!Unsent(p) && !UserChanged(p.type)) ||
+            NodesOwnChoiceChosen(p.type))
+            continue;
         const int attr = p.type->currentData().toInt();
         mtst::ModelLock hold(m_pRoot);
         const bool read = mtst::HoldsNodeValue(p.item);
@@ -477,6 +486,8 @@ void CTestingForcePageIU::Apply() {
                                          : TestUnitAt(m_pNe, m_nIndex == 0 ? "13" : "23");
             if (fe) p.item->SetValue2(static_cast<long>(fe->GetFeNumber()));
         }
+        // "None" names no Tarvex: a number left from an earlier choice would read as one.
+        if (attr == 99) p.item->SetValue2(-1);
         p.item->SetFenkAttr(attr);
         mtst::KeepChoiceOverUnread(p.item, read);
     }

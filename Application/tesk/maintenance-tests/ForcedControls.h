@@ -111,6 +111,8 @@ private:
     void FillTypes();
     bool Differs(const CTstPrbsChannel& p) const;
     bool DiffersPrbsf(const CTstPrbsChannel& p) const;
+    // The item holds a setting whose send got no answer (model lock taken).
+    bool Unsent(const CTstPrbsChannel& p) const;
     int m_nIndex;
     std::vector<CTstItemCombo> m_lists;
     std::array<CTstPrbsChannel, 2> m_prbs2;  // detector, generator

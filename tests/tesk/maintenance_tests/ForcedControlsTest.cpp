@@ -93,6 +93,15 @@ protected:
         v->OnRefresh();
         v->ActivePage()->Redisplay();
     }
+    // The first indoor unit's page, showing the node's values; null when the window did not open.
+    CTestingForcePageIU* openIndoorPage() {
+        CTestingForceView* view = open();
+        if (!view) return nullptr;
+        view->Sheet()->setCurrentIndex(1);
+        auto* iu = dynamic_cast<CTestingForcePageIU*>(view->Page(1));
+        if (iu) showNodeValues(view);
+        return iu;
+    }
 };
 
 class ProtectedForcedControls : public ForcedControls {
@@ -556,12 +565,9 @@ TEST_F(ForcedControls, APrbsSettingTheListDoesNotKnowIsShownAsTheNodesOwnAndNeve
     // And a list's: the PRBS2 polynomial.
     link.node().setValue("k:5,5,9,200,3,0", "5", 1);
     app->GetRegistryInfo()->m_nForcedControlsRefresh = -1;  // only the test's reads
-    CTestingForceView* view = open();
-    ASSERT_NE(view, nullptr);
-    view->Sheet()->setCurrentIndex(1);
-    auto* iu = dynamic_cast<CTestingForcePageIU*>(view->Page(1));
+    CTestingForcePageIU* iu = openIndoorPage();
     ASSERT_NE(iu, nullptr);
-    showNodeValues(view);
+    CTestingForceView* view = dynamic_cast<CTestingForceView*>(frame().GetViewSlot(kForcedControlsWindow));
     auto boxOf = [&](const Row& r) -> CTstPrbsChannel& { return r.prbsf ? iu->Prbsf(r.index) : iu->Prbs2(r.index); };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.key);
@@ -584,6 +590,72 @@ TEST_F(ForcedControls, APrbsSettingTheListDoesNotKnowIsShownAsTheNodesOwnAndNeve
     EXPECT_TRUE(view->IsAnyPageModified());
     EXPECT_GE(view->SendChanges(false), 0);
     EXPECT_EQ(link.node().value("k:5,5,10,200,1,0", 1).value_or(""), "99");
+}
+
+// A control whose send got no answer stays to send; the user goes back to what the page showed before
+// it and sends: that choice goes out, never the unanswered one again, and the node ends where it began.
+TEST_F(ForcedControls, GoingBackAfterAnUnansweredSendSendsTheChoiceMadeLast) {
+    struct Row {
+        const char* name;
+        const char* key;      // the item's read, on the indoor unit
+        const char* initial;  // the node's value before
+        bool prbsf;           // a PRBSF selector, else PRBS2 (generator, its channel)
+        int index;            // detector 0, generator 1
+        int forced;           // PRBSF: the choice sent unanswered; PRBS2: the channel's place in its list
+    } rows[] = {
+        {"PrbsfGenerator", "k:5,5,10,200,1,0", "99", true, 1, 2},
+        {"PrbsfDetector", "k:5,5,10,200,2,0", "99", true, 0, 1},
+        {"Prbs2Generator", "k:5,5,9,200,1,0", "2 20 20", false, 1, 0},
+    };
+    ASSERT_TRUE(connect());
+    for (int unit : {0, 1}) link.node().setValue("k:6,1,2,1,0", "10000000", unit);  // no timeout in the test
+    for (const Row& r : rows) link.node().setValue(r.key, r.initial, 1);
+    app->GetRegistryInfo()->m_nForcedControlsRefresh = -1;  // only the test's reads
+    CTestingForcePageIU* iu = openIndoorPage();
+    ASSERT_NE(iu, nullptr);
+    CTestingForceView* view = dynamic_cast<CTestingForceView*>(frame().GetViewSlot(kForcedControlsWindow));
+    int listed = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> results([&](CPrgsResultDlg& d) {
+        ++listed;
+        d.reject();
+    });
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        CTstPrbsChannel& p = r.prbsf ? iu->Prbsf(r.index) : iu->Prbs2(r.index);
+        ASSERT_NE(p.item, nullptr);
+        const std::string before = link.node().value(r.key, 1).value_or("");
+        const int shownType = p.type->currentData().toInt();
+        const int shownChannel = r.prbsf ? 0 : p.channel->currentData().toInt();
+        if (r.prbsf) {
+            selectAttr(p.type, r.forced);
+        } else {
+            ASSERT_TRUE(p.realEntries);
+            ASSERT_GE(p.channel->count(), 2);
+            p.channel->setCurrentIndex(p.channel->currentIndex() == r.forced ? r.forced + 1 : r.forced);
+        }
+        ASSERT_TRUE(view->IsAnyPageModified());
+        // The node takes the choice and its answer is lost.
+        const std::string key = r.key;
+        const std::string write = key.substr(0, key.size() - 1);
+        link.node().injectFault(write, sim::Fault::AnswerLost);
+        listed = 0;
+        EXPECT_LT(view->SendChanges(false), 0);
+        link.node().clearFaults();
+        EXPECT_EQ(listed, 1);
+        ASSERT_NE(link.node().value(r.key, 1).value_or(""), before);
+        // Back to what the page showed before.
+        selectAttr(p.type, shownType);
+        if (!r.prbsf) selectAttr(p.channel, shownChannel);
+        link.node().clearReceived();
+        EXPECT_GE(view->SendChanges(false), 0);
+        std::vector<std::string> writes;
+        for (const std::string& c : link.node().received())
+            if (c.rfind(write, 0) == 0 && c != key) writes.push_back(c);
+        EXPECT_EQ(writes.size(), 1u) << ::testing::PrintToString(writes);
+        EXPECT_EQ(link.node().value(r.key, 1).value_or(""), before);
+        EXPECT_EQ(p.type->currentData().toInt(), shownType);
+        EXPECT_FALSE(view->IsAnyPageModified());
+    }
 }
 
 TEST_F(ForcedControls, HelpOnAPageGoesToTheView) {

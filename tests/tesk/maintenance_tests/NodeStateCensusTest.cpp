@@ -216,27 +216,47 @@ const StateKind kFarLoop{
     sendCensusLoop, shownCensusLoop, {},
 };
 
+// The forced-controls window on the first indoor unit's page, as the node holds it; the control the
+// case uses is the page's box (0 the Tarvex 1 LED).
+bool openCensusForcedControls(NodeStateCensus& t, int box) {
+    t.frame().Execute(32123);
+    t.forced = dynamic_cast<CTestingForceView*>(t.frame().GetViewSlot(kForcedControlsWindow));
+    if (!t.forced) return false;
+    // Only the window's sends meet the node's faults, whatever the machine's speed: no scan.
+    t.forced->SetScanInterval(-1);
+    t.forced->Sheet()->setCurrentIndex(1);
+    t.forced->OnRefresh();
+    t.forced->ActivePage()->Redisplay();
+    const QList<QComboBox*> combos = t.forced->Page(1)->findChildren<QComboBox*>();
+    t.led = box < combos.size() ? combos[box] : nullptr;
+    return t.led != nullptr;
+}
+
 const StateKind kForcedLed{
     "ForcedControl", "pelta_single", kForcedControlsWindow,
-    [](NodeStateCensus& t) {
-        t.frame().Execute(32123);
-        t.forced = dynamic_cast<CTestingForceView*>(t.frame().GetViewSlot(kForcedControlsWindow));
-        if (!t.forced) return false;
-        // Only the window's sends meet the node's faults, whatever the machine's speed: no scan.
-        t.forced->SetScanInterval(-1);
-        t.forced->Sheet()->setCurrentIndex(1);
-        t.forced->OnRefresh();
-        t.forced->ActivePage()->Redisplay();
-        const QList<QComboBox*> combos = t.forced->Page(1)->findChildren<QComboBox*>();
-        t.led = combos.empty() ? nullptr : combos[0];
-        return t.led && t.led->currentData().toInt() == 1;
-    },
+    [](NodeStateCensus& t) { return openCensusForcedControls(t, 0) && t.led->currentData().toInt() == 1; },
     [](NodeStateCensus& t, bool on) {
         ASSERT_TRUE(SelectComboData(t.led, on ? 2 : 1));
         t.forced->SendChanges(false);
     },
     [](NodeStateCensus& t) { return t.forced->Page(1)->Title() + ": Tarvex 1 LED"; },
     {},
+};
+
+// A forced selector: the PRBSF generator onto Tarvex 2, on a node whose generator is off.
+const StateKind kForcedPrbsfGenerator{
+    "ForcedPrbsfGenerator", "pelta_single", kForcedControlsWindow,
+    [](NodeStateCensus& t) {
+        auto* iu = openCensusForcedControls(t, 0) ? dynamic_cast<CTestingForcePageIU*>(t.forced->Page(1)) : nullptr;
+        t.led = iu ? iu->Prbsf(1).type : nullptr;
+        return t.led && t.led->currentData().toInt() == 99;
+    },
+    [](NodeStateCensus& t, bool on) {
+        ASSERT_TRUE(SelectComboData(t.led, on ? 2 : 99));
+        t.forced->SendChanges(false);
+    },
+    [](NodeStateCensus& t) { return t.forced->Page(1)->Title() + ": PRBSF Generator output"; },
+    [](NodeStateCensus& t) { t.link.node().setValue("k:5,5,10,200,1,0", "99", 1); },
 };
 
 bool openCensusInternalTests(NodeStateCensus& t) {
@@ -396,6 +416,7 @@ const StateKind* const kStates[] = {&kLoop,
                                     &kSecondFamilyRadioLoop,
                                     &kFarLoop,
                                     &kForcedLed,
+                                    &kForcedPrbsfGenerator,
                                     &kLedColour,
                                     &kInternalTest,
                                     &kTormLoop,
