@@ -133,7 +133,8 @@ bool CNESPortPage::onApply() {
     for (int id : {m_spec.groupCtrl, m_spec.addressCtrl}) {
         auto* item = dynamic_cast<CCfgInt*>(BoundItem(id));
         auto* edit = control<QLineEdit>(id);
-        if (!item || !edit) continue;
+        // A value the node never gave, left so, is no value to judge: it is not stored either.
+        if (!item || !edit || (Binder(id) && Binder(id)->ShowsNotRead())) continue;
         const long v = tesk::ports::LeadingNumber(edit->text().toStdString());
         if (v >= item->GetMin() && v <= item->GetMax()) continue;
         if (sheet() && sheet()->activePage() != this) sheet()->setActivePage(this);

@@ -301,10 +301,15 @@ void CNESPage1Prot::SelectItemByAttr(int itemControl, int attr) {
 
 bool CNESPage1Prot::onInitDialog() {
     if (m_bWizard) BindItems();
-    // A node file: the future values start as the current ones.
+    // A node file: the future values start as the current ones. A value the file lacks, on either
+    // side, is none to copy: the future item stays not read until the user chooses one.
     if (cfgPageEnvironment().ConnectionState() != 2)
         for (int i = 0; i < 3; ++i)
-            if (m_pCurrent[i] && m_pFuture[i]) m_pFuture[i]->SetFenkAttr(m_pCurrent[i]->GetFenkAttr());
+            if (CCfgList* f = m_pFuture[i];
+                m_pCurrent[i] && f && !CfgItemNotRead(m_pCurrent[i]) && !CfgItemNotRead(f)) {
+                m_beforeCopy[i] = {f->GetFenkAttr(), f->GetStatusBits(), f->IsValueUnknown(), true};
+                f->SetFenkAttr(m_pCurrent[i]->GetFenkAttr());
+            }
     CBinderPage::onInitDialog();
     if (auto* modify = control<QCheckBox>(kModify)) {
         modify->setChecked(m_bEditable);
@@ -351,7 +356,15 @@ void CNESPage1Prot::FillEquipmentBox() {
 }
 
 bool CNESPage1Prot::EquipmentNotGiven() const {
-    return m_bWizard && !m_equipmentChosen && m_pCurrent[0] && CfgItemNotRead(m_pCurrent[0]);
+    if (m_equipmentChosen) return false;
+    if (!m_bWizard) return FutureNotGiven(kEquipmentItem);
+    return m_pCurrent[0] && CfgItemNotRead(m_pCurrent[0]);
+}
+
+bool CNESPage1Prot::FutureNotGiven(int itemControl) const {
+    if (m_bWizard) return false;
+    CCfgCtrl* binder = Binder(itemControl);
+    return binder && binder->ShowsNotRead();
 }
 
 bool CNESPage1Prot::AwaitsEquipmentChoice() const {
@@ -385,12 +398,14 @@ void CNESPage1Prot::FillMethodBox() {
     box->setEnabled(m_bEditable && (equipment == 2 || equipment == 3));
     const int at = box->findData(FutureAttr(kMethodItem));
     box->setCurrentIndex(at >= 0 ? at : 0);
+    tesk::protection::ShowEquipmentNotRead(box, FutureNotGiven(kMethodItem));
 }
 
 void CNESPage1Prot::OnSelchangeProtectionMethod() {
     auto* box = Box(kMethodBox);
     const int method = box->currentData().toInt();
-    SelectItemByAttr(kMethodItem, method);
+    // A method the file lacks stays so until the user chooses one.
+    if (box->currentIndex() >= 0) SelectItemByAttr(kMethodItem, method);
     CQelNe* ne = Ne();
     std::string type;
     if (ne) ne->GetNodeType(type);
@@ -419,10 +434,11 @@ void CNESPage1Prot::FillPrimaryOuBox() {
     box->setEnabled(m_bEditable && (equipment == 2 || equipment == 3));
     const int at = box->findData(FutureAttr(kPrimaryItem));
     box->setCurrentIndex(at >= 0 ? at : 0);
+    tesk::protection::ShowEquipmentNotRead(box, FutureNotGiven(kPrimaryItem));
 }
 
 void CNESPage1Prot::OnSelchangePrimaryOu() {
-    SelectItemByAttr(kPrimaryItem, Box(kPrimaryBox)->currentData().toInt());
+    if (auto* box = Box(kPrimaryBox); box->currentIndex() >= 0) SelectItemByAttr(kPrimaryItem, box->currentData().toInt());
     ApplySingleRule();
 }
 
@@ -436,20 +452,25 @@ void CNESPage1Prot::ApplySingleRule() {
 }
 
 void CNESPage1Prot::ShowCurrentSettings() {
+    // A current value the node never gave (or the file lacks) shows as not read, never by the
+    // value its item only holds by default.
+    const auto shown = [](const CCfgList* item, const std::string& text) {
+        return CfgItemNotRead(item) ? std::string(kCfgCtrlNotReadText) : text;
+    };
     const int equipment = AttrOf(m_pCurrent[0]);
     std::string text = NameOf(m_pCurrent[0], equipment);
     if (text.empty()) return;
-    setItemText(kCurrentEquipment, text);
+    setItemText(kCurrentEquipment, shown(m_pCurrent[0], text));
     // A node without protection runs no method, whatever its method item holds.
-    const bool protectedNode = equipment == 2 || equipment == 3;
+    const bool protectedNode = CfgItemNotRead(m_pCurrent[0]) || equipment == 2 || equipment == 3;
     const int method = m_pCurrent[1] && protectedNode ? m_pCurrent[1]->GetFenkAttr() : kNoProtection;
     text = NameOf(m_pCurrent[1], method);
     if (text.empty()) return;
-    setItemText(kCurrentMethod, text);
+    setItemText(kCurrentMethod, protectedNode ? shown(m_pCurrent[1], text) : text);
     text = tesk::protection::CurrentPrimaryOuText(AttrOf(m_pCurrent[2]), m_nIUConfig, m_nOUCount, method,
                                                   [this](int a) { return NameOf(m_pCurrent[2], a); });
     if (text.empty()) return;
-    setItemText(kCurrentPrimary, text);
+    setItemText(kCurrentPrimary, shown(m_pCurrent[2], text));
 }
 
 bool CNESPage1Prot::onSetActive() {
@@ -468,6 +489,19 @@ bool CNESPage1Prot::onSetActive() {
     if (!IsFilled() && Box(kEquipmentBox)->count() == 0 && AwaitsEquipmentChoice()) FillEquipmentBox();
     if (m_bWizard) OnSelchangeProtectionEquipment();
     return r;
+}
+
+// Cancel leaves the file as it was: the copy made on opening goes too.
+void CNESPage1Prot::onCancel() {
+    CBinderPage::onCancel();
+    for (int i = 0; i < 3; ++i) {
+        CCfgList* f = m_pFuture[i];
+        const BeforeCopy& b = m_beforeCopy[i];
+        if (!f || !b.copied) continue;
+        f->SetFenkAttr(b.attr);
+        f->SetStatusBits(b.status);
+        f->SetValueUnknown(b.unknown);
+    }
 }
 
 void CNESPage1Prot::onOK() {
@@ -505,7 +539,11 @@ bool CNESPage1Prot::onApply() {
     Store({kEquipmentItem, kMethodItem, kPrimaryItem});
     const int future[3] = {FutureAttr(kEquipmentItem), FutureAttr(kMethodItem), FutureAttr(kPrimaryItem)};
     const int state = env.ConnectionState();
-    if (!m_bWizard && state == 1 && future[0] != AttrOf(m_pCurrent[0])) {
+    // Only an equipment the user chose is a new mode: one the file lacks is none, and the current
+    // one the file lacks is no mode to keep.
+    const bool newMode = m_pFuture[0] && m_pFuture[0]->IsModified() &&
+                         (CfgItemNotRead(m_pCurrent[0]) || future[0] != AttrOf(m_pCurrent[0]));
+    if (!m_bWizard && state == 1 && newMode) {
         CQelNe* ne = Ne();
         const unsigned mode = dynamic_cast<CQelTRESKNe*>(ne) ? CQelTRESKNe::CfgObjectOperatingMode2QelVar(future[0])
                                                              : CQelPeltaNe::CfgObjectOperatingMode2QelVar(future[0]);

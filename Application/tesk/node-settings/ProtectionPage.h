@@ -2,6 +2,7 @@
 // equipment, method and primary OU TX are shown, the future ones are chosen from what the node's
 // hardware allows, and the node adopts them when its indoor unit is reset.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -97,6 +98,7 @@ public:
     bool onSetActive() override;
     bool onApply() override;
     void onOK() override;
+    void onCancel() override;
     int onWizardNext() override;
     bool onWizardFinish() override;
     void SaveToModel() override;
@@ -129,6 +131,9 @@ private:
     // Open for change, the node gave no equipment and the user chose none yet.
     bool EquipmentNotGiven() const;
     bool AwaitsEquipmentChoice() const;
+    // The settings sheet: the future item of an item combo holds no value (the node file lacks it)
+    // and the user chose none yet.
+    bool FutureNotGiven(int itemControl) const;
     QComboBox* Box(int id) const;
 
     unsigned m_nUnit;
@@ -152,4 +157,10 @@ private:
         int attr = 9;
         bool edited = false, unknown = false;
     } m_found[3];
+    // A node file's future items before the page gave them the current values.
+    struct BeforeCopy {
+        int attr = 9;
+        std::uint32_t status = 0;
+        bool unknown = false, copied = false;
+    } m_beforeCopy[3];
 };

@@ -7,12 +7,14 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "NodeModel/QelNe.h"
 #include "cross-connections/CcoInstall.h"
 #include "node-settings/SelectObjDlg.h"
 #include "shell/files/NodeFileCommands.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "tesk/NotReadConnect.h"
 #include "ui/PropertySheet.h"
 
@@ -29,6 +31,7 @@ struct Row {
     bool network = false;    // the Network Settings sheet (with its OSPF areas), not the unit's
     const char* lackingItem = nullptr;  // the class of an item the file lacks
     const char* holds = nullptr;        // a value the file holds, so the sheet shows it
+    std::vector<std::string> refused = {};  // reads the node refuses after the connect
 };
 
 // An item as the test prints it: its value or none, and its mark.
@@ -87,12 +90,15 @@ TEST_P(NodeFileOk, OkWithoutAnEditMarksNothingAndChangesNoValue) {
         TurnNodeContrary(row.profile, row.network ? GiveOspfAreas : std::function<void(sim::SimNode&)>(), 1));
     ASSERT_TRUE(StartOn(row.profile));
     ASSERT_TRUE(ConnectPastReport());
+    for (const std::string& read : row.refused) sim->node().injectFault(read, sim::Fault::RefuseFunctional);
     ui.onMessage([&](const fw::MessageRequest& r) {
         if (r.text.find("read information from the network element") != std::string::npos)
             return int(row.readFirst ? fw::IdYes : fw::IdNo);
         const unsigned buttons = r.flags & fw::kButtonMask;
         return int(buttons == fw::kYesNo || buttons == fw::kYesNoCancel ? fw::IdYes : fw::IdOk);
     });
+    // The reads the node refused reach the user in a result list (Save As, or the page's own read).
+    tesktest::ModalWatch<CPrgsResultDlg> refusals([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
     if (row.connected) {
         // The pages read what they show at their first opening; the second opening's OK is the one
         // checked.
@@ -105,6 +111,7 @@ TEST_P(NodeFileOk, OkWithoutAnEditMarksNothingAndChangesNoValue) {
     } else {
         ASSERT_NO_FATAL_FAILURE(SaveAndReopen(row));
     }
+    ASSERT_EQ(refusals.count() > 0, !row.refused.empty());
     CQelNe* ne = app->GetNodePtr();
     ASSERT_NE(ne, nullptr);
     if (row.lacking >= 0) {
@@ -164,6 +171,11 @@ TEST_P(NodeFileOk, OkWithoutAnEditMarksNothingAndChangesNoValue) {
     EXPECT_TRUE(sent.str().empty()) << "OK without an edit changed on the node:" << sent.str();
 }
 
+// The node's protection settings (equipment, method, primary OU, current and future, and the BFI
+// connection); the future ones are read with ",0", the current ones with ",99".
+const std::vector<std::string> kProtection = {"k:6,5,72,200,"};
+const std::vector<std::string> kFutures = {"k:6,5,72,200,2,0", "k:6,5,72,200,3,0", "k:6,5,72,200,4,0"};
+
 const Row kRows[] = {
     {"TormPairUnit", "pelta_protected_torm", 7, false},
     {"TormPairUnitRead", "pelta_protected_torm", 7, true},
@@ -176,6 +188,22 @@ const Row kRows[] = {
     {"NetworkOspf", "demo", 0, true, -1, false, true, nullptr, "{Area 0.0.0.5 2} {Range 0.0.0.5 10.5.0.0"},
     {"NetworkOspfUnread", "demo", 0, false, -1, false, true},
     {"NetworkOspfLacking", "demo", 0, true, -1, false, true, "CCfgOSPFArea"},
+    // The protection settings never read when the file was saved, all of them or the future ones alone,
+    // or a file without the node's values.
+    {"ProtectedUnreadProtection", "pelta_protected", 0, true, -1, false, false, nullptr, nullptr, kProtection},
+    {"ProtectedUnreadFuture", "pelta_protected", 0, true, -1, false, false, nullptr, nullptr, kFutures},
+    {"ProtectedLacking", "pelta_protected", 0, false, 0},
+    {"SingleUnreadProtection", "pelta_single", 0, true, -1, false, false, nullptr, nullptr, kProtection},
+    {"SingleUnreadFuture", "pelta_single", 0, true, -1, false, false, nullptr, nullptr, kFutures},
+    {"SingleLacking", "pelta_single", 0, false, 0},
+    {"TreskUnreadProtection", "tresk_single", 0, true, -1, false, false, nullptr, nullptr, kProtection},
+    {"TreskUnreadFuture", "tresk_single", 0, true, -1, false, false, nullptr, nullptr, kFutures},
+    {"TreskLacking", "tresk_single", 0, false, 0},
+    {"DemoUnreadProtection", "demo", 0, true, -1, false, false, nullptr, nullptr, kProtection},
+    {"DemoUnreadFuture", "demo", 0, true, -1, false, false, nullptr, nullptr, kFutures},
+    {"DemoLacking", "demo", 0, false, 0},
+    {"ProtectedUnreadFutureConnected", "pelta_protected", 0, true, -1, true, false, nullptr, nullptr, kFutures},
+    {"SingleUnreadProtectionConnected", "pelta_single", 0, true, -1, true, false, nullptr, nullptr, kProtection},
 };
 INSTANTIATE_TEST_SUITE_P(Sheets, NodeFileOk, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& i) { return std::string(i.param.name); });

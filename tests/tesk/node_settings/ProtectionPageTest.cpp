@@ -95,6 +95,7 @@ protected:
         link.node().clearReceived();
     }
     void TearDown() override {
+        if (!m_file.empty()) fs::remove(m_file);
         tesk::protection::operatingModeQuery() = {};
         CEqvView::OpenUnitSheet() = {};
         CEqvView::CanOpenUnitSheet() = {};
@@ -117,6 +118,17 @@ protected:
         if (box == CNESPage1Prot::kMethodBox) page->OnSelchangeProtectionMethod();
         if (box == CNESPage1Prot::kPrimaryBox) page->OnSelchangePrimaryOu();
     }
+    // Saves the node's model to a file, disconnects and opens the file; the file goes at TearDown.
+    void openAsFile(const char* stem) {
+        m_file = fs::temp_directory_path() / (stem + std::to_string(::getpid()) + ".nod");
+        fs::remove(m_file);
+        ASSERT_TRUE(CFioFileNode(app->GetModel()).Save(m_file.string()));
+        connection().Disconnect();
+        ui.answerFile(m_file.string());
+        ASSERT_TRUE(app->GetMainFrame()->Execute(32218));
+        ASSERT_EQ(app->GetConnectionState(), 1);
+    }
+    fs::path m_file;
     std::vector<std::string> futureWrites() {
         std::vector<std::string> out;
         for (const auto& t : link.node().received())
@@ -254,13 +266,7 @@ TEST_F(ProtectionFlow, CheckerDiffersOnlyForGivenValues) {
 }
 
 TEST_F(ProtectionFlow, OfflineTheFutureFollowsTheCurrentAndApplyCopiesBack) {
-    const fs::path file = fs::temp_directory_path() / ("prot_offline_" + std::to_string(::getpid()) + ".nod");
-    fs::remove(file);
-    ASSERT_TRUE(CFioFileNode(app->GetModel()).Save(file.string()));
-    connection().Disconnect();
-    ui.answerFile(file.string());
-    ASSERT_TRUE(app->GetMainFrame()->Execute(32218));
-    ASSERT_EQ(app->GetConnectionState(), 1);
+    ASSERT_NO_FATAL_FAILURE(openAsFile("prot_offline_"));
     CQelNe* ne = app->GetNodePtr();
     auto list = [ne](unsigned id) {
         return dynamic_cast<CCfgList*>(ne->SeekCfgObject(0, id, 72, static_cast<unsigned>(-1)));
@@ -286,18 +292,12 @@ TEST_F(ProtectionFlow, OfflineTheFutureFollowsTheCurrentAndApplyCopiesBack) {
     EXPECT_EQ(list(1440)->GetFenkAttr(), 2);
     EXPECT_EQ(modes.size(), 1u);
     EXPECT_TRUE(link.node().received().empty());
-    fs::remove(file);
 }
 
 // "Single" on a node file copies "None" to the method and the primary OU like any other choice: the
 // file no longer says single equipment with a method and a primary OU.
 TEST_F(ProtectionFlow, OfflineSingleCopiesNoneForTheMethodAndThePrimaryOu) {
-    const fs::path file = fs::temp_directory_path() / ("prot_single_" + std::to_string(::getpid()) + ".nod");
-    fs::remove(file);
-    ASSERT_TRUE(CFioFileNode(app->GetModel()).Save(file.string()));
-    connection().Disconnect();
-    ui.answerFile(file.string());
-    ASSERT_TRUE(app->GetMainFrame()->Execute(32218));
+    ASSERT_NO_FATAL_FAILURE(openAsFile("prot_single_"));
     CQelNe* ne = app->GetNodePtr();
     auto list = [ne](unsigned id) {
         return dynamic_cast<CCfgList*>(ne->SeekCfgObject(0, id, 72, static_cast<unsigned>(-1)));
@@ -315,16 +315,10 @@ TEST_F(ProtectionFlow, OfflineSingleCopiesNoneForTheMethodAndThePrimaryOu) {
     // Current and future sets alike: single equipment, no method, no primary OU.
     for (unsigned id : {1042u, 1440u}) EXPECT_EQ(list(id)->GetFenkAttr(), 1) << id;
     for (unsigned id : {1043u, 1044u, 1442u, 1444u}) EXPECT_EQ(list(id)->GetFenkAttr(), 9) << id;
-    fs::remove(file);
 }
 
 TEST_F(ProtectionFlow, OfflineModeChangeRefusedByCrossConnectionsKeepsThePage) {
-    const fs::path file = fs::temp_directory_path() / ("prot_refused_" + std::to_string(::getpid()) + ".nod");
-    fs::remove(file);
-    ASSERT_TRUE(CFioFileNode(app->GetModel()).Save(file.string()));
-    connection().Disconnect();
-    ui.answerFile(file.string());
-    ASSERT_TRUE(app->GetMainFrame()->Execute(32218));
+    ASSERT_NO_FATAL_FAILURE(openAsFile("prot_refused_"));
     tesk::protection::operatingModeQuery() = [](unsigned, std::string& why) {
         why = "Tarvex 2 channel 5";
         return -1L;
@@ -343,8 +337,93 @@ TEST_F(ProtectionFlow, OfflineModeChangeRefusedByCrossConnectionsKeepsThePage) {
     EXPECT_NE(ui.messages()[0].text.find("Tarvex 2 channel 5"), std::string::npos);
     CQelNe* ne = app->GetNodePtr();
     EXPECT_EQ(dynamic_cast<CCfgList*>(ne->SeekCfgObject(0, 1042, 72, static_cast<unsigned>(-1)))->GetFenkAttr(), 1);
-    fs::remove(file);
 }
+
+// A node file that lacks the current or the future protection items (the node refused their read
+// when it was saved): the page shows them not read, an OK or Cancel without a choice writes none and
+// asks the cross-connections about no mode, and a choice writes only what the user chose.
+struct FileLackingRow {
+    const char* name;
+    int lacks;           // 1 the future items, 0 the current ones, -1 none
+    const char* choice;  // an equipment the user chooses, or none
+    bool ok;             // else Cancel
+    const char* after;   // items 1042 1043 1044 1440 1442 1444: value, "?" not read, "*" marked
+    int modeQueries;
+};
+
+class ProtectionFileLacking : public ProtectionFlow, public ::testing::WithParamInterface<FileLackingRow> {};
+
+TEST_P(ProtectionFileLacking, OnlyTheUsersChoiceBecomesAValue) {
+    const FileLackingRow& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openAsFile("prot_lacking_"));
+    CQelNe* ne = app->GetNodePtr();
+    const unsigned ids[6] = {1042, 1043, 1044, 1440, 1442, 1444};
+    CCfgList* items[6] = {};
+    for (int i = 0; i < 6; ++i) {
+        items[i] = dynamic_cast<CCfgList*>(ne->SeekCfgObject(0, ids[i], 72, static_cast<unsigned>(-1)));
+        ASSERT_NE(items[i], nullptr) << ids[i];
+    }
+    // The file's values, none of them the program's first ones: current a protected node with
+    // polarisation diversity on OU1A, future a single node; one of the sets lacking.
+    const int values[6] = {2, 3, 1, 1, 9, 9};
+    for (int i = 0; i < 6; ++i) {
+        items[i]->SetFenkAttr(values[i]);
+        items[i]->ForgetEdit();
+        items[i]->SetValueUnknown(row.lacks == (i >= 3 ? 1 : 0));
+    }
+    auto state = [&] {
+        std::string s;
+        for (CCfgList* item : items)
+            s += (s.empty() ? "" : " ") + (CfgItemNotRead(item) ? std::string("?") : std::to_string(item->GetFenkAttr())) +
+                 (item->IsModified() ? "*" : "");
+        return s;
+    };
+    std::vector<unsigned> modes;
+    tesk::protection::operatingModeQuery() = [&](unsigned mode, std::string&) {
+        modes.push_back(mode);
+        return 0L;
+    };
+    std::string shown;
+    withPage([&](CCfgPropertySheet& s, CNESPage1Prot* page) {
+        ASSERT_NE(page, nullptr);
+        for (int box : {CNESPage1Prot::kEquipmentBox, CNESPage1Prot::kMethodBox, CNESPage1Prot::kPrimaryBox})
+            shown += page->control<QComboBox>(box)->currentIndex() < 0 ? "? " : "set ";
+        for (int label : {CNESPage1Prot::kCurrentEquipment, CNESPage1Prot::kCurrentMethod, CNESPage1Prot::kCurrentPrimary})
+            shown += "[" + page->itemText(label) + "]";
+        if (row.choice) {
+            auto* box = page->control<QComboBox>(CNESPage1Prot::kEquipmentBox);
+            const int at = box->findText(QString::fromUtf8(row.choice));
+            ASSERT_GE(at, 0) << row.choice;
+            box->setCurrentIndex(at);
+            emit box->activated(at);
+        }
+        s.pressButton(row.ok ? fw::IdOk : fw::IdCancel);
+        EXPECT_FALSE(s.isVisible());
+    });
+    EXPECT_EQ(shown, row.lacks == 0 ? "set set set [Not read][Not read][Not read]"
+                                    : std::string(row.lacks == 1 ? "? ? ? " : "set set set ") +
+                                          "[1IU+2OU Protected][Polarisation diversity][OU1A]");
+    EXPECT_EQ(state(), row.after);
+    EXPECT_EQ(static_cast<int>(modes.size()), row.modeQueries);
+    EXPECT_TRUE(ui.messages().empty()) << ::testing::PrintToString(ui.messages());
+    EXPECT_TRUE(link.node().received().empty());
+}
+
+const FileLackingRow kFileLackingRows[] = {
+    // Both sets in the file: the future one starts as the current one, and only Cancel leaves it.
+    {"BothOk", -1, nullptr, true, "2 3 1 2* 3* 1*", 0},
+    {"BothCancel", -1, nullptr, false, "2 3 1 1 9 9", 0},
+    {"FuturesOk", 1, nullptr, true, "2 3 1 ? ? ?", 0},
+    {"FuturesCancel", 1, nullptr, false, "2 3 1 ? ? ?", 0},
+    {"FuturesChoiceOk", 1, "Single", true, "1* 9* 9* 1* 9* 9*", 1},
+    {"FuturesChoiceCancel", 1, "Single", false, "2 3 1 ? ? ?", 0},
+    {"FuturesSameChoiceOk", 1, "1IU+2OU Protected", true, "2 3 1 2* ? ?", 0},
+    {"CurrentsOk", 0, nullptr, true, "? ? ? 1 9 9", 0},
+    // A protected equipment runs no method "None": the page offers HSB on OU1A, shown to the user.
+    {"CurrentsChoiceOk", 0, "1IU+2OU Protected", true, "2* 1* 1* 2* 1* 1*", 1},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ProtectionFileLacking, ::testing::ValuesIn(kFileLackingRows),
+                         [](const ::testing::TestParamInfo<FileLackingRow>& i) { return std::string(i.param.name); });
 
 // An indoor unit of a hardware revision without diversity.
 class OldHardwareProtectionFlow : public ProtectionFlow {
