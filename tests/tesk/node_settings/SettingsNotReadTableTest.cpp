@@ -95,7 +95,8 @@ struct Outcome {
     int editPage = -1;
     bool sheetStayed = false;           // OK did not end the window
     std::vector<std::string> messages;  // the messages the user was shown
-    nr::ModelItems afterOk;             // the model's items once OK's send was over
+    nr::ModelItems heldWithFar;         // held, with the far nodes' items
+    nr::ModelItems afterOk;             // the model's items, the far nodes' too, once OK's send was over
     std::vector<std::string> unsent;    // the model's edits the node has not got then, far nodes' too
     std::string editShown;              // the edited control's text then, where the window stayed
 };
@@ -162,6 +163,7 @@ protected:
             o.reads = sim->node().received();
             before = nr::Snapshot(sim->node());
             if (CQelNe* ne = app->GetNodePtr()) o.held = nr::Items(*ne);
+            if (CQelNe* ne = app->GetNodePtr()) o.heldWithFar = nr::ItemsWithFarNodes(*ne);
             for (int i = 0; i < s.pageCount(); ++i)
                 nr::Capture(s.page(i), std::to_string(i) + " " + s.page(i)->title(), o.screen);
             if (GetParam().edit) {
@@ -180,7 +182,7 @@ protected:
             s.pressButton(fw::IdOk);
             if (CQelNe* ne = app->GetNodePtr()) {
                 mtst::ModelLock hold(app->GetModel());
-                o.afterOk = nr::Items(*ne);
+                o.afterOk = nr::ItemsWithFarNodes(*ne);
                 ne->UnsentEdits(&o.unsent);
             }
             if (s.isRunning()) {
@@ -377,8 +379,8 @@ TEST_P(SettingsNotRead, RefusedAndSilentReads) {
 std::set<std::string> EditedItems(const Outcome& base) {
     std::set<std::string> out;
     for (const auto& [key, now] : base.afterOk) {
-        const auto was = base.held.find(key);
-        if (was == base.held.end() || was->second.known != now.known || was->second.value != now.value) out.insert(key);
+        const auto was = base.heldWithFar.find(key);
+        if (was == base.heldWithFar.end() || was->second.known != now.known || was->second.value != now.value) out.insert(key);
     }
     return out;
 }
@@ -454,14 +456,15 @@ void CheckWriteFailed(const Outcome& base, const Outcome& o, const std::set<std:
     const auto same = [](const nr::Held& a, const nr::Held& b) {
         return a.known == b.known && a.marked == b.marked && (!a.known || a.value == b.value);
     };
-    // A write whose answer was lost and that the program then found on the node (it read the node's
-    // list back): the node took what the send carried, and the model holds it as sent.
-    bool found = !refused;
+    // A write whose answer was lost and that the program then found on the node (it read the value
+    // back): the node took what the send carried, and the model may hold it as sent.
+    bool tookAll = !refused;
     for (const auto& k : base.changed)
-        found = found && o.nodeAfter.count(k) && o.nodeAfter.at(k) == base.nodeAfter.at(k);
+        tookAll = tookAll && o.nodeAfter.count(k) && o.nodeAfter.at(k) == base.nodeAfter.at(k);
+    bool found = tookAll;
     for (const auto& key : edited) found = found && same(o.afterOk.at(key), base.afterOk.at(key));
     std::vector<std::string> wrong;
-    for (const auto& [key, was] : o.held) {
+    for (const auto& [key, was] : o.heldWithFar) {
         const auto now = o.afterOk.find(key);
         if (now == o.afterOk.end()) {
             wrong.push_back(key + " is gone");
@@ -469,7 +472,9 @@ void CheckWriteFailed(const Outcome& base, const Outcome& o, const std::set<std:
         }
         nr::Held users = base.afterOk.at(key);
         users.marked = true;
-        if (same(now->second, was) || (edited.count(key) && (same(now->second, users) || found))) continue;
+        if (same(now->second, was) ||
+            (edited.count(key) && (same(now->second, users) || (tookAll && same(now->second, base.afterOk.at(key))))))
+            continue;
         wrong.push_back(key + " holds " + text(now->second) + ", was " + text(was) +
                         (edited.count(key) ? ", the user's " + text(users) : std::string()));
     }
@@ -480,10 +485,13 @@ void CheckWriteFailed(const Outcome& base, const Outcome& o, const std::set<std:
     // The failure names an item the edit changed and the node's reason, where the write went out.
     if (!Met(writes, o.received)) return;
     bool said = false;
-    for (const auto& m : o.messages)
-        for (const auto& key : edited)
-            said = said || (m.find(" | " + key.substr(key.find(' ') + 1) + " (") != std::string::npos &&
-                            m.find(reason) != std::string::npos);
+    for (const auto& key : edited) {
+        // The key: "[<far node>: ]<unit>.<sub-block>/<id> <name>".
+        const std::size_t far = key.find(": ");
+        const std::string name = key.substr(key.find(' ', far == std::string::npos ? 0 : far + 2) + 1);
+        for (const auto& m : o.messages)
+            said = said || (m.find(" | " + name + " (") != std::string::npos && m.find(reason) != std::string::npos);
+    }
     EXPECT_TRUE(said) << "not told which item failed with \"" << reason << "\":" << Join(o.messages);
 }
 
