@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "shell/connect/SecPrivilege.h"
 #include "shell/ops/StruCmpReportDlg.h"
 #include "shell/equipment/EquipmentView.h"
+#include "shell/equipment/StatusPoller.h"
 #include "shell/files/NodeFile.h"
 #include "shell/files/NodeFileCommands.h"
 #include "shell/frame/ApwFrameWnd.h"
@@ -194,6 +196,12 @@ protected:
         sim->node().clearReceived();
         // The road's send, with the node's faults of its writes.
         const auto send = [&] {
+            // The equipment window's status round stops: only the send reads and writes the model.
+            auto* view = dynamic_cast<CEqvView*>(app->GetMainFrame()->GetViewSlot(1));
+            if (CEqvStatusPoller* poller = view ? view->Poller() : nullptr) {
+                poller->SetEnabled(false);
+                EXPECT_TRUE(poller->WaitIdle([] { QApplication::processEvents(); }, 60000));
+            }
             {
                 CQelQueryLock lock(app->GetModel());
                 o.edited = nr::Items(*app->GetNodePtr());
