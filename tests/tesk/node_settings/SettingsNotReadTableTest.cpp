@@ -4,6 +4,7 @@
 // node's, the user is told, and a node file saved afterwards holds no such value.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "families/Families.h"
 #include "node-settings/NetworkPages.h"
 #include "node-settings/SelectObjDlg.h"
+#include "radio-hop/HopSinglePage.h"
 #include "radio-hop/RadioHopSheets.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/connect/Connection.h"
@@ -78,6 +80,9 @@ struct Row {
     // The user's edit where it is no text box's (a row of a list, a connection drawn): done on the
     // open sheet, it says what it did. Such a row plays only the failed write.
     std::function<std::string(fw::PropertySheet&, fw::test::ScriptedInteraction&)> edit = {};
+    // Reads the node refuses in the failed write's opening with reads refused; none: a third of the
+    // opening's reads at a time.
+    std::vector<std::string> notRead = {};
 };
 
 // What one opening left.
@@ -528,7 +533,8 @@ TEST_P(SettingsNotRead, RefusedAndUnansweredWriteOfTheEdit) {
     // Reads refused in part: the same items stay not read through the failed send.
     const std::vector<std::string> reads = nr::Distinct(base.reads);
     bool partly = false;
-    for (const auto& group : nr::Groups(reads, 3)) {
+    for (const auto& group : GetParam().notRead.empty() ? nr::Groups(reads, 3)
+                                                         : std::vector<std::vector<std::string>>{GetParam().notRead}) {
         const Outcome o = Run({group, -1, writes, sim::Fault::RefuseFunctional}, &base);
         const bool someNotRead = std::any_of(o.held.begin(), o.held.end(), [](const auto& i) { return !i.second.known; });
         if (!o.opened || !someNotRead || o.editKey.empty()) continue;
@@ -606,12 +612,14 @@ const Row kRadioHop[] = {
 };
 
 // Edits that are no text box's: a route added to the node's list, PPP 1 joined to the top bus's Hop
-// lan slot.
+// lan slot, the hop's interleaving turned (which the far end follows, its own setting not read).
 Row EditedBy(const char* name, const char* profile, std::function<void(CapwFrameWnd&)> open,
-             std::function<std::string(fw::PropertySheet&, fw::test::ScriptedInteraction&)> edit) {
+             std::function<std::string(fw::PropertySheet&, fw::test::ScriptedInteraction&)> edit,
+             std::vector<std::string> notRead = {}) {
     Row row{name, profile, std::move(open)};
     row.write = true;
     row.edit = std::move(edit);
+    row.notRead = std::move(notRead);
     return row;
 }
 const Row kEditedRows[] = {
@@ -630,6 +638,15 @@ const Row kEditedRows[] = {
                  page->OnBusSlotButton(auxppp::TopHop);
                  return std::string("PPP 1 on the top Hop lan");
              }),
+    EditedBy("HopInterleaving", "polvi_hop", [](CapwFrameWnd& f) { Settings(f, kHop1); },
+             [](fw::PropertySheet& s, fw::test::ScriptedInteraction&) {
+                 auto* page = tesktest::ActivePage<CHopPageZentriSingleSetting>(s);
+                 auto* box = page ? page->control<QComboBox>(CHopPageZentriSingleSetting::kInterleave) : nullptr;
+                 if (!box || !box->isEnabled() || box->count() < 2) return std::string();
+                 box->setCurrentIndex(box->currentIndex() == 0 ? 1 : 0);
+                 return "interleaving " + box->currentText().toStdString();
+             },
+             {"k:20,1,1,3,k:6,5,1,100,4,0"}),
 };
 
 std::string RowName(const ::testing::TestParamInfo<Row>& i) {
