@@ -204,6 +204,7 @@ struct Held {
     bool known = false;
     std::string value;
     bool marked = false;  // an edit the node has not got
+    bool stale = false;   // the node's value from an earlier read, the latest read got none
 };
 using ModelItems = std::map<std::string, Held>;
 
@@ -217,6 +218,7 @@ inline void AddItems(CQelFe& top, const std::string& prefix, ModelItems& out) {
             h.known = !item->IsValueUnknown();
             if (h.known) item->GetValueAsString(h.value);
             h.marked = item->IsModified();
+            h.stale = item->HoldsStaleNodeValue();
             out[prefix + where + "/" + std::to_string(item->GetGUID()) + " " + item->GetName()] = h;
         }
     };
