@@ -37,7 +37,11 @@ public:
         : m_ui(ui), m_results([this](CPrgsResultDlg& d) {
               std::string rows = d.itemText(9004);
               for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
-                  rows += " | " + d.List()->topLevelItem(i)->text(0).toStdString();
+                  if (QTreeWidgetItem* row = d.List()->topLevelItem(i)) {
+                    rows += " | " + row->text(0).toStdString();
+                    // The node's reason, where the row gives one.
+                    if (!row->text(2).isEmpty()) rows += " (" + row->text(2).toStdString() + ")";
+                }
               ++count;
               messages.push_back(rows);
               d.endDialog(fw::IdOk);

@@ -26,6 +26,7 @@
 #include "CfgItems/CfgObject.h"
 #include "CfgItems/CfgString.h"
 #include "NodeModel/QelFe.h"
+#include "NodeModel/QelFemIF.h"
 #include "NodeModel/QelNe.h"
 #include "NodeModel/QelSb.h"
 #include "base/Clock.h"
@@ -203,13 +204,13 @@ struct Held {
     bool known = false;
     std::string value;
     bool marked = false;  // an edit the node has not got
+    bool stale = false;   // the node's value from an earlier read, the latest read got none
 };
 using ModelItems = std::map<std::string, Held>;
 
-// Every item of the node model, keyed by unit, sub-block, fault and item id.
-inline ModelItems Items(CQelNe& ne) {
-    ModelItems out;
-    auto add = [&out](const std::string& where, CQelVg::CfgList& items) {
+// Every item of a unit and the units below it, keyed by prefix, unit, sub-block, fault and item id.
+inline void AddItems(CQelFe& top, const std::string& prefix, ModelItems& out) {
+    auto add = [&out, &prefix](const std::string& where, CQelVg::CfgList& items) {
         for (CCfgObject* item : items) {
             // The computer's clock when the model was built: no value of the node's.
             if (item->GetName().rfind("Installation", 0) == 0) continue;
@@ -217,7 +218,8 @@ inline ModelItems Items(CQelNe& ne) {
             h.known = !item->IsValueUnknown();
             if (h.known) item->GetValueAsString(h.value);
             h.marked = item->IsModified();
-            out[where + "/" + std::to_string(item->GetGUID()) + " " + item->GetName()] = h;
+            h.stale = item->HoldsStaleNodeValue();
+            out[prefix + where + "/" + std::to_string(item->GetGUID()) + " " + item->GetName()] = h;
         }
     };
     auto walk = [&](auto& self, CQelFe* unit) -> void {
@@ -232,7 +234,21 @@ inline ModelItems Items(CQelNe& ne) {
         }
         for (CQelFe* child : unit->GetChildren()) self(self, child);
     };
-    walk(walk, &ne);
+    walk(walk, &top);
+}
+
+// Every item of the node model, keyed by unit, sub-block, fault and item id.
+inline ModelItems Items(CQelNe& ne) {
+    ModelItems out;
+    AddItems(ne, "", out);
+    return out;
+}
+
+// The node model's items and its far nodes', these keyed after their far node first.
+inline ModelItems ItemsWithFarNodes(CQelNe& ne) {
+    ModelItems out = Items(ne);
+    for (const CQelFemIF::FarNodeUnitList& far : ne.GetFEM().FarNodeUnits())
+        for (CQelFe* unit : far.units) AddItems(*unit, far.name + ": ", out);
     return out;
 }
 

@@ -280,6 +280,9 @@ bool CCfgCtrlCombo::SaveCtrlData() {
     CCfgList* list = List();
     if (!list || ShowsNotRead() || (list->GetSelectedItemGUID() == m_guid && !list->IsValueUnknown()))
         return false;
+    // An item the node takes no write for only shows the node's value: a choice a page made in its
+    // control (a step it assumed) would pass for that value, and a send would take it as the node's.
+    if (list->GetWriteTemplate().empty()) return false;
     list->SetSelectedItemGUID(m_guid);
     list->SetEdited();
     return true;

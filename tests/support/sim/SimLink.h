@@ -37,6 +37,17 @@ public:
     enum class Moment { BeforeNode, AfterNode };
     using Between = std::function<void(Moment)>;
     void setBetween(Between hook);
+
+    // A slow node: after `after` more commands answered at once, the node takes each command at once
+    // but its answer reaches the sender only at releaseAnswers() (in real time, not the process
+    // clock's). The sender's Cancel ends its wait as for any answer; the answer then arrives late,
+    // at the release. With a pattern only commands starting with it count and wait. Off again with
+    // holdAnswers(-1).
+    void holdAnswers(int after, const std::string& pattern = {});
+    void releaseAnswers();
+    // How many senders wait for a held answer now, and how many answers were held in all.
+    int waitingForHeldAnswers() const;
+    int answersHeld() const;
     struct Hooks;
 
 private:

@@ -10,7 +10,11 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <algorithm>
+#include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "maintenance-tests/ForcedControls.h"
 #include "maintenance-tests/InternalTests.h"
@@ -26,6 +30,7 @@
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/NotReadTable.h"
 #include "tesk/Shots.h"
 
 namespace {
@@ -712,6 +717,68 @@ TEST_P(TestWindowEdits, ARefusedSendSaysWhyAndNeverShowsTheEditAsTheNodes) {
     EXPECT_NE(nodeValue(view), before);
     EXPECT_FALSE(unsent(view));
     EXPECT_FALSE(marked(view));
+}
+
+// The user's choice, not sent, and then a Refresh whose reads the node refuses (each distinct command
+// in turn), leaves unanswered, or that meets a silent node: the choice stays shown, the user's and
+// unsent after each; closing the window asks whether to send it (No here), and the node's whole state
+// is never changed: nothing is set on it that the user did not send. The node holds a loop and a
+// control time-out of its own beforehand, so a write of the program's starting values would show.
+TEST_P(TestWindowEdits, AChoiceStaysTheUsersOverARefreshWhoseReadsFail) {
+    const EditCase& c = GetParam();
+    // A loop of the node's own on the indoor unit's first Tarvex interface.
+    link.node().setValue("k:5,2,1,0", "2", kEditedUnit);
+    std::string before;
+    QWidget* view = openAndEdit(before);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(keptUnsent(view));
+    link.node().clearReceived();
+    refresh(view);
+    ASSERT_TRUE(keptUnsent(view));
+    std::vector<std::string> reads;
+    for (const std::string& r : link.node().received())
+        if (r.rfind("datalink:", 0) != 0 && std::find(reads.begin(), reads.end(), r) == reads.end()) reads.push_back(r);
+    ASSERT_FALSE(reads.empty());
+    const tesktest::notread::NodeState state = tesktest::notread::Snapshot(link.node());
+    tesktest::ModalWatch<CPrgsResultDlg> results([](CPrgsResultDlg& d) { d.reject(); });
+    struct Failing {
+        std::string pattern;
+        sim::Fault fault;
+    };
+    std::vector<Failing> cases;
+    for (const std::string& r : reads) cases.push_back({r, sim::Fault::RefuseFunctional});
+    cases.push_back({reads.front(), sim::Fault::AnswerLost});
+    cases.push_back({reads.back(), sim::Fault::AnswerLost});
+    cases.push_back({"*", sim::Fault::Silence});
+    for (const Failing& f : cases) {
+        SCOPED_TRACE((f.fault == sim::Fault::RefuseFunctional ? "refused: " : "unanswered: ") + f.pattern);
+        link.node().clearFaults();
+        link.node().injectFault(f.pattern, f.fault);
+        const std::size_t said = ui.messages().size();
+        const int listed = results.count();
+        refresh(view);
+        link.node().clearFaults();
+        EXPECT_TRUE(c.showsEdit(view)) << "the choice was replaced";
+        EXPECT_TRUE(unsent(view)) << "the choice is no longer to send";
+        EXPECT_TRUE(marked(view)) << "the choice lost its unsent mark";
+        EXPECT_GT(results.count() - listed + static_cast<int>(ui.messages().size() - said), 0) << "the failed read was not said";
+    }
+    EXPECT_TRUE(tesktest::notread::Changed(state, tesktest::notread::Snapshot(link.node())).empty());
+    for (const std::string& r : link.node().received())
+        if (std::find(reads.begin(), reads.end(), r) == reads.end()) EXPECT_NE(r.rfind(c.write, 0), 0u) << "sent unasked: " << r;
+    std::vector<std::string> asked;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        asked.push_back(r.text);
+        return int(fw::IdNo);
+    });
+    doc()->SaveModified();
+    ASSERT_FALSE(asked.empty()) << "closing asked nothing about the choice";
+    EXPECT_EQ(asked[0].rfind("Do you want to send the modified", 0), 0u) << asked[0];
+    // A No to sending keeps the node as it is; what the window offers to put back to normal after is
+    // answered No too.
+    const std::set<std::string> changed = tesktest::notread::Changed(state, tesktest::notread::Snapshot(link.node()));
+    EXPECT_TRUE(changed.empty()) << "changed on the node: " << (changed.empty() ? std::string() : *changed.begin());
+    EXPECT_EQ(nodeValue(view), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, TestWindowEdits, ::testing::ValuesIn(kEdits),

@@ -4,12 +4,14 @@
 // node's, the user is told, and a node file saved afterwards holds no such value.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <algorithm>
+#include <regex>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -19,9 +21,13 @@
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "cross-connections/AuxInstall.h"
+#include "cross-connections/AuxPppPage.h"
 #include "cross-connections/CcoInstall.h"
+#include "cross-connections/core/AuxPppLogic.h"
 #include "families/Families.h"
+#include "node-settings/NetworkPages.h"
 #include "node-settings/SelectObjDlg.h"
+#include "radio-hop/HopSinglePage.h"
 #include "radio-hop/RadioHopSheets.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/connect/Connection.h"
@@ -36,9 +42,11 @@
 #include "support/sim/SimLink.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
 #include "tesk/radio-hop/ProtectedHopNode.h"
 #include "tesk/NotReadConnect.h"
 #include "tesk/NotReadTable.h"
+#include "ui/CfgCtrlTables.h"
 #include "ui/PropertySheet.h"
 
 // Named: the helpers' plain names stay apart from those of the sources batched with this one.
@@ -67,6 +75,14 @@ struct Row {
     // The node's switches are turned from the program's starting values first (nr::TurnContrary);
     // off where the row's edit rests on the profile's own switches.
     bool contrary = true;
+    // The row also plays a node that refuses the write of the user's edit, or loses its answer.
+    bool write = false;
+    // The user's edit where it is no text box's (a row of a list, a connection drawn): done on the
+    // open sheet, it says what it did. Such a row plays only the failed write.
+    std::function<std::string(fw::PropertySheet&, fw::test::ScriptedInteraction&)> edit = {};
+    // Reads the node refuses in the failed write's opening with reads refused; none: a third of the
+    // opening's reads at a time.
+    std::vector<std::string> notRead = {};
 };
 
 // What one opening left.
@@ -75,6 +91,7 @@ struct Outcome {
     std::vector<std::string> reads;     // the commands of the opening, before the edit
     std::vector<std::string> received;  // every command of the opening and the send
     std::set<std::string> changed;      // node values the opening and its send changed
+    nr::NodeState nodeAfter;            // the node's state at the end
     nr::Screen screen;
     int told = 0;                       // result lists and messages the user was shown
     nr::ModelItems held;                // the model's items once every page was shown
@@ -83,12 +100,20 @@ struct Outcome {
     int editPage = -1;
     bool sheetStayed = false;           // OK did not end the window
     std::vector<std::string> messages;  // the messages the user was shown
+    nr::ModelItems heldWithFar;         // held, with the far nodes' items
+    nr::ModelItems afterOk;             // the model's items, the far nodes' too, once OK's send was over
+    std::vector<std::string> unsent;    // the model's edits the node has not got then, far nodes' too
+    std::string editShown;              // the edited control's text then, where the window stayed
 };
 
 // The faults of one opening.
 struct Faults {
     std::vector<std::string> refused;
     int silentAfter = -1;
+    // Commands of the send (as the node got them in the opening without faults) met with writeFault
+    // from OK on: the node refuses the user's write, or takes it and its answer is lost.
+    std::vector<std::string> writes = {};
+    sim::Fault writeFault = sim::Fault::None;
 };
 
 class SettingsNotRead : public nr::ConnectTable, public ::testing::WithParamInterface<Row> {
@@ -143,26 +168,39 @@ protected:
             o.reads = sim->node().received();
             before = nr::Snapshot(sim->node());
             if (CQelNe* ne = app->GetNodePtr()) o.held = nr::Items(*ne);
+            if (CQelNe* ne = app->GetNodePtr()) o.heldWithFar = nr::ItemsWithFarNodes(*ne);
             for (int i = 0; i < s.pageCount(); ++i)
                 nr::Capture(s.page(i), std::to_string(i) + " " + s.page(i)->title(), o.screen);
+            if (GetParam().edit) {
+                o.editKey = o.editText = GetParam().edit(s, ui);
+                o.editPage = s.activeIndex();
+            }
             // The row's page first, then the others, until one takes the edit.
-            for (int k = 0; k < s.pageCount() && o.editKey.empty(); ++k) {
+            for (int k = 0; k < s.pageCount() && o.editKey.empty() && !GetParam().edit; ++k) {
                 const int i = (GetParam().editPage + k) % s.pageCount();
                 if (baseline && baseline->editPage != i) continue;
                 s.setActivePage(i);
                 Edit(*s.page(i), baseline, o);
                 if (!o.editKey.empty()) o.editPage = i;
             }
+            for (const auto& c : faults.writes) sim->node().injectFault(c, faults.writeFault);
             s.pressButton(fw::IdOk);
+            if (CQelNe* ne = app->GetNodePtr()) {
+                mtst::ModelLock hold(app->GetModel());
+                o.afterOk = nr::ItemsWithFarNodes(*ne);
+                ne->UnsentEdits(&o.unsent);
+            }
             if (s.isRunning()) {
                 o.sheetStayed = true;
+                if (o.editPage >= 0) o.editShown = EditText(*s.page(o.editPage), o.editKey);
                 s.pressButton(fw::IdCancel);
             }
             acting = false;
         });
         GetParam().open(*app->GetMainFrame());
         o.received = sim->node().received();
-        o.changed = nr::Changed(before, nr::Snapshot(sim->node()));
+        o.nodeAfter = nr::Snapshot(sim->node());
+        o.changed = nr::Changed(before, o.nodeAfter);
         if (!o.opened)
             for (auto it = o.changed.begin(); it != o.changed.end();)
                 it = atStart.count(*it) ? std::next(it) : o.changed.erase(it);
@@ -179,6 +217,14 @@ protected:
         sim->node().clearFaults();
         o.saved = SavedItems();
         return o;
+    }
+
+    // What the page's text box of the edit shows.
+    static std::string EditText(QWidget& page, const std::string& editKey) {
+        int n = 0;
+        for (QLineEdit* e : page.findChildren<QLineEdit*>())
+            if ("edit#" + std::to_string(n++) == editKey) return e->text().toStdString();
+        return "(no such box)";
     }
 
     // The one edit: in the opening without faults the first text box of the page that shows a value
@@ -298,6 +344,7 @@ bool Met(const std::vector<std::string>& refused, const std::vector<std::string>
 
 TEST_P(SettingsNotRead, RefusedAndSilentReads) {
     if (GetParam().left && qgetenv("VM_NOTREAD_ALL").isEmpty()) GTEST_SKIP() << GetParam().left;
+    if (GetParam().edit) GTEST_SKIP() << "a row of the failed write only";
     if (GetParam().contrary) ASSERT_NO_FATAL_FAILURE(TurnNodeContrary(GetParam().profile, GetParam().prepare, 1));
     const Outcome base = Run({}, nullptr);
     ASSERT_TRUE(base.opened) << Join(base.messages);
@@ -333,8 +380,180 @@ TEST_P(SettingsNotRead, RefusedAndSilentReads) {
     }
 }
 
+// The items a send changed in the model: the user's edit, as the node took it.
+std::set<std::string> EditedItems(const Outcome& base) {
+    std::set<std::string> out;
+    for (const auto& [key, now] : base.afterOk) {
+        const auto was = base.heldWithFar.find(key);
+        if (was == base.heldWithFar.end() || was->second.known != now.known || was->second.value != now.value) out.insert(key);
+    }
+    return out;
+}
+
+// Whether a command writes value under the node's read key (state key "hop/fe/read key"): the node
+// stores "P,1,v" under "P,0" and "P,1,x,v" under "P,0,x", a far node's command behind "k:20,1,h,u,".
+bool WritesKey(std::string command, const std::string& stateKey, const std::string& value) {
+    static const std::regex far(R"(^k:20,1,\d+,\d+,)");
+    command = std::regex_replace(command, far, "");
+    if (command.size() <= value.size() + 1 || command.compare(command.size() - value.size() - 1, std::string::npos, "," + value) != 0)
+        return false;
+    std::string write = command.substr(0, command.size() - value.size() - 1);
+    std::string read = stateKey.substr(stateKey.find('/', stateKey.find('/') + 1) + 1);
+    if (write.rfind("m:", 0) == 0) write[0] = 'k';
+    if (read.rfind("m:", 0) == 0) read[0] = 'k';
+    for (std::size_t at = read.find(",0"); at != std::string::npos; at = read.find(",0", at + 1))
+        if ((at + 2 == read.size() || read[at + 2] == ',') && read.substr(0, at) + ",1" + read.substr(at + 2) == write)
+            return true;
+    return false;
+}
+
+// The writes of the user's edit in the opening without faults: the send's commands (what the node
+// got after its reads) that put a value the node then held in place of its own; of them, where any
+// carries the text typed or the value an edited item took, those alone (a hop's send also makes its
+// ends agree on settings the user left).
+std::vector<std::string> EditWrites(const Outcome& base, const std::set<std::string>& edited) {
+    std::vector<std::string> all, own;
+    std::set<std::string> values = {base.editText};
+    for (const auto& key : edited) values.insert(base.afterOk.at(key).value);
+    for (auto it = base.received.begin() + static_cast<long>(base.reads.size()); it != base.received.end(); ++it)
+        for (const auto& key : base.changed)
+            if (const auto v = base.nodeAfter.find(key); v != base.nodeAfter.end() && WritesKey(*it, key, v->second)) {
+                all.push_back(*it);
+                if (values.count(v->second)) own.push_back(*it);
+                break;
+            }
+    if (all.empty()) {
+        // A value the node keeps in another form (an address as a number): the send's commands that
+        // no read sent.
+        const std::set<std::string> reads(base.reads.begin(), base.reads.end());
+        for (auto it = base.received.begin() + static_cast<long>(base.reads.size()); it != base.received.end(); ++it)
+            if (!reads.count(*it) && it->rfind("datalink:", 0) != 0) all.push_back(*it);
+    }
+    return nr::Distinct(own.empty() ? all : own);
+}
+
+// After OK met a failed write of the user's edit. Each item the edit changed either is as it was
+// before the edit (put back: the node's value, or not read where the opening did not read it) or
+// still holds the user's value marked unsent, never that value as sent; a write whose answer was lost
+// may have reached the node, so the edit stays unsent; the window shows the user's edit where it
+// stayed. The user is told which item failed and why, the node holds only what it took, and no other
+// item moves: what was not read stays not read.
+void CheckWriteFailed(const Outcome& base, const Outcome& o, const std::set<std::string>& edited, bool refused,
+                      const char* reason, const std::vector<std::string>& writes) {
+    ASSERT_TRUE(o.opened);
+    if (!qgetenv("VM_NOTREAD_TRACE").isEmpty())
+        std::printf("unsent:%s\nsent after the reads:%s\n", Join(o.unsent).c_str(),
+                    Join({o.received.begin() + static_cast<long>(o.reads.size()), o.received.end()}).c_str());
+    // The node took what the send carried beside the failed writes; a refused write it never took.
+    std::vector<std::string> extra;
+    for (const auto& k : o.changed) {
+        const auto v = base.nodeAfter.find(k);
+        const bool refusedHere = refused && v != base.nodeAfter.end() &&
+                                 std::any_of(writes.begin(), writes.end(),
+                                             [&](const std::string& c) { return WritesKey(c, k, v->second); });
+        if ((refusedHere || !base.changed.count(k)) && k.find("/sim:confirmed-") == std::string::npos)
+            extra.push_back(k);
+    }
+    EXPECT_TRUE(extra.empty()) << "changed on the node though the write failed:" << Join(extra);
+    const auto text = [](const nr::Held& h) {
+        return (h.known ? "\"" + h.value + "\"" : std::string("not read")) + (h.marked ? ", marked unsent" : "");
+    };
+    const auto same = [](const nr::Held& a, const nr::Held& b) {
+        return a.known == b.known && a.marked == b.marked && (!a.known || a.value == b.value);
+    };
+    // A write whose answer was lost and that the program then found on the node (it read the value
+    // back): the node took what the send carried, and the model may hold it as sent.
+    bool tookAll = !refused;
+    for (const auto& k : base.changed)
+        tookAll = tookAll && o.nodeAfter.count(k) && o.nodeAfter.at(k) == base.nodeAfter.at(k);
+    bool found = tookAll;
+    for (const auto& key : edited) found = found && same(o.afterOk.at(key), base.afterOk.at(key));
+    std::vector<std::string> wrong;
+    for (const auto& [key, was] : o.heldWithFar) {
+        const auto now = o.afterOk.find(key);
+        if (now == o.afterOk.end()) {
+            wrong.push_back(key + " is gone");
+            continue;
+        }
+        nr::Held users = base.afterOk.at(key);
+        users.marked = true;
+        if (same(now->second, was) ||
+            (edited.count(key) && (same(now->second, users) || (tookAll && same(now->second, base.afterOk.at(key))))))
+            continue;
+        wrong.push_back(key + " holds " + text(now->second) + ", was " + text(was) +
+                        (edited.count(key) ? ", the user's " + text(users) : std::string()));
+    }
+    EXPECT_TRUE(wrong.empty()) << "the model after the failed send:" << Join(wrong);
+    if (found) return;
+    if (!refused && Met(writes, o.received)) EXPECT_FALSE(o.unsent.empty()) << "the edit whose answer was lost is no longer unsent";
+    if (o.sheetStayed && !refused && o.editKey.rfind("edit#", 0) == 0) EXPECT_EQ(o.editShown, base.editText) << "the window no longer shows the user's edit";
+    // The failure names an item the edit changed and the node's reason, where the write went out.
+    if (!Met(writes, o.received)) return;
+    bool said = false;
+    for (const auto& key : edited) {
+        // The key: "[<far node>: ]<unit>.<sub-block>/<id> <name>".
+        const std::size_t far = key.find(": ");
+        const std::string name = key.substr(key.find(' ', far == std::string::npos ? 0 : far + 2) + 1);
+        for (const auto& m : o.messages)
+            said = said || (m.find(" | " + name + " (") != std::string::npos && m.find(reason) != std::string::npos);
+    }
+    EXPECT_TRUE(said) << "not told which item failed with \"" << reason << "\":" << Join(o.messages);
+}
+
+// The user's one edit sent with OK, and the node refusing that write, or taking it with its answer
+// lost; then the same refusal after an opening whose reads the node refused in part.
+TEST_P(SettingsNotRead, RefusedAndUnansweredWriteOfTheEdit) {
+    if (!GetParam().write) GTEST_SKIP() << "covered by the rows of each send road";
+    if (GetParam().contrary) ASSERT_NO_FATAL_FAILURE(TurnNodeContrary(GetParam().profile, GetParam().prepare, 1));
+    const Outcome base = Run({}, nullptr);
+    ASSERT_TRUE(base.opened) << Join(base.messages);
+    ASSERT_FALSE(base.sheetStayed) << "the edit " << base.editKey << " = " << base.editText << " was refused";
+    const std::set<std::string> edited = EditedItems(base);
+    const std::vector<std::string> writes = EditWrites(base, edited);
+    if (!qgetenv("VM_NOTREAD_TRACE").isEmpty())
+    {
+        std::vector<std::string> changed;
+        for (const auto& k : base.changed) changed.push_back(k + " = " + (base.nodeAfter.count(k) ? base.nodeAfter.at(k) : "(gone)"));
+        std::printf("edit %s = %s\nedited:%s\nwrites:%s\nchanged:%s\n", base.editKey.c_str(), base.editText.c_str(),
+                    Join({edited.begin(), edited.end()}).c_str(), Join(writes).c_str(), Join(changed).c_str());
+    }
+    ASSERT_FALSE(edited.empty()) << "the send changed no item";
+    ASSERT_FALSE(writes.empty());
+    ASSERT_FALSE(base.changed.empty()) << "the node took nothing";
+    {
+        SCOPED_TRACE("write refused");
+        const Outcome o = Run({{}, -1, writes, sim::Fault::RefuseIllegal}, &base);
+        CheckWriteFailed(base, o, edited, true, "illegal command", writes);
+    }
+    {
+        SCOPED_TRACE("answer to the write lost");
+        const Outcome o = Run({{}, -1, writes, sim::Fault::AnswerLost}, &base);
+        CheckWriteFailed(base, o, edited, false, "answer", writes);
+    }
+    // Reads refused in part: the same items stay not read through the failed send.
+    const std::vector<std::string> reads = nr::Distinct(base.reads);
+    bool partly = false;
+    for (const auto& group : GetParam().notRead.empty() ? nr::Groups(reads, 3)
+                                                         : std::vector<std::vector<std::string>>{GetParam().notRead}) {
+        const Outcome o = Run({group, -1, writes, sim::Fault::RefuseFunctional}, &base);
+        const bool someNotRead = std::any_of(o.held.begin(), o.held.end(), [](const auto& i) { return !i.second.known; });
+        if (!o.opened || !someNotRead || o.editKey.empty()) continue;
+        SCOPED_TRACE("reads refused:" + Join(group));
+        CheckWriteFailed(base, o, edited, true, "functional error", writes);
+        partly = true;
+        break;
+    }
+    EXPECT_TRUE(partly) << "no opening with reads refused left an item not read and took the edit";
+}
+
 void Settings(CapwFrameWnd&, int unit) { OpenUnitSheet(unit, 0); }
 void Identification(CapwFrameWnd&, int unit) { OpenUnitSheet(unit, 1); }
+
+// The row, also with a node that refuses the write of the edit.
+Row AlsoWrite(Row row) {
+    row.write = true;
+    return row;
+}
 
 const std::vector<std::string> kDerived = {"Operation Mode:combo#", "Bridge:radio#1", "Bridge:radio#2"};
 
@@ -345,7 +564,7 @@ const Row kNodeSheets[] = {
     // combination of three switches: with one unread the others still show what the node gave (but
     // never a made-up "All Off", the last button).
     {"NodeDemo", "demo", [](CapwFrameWnd& f) { Settings(f, 0); }, 1, nullptr, kDerived},
-    {"NodeSingle", "pelta_single", [](CapwFrameWnd& f) { Settings(f, 0); }, 4, nullptr, kDerived},
+    AlsoWrite({"NodeSingle", "pelta_single", [](CapwFrameWnd& f) { Settings(f, 0); }, 4, nullptr, kDerived}),
     {"NodeFarHops", "far_hops", [](CapwFrameWnd& f) { Settings(f, 0); }, 1, nullptr, kDerived},
     {"NodeProtected", "pelta_protected_hop", [](CapwFrameWnd& f) { Settings(f, 0); }, 1, nullptr, kDerived},
 };
@@ -360,22 +579,22 @@ const Row kUnitSheets[] = {
 const Row kNodeWide[] = {
     // The contrary node runs OSPF on its interfaces in area 0.0.0.0, which its area list does not
     // hold: the boxes keep that area, so OK sends the edit.
-    {"NetworkSettings", "demo", [](CapwFrameWnd& f) { f.Execute(32219); }},
+    AlsoWrite({"NetworkSettings", "demo", [](CapwFrameWnd& f) { f.Execute(32219); }}),
     {"FaultSettings", "pelta_aux", [](CapwFrameWnd& f) { f.Execute(32210); }},
     {"AuxPppCrossConnections", "pelta_aux", [](CapwFrameWnd& f) { f.Execute(32221); }},
 };
 const Row kIdentifications[] = {
     {"IdentificationNode", "demo", [](CapwFrameWnd& f) { Identification(f, 0); }},
-    {"IdentificationIndoorUnit", "demo", [](CapwFrameWnd& f) { Identification(f, 1); }},
+    AlsoWrite({"IdentificationIndoorUnit", "demo", [](CapwFrameWnd& f) { Identification(f, 1); }}),
     {"IdentificationFarEnd", "demo", [](CapwFrameWnd& f) { Identification(f, kHop1); }},
     {"IdentificationFarTresk", "far_hops", [](CapwFrameWnd& f) { Identification(f, kHop1 + 1); }},
 };
 const Row kRadioHop[] = {
-    {"HopFirstFamily", "polvi_hop", [](CapwFrameWnd& f) { Settings(f, kHop1); }},
+    AlsoWrite({"HopFirstFamily", "polvi_hop", [](CapwFrameWnd& f) { Settings(f, kHop1); }}),
     {"HopSecondFamily", "polvi_hop", [](CapwFrameWnd& f) { Settings(f, kHop1 + 1); }},
-    {"HopProtected", "pelta_protected", [](CapwFrameWnd& f) { Settings(f, kHop1); }, 0, nullptr, {}, false,
-     [](sim::SimNode& n) { tesktest::ProtectedHopNode(n); }},
-    {"RadioFirstFamily", "demo", [](CapwFrameWnd& f) { Settings(f, 3); }},
+    AlsoWrite({"HopProtected", "pelta_protected", [](CapwFrameWnd& f) { Settings(f, kHop1); }, 0, nullptr, {}, false,
+     [](sim::SimNode& n) { tesktest::ProtectedHopNode(n); }}),
+    AlsoWrite({"RadioFirstFamily", "demo", [](CapwFrameWnd& f) { Settings(f, 3); }}),
     {"RadioFirstFamilyC0", "pelta_units", [](CapwFrameWnd& f) { Settings(f, 5); }},
     {"RadioSecondFamilyF0", "pelta_units", [](CapwFrameWnd& f) { Settings(f, 6); }, 0, nullptr, {}, true, {}, false},
     // The protected pair of first-family radios (OU1A and OU1B) on one page, both buses at 16x2 Mbit/s.
@@ -392,6 +611,44 @@ const Row kRadioHop[] = {
     {"RadioSecondFamilyHop", "polvi_hop", [](CapwFrameWnd& f) { Settings(f, 4); }, 0, nullptr, {}, true, {}, false},
 };
 
+// Edits that are no text box's: a route added to the node's list, PPP 1 joined to the top bus's Hop
+// lan slot, the hop's interleaving turned (which the far end follows, its own setting not read).
+Row EditedBy(const char* name, const char* profile, std::function<void(CapwFrameWnd&)> open,
+             std::function<std::string(fw::PropertySheet&, fw::test::ScriptedInteraction&)> edit,
+             std::vector<std::string> notRead = {}) {
+    Row row{name, profile, std::move(open)};
+    row.write = true;
+    row.edit = std::move(edit);
+    row.notRead = std::move(notRead);
+    return row;
+}
+const Row kEditedRows[] = {
+    EditedBy("RouteAdded", "demo", [](CapwFrameWnd& f) { f.Execute(32219); },
+             [](fw::PropertySheet& s, fw::test::ScriptedInteraction&) {
+                 auto* page = tesktest::ActivePage<OrvueRoutingTable>(s);
+                 const int row = page ? page->Routes()->newRoute("10.3.0.0", "255.255.0.0", "10.0.0.2") : -1;
+                 return row < 0 ? std::string() : std::string("route 10.3.0.0");
+             }),
+    EditedBy("AuxPppJoined", "pelta_aux", [](CapwFrameWnd& f) { f.Execute(32221); },
+             [](fw::PropertySheet& s, fw::test::ScriptedInteraction& ui) {
+                 auto* page = tesktest::ActivePage<AuxPppCC>(s);
+                 if (!page || !page->PppSupported()) return std::string();
+                 ui.answerPopup(32233);  // unnumbered
+                 page->OnPppButton(auxppp::Ppp1);
+                 page->OnBusSlotButton(auxppp::TopHop);
+                 return std::string("PPP 1 on the top Hop lan");
+             }),
+    EditedBy("HopInterleaving", "polvi_hop", [](CapwFrameWnd& f) { Settings(f, kHop1); },
+             [](fw::PropertySheet& s, fw::test::ScriptedInteraction&) {
+                 auto* page = tesktest::ActivePage<CHopPageZentriSingleSetting>(s);
+                 auto* box = page ? page->control<QComboBox>(CHopPageZentriSingleSetting::kInterleave) : nullptr;
+                 if (!box || !box->isEnabled() || box->count() < 2) return std::string();
+                 box->setCurrentIndex(box->currentIndex() == 0 ? 1 : 0);
+                 return "interleaving " + box->currentText().toStdString();
+             },
+             {"k:20,1,1,3,k:6,5,1,100,4,0"}),
+};
+
 std::string RowName(const ::testing::TestParamInfo<Row>& i) {
     return i.param.name;
 }
@@ -400,5 +657,6 @@ INSTANTIATE_TEST_SUITE_P(UnitSheets, SettingsNotRead, ::testing::ValuesIn(kUnitS
 INSTANTIATE_TEST_SUITE_P(NodeWide, SettingsNotRead, ::testing::ValuesIn(kNodeWide), RowName);
 INSTANTIATE_TEST_SUITE_P(Identifications, SettingsNotRead, ::testing::ValuesIn(kIdentifications), RowName);
 INSTANTIATE_TEST_SUITE_P(RadioHop, SettingsNotRead, ::testing::ValuesIn(kRadioHop), RowName);
+INSTANTIATE_TEST_SUITE_P(EditedRows, SettingsNotRead, ::testing::ValuesIn(kEditedRows), RowName);
 
 }  // namespace settings_not_read

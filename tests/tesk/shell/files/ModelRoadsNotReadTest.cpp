@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "shell/connect/SecPrivilege.h"
 #include "shell/ops/StruCmpReportDlg.h"
 #include "shell/equipment/EquipmentView.h"
+#include "shell/equipment/StatusPoller.h"
 #include "shell/files/NodeFile.h"
 #include "shell/files/NodeFileCommands.h"
 #include "shell/frame/ApwFrameWnd.h"
@@ -64,11 +66,19 @@ struct Outcome {
     std::vector<std::string> messages;  // every message the user was shown
     nr::ModelItems held;                // the model's items after the connect
     nr::ModelItems saved;               // the node file saved (Save As, or the file sent)
+    std::vector<std::string> sent;      // the node's commands from the road's start
+    nr::ModelItems edited;              // the model's items as the road's send starts, the edit made
+    nr::ModelItems afterSend;           // and once it is over
+    std::vector<std::string> unsent;    // the model's edits the node has not got then
+    nr::NodeState nodeAfter;            // the node's state at the end
 };
 
 struct Faults {
     std::vector<std::string> refused;
     int silentAfter = -1;
+    // Commands of the road's send met with writeFault once the connect is over.
+    std::vector<std::string> writes = {};
+    sim::Fault writeFault = sim::Fault::None;
 };
 
 std::string Join(const std::vector<std::string>& v) {
@@ -183,10 +193,30 @@ protected:
             CQelQueryLock lock(app->GetModel());
             o.held = nr::Items(*app->GetNodePtr());
         }
+        sim->node().clearReceived();
+        // The road's send, with the node's faults of its writes.
+        const auto send = [&] {
+            // The equipment window's status round stops: only the send reads and writes the model.
+            auto* view = dynamic_cast<CEqvView*>(app->GetMainFrame()->GetViewSlot(1));
+            if (CEqvStatusPoller* poller = view ? view->Poller() : nullptr) {
+                poller->SetEnabled(false);
+                EXPECT_TRUE(poller->WaitIdle([] { QApplication::processEvents(); }, 60000));
+            }
+            {
+                CQelQueryLock lock(app->GetModel());
+                o.edited = nr::Items(*app->GetNodePtr());
+            }
+            for (const auto& c : faults.writes) sim->node().injectFault(c, faults.writeFault);
+            app->GetMainFrame()->Execute(32093);
+            sim->node().clearFaults();
+            CQelQueryLock lock(app->GetModel());
+            o.afterSend = nr::Items(*app->GetNodePtr());
+            app->GetNodePtr()->UnsentEdits(&o.unsent);
+        };
         switch (GetParam().road) {
         case Road::SendAllConnected:
             Edit();
-            app->GetMainFrame()->Execute(32093);
+            send();
             break;
         case Road::SaveAs:
             Edit();
@@ -202,10 +232,13 @@ protected:
             ui.answerFile(path());
             EXPECT_EQ(CApwNodeFiles::Of(*app->GetMainFrame())->OpenNodeFile(), 1);
             Edit();
-            app->GetMainFrame()->Execute(32093);
+            send();
             EXPECT_EQ(app->GetConnectionState(), 1);
             break;
         }
+        o.sent = sim->node().received();
+        o.messages.insert(o.messages.end(), told.messages.begin() + o.toldAtConnect, told.messages.end());
+        o.nodeAfter = nr::Snapshot(sim->node());
         o.changed = nr::Changed(before, nr::Snapshot(sim->node()));
         // A unit without a value of its own answers the node's: writing that same value to it is no change.
         const nr::NodeState after = nr::Snapshot(sim->node());
@@ -311,6 +344,64 @@ TEST_P(ModelRoadsNotRead, RefusedAndSilentConnect) {
         const Outcome o = Run({{}, k});
         // The silence counts every command, the data link's too.
         Check(base, o, static_cast<int>(o.reads.size()) > k);
+    }
+}
+
+// The user's name for the node sent by Send All, and the node refusing that write, or taking it with
+// its answer lost: the name is either put back as it was before the edit or still the user's, marked
+// unsent (never the user's marked sent); an answer lost leaves it unsent; the user is told the item
+// and the node's reason; the node's whole state is as it was, or holds only what the node took; no
+// other item's value moves, and what was not read stays not read.
+TEST_P(ModelRoadsNotRead, RefusedAndUnansweredWriteOfTheEdit) {
+    if (GetParam().road == Road::SaveAs) GTEST_SKIP() << "no send";
+    ASSERT_NO_FATAL_FAILURE(TurnNodeContrary(GetParam().profile, WithRights, 0));
+    const Outcome base = Run({});
+    ASSERT_TRUE(base.connected) << Join(base.messages);
+    std::vector<std::string> writes;
+    for (const auto& c : base.sent)
+        if (c.size() > 7 && c.compare(c.size() - 7, 7, ",Edited") == 0) writes.push_back(c);
+    ASSERT_FALSE(writes.empty()) << "the name was not sent:" << Join(base.sent);
+    const std::string key = "0/1001 Equipment/unit name";
+    ASSERT_TRUE(base.edited.count(key) && base.edited.at(key).value == "Edited");
+    // Sent from the connected node's model, the name is the node's; a node file's model keeps its edits.
+    if (GetParam().road == Road::SendAllConnected) EXPECT_FALSE(base.afterSend.at(key).marked);
+    struct Case {
+        const char* name;
+        sim::Fault fault;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"write refused", sim::Fault::RefuseIllegal, "illegal command"},
+                          Case{"answer to the write lost", sim::Fault::AnswerLost, "answer"}}) {
+        SCOPED_TRACE(c.name);
+        const bool refused = c.fault != sim::Fault::AnswerLost;
+        const Outcome o = Run({{}, -1, writes, c.fault});
+        ASSERT_TRUE(o.connected);
+        if (!qgetenv("VM_NOTREAD_TRACE").isEmpty())
+            std::printf("unsent:%s\ntold:%s\n", Join(o.unsent).c_str(), Join(o.messages).c_str());
+        std::vector<std::string> extra;
+        for (const auto& k : o.changed)
+            if (refused || !base.changed.count(k)) extra.push_back(k + " = \"" + Value(k) + "\"");
+        EXPECT_TRUE(extra.empty()) << "changed on the node though the write failed:" << Join(extra);
+        const nr::Held& was = o.edited.at(key);
+        const nr::Held& now = o.afterSend.at(key);
+        const nr::Held& before = o.held.at(key);
+        const bool users = now.known && now.value == was.value && now.marked;
+        const bool putBack = now.known == before.known && now.value == before.value && !now.marked;
+        EXPECT_TRUE(users || putBack) << "the name holds \"" << now.value << "\" marked " << now.marked
+                                      << " (the user's \"" << was.value << "\", before \"" << before.value << "\")";
+        if (!refused) EXPECT_TRUE(users) << "the name whose answer was lost is not kept unsent";
+        std::vector<std::string> moved;
+        for (const auto& [k, b] : o.edited) {
+            if (k == key) continue;
+            const auto a = o.afterSend.find(k);
+            if (a == o.afterSend.end() || a->second.known != b.known || (b.known && a->second.value != b.value))
+                moved.push_back(k + (b.known ? " was \"" + b.value + "\"" : " was not read"));
+        }
+        EXPECT_TRUE(moved.empty()) << "items the failed send changed in the model:" << Join(moved);
+        bool said = false;
+        for (const auto& m : o.messages)
+            said = said || (m.find("Equipment/unit name (") != std::string::npos && m.find(c.reason) != std::string::npos);
+        EXPECT_TRUE(said) << "not told that the name failed with \"" << c.reason << "\":" << Join(o.messages);
     }
 }
 
