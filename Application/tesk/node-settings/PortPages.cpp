@@ -134,6 +134,8 @@ bool CNESPortPage::onApply() {
         auto* item = dynamic_cast<CCfgInt*>(BoundItem(id));
         auto* edit = control<QLineEdit>(id);
         if (!item || !edit) continue;
+        // An address the node did not give and the user left is not sent: there is nothing to check.
+        if (Binder(id) && Binder(id)->ShowsNotRead()) continue;
         const long v = tesk::ports::LeadingNumber(edit->text().toStdString());
         if (v >= item->GetMin() && v <= item->GetMax()) continue;
         if (sheet() && sheet()->activePage() != this) sheet()->setActivePage(this);

@@ -27,6 +27,8 @@
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/ops/OpsSeams.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
+#include "tesk/NotReadTable.h"
+#include "shell/progress/PrgsResultDlg.h"
 
 namespace {
 
@@ -384,6 +386,57 @@ TEST_F(NodeSheetFlow, NodeFileSendOpensTheDifferingPortAlone) {
         EXPECT_EQ(pages, 1);
         EXPECT_EQ(fenk, code == 0x02100403L);
         EXPECT_EQ(ok, code == 0x02100404L);
+    }
+}
+
+// A group address the node did not give shows "Not read": OK neither judges nor sends it, and the
+// other settings go out; one the user types is checked and sent.
+TEST_F(NodeSheetFlow, AGroupAddressTheNodeDidNotGiveNeitherBlocksOkNorIsSent) {
+    const struct {
+        const char* name;
+        bool fenk;
+        const char* typedGroup;  // empty: left as the page shows it
+    } cases[] = {{"FenkLeft", true, ""}, {"LmpLeft", false, ""}, {"FenkTyped", true, "4058"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string port = c.fenk ? "k:6,1,1,1," : "k:6,1,1,2,";
+        link.node().setValue(port + "10,0", "2");  // no confirmation
+        link.node().setValue(port + "1,0", "3");
+        link.node().setValue(port + "2,0", "77");
+        link.node().setValue(port + "3,0", "4056");
+        link.node().clearFaults();
+        link.node().injectFault(port + "3,0", sim::Fault::RefuseIllegal);
+        link.node().clearReceived();
+        ui.clear();
+        const auto before = tesktest::notread::Snapshot(link.node());
+        tesktest::ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        bool shownNotRead = false, stayed = false;
+        const auto act = [&](CCfgPropertySheet& s, CNESPortPage* page) {
+            ASSERT_NE(page, nullptr);
+            const int group = page->Spec().groupCtrl, address = page->Spec().addressCtrl;
+            shownNotRead = page->control<QLineEdit>(group)->text().isEmpty() && page->Binder(group)->ShowsNotRead();
+            if (*c.typedGroup) type(page->control<QLineEdit>(group), c.typedGroup);
+            type(page->control<QLineEdit>(address), "12");
+            s.pressButton(fw::IdOk);
+            stayed = s.isVisible();
+            if (stayed) s.pressButton(fw::IdCancel);
+        };
+        if (c.fenk)
+            withPage<CNESPage6>([&](CCfgPropertySheet& s, CNESPage6* p) { act(s, p); });
+        else
+            withPage<CNESPage7>([&](CCfgPropertySheet& s, CNESPage7* p) { act(s, p); });
+        EXPECT_TRUE(shownNotRead);
+        EXPECT_FALSE(stayed);
+        for (const auto& m : ui.messages()) ADD_FAILURE() << "told: " << m.text;
+        std::vector<std::string> want = {port + "2,1,12"};
+        if (*c.typedGroup) want.insert(want.begin(), port + "3,1," + c.typedGroup);
+        EXPECT_EQ(writes({port}), want);
+        // The node holds the new address and, unless typed, its own group address.
+        std::set<std::string> changed = tesktest::notread::Changed(before, tesktest::notread::Snapshot(link.node()));
+        std::set<std::string> wantChanged = {"0/0/" + port + "2,0"};
+        if (*c.typedGroup) wantChanged.insert("0/0/" + port + "3,0");
+        EXPECT_EQ(changed, wantChanged);
+        EXPECT_EQ(link.node().value(port + "3,0").value_or(""), *c.typedGroup ? c.typedGroup : "4056");
     }
 }
 
