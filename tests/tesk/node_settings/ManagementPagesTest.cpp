@@ -443,21 +443,33 @@ TEST_F(NodeSheetFlow, AGroupAddressTheNodeDidNotGiveNeitherBlocksOkNorIsSent) {
 class TreskNodeSheetFlow : public NodeSheetFlow {
 public:
     TreskNodeSheetFlow() : NodeSheetFlow("tresk_single") {}
+
+protected:
+    // Every switch of the branching bridge Off on the node.
+    void allSwitchesOff() {
+        for (const char* key : {"k:6,2,3,1,3,0", "k:6,2,3,1,4,0", "k:6,2,3,1,6,0", "k:6,2,3,1,7,0",
+                                "k:6,2,3,1,5,1,81,0", "k:6,2,3,1,5,1,82,0", "k:6,2,3,1,5,1,83,0"})
+            link.node().setValue(key, "2");
+    }
+    // Runs act on the branching bridge page of the node's sheet; false (the sheet cancelled) when the
+    // node has no such page.
+    bool withBridge(const std::function<void(CCfgPropertySheet&, CNeTRESKbbpage*)>& act) {
+        bool seen = false;
+        withPage<CNeTRESKbbpage>([&](CCfgPropertySheet& s, CNeTRESKbbpage* page) {
+            if (!page) {
+                s.pressButton(fw::IdCancel);
+                return;
+            }
+            seen = true;
+            act(s, page);
+        });
+        return seen;
+    }
 };
 
 TEST_F(TreskNodeSheetFlow, AllOffFollowsTheSwitchesAndTheSummaryNamesThem) {
-    for (const char* key : {"k:6,2,3,1,3,0", "k:6,2,3,1,4,0", "k:6,2,3,1,6,0", "k:6,2,3,1,7,0"})
-        link.node().setValue(key, "2");
-    link.node().setValue("k:6,2,3,1,5,1,81,0", "2");
-    link.node().setValue("k:6,2,3,1,5,1,82,0", "2");
-    link.node().setValue("k:6,2,3,1,5,1,83,0", "2");
-    bool seen = false;
-    withPage<CNeTRESKbbpage>([&](CCfgPropertySheet& s, CNeTRESKbbpage* page) {
-        if (!page) {
-            s.pressButton(fw::IdCancel);
-            return;
-        }
-        seen = true;
+    allSwitchesOff();
+    const bool seen = withBridge([&](CCfgPropertySheet& s, CNeTRESKbbpage* page) {
         EXPECT_TRUE(page->control<QCheckBox>(CNeTRESKbbpage::kAllOff)->isChecked());
         page->control<QCheckBox>(CNeTRESKbbpage::kBts)->click();
         EXPECT_FALSE(page->control<QCheckBox>(CNeTRESKbbpage::kAllOff)->isChecked());
@@ -475,6 +487,28 @@ TEST_F(TreskNodeSheetFlow, AllOffFollowsTheSwitchesAndTheSummaryNamesThem) {
     });
     if (!seen) GTEST_SKIP() << "the TRESK profile has no branching bridge feature";
     EXPECT_EQ(writes({"k:6,2,3,1,"}), std::vector<std::string>{"k:6,2,3,1,3,1,1"});
+}
+
+// A switch the node did not give is summarised as not read (the commissioning wizard's summary shows
+// the page's), never as On or Off; OK after another switch's change leaves it alone.
+TEST_F(TreskNodeSheetFlow, ASwitchTheNodeDidNotGiveIsSummarisedAsNotRead) {
+    allSwitchesOff();
+    link.node().injectFault("k:6,2,3,1,4,0", sim::Fault::RefuseIllegal);
+    tesktest::ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    std::string summary;
+    const bool seen = withBridge([&](CCfgPropertySheet& s, CNeTRESKbbpage* page) {
+        summary = page->GetSummaryText();
+        page->control<QCheckBox>(CNeTRESKbbpage::kProcessor)->click();
+        s.pressButton(fw::IdOk);
+    });
+    if (!seen) GTEST_SKIP() << "the TRESK profile has no branching bridge feature";
+    EXPECT_EQ(summary.rfind("Fenk Branching Bridge:\r\n    S1\t\t\t: Off\r\n    S2\t\t\t: Not read (left as the node "
+                            "has it)\r\n    S3\t\t\t: Off\r\n",
+                            0),
+              0u)
+        << summary;
+    EXPECT_EQ(writes({"k:6,2,3,1,"}), std::vector<std::string>{"k:6,2,3,1,3,1,1"});
+    EXPECT_EQ(link.node().value("k:6,2,3,1,4,0").value_or(""), "2");
 }
 
 // The TRESK pages on their own: operating mode 1 relabels the Tarvex switches, the reduced page.
