@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "CfgItems/CfgObject.h"
+#include "commissioning/CwzShown.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "node-settings/NodeSettingsEnv.h"
@@ -419,7 +420,8 @@ void CNeTRESKbbpage::SaveToModel() {
 
 std::string CNeTRESKbbpage::GetSummaryText() {
     const auto line = [this](const char* name, int id) {
-        return std::string("    ") + name + "\t\t\t: " + (buttonState(id) ? "On" : "Off") + "\r\n";
+        return std::string("    ") + name + "\t\t\t: " + tesk::cwz::SwitchText(tesk::cwz::SwitchShown(*this, id)) +
+               "\r\n";
     };
     std::string s = "Fenk Branching Bridge:\r\n";
     s += line("S1", kBts) + line("S2", kTarvexes) + line("S3", kProcessor);
@@ -454,5 +456,6 @@ void CNeTRESKbbpageA::SaveToModel() {
 }
 
 std::string CNeTRESKbbpageA::GetSummaryText() {
-    return std::string("Fenk Branching Bridge:\r\n    S1\t\t\t: ") + (buttonState(kSwitch) ? "On" : "Off") + "\r\n\r\n";
+    return std::string("Fenk Branching Bridge:\r\n    S1\t\t\t: ") +
+           tesk::cwz::SwitchText(tesk::cwz::SwitchShown(*this, kSwitch)) + "\r\n\r\n";
 }

@@ -54,6 +54,12 @@ QGroupBox* PortFields(fw::ControlHost& host, QWidget* parent, const char* title,
     return group;
 }
 
+// A port default the page stores and so checks: one the node did not give and the user left is not sent.
+bool ChecksRange(const CBinderPage& page, int id) {
+    CCfgCtrl* binder = page.Binder(id);
+    return page.BoundItem(id) && !(binder && binder->ShowsNotRead());
+}
+
 }  // namespace
 
 bool tesk::IsVlanIdAvailable(int vlanId, int ownIndex, const std::vector<ipFenkVLANEntry>& all) {
@@ -110,9 +116,9 @@ CfgCtrlRemappingTable* CCoSSettingsPage::Remapping() const {
 
 void CCoSSettingsPage::exchange(fw::DataExchange& dx) {
     CBinderPage::exchange(dx);
-    if (!m_bRangeCheck || dx.failed()) return;
+    if (!m_bRangeCheck || !dx.saving() || dx.failed()) return;
     for (int id : kDefaults) {
-        if (!BoundItem(id)) continue;
+        if (!ChecksRange(*this, id)) continue;
         int value = 0;
         dx.number(id, value, 0, 7);
         if (dx.failed()) return;
@@ -263,9 +269,9 @@ void VLANSettingsPage::exchange(fw::DataExchange& dx) {
     // The box only shows the state: saved, it would write back what the class-of-service page changed.
     if (!dx.saving() && m_cos.GetCfgObject() && !m_cos.DoDataExchange(&dx, kCosHidden, nullptr)) return;
     CBinderPage::exchange(dx);
-    if (!m_bRangeCheck || dx.failed()) return;
+    if (!m_bRangeCheck || !dx.saving() || dx.failed()) return;
     for (int id : kDefaults) {
-        if (!BoundItem(id)) continue;
+        if (!ChecksRange(*this, id)) continue;
         int value = 1;
         dx.number(id, value, 1, 4094);
         if (dx.failed()) return;

@@ -205,11 +205,17 @@ bool CTreskSettingTVPage::onSetActive() {
         }
         // Bus 3 leads to no radio: never restricted.
         tesk::bus::FillCapacityBox(Box(2), m_pList[2], 0);
-        // A capacity the node did not give is what its box first shows: left so, it is not sent.
+        // A capacity the node did not give shows "Not read", not the list's first one as the node's:
+        // left so it is not sent, and any capacity chosen is the user's. A radio that carries one
+        // capacity only keeps its box on it.
         for (int i = 0; i < 3; ++i) {
             const CCfgList* list = m_pList[static_cast<std::size_t>(i)];
-            if (list && CfgItemNotRead(list))
-                m_nInitCapacity[static_cast<std::size_t>(i)] = tesk::bus::SelectedCapacity(Box(i), list);
+            if (!list || !CfgItemNotRead(list)) continue;
+            if (QComboBox* box = Box(i); box && (i == 2 || m_state[static_cast<std::size_t>(i)].radioType != 4)) {
+                box->setPlaceholderText(QString::fromLatin1(kCfgCtrlNotReadText));
+                box->setCurrentIndex(-1);
+            }
+            m_nInitCapacity[static_cast<std::size_t>(i)] = tesk::bus::SelectedCapacity(Box(i), list);
         }
         if (m_bWizard) {
             OnModifyBus1();

@@ -27,6 +27,7 @@
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/Shots.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
+#include "tesk/NotReadTable.h"
 #include "ui/CfgCtrlTables.h"
 
 namespace {
@@ -254,6 +255,7 @@ TEST_F(CosVlanFlow, OkWithoutAChangedQueueWritesNoRemapping) {
     std::map<std::pair<int, std::string>, std::string> shown;
     ASSERT_EQ(openTorm([&](CCfgPropertySheet& s) {
                   for (int i = 0; i < s.pageCount(); ++i) s.setActivePage(i);
+                s.setActivePage(0);
                   auto* cos = find<CCoSSettingsPage>(s);
                   ASSERT_NE(cos, nullptr);
                   EXPECT_EQ(cos->Remapping()->GetItemText(0, 1), "0");  // P bit 7
@@ -483,6 +485,82 @@ TEST_F(CosVlanFlow, SixtyFourVlansAtMost) {
 namespace {
 
 // Two indoor units, each with an Ethernet plug-in: A's at slot byte 0x12 (FE 3), B's at 0x22 (FE 14).
+// The per-port defaults of both pages show what the node gave, also after a page is filled again (a
+// read retried on the return to it), and one the node did not give is neither judged nor sent: OK
+// writes only what the user changed.
+struct PortDefaultsCase {
+    const char* name;
+    bool vlan;            // the VLAN page, else class of service
+    const char* refused;  // the read refused
+    int times;            // how often (once: read again on the return to the page)
+    const char* typed;    // given to the second port's default; empty: no edit
+};
+
+class PortDefaults : public CosVlanFlow, public ::testing::WithParamInterface<PortDefaultsCase> {};
+
+TEST_P(PortDefaults, KeepTheNodesValuesAndOneNotReadIsLeftAlone) {
+    const std::vector<std::pair<std::string, std::string>> onNode = {
+        {"k:6,200,20,1,2,0", "5"},   {"k:6,200,20,2,2,0", "6"},   {"k:6,200,20,6,2,0", "3"},
+        {"k:6,200,20,7,2,0", "2"},   {"k:6,200,20,1,1,0", "100"}, {"k:6,200,20,2,1,0", "200"},
+        {"k:6,200,20,6,1,0", "300"}, {"k:6,200,20,7,1,0", "400"}};
+    const int unit = static_cast<int>(kTorm);
+    const PortDefaultsCase& c = GetParam();
+    {
+        cosInNode(true);
+        for (const auto& [key, value] : onNode) link.node().setValue(key, value, unit);
+        link.node().clearFaults();
+        link.node().injectFault(c.refused, sim::Fault::RefuseIllegal, c.times);
+        tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        ui.clear();
+        tesktest::notread::NodeState before;
+        std::vector<std::string> shown, expected;
+        bool stayed = false;
+        openTorm([&](CCfgPropertySheet& s) {
+            actAndClose(s, [&] {
+                // Every page shown once, then the page under test again.
+                for (int i = 0; i < s.pageCount(); ++i) s.setActivePage(i);
+                s.setActivePage(0);
+                fw::PropertyPage* page = c.vlan ? static_cast<fw::PropertyPage*>(find<VLANSettingsPage>(s))
+                                                : find<CCoSSettingsPage>(s);
+                ASSERT_NE(page, nullptr);
+                const int(&ids)[4] = c.vlan ? VLANSettingsPage::kDefaults : CCoSSettingsPage::kDefaults;
+                for (int n = 0; n < 4; ++n) {
+                    shown.push_back(page->itemText(ids[n]));
+                    const std::string& value = onNode[static_cast<std::size_t>(n + (c.vlan ? 4 : 0))].second;
+                    expected.push_back(n == 0 && c.times < 0 ? "" : value);
+                }
+                before = tesktest::notread::Snapshot(link.node());
+                link.node().clearReceived();
+                if (*c.typed) page->setItemText(ids[1], c.typed);
+                s.pressButton(fw::IdOk);
+                stayed = s.isVisible();
+                if (stayed) s.pressButton(fw::IdCancel);
+            });
+        });
+        EXPECT_EQ(shown, expected);
+        EXPECT_FALSE(stayed);
+        for (const auto& m : ui.messages()) ADD_FAILURE() << "told: " << m.text;
+        const std::string second = c.vlan ? "k:6,200,20,2,1," : "k:6,200,20,2,2,";
+        std::set<std::string> want;
+        if (*c.typed) want.insert("0/" + std::to_string(unit) + "/" + second + "0");
+        EXPECT_EQ(tesktest::notread::Changed(before, tesktest::notread::Snapshot(link.node())), want);
+        std::vector<std::string> writes;
+        for (const char* port : {"k:6,200,20,1,", "k:6,200,20,2,", "k:6,200,20,6,", "k:6,200,20,7,"})
+            for (const auto& w : sent(port))
+                if (w.compare(w.size() - 2, 2, ",0") != 0) writes.push_back(w);
+        EXPECT_EQ(writes, *c.typed ? std::vector<std::string>{second + "1," + c.typed} : std::vector<std::string>{});
+    }
+}
+
+const PortDefaultsCase kPortDefaults[] = {
+    {"CosFilledAgain", false, "k:6,200,20,3,1,0", 1, ""},
+    {"VlanFilledAgain", true, "k:6,200,20,7,1,0", 1, ""},
+    {"CosDefaultNotRead", false, "k:6,200,20,1,2,0", -1, "4"},
+    {"VlanDefaultNotRead", true, "k:6,200,20,1,1,0", -1, "222"},
+};
+INSTANTIATE_TEST_SUITE_P(Pages, PortDefaults, ::testing::ValuesIn(kPortDefaults),
+                         [](const ::testing::TestParamInfo<PortDefaultsCase>& i) { return i.param.name; });
+
 class CosVlanPairFlow : public tesktest::NodeSettingsFlow {
 public:
     CosVlanPairFlow() : NodeSettingsFlow("pelta_units") {}

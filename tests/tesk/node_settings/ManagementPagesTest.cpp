@@ -27,6 +27,8 @@
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/ops/OpsSeams.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
+#include "tesk/NotReadTable.h"
+#include "shell/progress/PrgsResultDlg.h"
 
 namespace {
 
@@ -387,24 +389,87 @@ TEST_F(NodeSheetFlow, NodeFileSendOpensTheDifferingPortAlone) {
     }
 }
 
+// A group address the node did not give shows "Not read": OK neither judges nor sends it, and the
+// other settings go out; one the user types is checked and sent.
+TEST_F(NodeSheetFlow, AGroupAddressTheNodeDidNotGiveNeitherBlocksOkNorIsSent) {
+    const struct {
+        const char* name;
+        bool fenk;
+        const char* typedGroup;  // empty: left as the page shows it
+    } cases[] = {{"FenkLeft", true, ""}, {"LmpLeft", false, ""}, {"FenkTyped", true, "4058"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string port = c.fenk ? "k:6,1,1,1," : "k:6,1,1,2,";
+        link.node().setValue(port + "10,0", "2");  // no confirmation
+        link.node().setValue(port + "1,0", "3");
+        link.node().setValue(port + "2,0", "77");
+        link.node().setValue(port + "3,0", "4056");
+        link.node().clearFaults();
+        link.node().injectFault(port + "3,0", sim::Fault::RefuseIllegal);
+        link.node().clearReceived();
+        ui.clear();
+        const auto before = tesktest::notread::Snapshot(link.node());
+        tesktest::ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        bool shownNotRead = false, stayed = false;
+        const auto act = [&](CCfgPropertySheet& s, CNESPortPage* page) {
+            ASSERT_NE(page, nullptr);
+            const int group = page->Spec().groupCtrl, address = page->Spec().addressCtrl;
+            shownNotRead = page->control<QLineEdit>(group)->text().isEmpty() && page->Binder(group)->ShowsNotRead();
+            if (*c.typedGroup) type(page->control<QLineEdit>(group), c.typedGroup);
+            type(page->control<QLineEdit>(address), "12");
+            s.pressButton(fw::IdOk);
+            stayed = s.isVisible();
+            if (stayed) s.pressButton(fw::IdCancel);
+        };
+        if (c.fenk)
+            withPage<CNESPage6>([&](CCfgPropertySheet& s, CNESPage6* p) { act(s, p); });
+        else
+            withPage<CNESPage7>([&](CCfgPropertySheet& s, CNESPage7* p) { act(s, p); });
+        EXPECT_TRUE(shownNotRead);
+        EXPECT_FALSE(stayed);
+        for (const auto& m : ui.messages()) ADD_FAILURE() << "told: " << m.text;
+        std::vector<std::string> want = {port + "2,1,12"};
+        if (*c.typedGroup) want.insert(want.begin(), port + "3,1," + c.typedGroup);
+        EXPECT_EQ(writes({port}), want);
+        // The node holds the new address and, unless typed, its own group address.
+        std::set<std::string> changed = tesktest::notread::Changed(before, tesktest::notread::Snapshot(link.node()));
+        std::set<std::string> wantChanged = {"0/0/" + port + "2,0"};
+        if (*c.typedGroup) wantChanged.insert("0/0/" + port + "3,0");
+        EXPECT_EQ(changed, wantChanged);
+        EXPECT_EQ(link.node().value(port + "3,0").value_or(""), *c.typedGroup ? c.typedGroup : "4056");
+    }
+}
+
 class TreskNodeSheetFlow : public NodeSheetFlow {
 public:
     TreskNodeSheetFlow() : NodeSheetFlow("tresk_single") {}
+
+protected:
+    // Every switch of the branching bridge Off on the node.
+    void allSwitchesOff() {
+        for (const char* key : {"k:6,2,3,1,3,0", "k:6,2,3,1,4,0", "k:6,2,3,1,6,0", "k:6,2,3,1,7,0",
+                                "k:6,2,3,1,5,1,81,0", "k:6,2,3,1,5,1,82,0", "k:6,2,3,1,5,1,83,0"})
+            link.node().setValue(key, "2");
+    }
+    // Runs act on the branching bridge page of the node's sheet; false (the sheet cancelled) when the
+    // node has no such page.
+    bool withBridge(const std::function<void(CCfgPropertySheet&, CNeTRESKbbpage*)>& act) {
+        bool seen = false;
+        withPage<CNeTRESKbbpage>([&](CCfgPropertySheet& s, CNeTRESKbbpage* page) {
+            if (!page) {
+                s.pressButton(fw::IdCancel);
+                return;
+            }
+            seen = true;
+            act(s, page);
+        });
+        return seen;
+    }
 };
 
 TEST_F(TreskNodeSheetFlow, AllOffFollowsTheSwitchesAndTheSummaryNamesThem) {
-    for (const char* key : {"k:6,2,3,1,3,0", "k:6,2,3,1,4,0", "k:6,2,3,1,6,0", "k:6,2,3,1,7,0"})
-        link.node().setValue(key, "2");
-    link.node().setValue("k:6,2,3,1,5,1,81,0", "2");
-    link.node().setValue("k:6,2,3,1,5,1,82,0", "2");
-    link.node().setValue("k:6,2,3,1,5,1,83,0", "2");
-    bool seen = false;
-    withPage<CNeTRESKbbpage>([&](CCfgPropertySheet& s, CNeTRESKbbpage* page) {
-        if (!page) {
-            s.pressButton(fw::IdCancel);
-            return;
-        }
-        seen = true;
+    allSwitchesOff();
+    const bool seen = withBridge([&](CCfgPropertySheet& s, CNeTRESKbbpage* page) {
         EXPECT_TRUE(page->control<QCheckBox>(CNeTRESKbbpage::kAllOff)->isChecked());
         page->control<QCheckBox>(CNeTRESKbbpage::kBts)->click();
         EXPECT_FALSE(page->control<QCheckBox>(CNeTRESKbbpage::kAllOff)->isChecked());
@@ -422,6 +487,28 @@ TEST_F(TreskNodeSheetFlow, AllOffFollowsTheSwitchesAndTheSummaryNamesThem) {
     });
     if (!seen) GTEST_SKIP() << "the TRESK profile has no branching bridge feature";
     EXPECT_EQ(writes({"k:6,2,3,1,"}), std::vector<std::string>{"k:6,2,3,1,3,1,1"});
+}
+
+// A switch the node did not give is summarised as not read (the commissioning wizard's summary shows
+// the page's), never as On or Off; OK after another switch's change leaves it alone.
+TEST_F(TreskNodeSheetFlow, ASwitchTheNodeDidNotGiveIsSummarisedAsNotRead) {
+    allSwitchesOff();
+    link.node().injectFault("k:6,2,3,1,4,0", sim::Fault::RefuseIllegal);
+    tesktest::ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    std::string summary;
+    const bool seen = withBridge([&](CCfgPropertySheet& s, CNeTRESKbbpage* page) {
+        summary = page->GetSummaryText();
+        page->control<QCheckBox>(CNeTRESKbbpage::kProcessor)->click();
+        s.pressButton(fw::IdOk);
+    });
+    if (!seen) GTEST_SKIP() << "the TRESK profile has no branching bridge feature";
+    EXPECT_EQ(summary.rfind("Fenk Branching Bridge:\r\n    S1\t\t\t: Off\r\n    S2\t\t\t: Not read (left as the node "
+                            "has it)\r\n    S3\t\t\t: Off\r\n",
+                            0),
+              0u)
+        << summary;
+    EXPECT_EQ(writes({"k:6,2,3,1,"}), std::vector<std::string>{"k:6,2,3,1,3,1,1"});
+    EXPECT_EQ(link.node().value("k:6,2,3,1,4,0").value_or(""), "2");
 }
 
 // The TRESK pages on their own: operating mode 1 relabels the Tarvex switches, the reduced page.

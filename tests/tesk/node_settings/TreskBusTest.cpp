@@ -144,6 +144,52 @@ TEST_F(TreskBusFlow, ACapacityTheNodeRefusedLeavesTheOtherBusesFilled) {
     EXPECT_EQ(link.node().value("k:6,5,2,200,1,0", unit).value_or(""), "3");
 }
 
+// A capacity the node did not give shows "Not read", not the list's first capacity as the node's: left
+// so it is not sent, and that first capacity chosen is the user's edit and goes out.
+struct UnreadCapacityCase {
+    const char* name;
+    const char* chosen;  // empty: left as shown
+};
+
+class TreskUnreadCapacity : public TreskBusFlow, public ::testing::WithParamInterface<UnreadCapacityCase> {};
+
+TEST_P(TreskUnreadCapacity, ShowsNotReadAndEveryChoiceIsSent) {
+    const UnreadCapacityCase& c = GetParam();
+    const unsigned unit = treskUnit();
+    link.node().setValue("k:6,5,2,200,1,0", "3", unit);
+    link.node().setValue("k:6,5,3,200,1,0", "4", unit);
+    link.node().injectFault("k:6,5,2,200,1,0", sim::Fault::RefuseIllegal);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    link.node().clearReceived();
+    int shownIndex = 0;
+    std::string placeholder, summary;
+    withPage([&](CCfgPropertySheet& s, CTreskSettingTVPage* page) {
+        ASSERT_NE(page, nullptr);
+        auto* bus2 = page->control<QComboBox>(CTreskSettingTVPage::kCapacity[1]);
+        shownIndex = bus2->currentIndex();
+        placeholder = bus2->placeholderText().toStdString();
+        summary = page->GetSummaryText();
+        if (*c.chosen) select(bus2, c.chosen);
+        s.pressButton(fw::IdOk);
+        EXPECT_FALSE(s.isVisible());
+    });
+    EXPECT_EQ(shownIndex, -1);
+    EXPECT_EQ(placeholder, "Not read");
+    EXPECT_NE(summary.find("Not read"), std::string::npos) << summary;
+    for (const auto& m : ui.messages()) ADD_FAILURE() << "told: " << m.text;
+    const std::string code = std::string(c.chosen) == "2X2Mbit/s" ? "1" : "2";
+    std::vector<std::string> bus2Writes;
+    for (const auto& w : capacityWrites())
+        if (w.rfind("k:6,5,2,", 0) == 0) bus2Writes.push_back(w);
+    EXPECT_EQ(bus2Writes, *c.chosen ? std::vector<std::string>{"k:6,5,2,200,1," + code} : std::vector<std::string>{});
+    EXPECT_EQ(link.node().value("k:6,5,2,200,1,0", static_cast<int>(unit)).value_or(""), *c.chosen ? code : "3");
+    EXPECT_EQ(link.node().value("k:6,5,3,200,1,0", static_cast<int>(unit)).value_or(""), "4");
+}
+
+const UnreadCapacityCase kUnreadCapacity[] = {{"Left", ""}, {"FirstCapacity", "2X2Mbit/s"}, {"OtherCapacity", "4X2Mbit/s"}};
+INSTANTIATE_TEST_SUITE_P(Choices, TreskUnreadCapacity, ::testing::ValuesIn(kUnreadCapacity),
+                         [](const ::testing::TestParamInfo<UnreadCapacityCase>& i) { return i.param.name; });
+
 TEST_F(TreskBusFlow, BusThreeChangeIsWrittenAndNeverAskedAbout) {
     ccoRefuses = true;
     link.node().setValue("k:6,5,3,200,1,0", "4", treskUnit());
