@@ -230,6 +230,13 @@ private:
     void activationChain(const SSwmTransactionReport& r);
     void activationFailed();
     void operationChain(const SSwmTransactionReport& r);
+    // The reports of the running download or copy.
+    void taskChain(const SSwmTransactionReport& r);
+    // A task that failed and whose worker has not reported its end yet (-1: none).
+    long m_failedTask = -1;
+    // The last task ended while a bank operation ran: the list is read once that operation ends.
+    bool m_readAfterOperation = false;
+    void readAfterTasks();
     long startTask(SwmTask& task);
     void setTaskUnitsActivity(int code);
     void finishActiveTask();
@@ -284,6 +291,9 @@ private:
     // Puts back what the node said of the held banks; those it took the operation on show
     // doneActivity instead (-1: put back as well).
     void putBackBanks(int doneActivity);
+    // The core's selection made of the held banks again: the reset and the read of the banks after an
+    // operation are its own units', whatever download or copy was queued meanwhile.
+    void selectHeldBanks();
 
     // The selection and the focused row kept over a read of the whole list, by (unit, bank).
     std::set<std::pair<int, std::string>> m_keepSelected;

@@ -180,6 +180,29 @@ public:
                 dlg.accept();
             });
     }
+    // Downloads an image of version into bank 1 of unit 1 and returns once the node holds the transfer
+    // part-way (the store's releaseHold lets it go on).
+    bool startHeldDownload(CSwmWindow& w, const std::string& name, const std::string& version) {
+        std::string code;
+        if (w.Logic().Doc().ReadProductCode(1, code) != 1) return false;
+        const std::string image = writeImage(name, code, version, 128 * 1024);
+        auto store = sim::swStore(link.node());
+        {
+            std::lock_guard<std::mutex> g(store->mutex);
+            store->holdAt = 32 * 1024;
+        }
+        holdTiming(true);
+        pick(w, {row(w, 1, "1")});
+        ui.answerFile(image);
+        ui.answerMessage(fw::IdYes);
+        w.Button(swmcmd::kDownload)->click();
+        const bool held = w.Logic().Tasks().size() == 1u && waitFor([&] {
+            std::lock_guard<std::mutex> g(store->mutex);
+            return store->holding;
+        });
+        holdTiming(false);
+        return held;
+    }
     // A fresh read of a bank's record from the node, over a link of the test's own (far ends through
     // the far-end relay of hop 1).
     struct BankState {
@@ -646,25 +669,8 @@ TEST_F(SwmSimFlow, AnActivationWhileADownloadRunsLeavesTheDownloadsSelectionAlon
     ASSERT_TRUE(connection().Connect());
     CSwmWindow* w = Open();
     ASSERT_NE(w, nullptr);
-    std::string code;
-    ASSERT_EQ(w->Logic().Doc().ReadProductCode(1, code), 1);
-    const std::string image = writeImage("during.bin", code, "R7X", 128 * 1024);
     auto store = sim::swStore(link.node());
-    {
-        std::lock_guard<std::mutex> g(store->mutex);
-        store->holdAt = 32 * 1024;
-    }
-    holdTiming(true);
-    pick(*w, {row(*w, 1, "1")});
-    ui.answerFile(image);
-    ui.answerMessage(fw::IdYes);
-    w->Button(swmcmd::kDownload)->click();
-    ASSERT_EQ(w->Logic().Tasks().size(), 1u);
-    ASSERT_TRUE(waitFor([&] {
-        std::lock_guard<std::mutex> g(store->mutex);
-        return store->holding;
-    }));
-    holdTiming(false);
+    ASSERT_TRUE(startHeldDownload(*w, "during.bin", "R7X"));
     // The activation starts from a fresh selection; the running download keeps its own.
     pick(*w, {row(*w, 2, "1")});
     ASSERT_TRUE(w->Button(swmcmd::kActivate)->isEnabled());
@@ -680,6 +686,40 @@ TEST_F(SwmSimFlow, AnActivationWhileADownloadRunsLeavesTheDownloadsSelectionAlon
     EXPECT_EQ(b.version, "R7X");
     EXPECT_TRUE(w->Logic().Doc().Core().GetSelectionList().empty());
     ASSERT_EQ(ui.messages().size(), 1u);
+}
+
+// A download that fails once an activation ran beside it says so: the activation's own reports do
+// not take its place, its bar goes on, and its row never reads "succeeded".
+TEST_F(SwmSimFlow, ADownloadThatFailsAfterAnActivationBesideItIsToldAsFailed) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto store = sim::swStore(link.node());
+    ASSERT_TRUE(startHeldDownload(*w, "beside.bin", "R7Y"));
+    const int barBefore = w->Logic().Tasks()[0].barPos;
+    pick(*w, {row(*w, 2, "1")});
+    ASSERT_TRUE(w->Button(swmcmd::kActivate)->isEnabled());
+    w->Button(swmcmd::kActivate)->click();
+    ASSERT_TRUE(waitFor([&] { return (w->Logic().State().word & swmop::kActivate) == 0; }));
+    EXPECT_EQ(nodeBank(link.node(), 2, 1).activity, 1);
+    EXPECT_EQ(w->Logic().Tasks()[0].barPos, barBefore);  // the activation's steps are not the download's
+    // The image arrives, but the node refuses to say what the bank now holds.
+    link.node().injectFault("k:11,1,1,2,", sim::Fault::RefuseFunctional);
+    const std::size_t told = ui.messages().size();
+    ui.answerMessage(fw::IdOk);
+    store->releaseHold();
+    ASSERT_TRUE(waitFor([&] { return idle(*w); })) << stateOf(*w);
+    link.node().clearFaults();
+    EXPECT_GT(w->Logic().Tasks()[0].barPos, barBefore);
+    EXPECT_EQ(w->Logic().Tasks()[0].item->GetTaskStatus(), swmtext::kFailed);
+    ASSERT_EQ(ui.messages().size(), told + 1);
+    const std::string& text = ui.messages().back().text;
+    EXPECT_EQ(text.rfind("The download failed on ", 0), 0u) << text;
+    EXPECT_NE(text.find("not read back (the node refused it"), std::string::npos) << text;
+    // The list was read again after the task: it shows what the node holds.
+    EXPECT_EQ(rowTexts(*w, 1, "1")[3], nodeBank(link.node(), 1, 1).version);
+    EXPECT_EQ(rowTexts(*w, 2, "1")[4], "Active-pending");
 }
 
 }  // namespace
