@@ -199,11 +199,12 @@ bool CSwmWindowLogic::buildFreshSelection(const std::string& path) {
     return BuildSelection(path);
 }
 
-bool CSwmWindowLogic::BuildSelection(const std::string& path) {
+bool CSwmWindowLogic::BuildSelection(const std::string& path, int onlyRow) {
     int added = 0;
     m_held.clear();
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (!m_rows[i].selected || !m_rows[i].unit) continue;
+        const bool wanted = onlyRow >= 0 ? static_cast<int>(i) == onlyRow : m_rows[i].selected;
+        if (!wanted || !m_rows[i].unit) continue;
         CSwmSwUnit* u = m_rows[i].unit.get();
         const auto a = u->GetActivity();
         m_held.push_back({m_rows[i].unit, static_cast<int>(i), static_cast<std::uint16_t>(a), u->GetActivePendingFlag()});
@@ -343,13 +344,24 @@ void CSwmWindowLogic::Activate() {
     m_ui.SetWaitCursor();
 }
 
-void CSwmWindowLogic::ChangeUserLabel(const std::string& label) {
+void CSwmWindowLogic::ChangeUserLabel(const std::string& label, const CSwmSwUnit* bank) {
     if (m_state.word & swmop::kUserLabel) return;
     if (!swm::IsUserLabelAllowed(label)) {
         m_ui.ShowError(swmtext::kLabelNotAllowed);
         return;
     }
-    if (!buildFreshSelection("")) return;
+    // The label goes to the bank it was typed for, whichever rows are selected besides it.
+    int only = -1;
+    for (std::size_t i = 0; bank && i < m_rows.size(); ++i) {
+        const CSwmSwUnit* u = m_rows[i].unit.get();
+        if (u && u->GetFE() == bank->GetFE() && u->GetSoftwareID() == bank->GetSoftwareID()) only = static_cast<int>(i);
+    }
+    if (bank && only < 0) {
+        m_ui.ShowError("The user label was not sent: its bank is no longer in the list.");
+        return;
+    }
+    m_doc.Core().ClearAllSelections();
+    if (!BuildSelection("", only)) return;
     m_state.lastError = 100;
     startOperation(swmop::kUserLabel, m_doc.RegisterChngUL(label), kNoUserLabel);
 }

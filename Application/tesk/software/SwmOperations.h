@@ -122,7 +122,8 @@ public:
     std::array<std::string, 6> GetColumnTexts(const CSwmSwUnit& unit) const;
     void FillBanksList();
     void UpdateRowTexts();
-    bool BuildSelection(const std::string& path);
+    // onlyRow >= 0: that row alone, selected or not.
+    bool BuildSelection(const std::string& path, int onlyRow = -1);
     bool resetAfterActivation = false;
 
     // --- operations
@@ -133,7 +134,8 @@ public:
     void CancelStba();
     void Erase();
     void Activate();
-    void ChangeUserLabel(const std::string& label);
+    // bank: the bank the label was typed for (the dialog's or the property window's), else the selection.
+    void ChangeUserLabel(const std::string& label, const CSwmSwUnit* bank = nullptr);
     // The user marked the copy targets (SetSelectedForCopy) for the first selected row.
     void CopyToMarkedTargets();
     void OnCoreReport(const SSwmTransactionReport& r);

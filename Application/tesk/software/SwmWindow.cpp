@@ -610,7 +610,7 @@ void CSwmWindow::changeUserLabel() {
         edit->setFocus();
     });
     connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    if (dlg.exec() == QDialog::Accepted) m_logic.ChangeUserLabel(fw::fromQ(edit->text()));
+    if (dlg.exec() == QDialog::Accepted) m_logic.ChangeUserLabel(fw::fromQ(edit->text()), unit.get());
     m_banks->setFocus();
 }
 
@@ -806,7 +806,7 @@ CSwmPropertyWindow::CSwmPropertyWindow(CSwmWindow& owner) : QDialog(&owner), m_o
     m_change->setEnabled(false);
     form->addRow(QString(), m_change);
     connect(m_change, &QPushButton::clicked, this, [this] {
-        if (IsUserLabelChanged()) m_owner.Logic().ChangeUserLabel(GetUserLabelText());
+        if (IsUserLabelChanged()) m_owner.Logic().ChangeUserLabel(GetUserLabelText(), m_unit.get());
     });
 }
 

@@ -2548,6 +2548,66 @@ TEST_F(SwmSimFlow, ATypedUserLabelOutlivesTheReadAfterATask) {
     EXPECT_FALSE(props->IsUserLabelChanged());
 }
 
+// The user label goes to the bank whose label the user saw and changed (the current row, which the
+// dialog and the property window show), also when a Ctrl+click left another row the only selected
+// one: that other bank's label stays as the node holds it.
+TEST_F(SwmSimFlow, AUserLabelGoesToTheBankItWasTypedFor) {
+    ASSERT_TRUE(start());
+    auto store = sim::swStore(link.node());
+    auto label = [&](int bank) {
+        std::lock_guard<std::mutex> g(store->mutex);
+        return store->bank(2, static_cast<std::uint32_t>(bank))->label;
+    };
+    {
+        std::lock_guard<std::mutex> g(store->mutex);
+        store->bank(2, 0)->label = "RUNNING";
+        store->bank(2, 1)->label = "SPARE";
+    }
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    for (const bool dialog : {true, false}) {
+        SCOPED_TRACE(dialog ? "Change User Label dialog" : "property window");
+        const std::string typed = dialog ? "NORTH MAST" : "SOUTH MAST";
+        // Bank 0 selected, bank 1 the current row: what a Ctrl+click on the current bank 1 leaves.
+        QTreeWidget* list = w->BanksList();
+        list->setFocus();
+        w->SetTasksActive(false);
+        list->clearSelection();
+        list->topLevelItem(row(*w, 2, "0"))->setSelected(true);
+        list->setCurrentItem(list->topLevelItem(row(*w, 2, "1")), 0, QItemSelectionModel::NoUpdate);
+        w->UpdateCommandStates();
+        ASSERT_EQ(w->Logic().SelectedCount(), 1);
+        QPointer<CSwmPropertyWindow> props;
+        std::unique_ptr<tesktest::ModalWatch<QDialog>> watch;
+        if (dialog) {
+            watch = std::make_unique<tesktest::ModalWatch<QDialog>>([&](QDialog& dlg) {
+                if (dlg.windowTitle() != "Change User Label") return;
+                dlg.findChild<QLineEdit*>()->setText(fw::toQ(typed));
+                dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            });
+            ASSERT_TRUE(w->runCommand(swmcmd::kUserLabel));
+        } else {
+            fw::CommandRoute({w}).execute(swmcmd::kProperties);
+            props = w->findChild<CSwmPropertyWindow*>();
+            ASSERT_FALSE(props.isNull());
+            EXPECT_EQ(props->Field(4013)->text().toStdString(), "1");
+            props->findChild<QLineEdit*>()->setText(fw::toQ(typed));
+            w->UpdateCommandStates();
+            QPushButton* change = nullptr;
+            for (QPushButton* b : props->findChildren<QPushButton*>())
+                if (b->text() == "&Change") change = b;
+            ASSERT_NE(change, nullptr);
+            ASSERT_TRUE(change->isEnabled());
+            change->click();
+        }
+        ASSERT_TRUE(waitFor([&] { return idle(*w); })) << stateOf(*w);
+        EXPECT_EQ(label(1), typed);
+        EXPECT_EQ(label(0), "RUNNING");
+        if (props) props->close();
+    }
+}
+
 // A user label typed in the property window and not sent is not replaced unasked when the user
 // clicks another bank: No keeps the bank and the label; Yes shows the other bank, and nothing of
 // the label reaches the node.
