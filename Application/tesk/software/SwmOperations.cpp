@@ -1377,6 +1377,8 @@ std::string CSwmWindowLogic::DisabledReason(int id) const {
 bool CSwmWindowLogic::CanDownload() const {
     if (!m_state.loaded || !downloadOnPortAllowed || SelectedCount() != 1) return false;
     if (m_focused < 0 || m_focused >= static_cast<int>(m_rows.size())) return false;
+    // The download goes to the selected bank: the current row must be that bank.
+    if (!m_rows[static_cast<std::size_t>(m_focused)].selected) return false;
     const CSwmSwUnit* u = m_rows[static_cast<std::size_t>(m_focused)].unit.get();
     if (!u || u->GetActivity() != 2) return false;
     return m_doc.IsDownloadContinueSupported(u->GetFE()) || u->GetStatus() != 3;

@@ -545,6 +545,16 @@ TEST_F(SwmLogicTest, CommandEnableTable) {
     // A Locked, Inactive bank takes a download when its unit can continue one.
     doc.continueSupport[4] = true;
     EXPECT_TRUE(logic.CanDownload());
+    // The download goes to the selected bank: the current row left on another bank by a Ctrl+click
+    // does not vouch for it (an Active or a Locked bank the rules keep from a download).
+    doc.continueSupport[4] = false;
+    for (std::uint32_t selectedStatus : {0u, 3u}) {
+        logic.Rows().clear();
+        addRow(bank(4, 0, selectedStatus, selectedStatus == 0 ? 0u : 2u), true);
+        addRow(bank(4, 1, 0, 2));
+        logic.SetFocusedRow(1);
+        EXPECT_FALSE(logic.CanDownload()) << selectedStatus;
+    }
     // Not loaded: nothing but Refresh.
     logic.State().loaded = false;
     EXPECT_FALSE(logic.IsCommandEnabled(swmcmd::kProperties));
