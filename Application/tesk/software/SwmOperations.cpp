@@ -1331,6 +1331,9 @@ bool CSwmWindowLogic::IsCommandEnabled(int id) const {
                    one->GetActivity() != 1;
         case swmcmd::kActivate:
         case swmcmd::kResetCheck: {
+            // Not blocked by a running download or copy; another operation on the banks is followed to
+            // its end first (and its reset choice stays as it was given).
+            if (m_state.word & swmop::kBankOperations) return false;
             if (!loaded || n != 1 || !one || one->GetStatus() != 0) return false;
             if (one->GetActivity() != 2 && one->GetActivity() != 1) return false;
             for (const SwmBankRow& r : m_rows)
@@ -1371,6 +1374,8 @@ std::string CSwmWindowLogic::DisabledReason(int id) const {
     const int first = FirstSelected();
     const CSwmSwUnit* one = first >= 0 ? m_rows[static_cast<std::size_t>(first)].unit.get() : nullptr;
     if (id == swmcmd::kErase && SelectedCount() == 1 && one && one->GetActivity() == 1) return kPendingNotErased;
+    if (id == swmcmd::kActivate && (m_state.word & swmop::kBankOperations))
+        return "Another operation on the banks is under way: Activate waits for its end.";
     return {};
 }
 

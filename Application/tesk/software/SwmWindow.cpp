@@ -354,8 +354,8 @@ void CSwmWindow::UpdateCommandStates() {
     set(swmcmd::kClose, m_logic.CanCloseWindow());
     for (int id : {swmcmd::kActivate, swmcmd::kErase, swmcmd::kProperties, swmcmd::kRefresh})
         set(id, !tasks && m_logic.IsCommandEnabled(id));
-    if (QPushButton* erase = Button(swmcmd::kErase))
-        erase->setToolTip(QString::fromStdString(m_logic.DisabledReason(swmcmd::kErase)));
+    for (int id : {swmcmd::kErase, swmcmd::kActivate})
+        if (QPushButton* b = Button(id)) b->setToolTip(QString::fromStdString(m_logic.DisabledReason(id)));
     if (!tasks) m_reset->setEnabled(m_logic.IsCommandEnabled(swmcmd::kResetCheck));
     if (m_property) {
         const int first = m_logic.FirstSelected();

@@ -1287,3 +1287,55 @@ TEST_F(SwmLogicTest, ADownloadQueuedDuringABankOperationLeavesItsEndAlone) {
         EXPECT_EQ(ui.errors.size(), told + (c.refusal ? 1u : 0u));
     }
 }
+
+// An operation on the banks follows one transaction: while one runs (an activation, an erase, a
+// validation, a label change), Activate on another bank waits for its end instead of taking its
+// reports (an activation whose reset the second one dropped, an erase whose refusal was never told).
+TEST_F(SwmLogicTest, ActivateWaitsForTheOperationOnTheBanksUnderWay) {
+    const struct {
+        const char* name;
+        int command;
+    } running[] = {{"activation", swmcmd::kActivate},
+                   {"erase", swmcmd::kErase},
+                   {"validation", swmcmd::kValidate},
+                   {"user label", swmcmd::kUserLabel}};
+    for (const auto& c : running) {
+        SCOPED_TRACE(c.name);
+        FakeDoc doc;
+        Ui ui;
+        CSwmWindowLogic logic{doc, ui};
+        for (short fe : {3, 4}) {
+            SwmBankRow row;
+            row.unit = bank(fe, 1, 0, 2);
+            row.texts = logic.GetColumnTexts(*row.unit);
+            logic.Rows().push_back(std::move(row));
+        }
+        logic.State().loaded = true;
+        logic.resetAfterActivation = true;
+        logic.SelectOnly(0);
+        switch (c.command) {
+            case swmcmd::kActivate: logic.Activate(); break;
+            case swmcmd::kErase: logic.Erase(); break;
+            case swmcmd::kValidate: logic.Validate(); break;
+            default: logic.ChangeUserLabel("MAST"); break;
+        }
+        const long first = logic.State().activeTid;
+        ASSERT_GE(first, 0);
+        logic.SelectOnly(1);
+        EXPECT_FALSE(logic.IsCommandEnabled(swmcmd::kActivate));
+        EXPECT_FALSE(logic.DisabledReason(swmcmd::kActivate).empty());
+        // The first operation ends as its own reports say, and Activate is offered again.
+        logic.OnCoreReport(step(first, 1, 0));
+        logic.OnCoreReport(step(first, -3, -1));
+        if (c.command == swmcmd::kActivate) {
+            EXPECT_EQ(doc.selected["reset"], std::vector<int>{3});
+            logic.OnCoreReport(step(doc.tidOf("reset"), -3, -1));
+        }
+        EXPECT_EQ(doc.selected["refresh"], std::vector<int>{3});
+        logic.OnCoreReport(step(doc.tidOf("refresh"), -3, -1));
+        EXPECT_EQ(logic.State().word, 0);
+        logic.SelectOnly(1);
+        logic.Rows()[1].unit->SetActivity(2);
+        EXPECT_TRUE(logic.IsCommandEnabled(swmcmd::kActivate));
+    }
+}
