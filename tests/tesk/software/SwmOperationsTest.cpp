@@ -1209,6 +1209,17 @@ TEST_F(SwmLogicTest, ATaskAndAnActivationBesideItEachFollowTheirOwnReports) {
     }
 }
 
+// Starts the operation on the selected banks that command names, as its button does.
+static void runBankCommand(CSwmWindowLogic& logic, int command) {
+    switch (command) {
+        case swmcmd::kActivate: logic.Activate(); break;
+        case swmcmd::kErase: logic.Erase(); break;
+        case swmcmd::kValidate: logic.Validate(); break;
+        case swmcmd::kCancelStba: logic.CancelStba(); break;
+        default: logic.ChangeUserLabel("MAST"); break;
+    }
+}
+
 // A download may be queued while another operation on the banks runs: that operation still follows
 // its own reports (a refusal told, the banks read again are its own unit's) and ends, and the
 // download runs and ends on its own.
@@ -1242,12 +1253,7 @@ TEST_F(SwmLogicTest, ADownloadQueuedDuringABankOperationLeavesItsEndAlone) {
         logic.State().loaded = true;
         logic.SelectOnly(1);
         ASSERT_TRUE(logic.IsCommandEnabled(c.command));
-        switch (c.command) {
-            case swmcmd::kErase: logic.Erase(); break;
-            case swmcmd::kValidate: logic.Validate(); break;
-            case swmcmd::kCancelStba: logic.CancelStba(); break;
-            default: logic.ChangeUserLabel("MAST"); break;
-        }
+        runBankCommand(logic, c.command);
         const long operation = logic.State().activeTid;
         ASSERT_GE(operation, 0);
         // The user queues a download of unit 3 meanwhile.
@@ -1313,12 +1319,7 @@ TEST_F(SwmLogicTest, ActivateWaitsForTheOperationOnTheBanksUnderWay) {
         logic.State().loaded = true;
         logic.resetAfterActivation = true;
         logic.SelectOnly(0);
-        switch (c.command) {
-            case swmcmd::kActivate: logic.Activate(); break;
-            case swmcmd::kErase: logic.Erase(); break;
-            case swmcmd::kValidate: logic.Validate(); break;
-            default: logic.ChangeUserLabel("MAST"); break;
-        }
+        runBankCommand(logic, c.command);
         const long first = logic.State().activeTid;
         ASSERT_GE(first, 0);
         logic.SelectOnly(1);
