@@ -720,6 +720,7 @@ TEST_F(SwmSimFlow, ADownloadThatFailsAfterAnActivationBesideItIsToldAsFailed) {
     // The list was read again after the task: it shows what the node holds.
     EXPECT_EQ(rowTexts(*w, 1, "1")[3], nodeBank(link.node(), 1, 1).version);
     EXPECT_EQ(rowTexts(*w, 2, "1")[4], "Active-pending");
+    tesktest::shoot(*w, "swm-download-failed-beside-activation.png");
 }
 
 }  // namespace
