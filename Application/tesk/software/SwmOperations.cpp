@@ -441,11 +441,8 @@ void CSwmWindowLogic::OnCoreReport(const SSwmTransactionReport& r) {
     }
     if (m_state.word & swmop::kRead) readChain(r);
     else if (m_state.word & swmop::kActivate) activationChain(r);
-    else if (m_state.word & 0xFC) operationChain(r);
-    else if (r.tid == m_state.activeTid) {
-        OnTaskReport(5, 0);
-        m_state.word = 0;
-    }
+    else if (m_state.word & swmop::kBankOperations) operationChain(r);
+    // Anything else is a late report of what has ended.
 }
 
 void CSwmWindowLogic::endReadFailed(bool message) {

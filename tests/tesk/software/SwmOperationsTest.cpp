@@ -1284,6 +1284,8 @@ TEST_F(SwmLogicTest, ADownloadQueuedDuringABankOperationLeavesItsEndAlone) {
             logic.OnCoreReport(step(doc.tidOf("refresh"), -3, -1));
         }
         EXPECT_EQ(logic.State().word & swmop::kBankOperations, 0) << logic.State().word;
+        // A late word of the ended operation is no download's.
+        logic.OnCoreReport(error(operation, 102));
         EXPECT_EQ(logic.Tasks()[0].item->GetTaskStatus(), swmtext::kRunning);
         logic.OnCoreReport(step(download, 5, -1));
         EXPECT_EQ(logic.Tasks()[0].barPos, 5);
