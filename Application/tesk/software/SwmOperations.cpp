@@ -633,9 +633,17 @@ void CSwmWindowLogic::activationFailed() {
 void CSwmWindowLogic::activationChain(const SSwmTransactionReport& r) {
     if (r.tid != m_state.activeTid) return;
     if (r.event == SWM_REPORT_ERROR && m_state.phase == 1) {
+        m_ui.SetStatusText("");
+        if (r.hasData && r.data[0] == swm::kNotAnswered) {
+            // The unit may have restarted without a word: the banks show what it runs now, and the
+            // main window offers its read of the node as after a reset.
+            showFailure("The unit reset", r,
+                        " The unit may have been reset all the same: the banks are read again.");
+            readBanksWithoutReset(true);
+            return;
+        }
         // The node took the activation and only the reset failed: the banks are read again, and show
         // what the node holds (pending) rather than a failed activation.
-        m_ui.SetStatusText("");
         showFailure("The unit reset", r,
                     " The activation was taken: the unit runs the activated release after its next reset.");
         readBanksWithoutReset();
@@ -716,8 +724,8 @@ void CSwmWindowLogic::activationChain(const SSwmTransactionReport& r) {
     m_doc.ActivateTransaction();
 }
 
-void CSwmWindowLogic::readBanksWithoutReset() {
-    m_resetFailed = true;
+void CSwmWindowLogic::readBanksWithoutReset(bool mayHaveReset) {
+    m_resetFailed = !mayHaveReset;
     const long next = refreshAfterActivation();
     if (next >= 0) {
         m_state.phase = 2;

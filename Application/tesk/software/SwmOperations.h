@@ -226,9 +226,9 @@ private:
     // other result.
     bool refreshNotStarted(long result, const std::string& after);
     long refreshAfterActivation();
-    // The activation ended without the units' reset: the banks are read again to show what the node
-    // holds.
-    void readBanksWithoutReset();
+    // The activation ended without the units' reset (mayHaveReset: a reset the node left unanswered):
+    // the banks are read again to show what the node holds.
+    void readBanksWithoutReset(bool mayHaveReset = false);
     void activationChain(const SSwmTransactionReport& r);
     void activationFailed();
     void operationChain(const SSwmTransactionReport& r);

@@ -688,6 +688,40 @@ TEST_F(SwmSimFlow, AnActivationWhileADownloadRunsLeavesTheDownloadsSelectionAlon
     ASSERT_EQ(ui.messages().size(), 1u);
 }
 
+// A unit reset after an activation whose answer never comes (the unit restarting takes it along) is
+// not told as a failed reset with the release to run "after its next reset": the unit may have
+// restarted, the list shows what it runs, and the main window offers its read of the node.
+TEST_F(SwmSimFlow, AUnitResetLeftUnansweredSaysTheUnitMayHaveRestarted) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(nodeBank(link.node(), 4, 1).activity, 2);
+    std::vector<std::string> told, asked;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        const bool question = (r.flags & fw::kButtonMask) == fw::kYesNo;
+        (question ? asked : told).push_back(r.text);
+        // Yes to the activation's own question; the node's read is left for later.
+        return question ? (asked.size() == 1 ? fw::IdYes : fw::IdNo) : fw::IdOk;
+    });
+    link.node().injectFault("m:11,2", sim::Fault::AnswerLost);
+    pick(*w, {row(*w, 4, "1")});
+    w->findChild<QCheckBox*>()->setChecked(true);
+    fw::CommandRoute({w}).execute(swmcmd::kActivate);
+    ASSERT_TRUE(waitFor([&] { return idle(*w); })) << stateOf(*w);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 2);
+    link.node().clearFaults();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("The unit reset failed on OU2A:PolviVantor: the node did not answer.", 0), 0u) << told[0];
+    EXPECT_NE(told[0].find("may have been reset"), std::string::npos) << told[0];
+    EXPECT_EQ(told[0].find("after its next reset"), std::string::npos) << told[0];
+    // The unit did restart: the list says it runs the activated bank.
+    EXPECT_EQ(nodeBank(link.node(), 4, 1).activity, 0);
+    EXPECT_EQ(rowTexts(*w, 4, "1")[4], "Active");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].rfind("New node software has been activated.", 0), 0u) << asked[1];
+}
+
 // A download that fails once an activation ran beside it says so: the activation's own reports do
 // not take its place, its bar goes on, and its row never reads "succeeded".
 TEST_F(SwmSimFlow, ADownloadThatFailsAfterAnActivationBesideItIsToldAsFailed) {
