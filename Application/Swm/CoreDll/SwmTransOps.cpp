@@ -165,7 +165,8 @@ long CSwmTransFEReset::Execute() {
             SSwmErrorDetail detail;
             detail.unit = unit;
             detail.reason = swm::failureReason(r);
-            ReportError(102, 0, &detail);
+            // A unit that restarts may well not answer: that is no refusal.
+            ReportError(swm::notAnswered(r) ? swm::kNotAnswered : 102, 0, &detail);
             ReopenConnection();
             return 0;
         }

@@ -199,11 +199,12 @@ bool CSwmWindowLogic::buildFreshSelection(const std::string& path) {
     return BuildSelection(path);
 }
 
-bool CSwmWindowLogic::BuildSelection(const std::string& path) {
+bool CSwmWindowLogic::BuildSelection(const std::string& path, int onlyRow) {
     int added = 0;
     m_held.clear();
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (!m_rows[i].selected || !m_rows[i].unit) continue;
+        const bool wanted = onlyRow >= 0 ? static_cast<int>(i) == onlyRow : m_rows[i].selected;
+        if (!wanted || !m_rows[i].unit) continue;
         CSwmSwUnit* u = m_rows[i].unit.get();
         const auto a = u->GetActivity();
         m_held.push_back({m_rows[i].unit, static_cast<int>(i), static_cast<std::uint16_t>(a), u->GetActivePendingFlag()});
@@ -336,20 +337,31 @@ void CSwmWindowLogic::Activate() {
     m_state.word |= swmop::kActivate;
     m_state.followUp = false;
     m_state.stepCounter = 0;
-    OnTaskReport(3, static_cast<long>(2 * n + 1) * 65536);
+    m_state.totalSteps = 2 * n + 1;
     m_state.activeTid = tid;
     m_state.phase = 0;
     m_doc.ActivateTransaction();
     m_ui.SetWaitCursor();
 }
 
-void CSwmWindowLogic::ChangeUserLabel(const std::string& label) {
+void CSwmWindowLogic::ChangeUserLabel(const std::string& label, const CSwmSwUnit* bank) {
     if (m_state.word & swmop::kUserLabel) return;
     if (!swm::IsUserLabelAllowed(label)) {
         m_ui.ShowError(swmtext::kLabelNotAllowed);
         return;
     }
-    if (!buildFreshSelection("")) return;
+    // The label goes to the bank it was typed for, whichever rows are selected besides it.
+    int only = -1;
+    for (std::size_t i = 0; bank && i < m_rows.size(); ++i) {
+        const CSwmSwUnit* u = m_rows[i].unit.get();
+        if (u && u->GetFE() == bank->GetFE() && u->GetSoftwareID() == bank->GetSoftwareID()) only = static_cast<int>(i);
+    }
+    if (bank && only < 0) {
+        m_ui.ShowError("The user label was not sent: its bank is no longer in the list.");
+        return;
+    }
+    m_doc.Core().ClearAllSelections();
+    if (!BuildSelection("", only)) return;
     m_state.lastError = 100;
     startOperation(swmop::kUserLabel, m_doc.RegisterChngUL(label), kNoUserLabel);
 }
@@ -414,17 +426,23 @@ void CSwmWindowLogic::OnCoreReport(const SSwmTransactionReport& r) {
         }
         return;
     }
-    if (r.hasData && r.data[0] == -1) {
-        OnTaskEnded(r.tid);
+    // A download or copy follows its own transaction, whatever bank operation runs beside it.
+    if (const SwmTask* t = ActiveTask(); t && r.tid == t->item->GetTID()) {
+        taskChain(r);
+        return;
+    }
+    if (r.tid == m_failedTask) {
+        // A failed task's later reports: only its end counts.
+        if (r.event == SWM_REPORT_STEP && r.hasData && r.data[0] == -1) {
+            m_failedTask = -1;
+            OnTaskEnded(r.tid);
+        }
         return;
     }
     if (m_state.word & swmop::kRead) readChain(r);
     else if (m_state.word & swmop::kActivate) activationChain(r);
-    else if (m_state.word & 0xFC) operationChain(r);
-    else if (r.tid == m_state.activeTid) {
-        OnTaskReport(5, 0);
-        m_state.word = 0;
-    }
+    else if (m_state.word & swmop::kBankOperations) operationChain(r);
+    // Anything else is a late report of what has ended.
 }
 
 void CSwmWindowLogic::endReadFailed(bool message) {
@@ -605,19 +623,27 @@ const std::string kMayHaveTaken = " The node may have taken it: the banks are re
 
 void CSwmWindowLogic::activationFailed() {
     m_doc.Core().ClearAllSelections();
-    OnTaskReport(5, 0);
     m_state.word &= static_cast<std::uint16_t>(~swmop::kActivate);
     m_ui.UpdatePropertyWindow();
     m_ui.RestoreCursor();
     m_ui.ApplyRefreshSettings();
+    readAfterTasks();
 }
 
 void CSwmWindowLogic::activationChain(const SSwmTransactionReport& r) {
     if (r.tid != m_state.activeTid) return;
     if (r.event == SWM_REPORT_ERROR && m_state.phase == 1) {
+        m_ui.SetStatusText("");
+        if (r.hasData && r.data[0] == swm::kNotAnswered) {
+            // The unit may have restarted without a word: the banks show what it runs now, and the
+            // main window offers its read of the node as after a reset.
+            showFailure("The unit reset", r,
+                        " The unit may have been reset all the same: the banks are read again.");
+            readBanksWithoutReset(true);
+            return;
+        }
         // The node took the activation and only the reset failed: the banks are read again, and show
         // what the node holds (pending) rather than a failed activation.
-        m_ui.SetStatusText("");
         showFailure("The unit reset", r,
                     " The activation was taken: the unit runs the activated release after its next reset.");
         readBanksWithoutReset();
@@ -651,10 +677,10 @@ void CSwmWindowLogic::activationChain(const SSwmTransactionReport& r) {
         if (step >= 0) {
             noteBankDone(r);
             m_state.stepCounter = static_cast<int>(step);
-            OnTaskReport(4, step);
             m_ui.SetStatusText("Activation in progress");
         } else if (step == -3) {
             if (resetAfterActivation) {
+                selectHeldBanks();
                 next = m_doc.RegisterFEsReset();
                 m_state.stepOffset = m_state.stepCounter;
                 phase = 1;
@@ -666,16 +692,13 @@ void CSwmWindowLogic::activationChain(const SSwmTransactionReport& r) {
     } else if (m_state.phase == 1) {
         if (step >= 0) {
             m_state.stepCounter = static_cast<int>(step) + m_state.stepOffset;
-            OnTaskReport(4, m_state.stepCounter);
         } else if (step == -3) {
             next = refreshAfterActivation();
             phase = 2;
         }
     } else if (m_state.phase == 2) {
         ++m_state.stepCounter;
-        OnTaskReport(4, m_state.stepCounter);
         UpdateRowTexts();
-        OnTaskReport(5, 0);
         m_state.word &= static_cast<std::uint16_t>(~swmop::kActivate);
         m_ui.UpdatePropertyWindow();
         m_ui.RestoreCursor();
@@ -686,6 +709,7 @@ void CSwmWindowLogic::activationChain(const SSwmTransactionReport& r) {
         m_ui.SetStatusText("");
         const std::string notRead = unitsNotReadText("the activation");
         if (!notRead.empty()) m_ui.ShowError(notRead);
+        readAfterTasks();
         return;
     }
     if (phase < 0) return;
@@ -700,8 +724,8 @@ void CSwmWindowLogic::activationChain(const SSwmTransactionReport& r) {
     m_doc.ActivateTransaction();
 }
 
-void CSwmWindowLogic::readBanksWithoutReset() {
-    m_resetFailed = true;
+void CSwmWindowLogic::readBanksWithoutReset(bool mayHaveReset) {
+    m_resetFailed = !mayHaveReset;
     const long next = refreshAfterActivation();
     if (next >= 0) {
         m_state.phase = 2;
@@ -715,6 +739,7 @@ void CSwmWindowLogic::readBanksWithoutReset() {
 }
 
 long CSwmWindowLogic::refreshAfterActivation() {
+    selectHeldBanks();
     // An activation may restart the units: one briefly silent is asked again before it is given up.
     m_doc.SetUnitsMayRestart(true);
     const long next = m_doc.RefreshSWConfiguration();
@@ -723,11 +748,33 @@ long CSwmWindowLogic::refreshAfterActivation() {
 }
 
 void CSwmWindowLogic::endOperation() {
-    OnTaskReport(5, 0);
-    m_state.word = 0;
+    // A download or copy queued meanwhile goes on.
+    m_state.word &= static_cast<std::uint16_t>(~swmop::kBankOperations);
     m_state.totalSteps = 0;
     m_ui.UpdatePropertyWindow();
     m_ui.RestoreCursor();
+    readAfterTasks();
+}
+
+void CSwmWindowLogic::selectHeldBanks() {
+    if (m_held.empty()) return;
+    m_doc.Core().ClearAllSelections();
+    for (const HeldBank& b : m_held) {
+        auto* item = new CSwmSelItem;
+        item->SetItemIndex(b.index);
+        item->SetReference(b.unit.get());
+        m_doc.Core().AddSelection(item);
+    }
+}
+
+void CSwmWindowLogic::readAfterTasks() {
+    if (!m_readAfterOperation || (m_state.word & swmop::kBankOperations)) return;
+    m_readAfterOperation = false;
+    // A task started since reads the list at its own end.
+    if (m_state.word & (swmop::kDownload | swmop::kCopy)) return;
+    m_state.loaded = false;
+    OnRefresh();
+    m_state.loaded = true;
 }
 
 std::string CSwmWindowLogic::bankName(const SSwmTransactionReport& r) const {
@@ -817,7 +864,6 @@ void CSwmWindowLogic::operationChain(const SSwmTransactionReport& r) {
         showFailure(m_state.phase == 1 ? "The refresh after " + operationName(m_state.word).substr(4)
                                        : operationName(m_state.word),
                     r, unanswered ? kMayHaveTaken : std::string());
-        OnTaskReport(2, 0);
         if (!m_state.followUp) {
             if (r.hasData) {
                 m_state.lastError = r.data[0];
@@ -825,6 +871,7 @@ void CSwmWindowLogic::operationChain(const SSwmTransactionReport& r) {
                 // command the node may have taken unanswered: the banks are read again.
                 if (r.data[0] == 104 || r.data[0] == swm::kNotAnswered || anyBankDone()) {
                     m_state.followUp = true;
+                    selectHeldBanks();
                     const long next = m_doc.RefreshSWConfiguration();
                     m_ui.SetStatusText("");
                     if (next >= 0) {
@@ -852,7 +899,6 @@ void CSwmWindowLogic::operationChain(const SSwmTransactionReport& r) {
     }
     if (m_state.phase == 1) {
         ++m_state.stepCounter;
-        OnTaskReport(4, m_state.stepCounter);
         UpdateRowTexts();
         const std::string notRead = unitsNotReadText(lowerFirst(operationName(m_state.word)));
         endOperation();
@@ -863,13 +909,12 @@ void CSwmWindowLogic::operationChain(const SSwmTransactionReport& r) {
     if (step == -4) {
         m_state.totalSteps = static_cast<int>(r.data[1]) + 1;
         m_state.stepCounter = 0;
-        OnTaskReport(3, static_cast<long>(m_state.totalSteps) * 65536);
     } else if (step >= 0) {
         noteBankDone(r);
         m_state.stepCounter = static_cast<int>(step);
-        OnTaskReport(4, step);
         if (m_state.word & swmop::kErase) m_ui.SetStatusText("");
     } else if (step == -3) {
+        selectHeldBanks();
         m_held.clear();
         const long next = m_doc.RefreshSWConfiguration();
         if (next < 0) {
@@ -942,7 +987,6 @@ void CSwmWindowLogic::endStoppedOperation() {
     // What the node took shows as taken (an activation pending); the rest as the node last said.
     putBackBanks(stop.operation & swmop::kActivate ? 1 : -1);
     m_doc.Core().ClearAllSelections();
-    OnTaskReport(5, 0);
     // A task running beside it goes on.
     m_state.word &= static_cast<std::uint16_t>(~stop.operation);
     m_state.totalSteps = 0;
@@ -953,6 +997,7 @@ void CSwmWindowLogic::endStoppedOperation() {
     if (stop.refreshing) name = "The refresh after " + name.substr(4);
     m_ui.ShowError(name + " was stopped by the user. The node may have carried out what it got before the stop: "
                           "Refresh reads the banks again.");
+    readAfterTasks();
 }
 
 // ---------------------------------------------------------------- tasks
@@ -1018,10 +1063,13 @@ long CSwmWindowLogic::startTask(SwmTask& task) {
         return 0;
     }
     m_state.word |= download ? swmop::kDownload : swmop::kCopy;
-    m_state.activeTid = tid;
-    m_state.phase = 0;
-    m_state.lastError = 100;
-    m_state.followUp = false;
+    // A bank operation under way keeps following its own transaction.
+    if (!(m_state.word & swmop::kBankOperations)) {
+        m_state.activeTid = tid;
+        m_state.phase = 0;
+        m_state.lastError = 100;
+        m_state.followUp = false;
+    }
     task.item->SetTID(tid);
     CSwmActiveTransactionInfo info;
     info.SetSourceSwmUnit(task.item->GetSourceSwmUnit());
@@ -1088,6 +1136,31 @@ void CSwmWindowLogic::OnTaskReport(int kind, long value) {
     m_ui.TasksChanged();
 }
 
+void CSwmWindowLogic::taskChain(const SSwmTransactionReport& r) {
+    SwmTask* t = ActiveTask();
+    if (r.event == SWM_REPORT_ERROR) {
+        const bool operationRuns = m_state.word & swmop::kBankOperations;
+        if (!operationRuns) m_ui.SetStatusText("");
+        showFailure(t->item->GetOperation() == "download" ? "The download" : "The copy", r);
+        // Its end still comes; the next task waits for it.
+        m_failedTask = r.tid;
+        OnTaskReport(2, 0);
+        if (!operationRuns) {
+            m_state.lastError = r.hasData ? r.data[0] : 101;
+            putBackBanks(-1);
+            m_doc.Core().ClearAllSelections();
+            m_ui.UpdatePropertyWindow();
+            m_ui.RestoreCursor();
+        }
+        return;
+    }
+    if (r.event != SWM_REPORT_STEP || !r.hasData) return;
+    const long step = r.data[0];
+    if (step == -1) OnTaskEnded(r.tid);
+    else if (step == -4) OnTaskReport(3, (r.data[1] + 1) * 65536);
+    else if (step >= 0) OnTaskReport(4, step);
+}
+
 void CSwmWindowLogic::completeActiveTask() {
     SwmTask* t = ActiveTask();
     if (!m_state.stopping && !m_stopped && t) {
@@ -1128,10 +1201,10 @@ int CSwmWindowLogic::OnTaskEnded(long) {
     if (m_state.closing) return 0;
     if (!m_state.stopping && !m_stopped) finishActiveTask();
     if (StartNextPendingTask() == 0 && !m_state.nextTaskStarted) {
-        m_state.word = 0;
-        m_state.loaded = false;
-        OnRefresh();
-        m_state.loaded = true;
+        m_state.word &= static_cast<std::uint16_t>(~(swmop::kDownload | swmop::kCopy));
+        // The list is read again once a bank operation under way has ended.
+        m_readAfterOperation = true;
+        readAfterTasks();
     }
     return 0;
 }
@@ -1263,6 +1336,9 @@ bool CSwmWindowLogic::IsCommandEnabled(int id) const {
                    one->GetActivity() != 1;
         case swmcmd::kActivate:
         case swmcmd::kResetCheck: {
+            // Not blocked by a running download or copy; another operation on the banks is followed to
+            // its end first (and its reset choice stays as it was given).
+            if (m_state.word & swmop::kBankOperations) return false;
             if (!loaded || n != 1 || !one || one->GetStatus() != 0) return false;
             if (one->GetActivity() != 2 && one->GetActivity() != 1) return false;
             for (const SwmBankRow& r : m_rows)
@@ -1303,12 +1379,16 @@ std::string CSwmWindowLogic::DisabledReason(int id) const {
     const int first = FirstSelected();
     const CSwmSwUnit* one = first >= 0 ? m_rows[static_cast<std::size_t>(first)].unit.get() : nullptr;
     if (id == swmcmd::kErase && SelectedCount() == 1 && one && one->GetActivity() == 1) return kPendingNotErased;
+    if (id == swmcmd::kActivate && (m_state.word & swmop::kBankOperations))
+        return "Another operation on the banks is under way: Activate waits for its end.";
     return {};
 }
 
 bool CSwmWindowLogic::CanDownload() const {
     if (!m_state.loaded || !downloadOnPortAllowed || SelectedCount() != 1) return false;
     if (m_focused < 0 || m_focused >= static_cast<int>(m_rows.size())) return false;
+    // The download goes to the selected bank: the current row must be that bank.
+    if (!m_rows[static_cast<std::size_t>(m_focused)].selected) return false;
     const CSwmSwUnit* u = m_rows[static_cast<std::size_t>(m_focused)].unit.get();
     if (!u || u->GetActivity() != 2) return false;
     return m_doc.IsDownloadContinueSupported(u->GetFE()) || u->GetStatus() != 3;
@@ -1462,15 +1542,21 @@ void CSwmWindowLogic::PrepareDownload(const std::string& path) {
     SwFileCompatibilityCheckData data;
     const int verdict = CheckDownloadCompatibility(path, data);
     if (verdict != 0 && ShowCompatibilityVerdict(verdict, path, data) != 6) return;
-    if (!buildFreshSelection(path)) return;
-    UpdateRowTexts();
-    if (TestDownloadChannel() != 6) {
-        putBackBanks(-1);
-        m_doc.Core().ClearAllSelections();
-        return;
+    // A bank operation under way keeps the banks it holds: what it puts back on a failure, what its
+    // reset and its read of the banks are for.
+    std::vector<HeldBank> operation;
+    if (m_state.word & swmop::kBankOperations) operation.swap(m_held);
+    if (buildFreshSelection(path)) {
+        UpdateRowTexts();
+        if (TestDownloadChannel() != 6) {
+            putBackBanks(-1);
+            m_doc.Core().ClearAllSelections();
+        } else {
+            addQueuedTasks(nullptr);
+            if (!m_state.nextTaskStarted) StartNextPendingTask();
+        }
     }
-    addQueuedTasks(nullptr);
-    if (!m_state.nextTaskStarted) StartNextPendingTask();
+    if (m_state.word & swmop::kBankOperations) m_held.swap(operation);
 }
 
 // ---------------------------------------------------------------- copy targets, print

@@ -122,7 +122,8 @@ public:
     std::array<std::string, 6> GetColumnTexts(const CSwmSwUnit& unit) const;
     void FillBanksList();
     void UpdateRowTexts();
-    bool BuildSelection(const std::string& path);
+    // onlyRow >= 0: that row alone, selected or not.
+    bool BuildSelection(const std::string& path, int onlyRow = -1);
     bool resetAfterActivation = false;
 
     // --- operations
@@ -133,7 +134,8 @@ public:
     void CancelStba();
     void Erase();
     void Activate();
-    void ChangeUserLabel(const std::string& label);
+    // bank: the bank the label was typed for (the dialog's or the property window's), else the selection.
+    void ChangeUserLabel(const std::string& label, const CSwmSwUnit* bank = nullptr);
     // The user marked the copy targets (SetSelectedForCopy) for the first selected row.
     void CopyToMarkedTargets();
     void OnCoreReport(const SSwmTransactionReport& r);
@@ -224,12 +226,19 @@ private:
     // other result.
     bool refreshNotStarted(long result, const std::string& after);
     long refreshAfterActivation();
-    // The activation ended without the units' reset: the banks are read again to show what the node
-    // holds.
-    void readBanksWithoutReset();
+    // The activation ended without the units' reset (mayHaveReset: a reset the node left unanswered):
+    // the banks are read again to show what the node holds.
+    void readBanksWithoutReset(bool mayHaveReset = false);
     void activationChain(const SSwmTransactionReport& r);
     void activationFailed();
     void operationChain(const SSwmTransactionReport& r);
+    // The reports of the running download or copy.
+    void taskChain(const SSwmTransactionReport& r);
+    // A task that failed and whose worker has not reported its end yet (-1: none).
+    long m_failedTask = -1;
+    // The last task ended while a bank operation ran: the list is read once that operation ends.
+    bool m_readAfterOperation = false;
+    void readAfterTasks();
     long startTask(SwmTask& task);
     void setTaskUnitsActivity(int code);
     void finishActiveTask();
@@ -284,6 +293,9 @@ private:
     // Puts back what the node said of the held banks; those it took the operation on show
     // doneActivity instead (-1: put back as well).
     void putBackBanks(int doneActivity);
+    // The core's selection made of the held banks again: the reset and the read of the banks after an
+    // operation are its own units', whatever download or copy was queued meanwhile.
+    void selectHeldBanks();
 
     // The selection and the focused row kept over a read of the whole list, by (unit, bank).
     std::set<std::pair<int, std::string>> m_keepSelected;

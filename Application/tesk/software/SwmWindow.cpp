@@ -354,8 +354,8 @@ void CSwmWindow::UpdateCommandStates() {
     set(swmcmd::kClose, m_logic.CanCloseWindow());
     for (int id : {swmcmd::kActivate, swmcmd::kErase, swmcmd::kProperties, swmcmd::kRefresh})
         set(id, !tasks && m_logic.IsCommandEnabled(id));
-    if (QPushButton* erase = Button(swmcmd::kErase))
-        erase->setToolTip(QString::fromStdString(m_logic.DisabledReason(swmcmd::kErase)));
+    for (int id : {swmcmd::kErase, swmcmd::kActivate})
+        if (QPushButton* b = Button(id)) b->setToolTip(QString::fromStdString(m_logic.DisabledReason(id)));
     if (!tasks) m_reset->setEnabled(m_logic.IsCommandEnabled(swmcmd::kResetCheck));
     if (m_property) {
         const int first = m_logic.FirstSelected();
@@ -610,7 +610,7 @@ void CSwmWindow::changeUserLabel() {
         edit->setFocus();
     });
     connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    if (dlg.exec() == QDialog::Accepted) m_logic.ChangeUserLabel(fw::fromQ(edit->text()));
+    if (dlg.exec() == QDialog::Accepted) m_logic.ChangeUserLabel(fw::fromQ(edit->text()), unit.get());
     m_banks->setFocus();
 }
 
@@ -806,7 +806,7 @@ CSwmPropertyWindow::CSwmPropertyWindow(CSwmWindow& owner) : QDialog(&owner), m_o
     m_change->setEnabled(false);
     form->addRow(QString(), m_change);
     connect(m_change, &QPushButton::clicked, this, [this] {
-        if (IsUserLabelChanged()) m_owner.Logic().ChangeUserLabel(GetUserLabelText());
+        if (IsUserLabelChanged()) m_owner.Logic().ChangeUserLabel(GetUserLabelText(), m_unit.get());
     });
 }
 

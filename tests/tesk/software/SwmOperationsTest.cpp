@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -29,10 +30,26 @@ public:
     std::vector<long> stopped;
     std::vector<long> readsStopped;
 
+    // The units of the core's selection at each kind of registration (the last one).
+    std::map<std::string, std::vector<int>> selected;
+    // Each registration with the id it got.
+    std::vector<std::pair<std::string, long>> registered;
     long reg(const std::string& name) {
         log.push_back(name);
         auto it = refuse.find(name);
-        return keep(it != refuse.end() ? it->second : nextTid++);
+        const long tid = it != refuse.end() ? it->second : nextTid++;
+        registered.emplace_back(name, tid);
+        std::vector<int>& units = selected[name];
+        units.clear();
+        for (const CSwmSelItem* e : Core().GetSelectionList())
+            if (e && e->GetReference()) units.push_back(e->GetReference()->GetFE());
+        return keep(tid);
+    }
+    // The id of the last registration whose name starts with name (-1: none).
+    long tidOf(const std::string& name) const {
+        for (auto it = registered.rbegin(); it != registered.rend(); ++it)
+            if (it->first.rfind(name, 0) == 0) return it->second;
+        return -1;
     }
     int ReadFEConfiguration() override { return units; }
     int GetNumberOfFEs() const override { return units; }
@@ -528,6 +545,16 @@ TEST_F(SwmLogicTest, CommandEnableTable) {
     // A Locked, Inactive bank takes a download when its unit can continue one.
     doc.continueSupport[4] = true;
     EXPECT_TRUE(logic.CanDownload());
+    // The download goes to the selected bank: the current row left on another bank by a Ctrl+click
+    // does not vouch for it (an Active or a Locked bank the rules keep from a download).
+    doc.continueSupport[4] = false;
+    for (std::uint32_t selectedStatus : {0u, 3u}) {
+        logic.Rows().clear();
+        addRow(bank(4, 0, selectedStatus, selectedStatus == 0 ? 0u : 2u), true);
+        addRow(bank(4, 1, 0, 2));
+        logic.SetFocusedRow(1);
+        EXPECT_FALSE(logic.CanDownload()) << selectedStatus;
+    }
     // Not loaded: nothing but Refresh.
     logic.State().loaded = false;
     EXPECT_FALSE(logic.IsCommandEnabled(swmcmd::kProperties));
@@ -1059,4 +1086,259 @@ TEST_F(SwmLogicTest, AFinishedTaskRemovesItsOwnSelectionEntryOnly) {
     logic.OnCoreReport(step(download, -1, -1));
     ASSERT_EQ(doc.Core().GetSelectionList().size(), 1u);
     EXPECT_EQ(doc.Core().GetSelectionList()[0]->GetReference(), activated);
+}
+
+// Activation may run beside downloads: each follows its own transaction's reports. A download that
+// ends or fails at any stage of the activation shows its own outcome (a failure told, never
+// "succeeded"); the next download starts without taking the activation's reports; the activation
+// still resets and reads its own unit, not a download's, and hands the equipment window its read; the
+// whole list is read once, after both.
+TEST_F(SwmLogicTest, ATaskAndAnActivationBesideItEachFollowTheirOwnReports) {
+    struct Case {
+        const char* name;
+        bool downloadFirst;  // else the downloads are queued once the activation runs
+        bool reset;
+        int activationDone;  // activation reports delivered before the download's end: 0, 1 (its own
+                             // end), 2 (also the reset's end), 3 (all)
+        bool downloadFails;
+    } const cases[] = {
+        {"fails before the activation's first report", true, true, 0, true},
+        {"fails during the unit reset", true, true, 1, true},
+        {"fails during the activation's read", true, true, 2, true},
+        {"fails after the activation", true, true, 3, true},
+        {"ends during the unit reset", true, true, 1, false},
+        {"ends during the activation's read", true, false, 1, false},
+        {"ends after the activation", true, false, 3, false},
+        {"queued during the activation, fails", false, true, 0, true},
+        {"queued during the activation, ends during its read", false, false, 1, false},
+        {"queued during the activation, ends during the reset", false, true, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDoc doc;
+        Ui ui;
+        CSwmWindowLogic logic{doc, ui};
+        for (short fe : {3, 4, 5}) {
+            SwmBankRow row;
+            row.unit = bank(fe, 1, 0, 2);
+            row.texts = logic.GetColumnTexts(*row.unit);
+            logic.Rows().push_back(std::move(row));
+        }
+        logic.State().loaded = true;
+        // Units 3 and 5 get the image, unit 4's bank is activated.
+        auto download = [&] {
+            for (std::size_t i = 0; i < 3; ++i) logic.Rows()[i].selected = i != 1;
+            logic.SetFocusedRow(0);
+            logic.PrepareDownload("/no/such/image.bin");
+        };
+        auto activate = [&] {
+            ASSERT_EQ(logic.Rows()[1].unit->GetFE(), 4);
+            logic.SelectOnly(1);
+            logic.resetAfterActivation = c.reset;
+            ASSERT_TRUE(logic.IsCommandEnabled(swmcmd::kActivate));
+            logic.Activate();
+        };
+        if (c.downloadFirst) download();
+        activate();
+        if (!c.downloadFirst) download();
+        ASSERT_EQ(logic.Tasks().size(), 2u);
+        const long first = doc.tidOf("download");
+        const long activation = doc.tidOf("activate");
+        ASSERT_GE(activation, 0);
+        logic.OnCoreReport(step(first, -4, 99));
+        int delivered = 0;
+        // The activation's next report: its own end, the reset's end, the read's end.
+        auto activationStep = [&] {
+            if (delivered == 0) {
+                logic.OnCoreReport(step(activation, 1, 1));
+                logic.OnCoreReport(step(activation, -3, -1));
+            } else if (delivered == 1 && c.reset) {
+                logic.OnCoreReport(step(doc.tidOf("reset"), 1, -1));
+                logic.OnCoreReport(step(doc.tidOf("reset"), -3, -1));
+            } else {
+                logic.OnCoreReport(step(doc.tidOf("refresh"), -3, -1));
+                delivered = 3;
+                return;
+            }
+            ++delivered;
+        };
+        while (delivered < c.activationDone) activationStep();
+        // The download's progress and end.
+        logic.OnCoreReport(step(first, 40, -1));
+        EXPECT_EQ(logic.Tasks()[0].barPos, 40);
+        const std::size_t told = ui.errors.size();
+        if (c.downloadFails) {
+            SSwmTransactionReport e = error(first, 109);
+            e.unit = 3;
+            e.softwareId = 1;
+            e.reason = "the node holds the bank as Invalid";
+            logic.OnCoreReport(e);
+            logic.OnCoreReport(error(first, 101));
+        }
+        logic.OnCoreReport(step(first, -1, -1));
+        EXPECT_EQ(logic.Tasks()[0].item->GetTaskStatus(), c.downloadFails ? swmtext::kFailed : swmtext::kSucceeded);
+        EXPECT_EQ(ui.errors.size(), told + (c.downloadFails ? 1u : 0u));
+        if (c.downloadFails && !ui.errors.empty())
+            EXPECT_NE(ui.errors.back().find("The download failed"), std::string::npos) << ui.errors.back();
+        // The second download runs and its reports reach its own row.
+        const long second = doc.tidOf("download");
+        EXPECT_NE(second, first);
+        EXPECT_EQ(logic.Tasks()[1].item->GetTaskStatus(), swmtext::kWorking);
+        logic.OnCoreReport(step(second, -4, 99));
+        logic.OnCoreReport(step(second, 7, -1));
+        EXPECT_EQ(logic.Tasks()[1].barPos, 7);
+        while (delivered < 3) activationStep();
+        EXPECT_EQ(logic.State().word & swmop::kActivate, 0);
+        EXPECT_EQ(ui.refreshedAfterActivation, 1);
+        std::vector<std::string> seen;
+        for (const std::string& name : doc.log)
+            if (name == "activate" || name == "reset" || name == "refresh") seen.push_back(name);
+        const std::vector<std::string> chain = c.reset ? std::vector<std::string>{"activate", "reset", "refresh"}
+                                                       : std::vector<std::string>{"activate", "refresh"};
+        EXPECT_EQ(seen, chain);
+        // The reset and the read after the activation are the activated unit's alone.
+        for (const char* follow : {"reset", "refresh"})
+            if (doc.selected.count(follow)) EXPECT_EQ(doc.selected[follow], std::vector<int>{4}) << follow;
+        // The whole list is read only once the last download has ended.
+        EXPECT_EQ(std::count(doc.log.begin(), doc.log.end(), "read(0)"), 0);
+        logic.OnCoreReport(step(second, -1, -1));
+        EXPECT_EQ(logic.Tasks()[1].item->GetTaskStatus(), swmtext::kSucceeded);
+        EXPECT_EQ(std::count(doc.log.begin(), doc.log.end(), "read(0)"), 1);
+        EXPECT_EQ(ui.errors.size(), told + (c.downloadFails ? 1u : 0u));
+        EXPECT_EQ(logic.State().word, swmop::kRead);
+    }
+}
+
+// Starts the operation on the selected banks that command names, as its button does.
+static void runBankCommand(CSwmWindowLogic& logic, int command) {
+    switch (command) {
+        case swmcmd::kActivate: logic.Activate(); break;
+        case swmcmd::kErase: logic.Erase(); break;
+        case swmcmd::kValidate: logic.Validate(); break;
+        case swmcmd::kCancelStba: logic.CancelStba(); break;
+        default: logic.ChangeUserLabel("MAST"); break;
+    }
+}
+
+// A download may be queued while another operation on the banks runs: that operation still follows
+// its own reports (a refusal told, the banks read again are its own unit's) and ends, and the
+// download runs and ends on its own.
+TEST_F(SwmLogicTest, ADownloadQueuedDuringABankOperationLeavesItsEndAlone) {
+    struct Case {
+        const char* name;
+        int command;
+        long refusal;  // 0: the operation goes through
+        int bankStatus, bankActivity;
+    } const cases[] = {
+        {"erase", swmcmd::kErase, 0, 0, 2},
+        {"erase refused", swmcmd::kErase, 102, 0, 2},
+        {"validation", swmcmd::kValidate, 0, 1, 2},
+        {"validation refused functionally", swmcmd::kValidate, 104, 1, 2},
+        {"erase of the pending state", swmcmd::kCancelStba, 0, 0, 1},
+        {"user label refused", swmcmd::kUserLabel, 102, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDoc doc;
+        Ui ui;
+        CSwmWindowLogic logic{doc, ui};
+        for (short fe : {3, 4}) {
+            SwmBankRow row;
+            row.unit = fe == 4 ? bank(fe, 1, static_cast<std::uint32_t>(c.bankStatus),
+                                      static_cast<std::uint32_t>(c.bankActivity))
+                               : bank(fe, 1, 0, 2);
+            row.texts = logic.GetColumnTexts(*row.unit);
+            logic.Rows().push_back(std::move(row));
+        }
+        logic.State().loaded = true;
+        logic.SelectOnly(1);
+        ASSERT_TRUE(logic.IsCommandEnabled(c.command));
+        runBankCommand(logic, c.command);
+        const long operation = logic.State().activeTid;
+        ASSERT_GE(operation, 0);
+        // The user queues a download of unit 3 meanwhile.
+        logic.SelectOnly(0);
+        ASSERT_TRUE(logic.CanDownload());
+        logic.PrepareDownload("/no/such/image.bin");
+        ASSERT_EQ(logic.Tasks().size(), 1u);
+        const long download = doc.tidOf("download");
+        EXPECT_EQ(logic.State().activeTid, operation);
+        logic.OnCoreReport(step(download, -4, 9));
+        logic.OnCoreReport(step(operation, -4, 1));
+        const std::size_t told = ui.errors.size();
+        if (c.refusal) {
+            SSwmTransactionReport e = error(operation, c.refusal);
+            e.unit = 4;
+            e.softwareId = 1;
+            e.reason = "the node refused it";
+            logic.OnCoreReport(e);
+            EXPECT_EQ(ui.errors.size(), told + 1);
+            if (!ui.errors.empty())
+                EXPECT_NE(ui.errors.back().find("failed on unit 4 - bank 1"), std::string::npos) << ui.errors.back();
+        } else {
+            logic.OnCoreReport(step(operation, 1, 1));
+            logic.OnCoreReport(step(operation, -3, -1));
+        }
+        if (doc.tidOf("refresh") >= 0) {
+            EXPECT_EQ(doc.selected["refresh"], std::vector<int>{4});
+            logic.OnCoreReport(step(doc.tidOf("refresh"), -3, -1));
+        }
+        EXPECT_EQ(logic.State().word & swmop::kBankOperations, 0) << logic.State().word;
+        // A late word of the ended operation is no download's.
+        logic.OnCoreReport(error(operation, 102));
+        EXPECT_EQ(logic.Tasks()[0].item->GetTaskStatus(), swmtext::kRunning);
+        logic.OnCoreReport(step(download, 5, -1));
+        EXPECT_EQ(logic.Tasks()[0].barPos, 5);
+        logic.OnCoreReport(step(download, -1, -1));
+        EXPECT_EQ(logic.Tasks()[0].item->GetTaskStatus(), swmtext::kSucceeded);
+        EXPECT_EQ(std::count(doc.log.begin(), doc.log.end(), "read(0)"), 1);
+        EXPECT_EQ(ui.errors.size(), told + (c.refusal ? 1u : 0u));
+    }
+}
+
+// An operation on the banks follows one transaction: while one runs (an activation, an erase, a
+// validation, a label change), Activate on another bank waits for its end instead of taking its
+// reports (an activation whose reset the second one dropped, an erase whose refusal was never told).
+TEST_F(SwmLogicTest, ActivateWaitsForTheOperationOnTheBanksUnderWay) {
+    const struct {
+        const char* name;
+        int command;
+    } running[] = {{"activation", swmcmd::kActivate},
+                   {"erase", swmcmd::kErase},
+                   {"validation", swmcmd::kValidate},
+                   {"user label", swmcmd::kUserLabel}};
+    for (const auto& c : running) {
+        SCOPED_TRACE(c.name);
+        FakeDoc doc;
+        Ui ui;
+        CSwmWindowLogic logic{doc, ui};
+        for (short fe : {3, 4}) {
+            SwmBankRow row;
+            row.unit = bank(fe, 1, 0, 2);
+            row.texts = logic.GetColumnTexts(*row.unit);
+            logic.Rows().push_back(std::move(row));
+        }
+        logic.State().loaded = true;
+        logic.resetAfterActivation = true;
+        logic.SelectOnly(0);
+        runBankCommand(logic, c.command);
+        const long first = logic.State().activeTid;
+        ASSERT_GE(first, 0);
+        logic.SelectOnly(1);
+        EXPECT_FALSE(logic.IsCommandEnabled(swmcmd::kActivate));
+        EXPECT_FALSE(logic.DisabledReason(swmcmd::kActivate).empty());
+        // The first operation ends as its own reports say, and Activate is offered again.
+        logic.OnCoreReport(step(first, 1, 0));
+        logic.OnCoreReport(step(first, -3, -1));
+        if (c.command == swmcmd::kActivate) {
+            EXPECT_EQ(doc.selected["reset"], std::vector<int>{3});
+            logic.OnCoreReport(step(doc.tidOf("reset"), -3, -1));
+        }
+        EXPECT_EQ(doc.selected["refresh"], std::vector<int>{3});
+        logic.OnCoreReport(step(doc.tidOf("refresh"), -3, -1));
+        EXPECT_EQ(logic.State().word, 0);
+        logic.SelectOnly(1);
+        logic.Rows()[1].unit->SetActivity(2);
+        EXPECT_TRUE(logic.IsCommandEnabled(swmcmd::kActivate));
+    }
 }

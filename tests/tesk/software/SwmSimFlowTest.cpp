@@ -180,6 +180,29 @@ public:
                 dlg.accept();
             });
     }
+    // Downloads an image of version into bank 1 of unit 1 and returns once the node holds the transfer
+    // part-way (the store's releaseHold lets it go on).
+    bool startHeldDownload(CSwmWindow& w, const std::string& name, const std::string& version) {
+        std::string code;
+        if (w.Logic().Doc().ReadProductCode(1, code) != 1) return false;
+        const std::string image = writeImage(name, code, version, 128 * 1024);
+        auto store = sim::swStore(link.node());
+        {
+            std::lock_guard<std::mutex> g(store->mutex);
+            store->holdAt = 32 * 1024;
+        }
+        holdTiming(true);
+        pick(w, {row(w, 1, "1")});
+        ui.answerFile(image);
+        ui.answerMessage(fw::IdYes);
+        w.Button(swmcmd::kDownload)->click();
+        const bool held = w.Logic().Tasks().size() == 1u && waitFor([&] {
+            std::lock_guard<std::mutex> g(store->mutex);
+            return store->holding;
+        });
+        holdTiming(false);
+        return held;
+    }
     // A fresh read of a bank's record from the node, over a link of the test's own (far ends through
     // the far-end relay of hop 1).
     struct BankState {
@@ -646,25 +669,8 @@ TEST_F(SwmSimFlow, AnActivationWhileADownloadRunsLeavesTheDownloadsSelectionAlon
     ASSERT_TRUE(connection().Connect());
     CSwmWindow* w = Open();
     ASSERT_NE(w, nullptr);
-    std::string code;
-    ASSERT_EQ(w->Logic().Doc().ReadProductCode(1, code), 1);
-    const std::string image = writeImage("during.bin", code, "R7X", 128 * 1024);
     auto store = sim::swStore(link.node());
-    {
-        std::lock_guard<std::mutex> g(store->mutex);
-        store->holdAt = 32 * 1024;
-    }
-    holdTiming(true);
-    pick(*w, {row(*w, 1, "1")});
-    ui.answerFile(image);
-    ui.answerMessage(fw::IdYes);
-    w->Button(swmcmd::kDownload)->click();
-    ASSERT_EQ(w->Logic().Tasks().size(), 1u);
-    ASSERT_TRUE(waitFor([&] {
-        std::lock_guard<std::mutex> g(store->mutex);
-        return store->holding;
-    }));
-    holdTiming(false);
+    ASSERT_TRUE(startHeldDownload(*w, "during.bin", "R7X"));
     // The activation starts from a fresh selection; the running download keeps its own.
     pick(*w, {row(*w, 2, "1")});
     ASSERT_TRUE(w->Button(swmcmd::kActivate)->isEnabled());
@@ -680,6 +686,75 @@ TEST_F(SwmSimFlow, AnActivationWhileADownloadRunsLeavesTheDownloadsSelectionAlon
     EXPECT_EQ(b.version, "R7X");
     EXPECT_TRUE(w->Logic().Doc().Core().GetSelectionList().empty());
     ASSERT_EQ(ui.messages().size(), 1u);
+}
+
+// A unit reset after an activation whose answer never comes (the unit restarting takes it along) is
+// not told as a failed reset with the release to run "after its next reset": the unit may have
+// restarted, the list shows what it runs, and the main window offers its read of the node.
+TEST_F(SwmSimFlow, AUnitResetLeftUnansweredSaysTheUnitMayHaveRestarted) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(nodeBank(link.node(), 4, 1).activity, 2);
+    std::vector<std::string> told, asked;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        const bool question = (r.flags & fw::kButtonMask) == fw::kYesNo;
+        (question ? asked : told).push_back(r.text);
+        // Yes to the activation's own question; the node's read is left for later.
+        return question ? (asked.size() == 1 ? fw::IdYes : fw::IdNo) : fw::IdOk;
+    });
+    link.node().injectFault("m:11,2", sim::Fault::AnswerLost);
+    pick(*w, {row(*w, 4, "1")});
+    w->findChild<QCheckBox*>()->setChecked(true);
+    fw::CommandRoute({w}).execute(swmcmd::kActivate);
+    ASSERT_TRUE(waitFor([&] { return idle(*w); })) << stateOf(*w);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 2);
+    link.node().clearFaults();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("The unit reset failed on OU2A:PolviVantor: the node did not answer.", 0), 0u) << told[0];
+    EXPECT_NE(told[0].find("may have been reset"), std::string::npos) << told[0];
+    EXPECT_EQ(told[0].find("after its next reset"), std::string::npos) << told[0];
+    // The unit did restart: the list says it runs the activated bank.
+    EXPECT_EQ(nodeBank(link.node(), 4, 1).activity, 0);
+    EXPECT_EQ(rowTexts(*w, 4, "1")[4], "Active");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].rfind("New node software has been activated.", 0), 0u) << asked[1];
+}
+
+// A download that fails once an activation ran beside it says so: the activation's own reports do
+// not take its place, its bar goes on, and its row never reads "succeeded".
+TEST_F(SwmSimFlow, ADownloadThatFailsAfterAnActivationBesideItIsToldAsFailed) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto store = sim::swStore(link.node());
+    ASSERT_TRUE(startHeldDownload(*w, "beside.bin", "R7Y"));
+    const int barBefore = w->Logic().Tasks()[0].barPos;
+    pick(*w, {row(*w, 2, "1")});
+    ASSERT_TRUE(w->Button(swmcmd::kActivate)->isEnabled());
+    w->Button(swmcmd::kActivate)->click();
+    ASSERT_TRUE(waitFor([&] { return (w->Logic().State().word & swmop::kActivate) == 0; }));
+    EXPECT_EQ(nodeBank(link.node(), 2, 1).activity, 1);
+    EXPECT_EQ(w->Logic().Tasks()[0].barPos, barBefore);  // the activation's steps are not the download's
+    // The image arrives, but the node refuses to say what the bank now holds.
+    link.node().injectFault("k:11,1,1,2,", sim::Fault::RefuseFunctional);
+    const std::size_t told = ui.messages().size();
+    ui.answerMessage(fw::IdOk);
+    store->releaseHold();
+    ASSERT_TRUE(waitFor([&] { return idle(*w); })) << stateOf(*w);
+    link.node().clearFaults();
+    EXPECT_GT(w->Logic().Tasks()[0].barPos, barBefore);
+    EXPECT_EQ(w->Logic().Tasks()[0].item->GetTaskStatus(), swmtext::kFailed);
+    ASSERT_EQ(ui.messages().size(), told + 1);
+    const std::string& text = ui.messages().back().text;
+    EXPECT_EQ(text.rfind("The download failed on ", 0), 0u) << text;
+    EXPECT_NE(text.find("not read back (the node refused it"), std::string::npos) << text;
+    // The list was read again after the task: it shows what the node holds.
+    EXPECT_EQ(rowTexts(*w, 1, "1")[3], nodeBank(link.node(), 1, 1).version);
+    EXPECT_EQ(rowTexts(*w, 2, "1")[4], "Active-pending");
+    tesktest::shoot(*w, "swm-download-failed-beside-activation.png");
 }
 
 }  // namespace
@@ -2506,6 +2581,66 @@ TEST_F(SwmSimFlow, ATypedUserLabelOutlivesTheReadAfterATask) {
     const auto got = link.node().received();
     EXPECT_NE(std::find(got.begin(), got.end(), "m:11,1,4,1,0,Typed here"), got.end()) << ::testing::PrintToString(got);
     EXPECT_FALSE(props->IsUserLabelChanged());
+}
+
+// The user label goes to the bank whose label the user saw and changed (the current row, which the
+// dialog and the property window show), also when a Ctrl+click left another row the only selected
+// one: that other bank's label stays as the node holds it.
+TEST_F(SwmSimFlow, AUserLabelGoesToTheBankItWasTypedFor) {
+    ASSERT_TRUE(start());
+    auto store = sim::swStore(link.node());
+    auto label = [&](int bank) {
+        std::lock_guard<std::mutex> g(store->mutex);
+        return store->bank(2, static_cast<std::uint32_t>(bank))->label;
+    };
+    {
+        std::lock_guard<std::mutex> g(store->mutex);
+        store->bank(2, 0)->label = "RUNNING";
+        store->bank(2, 1)->label = "SPARE";
+    }
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    for (const bool dialog : {true, false}) {
+        SCOPED_TRACE(dialog ? "Change User Label dialog" : "property window");
+        const std::string typed = dialog ? "NORTH MAST" : "SOUTH MAST";
+        // Bank 0 selected, bank 1 the current row: what a Ctrl+click on the current bank 1 leaves.
+        QTreeWidget* list = w->BanksList();
+        list->setFocus();
+        w->SetTasksActive(false);
+        list->clearSelection();
+        list->topLevelItem(row(*w, 2, "0"))->setSelected(true);
+        list->setCurrentItem(list->topLevelItem(row(*w, 2, "1")), 0, QItemSelectionModel::NoUpdate);
+        w->UpdateCommandStates();
+        ASSERT_EQ(w->Logic().SelectedCount(), 1);
+        QPointer<CSwmPropertyWindow> props;
+        std::unique_ptr<tesktest::ModalWatch<QDialog>> watch;
+        if (dialog) {
+            watch = std::make_unique<tesktest::ModalWatch<QDialog>>([&](QDialog& dlg) {
+                if (dlg.windowTitle() != "Change User Label") return;
+                dlg.findChild<QLineEdit*>()->setText(fw::toQ(typed));
+                dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            });
+            ASSERT_TRUE(w->runCommand(swmcmd::kUserLabel));
+        } else {
+            fw::CommandRoute({w}).execute(swmcmd::kProperties);
+            props = w->findChild<CSwmPropertyWindow*>();
+            ASSERT_FALSE(props.isNull());
+            EXPECT_EQ(props->Field(4013)->text().toStdString(), "1");
+            props->findChild<QLineEdit*>()->setText(fw::toQ(typed));
+            w->UpdateCommandStates();
+            QPushButton* change = nullptr;
+            for (QPushButton* b : props->findChildren<QPushButton*>())
+                if (b->text() == "&Change") change = b;
+            ASSERT_NE(change, nullptr);
+            ASSERT_TRUE(change->isEnabled());
+            change->click();
+        }
+        ASSERT_TRUE(waitFor([&] { return idle(*w); })) << stateOf(*w);
+        EXPECT_EQ(label(1), typed);
+        EXPECT_EQ(label(0), "RUNNING");
+        if (props) props->close();
+    }
 }
 
 // A user label typed in the property window and not sent is not replaced unasked when the user
