@@ -1175,3 +1175,159 @@ TEST_F(AuxFlow, AnUnansweredEditIsNotReadOverWhenTheSheetOpensAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A PI-bit connection whose send the node refused or left unanswered stays the user's: opened again,
+// the page reads the node's connections but keeps the change on them, and OK sends it.
+TEST_F(AuxFlow, AnUnsentPiBitConnectionIsNotReadOverWhenTheSheetOpensAgain) {
+    const struct Case {
+        const char* name;
+        bool add;  // false: the removal of the node's PI bit 1 to line 1
+        std::string refused;
+        sim::Fault fault;
+    } cases[] = {
+        {"add refused", true, "k:6,200,5,1,", sim::Fault::RefuseFunctional},
+        {"add unanswered", true, "k:6,200,5,1,", sim::Fault::Silence},
+        {"removal refused", false, "k:6,200,5,2,", sim::Fault::RefuseIllegal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        directionsOnNode();
+        link.node().setValue("sim:auxpi", "17;3;0\n");  // PI bit 1 drives line 1 of SLOT1A
+        link.node().injectFault(c.refused, c.fault);
+        tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+        ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                      auto* p = find<CAuxPICC>(s);
+                      ASSERT_TRUE(p);
+                      ASSERT_TRUE(p->StripModel().IsConnected(0, 8));
+                      if (c.add) {
+                          p->OnEndFocus(9, false);
+                          p->OnEndFocus(2, true);  // PI bit 3 to line 2
+                          ASSERT_TRUE(p->StripModel().IsConnected(2, 9));
+                      } else {
+                          p->OnEndFocus(8, false);
+                          p->OnRemoveConnection();
+                          ASSERT_FALSE(p->StripModel().IsConnected(0, 8));
+                      }
+                      s.pressButton(fw::IdOk);
+                  }),
+                  1);
+        EXPECT_GE(failures.count(), 1) << "the failed send was not said";
+        EXPECT_EQ(link.node().value("sim:auxpi").value_or(""), "17;3;0\n");
+        link.node().clearFaults();
+        link.node().clearReceived();
+        // Opened again twice: Cancel keeps the change as the sheet found it, OK sends it.
+        for (const int button : {fw::IdCancel, fw::IdOk}) {
+            bool shown = false;
+            ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                          auto* p = find<CAuxPICC>(s);
+                          ASSERT_TRUE(p);
+                          shown = c.add ? p->StripModel().IsConnected(2, 9) && p->StripModel().IsConnected(0, 8)
+                                        : !p->StripModel().IsConnected(0, 8);
+                          s.pressButton(button);
+                      }),
+                      1);
+            EXPECT_TRUE(shown) << "the page showed the node's connections over the unsent change";
+        }
+        EXPECT_EQ(link.node().value("sim:auxpi").value_or(""), c.add ? "17;3;0\n17;4;2\n" : "");
+        bool dirty = true;
+        tesk::aux::CCContext()->IsDirty(dirty);
+        EXPECT_FALSE(dirty);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The same for an AUX line on the AUX and PPP page: the node's lines are read again under the change
+// the node has not got, and OK sends it.
+TEST_F(AuxFlow, AnUnsentAuxLineIsNotReadOverWhenThePageOpensAgain) {
+    const struct Case {
+        const char* name;
+        bool add;  // false: the removal of AUX P1's slow line on the top bus
+        std::string refused;
+        sim::Fault fault;
+    } cases[] = {
+        {"add refused", true, "k:6,200,4,1,1,", sim::Fault::RefuseFunctional},
+        {"add unanswered", true, "k:6,200,4,1,1,", sim::Fault::Silence},
+        {"removal refused", false, "k:6,200,4,2,2,", sim::Fault::RefuseIllegal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pppsOnNode();
+        link.node().injectFault(c.refused, c.fault);
+        tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+        ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
+                      ASSERT_EQ(p.TargetOf(P1Slow), TopSlow);
+                      if (c.add) {
+                          p.OnAuxPortButton(P1Fast);
+                          p.OnBusSlotButton(TopFast);
+                          ASSERT_EQ(p.TargetOf(P1Fast), TopFast);
+                      } else {
+                          p.OnBusSlotButton(TopSlow);
+                          p.OnDelete();
+                          ASSERT_EQ(p.TargetOf(P1Slow), -1);
+                      }
+                      s.pressButton(fw::IdOk);
+                  }),
+                  1);
+        EXPECT_GE(failures.count(), 1) << "the failed send was not said";
+        link.node().clearFaults();
+        expectPppsAsOnNode();
+        link.node().clearReceived();
+        // Opened again twice: Cancel keeps the change as the sheet found it, OK sends it.
+        for (const int button : {fw::IdCancel, fw::IdOk}) {
+            int fast = -2, slow = -2;
+            ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
+                          fast = p.TargetOf(P1Fast);
+                          slow = p.TargetOf(P1Slow);
+                          s.pressButton(button);
+                      }),
+                      1);
+            EXPECT_EQ(fast, c.add ? TopFast : -1) << "the page showed the node's lines over the unsent change";
+            EXPECT_EQ(slow, c.add ? TopSlow : -1) << "the page showed the node's lines over the unsent change";
+        }
+        EXPECT_EQ(link.node().value("sim:auxfs:1").value_or(""), c.add ? "17;1;16;82\n" : "");
+        EXPECT_EQ(link.node().value("sim:auxfs:2").value_or(""), c.add ? "17;2;16;82\n" : "");
+        bool dirty = true;
+        tesk::aux::CCContext()->IsDirty(dirty);
+        EXPECT_FALSE(dirty);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A connection made and taken back by Cancel leaves nothing unsent to be named at Disconnect or Exit.
+TEST_F(AuxFlow, AConnectionTakenBackByCancelLeavesNothingUnsent) {
+    directionsOnNode();
+    pppsOnNode();
+    ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                  auto* p = find<CAuxPICC>(s);
+                  ASSERT_TRUE(p);
+                  p->OnEndFocus(9, false);
+                  p->OnEndFocus(2, true);
+                  ASSERT_TRUE(p->StripModel().IsConnected(2, 9));
+                  s.pressButton(fw::IdCancel);
+              }),
+              1);
+    ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
+                  p.OnAuxPortButton(P1Fast);
+                  p.OnBusSlotButton(TopFast);
+                  ASSERT_EQ(p.TargetOf(P1Fast), TopFast);
+                  s.pressButton(fw::IdCancel);
+              }),
+              1);
+    std::vector<std::string> unsent;
+    tesk::aux::CCContext()->UnsentNames(unsent);
+    EXPECT_TRUE(unsent.empty()) << ::testing::PrintToString(unsent);
+    EXPECT_TRUE(sent("k:6,200,").size() == sent("k:6,200,5,0").size() + sent("k:6,200,4,1,0").size() +
+                                              sent("k:6,200,4,2,0").size());
+}
+
+}  // namespace

@@ -448,47 +448,45 @@ long CQelAuxCCContext::GetAuxUnits(std::vector<CQelEnumAuxFeItem>& list, int mod
     return 0;
 }
 
+// The whole heap with its marks: a removal the node has not got is an edit of the user's, which Cancel
+// keeps as it found it.
 long CQelAuxCCContext::BackUpPICrossConnectionHeap() {
     try {
-        m_piBackup.clear();
-        for (const auto& kv : m_pi)
-            if (!kv.second.Is_Deleted()) m_piBackup.insert(kv);
+        m_piBackup = m_pi;
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }
+    m_piDirtyBackup = m_piDirty;
     return 0;
 }
 
 long CQelAuxCCContext::BackUpFSCrossConnectionHeap() {
     try {
-        m_fsBackup.clear();
-        for (const auto& kv : m_fs)
-            if (!kv.second.Is_Deleted()) m_fsBackup.insert(kv);
+        m_fsBackup = m_fs;
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }
+    m_fsDirtyBackup = m_fsDirty;
     return 0;
 }
 
 long CQelAuxCCContext::RestorePICrossConnectionHeap() {
     try {
-        m_pi.clear();
-        for (const auto& kv : m_piBackup)
-            if (!kv.second.Is_Deleted()) m_pi.insert(kv);
+        m_pi = m_piBackup;
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }
+    m_piDirty = m_piDirtyBackup;
     return 0;
 }
 
 long CQelAuxCCContext::RestoreFSCrossConnectionHeap() {
     try {
-        m_fs.clear();
-        for (const auto& kv : m_fsBackup)
-            if (!kv.second.Is_Deleted()) m_fs.insert(kv);
+        m_fs = m_fsBackup;
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }
+    m_fsDirty = m_fsDirtyBackup;
     return 0;
 }
 

@@ -190,6 +190,8 @@ protected:
     long CommandNodeToRemoveFSCrossConnection(const CQelAuxFastSlowCcItem& item, COvraCore* link,
                                               CQelProgressInfo* progress);
     long ReadFromNodeCCDataAuxFastSlowLines2BFI(bool fast, COvraCore* link, CQelProgressInfo* progress);
+    // The node's PI-bit list alone, in place of the heap.
+    long ReadPiListFromNode(COvraCore* link, CQelProgressInfo* progress);
     // One command: its failure is recorded for the sink's actor and reported as QEL_E_UNIT_COMMAND.
     long SendAuxCommand(COvraCore* link, CQelProgressInfo* progress, const char* name,
                         const std::string& command, int options, std::vector<std::uint8_t>* answer);
@@ -242,6 +244,8 @@ private:
     // Each kind on its own: a send of one must not pass the other's unsent edits as sent.
     bool m_piDirty = false;
     bool m_fsDirty = false;
+    bool m_piDirtyBackup = false;
+    bool m_fsDirtyBackup = false;
     // Adds (by command) the node may or may not have carried out.
     std::set<std::string> m_addsUnknown;
     BFICapacityQuery m_capacities;
