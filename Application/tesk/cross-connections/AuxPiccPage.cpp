@@ -115,14 +115,14 @@ CAuxPICC::CAuxPICC(unsigned, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
       m_selection(
           m_strip, [this](int e) { return Direction(e); },
           [this](int unit, int line, int bit) {
-              return m_ctx ? m_ctx->AddPICrossConnection(m_strip.Slots()[static_cast<std::size_t>(unit)],
-                                                         line, bit)
-                           : QEL_E_FAIL;
+              return Told(m_ctx ? m_ctx->AddPICrossConnection(m_strip.Slots()[static_cast<std::size_t>(unit)],
+                                                              line, bit)
+                                : QEL_E_FAIL);
           },
           [this](int unit, int line, int bit) {
-              return m_ctx ? m_ctx->RemovePICrossConnections(m_strip.Slots()[static_cast<std::size_t>(unit)],
-                                                             line, bit)
-                           : QEL_E_FAIL;
+              return Told(m_ctx ? m_ctx->RemovePICrossConnections(
+                                      m_strip.Slots()[static_cast<std::size_t>(unit)], line, bit)
+                                : QEL_E_FAIL);
           }) {
     setTitle("PI Bit Cross-connections");
     m_ctx = tesk::aux::CCContext();
@@ -208,6 +208,12 @@ void CAuxPICC::LayOutBands() {
             m_strip.SetLineBand(e, slot, r.top() - origin, r.bottom() - origin, Direction(e) != 1);
         }
     }
+}
+
+long CAuxPICC::Told(long result) {
+    if (result == QEL_E_AUX_NOT_IN_FILE)
+        fw::interaction().message(CQelAuxCCContext::NotInFileText(true), fw::kOk | fw::kIconExclamation, 0, this);
+    return result;
 }
 
 void CAuxPICC::ReadConnections() {

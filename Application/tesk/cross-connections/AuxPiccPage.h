@@ -62,6 +62,8 @@ public:
     void OnStripClick(int piEnd, int lineEnd);
     void OnContextMenu(int end, const QPoint& globalPos);
     void OnRemoveConnection();
+    // A change the model refused because the node file cannot keep it is said; the result as it came.
+    long Told(long result);
     void OnToPIBit(int bit);
     void OnToIoLine(int unit, int line);
 

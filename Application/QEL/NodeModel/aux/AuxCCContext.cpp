@@ -276,8 +276,16 @@ void CQelAuxCCContext::ValidateFSHeap(unsigned operatingMode) {
 
 // ---- editing
 
+std::string CQelAuxCCContext::NotInFileText(bool pi) {
+    const std::string kind = pi ? "PI-bit cross-connections" : "AUX line cross-connections";
+    return "The node file holds none of the node's " + kind +
+           ": they were not read when it was saved, so a change to them could not be kept in the file. Connect "
+           "to the node to change them.";
+}
+
 long CQelAuxCCContext::AddPICrossConnection(std::uint8_t slot, int ioLine, int piBit) {
     if (!m_ne) return QEL_E_UNEXPECTED;
+    if (!m_forNode && m_piUnreadInFile) return QEL_E_AUX_NOT_IN_FILE;
     const std::uint8_t a = ConvAuxSlot2ASlot(slot);
     if (!IsAuxUnitAt(slot) || ioLine < 1 || ioLine > 4 || piBit < 1 || piBit > 8 || !a)
         return QEL_E_INVALIDARG;
@@ -302,6 +310,7 @@ long CQelAuxCCContext::AddPICrossConnection(std::uint8_t slot, int ioLine, int p
 }
 
 long CQelAuxCCContext::RemovePICrossConnections(std::uint8_t slot, int ioLine, int piBit) {
+    if (!m_forNode && m_piUnreadInFile) return QEL_E_AUX_NOT_IN_FILE;
     const std::uint8_t a = ConvAuxSlot2ASlot(slot);
     if (!a) return QEL_E_INVALIDARG;
     auto [b, e] = m_pi.equal_range(piBit);
@@ -357,6 +366,7 @@ long CQelAuxCCContext::GetPICrossConnections(int piBit, std::vector<CQelAuxPiCcI
 
 long CQelAuxCCContext::AddFSCrossConnection(std::uint8_t slot, int line, int bfi, std::uint8_t iuSlot) {
     if (!m_ne) return QEL_E_UNEXPECTED;
+    if (!m_forNode && m_fsUnreadInFile) return QEL_E_AUX_NOT_IN_FILE;
     const std::uint8_t a = ConvAuxSlot2ASlot(slot);
     if (!a || line < 0 || line > 1 || bfi < 1 || bfi > 3) return QEL_E_INVALIDARG;
     // The indoor unit named must be one: a stray value is refused, not silently replaced.
@@ -384,6 +394,7 @@ long CQelAuxCCContext::AddFSCrossConnection(std::uint8_t slot, int line, int bfi
 }
 
 long CQelAuxCCContext::RemoveFSCrossConnections(const CQelAuxFastSlowCcItem* item) {
+    if (!m_forNode && m_fsUnreadInFile) return QEL_E_AUX_NOT_IN_FILE;
     if (!item) {
         for (auto& [k, i] : m_fs) {
             if (i.Is_Deleted()) continue;

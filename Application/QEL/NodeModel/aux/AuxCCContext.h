@@ -11,9 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "CfgItems/QelResults.h"
 #include "NodeModel/NodeFileIF.h"
 #include "NodeModel/ProgressInfo.h"
 #include "NodeModel/aux/AuxCcItems.h"
+
+// Offline, a kind of connections the node file holds as not read takes no change: the file could keep none.
+constexpr long QEL_E_AUX_NOT_IN_FILE = QEL_RESULT(0x82043001u);
 
 class CQelNe;
 class CQelFe;
@@ -119,6 +123,8 @@ public:
     // The kind holds no node's connections: not read from the connected node, or so marked in its file.
     bool PiNotRead() const { return m_forNode ? !m_piKnown : m_piUnreadInFile; }
     bool FsNotRead() const { return m_forNode ? !m_fsKnown : m_fsUnreadInFile; }
+    // What the user is told when a change is refused with QEL_E_AUX_NOT_IN_FILE.
+    static std::string NotInFileText(bool pi);
 
     // Editing.
     long AddPICrossConnection(std::uint8_t slot, int ioLine, int piBit);
