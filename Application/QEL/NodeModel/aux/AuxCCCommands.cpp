@@ -35,6 +35,11 @@ Heap unsentEdits(const Heap& heap) {
     return out;
 }
 
+template <typename Heap>
+bool holdsUnsentEdit(const Heap& heap) {
+    return std::any_of(heap.begin(), heap.end(), [](const auto& kv) { return unsentEdit(kv.second); });
+}
+
 bool sameConnection(const CQelAuxPiCcItem& a, const CQelAuxPiCcItem& b) {
     return a.GetSlot() == b.GetSlot() && a.GetIoLineSbNr() == b.GetIoLineSbNr() && a.GetPIBit() == b.GetPIBit();
 }
@@ -52,10 +57,8 @@ CQelAuxFastSlowCcItem renumbered(const CQelAuxFastSlowCcItem& i, int id, bool on
 // Lays the user's unsent edits over a heap just read (a read passes an edit the node has not got by):
 // an add the node now holds is done, one it lacks stays to be sent; the removal of a connection the node
 // still holds marks it again, one it no longer holds is done, and one whose list was not read stays.
-// Whether any edit is still unsent.
 template <typename Heap>
-bool keepUnsentEdits(Heap& heap, const Heap& edits, bool listRead, int& nextId) {
-    bool left = false;
+void keepUnsentEdits(Heap& heap, const Heap& edits, bool listRead, int& nextId) {
     for (const auto& entry : edits) {
         const auto& key = entry.first;
         const auto& edit = entry.second;
@@ -75,9 +78,7 @@ bool keepUnsentEdits(Heap& heap, const Heap& edits, bool listRead, int& nextId) 
             removal.SetStatus_Deleted();
             heap.emplace(key, removal);
         }
-        left = true;
     }
-    return left;
 }
 
 void position(CQelProgressInfo* progress, int pos) {
@@ -245,8 +246,9 @@ long CQelAuxCCContext::CommandNodeToRemoveAllFSCrossConnections(bool fast, COvra
 long CQelAuxCCContext::ReadFromNodePICrossConnections(COvraCore* link, CQelProgressInfo* progress) {
     const PiHeap edits = unsentEdits(m_pi);
     const long r = ReadPiListFromNode(link, progress);
-    m_piDirty = keepUnsentEdits(m_pi, edits, m_piKnown, m_nextPiId);
+    keepUnsentEdits(m_pi, edits, m_piKnown, m_nextPiId);
     ValidatePIHeap();
+    m_piDirty = holdsUnsentEdit(m_pi);
     return r;
 }
 
@@ -329,12 +331,13 @@ long CQelAuxCCContext::ReadFromNodeCCDataAuxFastSlowLines2BFI(COvraCore* link, C
         m_fsInitialized = true;
         m_fsKnown = true;
     }
-    m_fsDirty = keepUnsentEdits(m_fs, edits, m_fsKnown, m_nextFsId);
+    keepUnsentEdits(m_fs, edits, m_fsKnown, m_nextFsId);
     if (m_ne) {
         unsigned mode = 0;
         if (m_ne->QueryOperatingMode(mode) < 0) mode = 0;
         ValidateFSHeap(mode);
     }
+    m_fsDirty = holdsUnsentEdit(m_fs);
     return fast < 0 ? fast : slow;
 }
 
