@@ -1331,3 +1331,63 @@ TEST_F(AuxFlow, AConnectionTakenBackByCancelLeavesNothingUnsent) {
 }
 
 }  // namespace
+
+namespace {
+
+// The node refuses the alarm list of one sub-block (here every unit's sub-block 5, the AUX units' I/O line
+// 3): the sheet still opens with the alarms of every other sub-block and the AUX pages, the refusal is
+// listed with the node's reason, and the sub-block says its alarms were not read instead of showing none.
+TEST_F(AuxFlow, AnAlarmListTheNodeRefusesLeavesTheOthersAndSaysSo) {
+    link.node().injectFault("k:6,6,12,5,1", sim::Fault::RefuseFunctional);
+    int listed = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> failures([&](CPrgsResultDlg& d) {
+        ++listed;
+        d.endDialog(fw::IdOk);
+    });
+    int pages = 0, notReadShown = 0, faults = 0;
+    const int shown = openFaults([&](CCfgPropertySheet& s) {
+        pages = s.pageCount();
+        auto* p = find<CFaultPICC>(s);
+        ASSERT_TRUE(p);
+        QTreeWidget* tree = p->Tree();
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* unit = tree->topLevelItem(i);
+            for (int j = 0; j < unit->childCount(); ++j) {
+                QTreeWidgetItem* sb = unit->child(j);
+                faults += sb->childCount();
+                if ((sb->data(0, Qt::UserRole).toUInt() & 0xffff) == 5) {
+                    tree->scrollToItem(sb);
+                    EXPECT_TRUE(sb->text(0).contains("not read")) << sb->text(0).toStdString();
+                    EXPECT_EQ(sb->childCount(), 0);
+                    ++notReadShown;
+                }
+            }
+        }
+        EXPECT_TRUE(p->CurrentFault());
+        tesktest::shoot(s, "fault-list-not-read.png");
+        s.pressButton(fw::IdCancel);
+    });
+    link.node().clearFaults();
+    ASSERT_EQ(shown, 1) << "the sheet did not open";
+    EXPECT_EQ(pages, 3);
+    EXPECT_GE(notReadShown, 1);
+    EXPECT_GT(faults, 0);
+    EXPECT_GE(listed, 1) << "the refusal was not listed";
+    // Opened again, only the lists not read are asked for, and the node now gives them.
+    link.node().clearReceived();
+    int stillNotRead = 0;
+    ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                  auto* p = find<CFaultPICC>(s);
+                  ASSERT_TRUE(p);
+                  QTreeWidget* tree = p->Tree();
+                  for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                      for (int j = 0; j < tree->topLevelItem(i)->childCount(); ++j)
+                          stillNotRead += tree->topLevelItem(i)->child(j)->text(0).contains("not read");
+                  s.pressButton(fw::IdCancel);
+              }),
+              1);
+    EXPECT_EQ(stillNotRead, 0);
+    for (const auto& t : sent("k:6,6,12,")) EXPECT_EQ(t, "k:6,6,12,5,1");
+}
+
+}  // namespace
