@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QLabel>
 #include <filesystem>
 #include <functional>
 
@@ -116,6 +117,7 @@ TEST_F(AuxOffline, AChangeToConnectionsTheFileDoesNotHoldIsRefusedAndSaysWhy) {
                  CAuxPICC* p = nullptr;
                  for (int i = 0; i < s.pageCount() && !p; ++i) p = dynamic_cast<CAuxPICC*>(s.page(i));
                  ASSERT_TRUE(p);
+                 EXPECT_FALSE(p->NotReadNote()->isHidden());
                  p->OnEndFocus(9, false);
                  p->OnEndFocus(2, true);  // PI bit 3 to line 2, an output
                  EXPECT_FALSE(p->StripModel().IsConnected(2, 9));
@@ -144,6 +146,7 @@ TEST_F(AuxOffline, AChangeToConnectionsTheFileDoesNotHoldIsRefusedAndSaysWhy) {
         ASSERT_NO_FATAL_FAILURE(OpenFileNotHolding(c.refused));
         c.edit();
         EXPECT_TRUE(toldNotInFile()) << ::testing::PrintToString(told);
+        EXPECT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
         bool dirty = true;
         tesk::aux::CCContext()->IsDirty(dirty);
         EXPECT_FALSE(dirty);

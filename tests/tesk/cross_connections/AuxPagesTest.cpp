@@ -1391,3 +1391,34 @@ TEST_F(AuxFlow, AnAlarmListTheNodeRefusesLeavesTheOthersAndSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The node refuses its list of PI-bit connections: the page says they were not read, as an empty strip would
+// pass for a node without any; read again, the note goes.
+TEST_F(AuxFlow, PiBitConnectionsNotReadAreSaidOnThePage) {
+    directionsOnNode();
+    link.node().setValue("sim:auxpi", "17;3;0\n");
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "answered");
+        if (refused) link.node().injectFault("k:6,200,5,0", sim::Fault::RefuseFunctional);
+        std::string note;
+        bool connected = false;
+        ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                      auto* p = find<CAuxPICC>(s);
+                      ASSERT_TRUE(p);
+                      note = p->NotReadNote()->isHidden() ? "" : p->NotReadNote()->text().toStdString();
+                      connected = p->StripModel().IsConnected(0, 8);
+                      if (refused) tesktest::shoot(s, "pi-bits-not-read.png");
+                      s.pressButton(fw::IdCancel);
+                  }),
+                  1);
+        link.node().clearFaults();
+        EXPECT_EQ(note.rfind("Not read", 0) == 0, refused) << note;
+        EXPECT_EQ(connected, !refused);
+    }
+    EXPECT_GE(failures.count(), 1);
+}
+
+}  // namespace
