@@ -413,6 +413,17 @@ void AuxPppCC::ClearLineConnections(int port) {
 void AuxPppCC::ConnectOrHighlight() {
     if (m_src >= 0 && m_tgt >= 0) {
         const int src = m_src, tgt = m_tgt;
+        // A file that holds none of the AUX lines takes no change of them: the move is refused before
+        // anything is taken apart, so a PPP interface keeps its slot.
+        if (m_ctx && m_ctx->FsLockedInFile() &&
+            (IsAuxPort(src) || KindOf(tgt) == Kind::AuxFast || KindOf(tgt) == Kind::AuxSlow)) {
+            fw::interaction().message(CQelAuxCCContext::NotInFileText(false), fw::kOk | fw::kIconExclamation, 0,
+                                      this);
+            m_src = m_tgt = -1;
+            UpdateButtonStates();
+            Redraw();
+            return;
+        }
         const int former = FindSourceOfTarget(tgt);
         for (int s : {src, former}) {
             if (s < 0) continue;

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/QelNe.h"
 #include "NodeModel/aux/AuxCCContext.h"
 #include "cross-connections/AuxInstall.h"
 #include "cross-connections/AuxPagesCommon.h"
@@ -59,10 +61,18 @@ protected:
             node.setValue("sim:auxpi", "17;3;0\n");
             node.setValue("sim:auxfs:1", "");
             node.setValue("sim:auxfs:2", "17;2;16;82\n");
+            node.setValue("k:6,2,200,1,1,1,11,0,3", std::to_string(0xff1020ffu));  // PPP 0 on the top Hop lan
             CQelProgressInfo sink;
             ASSERT_GE(world.Connect(sink), 0);
             auto* aux = dynamic_cast<CQelAuxCCContext*>(world.ne()->GetAuxCrossConnectionContext());
             ASSERT_NE(aux, nullptr);
+            // PPP 0's time slot read too, so that the file holds it.
+            CCfgObject* ppp0 = world.ne()->SeekCfgObject(1505, CFG_NO_PARAM, CFG_NO_PARAM);
+            ASSERT_NE(ppp0, nullptr);
+            std::vector<char> buffer(4096);
+            ASSERT_GE(ppp0->ReadFromNode(&world.link.core(), buffer.data(), static_cast<int>(buffer.size()), 0,
+                                         CFG_NO_PARAM, CFG_NO_PARAM),
+                      0);
             node.injectFault(refused, sim::Fault::RefuseFunctional);
             CQelProgressInfo read;
             if (refused == "k:6,200,5,0")
@@ -135,6 +145,23 @@ TEST_F(AuxOffline, AChangeToConnectionsTheFileDoesNotHoldIsRefusedAndSaysWhy) {
                  p->OnAuxPortButton(P1Fast);
                  p->OnBusSlotButton(TopFast);
                  EXPECT_EQ(p->TargetOf(P1Fast), -1);
+                 s.pressButton(fw::IdOk);
+             });
+             tesk::nodeSettingsSeams().pppCrossConnectionSheet();
+             EXPECT_EQ(watch.count(), 1);
+         }},
+        {"PPP over an AUX line", "k:6,200,4,2,0",
+         [this] {
+             tesktest::ModalWatch<CCfgPropertySheet> watch([this](CCfgPropertySheet& s) {
+                 AuxPppCC* p = nullptr;
+                 for (int i = 0; i < s.pageCount() && !p; ++i) p = dynamic_cast<AuxPppCC*>(s.page(i));
+                 ASSERT_TRUE(p);
+                 ASSERT_EQ(p->TargetOf(Ppp0), TopHop);
+                 ask.answerPopup(32234);
+                 p->OnPppButton(Ppp0);
+                 p->OnBusSlotButton(TopFast);
+                 EXPECT_EQ(p->TargetOf(Ppp0), TopHop) << "the refused move took the interface off its slot";
+                 EXPECT_EQ(p->Tsa(0), 0xff1020ffu);
                  s.pressButton(fw::IdOk);
              });
              tesk::nodeSettingsSeams().pppCrossConnectionSheet();

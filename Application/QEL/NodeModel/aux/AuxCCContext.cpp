@@ -285,7 +285,7 @@ std::string CQelAuxCCContext::NotInFileText(bool pi) {
 
 long CQelAuxCCContext::AddPICrossConnection(std::uint8_t slot, int ioLine, int piBit) {
     if (!m_ne) return QEL_E_UNEXPECTED;
-    if (!m_forNode && m_piUnreadInFile) return QEL_E_AUX_NOT_IN_FILE;
+    if (PiLockedInFile()) return QEL_E_AUX_NOT_IN_FILE;
     const std::uint8_t a = ConvAuxSlot2ASlot(slot);
     if (!IsAuxUnitAt(slot) || ioLine < 1 || ioLine > 4 || piBit < 1 || piBit > 8 || !a)
         return QEL_E_INVALIDARG;
@@ -310,7 +310,7 @@ long CQelAuxCCContext::AddPICrossConnection(std::uint8_t slot, int ioLine, int p
 }
 
 long CQelAuxCCContext::RemovePICrossConnections(std::uint8_t slot, int ioLine, int piBit) {
-    if (!m_forNode && m_piUnreadInFile) return QEL_E_AUX_NOT_IN_FILE;
+    if (PiLockedInFile()) return QEL_E_AUX_NOT_IN_FILE;
     const std::uint8_t a = ConvAuxSlot2ASlot(slot);
     if (!a) return QEL_E_INVALIDARG;
     auto [b, e] = m_pi.equal_range(piBit);
@@ -366,7 +366,7 @@ long CQelAuxCCContext::GetPICrossConnections(int piBit, std::vector<CQelAuxPiCcI
 
 long CQelAuxCCContext::AddFSCrossConnection(std::uint8_t slot, int line, int bfi, std::uint8_t iuSlot) {
     if (!m_ne) return QEL_E_UNEXPECTED;
-    if (!m_forNode && m_fsUnreadInFile) return QEL_E_AUX_NOT_IN_FILE;
+    if (FsLockedInFile()) return QEL_E_AUX_NOT_IN_FILE;
     const std::uint8_t a = ConvAuxSlot2ASlot(slot);
     if (!a || line < 0 || line > 1 || bfi < 1 || bfi > 3) return QEL_E_INVALIDARG;
     // The indoor unit named must be one: a stray value is refused, not silently replaced.
@@ -394,7 +394,7 @@ long CQelAuxCCContext::AddFSCrossConnection(std::uint8_t slot, int line, int bfi
 }
 
 long CQelAuxCCContext::RemoveFSCrossConnections(const CQelAuxFastSlowCcItem* item) {
-    if (!m_forNode && m_fsUnreadInFile) return QEL_E_AUX_NOT_IN_FILE;
+    if (FsLockedInFile()) return QEL_E_AUX_NOT_IN_FILE;
     if (!item) {
         for (auto& [k, i] : m_fs) {
             if (i.Is_Deleted()) continue;

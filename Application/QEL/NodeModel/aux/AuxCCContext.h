@@ -123,6 +123,9 @@ public:
     // The kind holds no node's connections: not read from the connected node, or so marked in its file.
     bool PiNotRead() const { return m_forNode ? !m_piKnown : m_piUnreadInFile; }
     bool FsNotRead() const { return m_forNode ? !m_fsKnown : m_fsUnreadInFile; }
+    // Offline, a kind the node file holds as not read: it takes no change (QEL_E_AUX_NOT_IN_FILE).
+    bool PiLockedInFile() const { return !m_forNode && m_piUnreadInFile; }
+    bool FsLockedInFile() const { return !m_forNode && m_fsUnreadInFile; }
     // What the user is told when a change is refused with QEL_E_AUX_NOT_IN_FILE.
     static std::string NotInFileText(bool pi);
 
