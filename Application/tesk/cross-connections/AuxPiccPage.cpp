@@ -157,7 +157,7 @@ CAuxPICC::CAuxPICC(unsigned, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
         return out;
     });
 
-    setMinimumSize(580, 340);
+    setMinimumSize(580, 370);
     auto* piTitle = new QLabel(QStringLiteral("PI bits"), this);
     piTitle->setGeometry(20, 8, 60, 20);
     for (int e = 0; e < 8; ++e) {
@@ -184,6 +184,10 @@ CAuxPICC::CAuxPICC(unsigned, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
         m_captions[static_cast<std::size_t>(k)] = caption;
         addControl(kCaptionIds[k], caption);
     }
+    m_notRead = new QLabel(this);
+    m_notRead->setGeometry(20, 322, 550, 44);
+    m_notRead->setWordWrap(true);
+    m_notRead->hide();
 }
 
 int CAuxPICC::Direction(int lineEnd) const {
@@ -217,6 +221,14 @@ void CAuxPICC::ReadConnections() {
             RunOnNode(m_ctx->GetReadPICrossConnectionsActor(link), 232, false);
     }
     m_ctx->BackUpPICrossConnectionHeap();
+    if (!m_ctx->PiNotRead()) return;
+    m_notRead->setText(QString::fromStdString(
+        cfgPageEnvironment().ConnectionState() == 2
+            ? "Not read: the node did not give its PI-bit connections. Those shown, if any, are changes not yet "
+              "sent, and OK sends only them."
+            : "Not read: the node did not give its PI-bit connections when the file was saved, so the file holds "
+              "none, its send leaves the node's as they are, and none can be changed here."));
+    m_notRead->show();
 }
 
 void CAuxPICC::RunOnNode(CQelProgressActor* actor, int captionId, bool send) {
@@ -272,7 +284,8 @@ bool CAuxPICC::onSetActive() {
 
 void CAuxPICC::Report(long result, const char* what) {
     if (result >= 0) return;
-    fw::interaction().message(std::string("The connection could not be ") + what + ".",
+    fw::interaction().message(result == QEL_E_AUX_NOT_IN_FILE ? CQelAuxCCContext::NotInFileText(true)
+                                                              : std::string("The connection could not be ") + what + ".",
                               fw::kOk | fw::kIconExclamation, 0, this);
 }
 

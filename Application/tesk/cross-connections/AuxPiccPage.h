@@ -10,6 +10,7 @@
 #include "node-settings/CfgPropertyPage.h"
 
 class CCfgList;
+class QLabel;
 class CQelFe;
 class CQelAuxCCContext;
 class CAuxPICC;
@@ -70,6 +71,8 @@ public:
     CAuxCrossConCtrl* StripControl() const { return m_ctrl; }
     auxpicc::Strip& StripModel() { return m_strip; }
     auxpicc::Selection& Selection() { return m_selection; }
+    // Says when the node's PI-bit connections were not read: an empty strip would pass for none.
+    QLabel* NotReadNote() const { return m_notRead; }
     // Bands of the ends from the buttons' places.
     void LayOutBands();
 
@@ -91,6 +94,7 @@ private:
     std::array<CCfgList*, 12> m_directions{};
     std::array<CPIBitOrAAuxLineButton*, auxpicc::kEnds> m_buttons{};
     std::array<QWidget*, 3> m_captions{};
+    QLabel* m_notRead = nullptr;
     CAuxCrossConCtrl* m_ctrl = nullptr;
     auxpicc::Strip m_strip;
     auxpicc::Selection m_selection;

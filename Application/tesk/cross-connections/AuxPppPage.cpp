@@ -201,7 +201,7 @@ std::string AuxPppCC::NotReadNote() const {
     if (!ppp.empty()) ppp = "\n" + ppp;
     if (!tesk::aux::Connected())
         return "Not read: the node did not give these cross-connections when the file was saved, so the file "
-               "holds none, and its send leaves the node's as they are." +
+               "holds none, its send leaves the node's as they are, and no AUX line can be changed here." +
                ppp;
     return "Not read: the cross-connections were not read from the node. The lines shown, if any, are "
            "those read before." +
@@ -413,6 +413,17 @@ void AuxPppCC::ClearLineConnections(int port) {
 void AuxPppCC::ConnectOrHighlight() {
     if (m_src >= 0 && m_tgt >= 0) {
         const int src = m_src, tgt = m_tgt;
+        // A file that holds none of the AUX lines takes no change of them: the move is refused before
+        // anything is taken apart, so a PPP interface keeps its slot.
+        if (m_ctx && m_ctx->FsLockedInFile() &&
+            (IsAuxPort(src) || KindOf(tgt) == Kind::AuxFast || KindOf(tgt) == Kind::AuxSlow)) {
+            fw::interaction().message(CQelAuxCCContext::NotInFileText(false), fw::kOk | fw::kIconExclamation, 0,
+                                      this);
+            m_src = m_tgt = -1;
+            UpdateButtonStates();
+            Redraw();
+            return;
+        }
         const int former = FindSourceOfTarget(tgt);
         for (int s : {src, former}) {
             if (s < 0) continue;
@@ -456,7 +467,8 @@ bool AuxPppCC::StoreConnection(int source, int target) {
             if (port < 0 || r < 0) {
                 fw::interaction().message(
                     port < 0 ? "All AUX Fast channels are already in use by AUX plug-in units or ppp connections"
-                             : "The AUX fast channel could not be connected.",
+                    : r == QEL_E_AUX_NOT_IN_FILE ? CQelAuxCCContext::NotInFileText(false)
+                                                 : "The AUX fast channel could not be connected.",
                     fw::kOkCancel | fw::kIconExclamation, 0, this);
                 m_tsa[s] = kNoTsa;
                 m_src = m_tgt = -1;
@@ -482,8 +494,11 @@ bool AuxPppCC::StoreConnection(int source, int target) {
         if (item.GetBFINumber() == Def(target).group) return true;
         m_ctx->RemoveFSCrossConnections(&item);
     }
-    if (m_ctx->AddFSCrossConnection(PortSlot(source), fast ? 0 : 1, Def(target).group, IuSlot()) >= 0) return true;
-    fw::interaction().message("The AUX channel could not be connected.", fw::kOk | fw::kIconExclamation, 0, this);
+    const long added = m_ctx->AddFSCrossConnection(PortSlot(source), fast ? 0 : 1, Def(target).group, IuSlot());
+    if (added >= 0) return true;
+    fw::interaction().message(added == QEL_E_AUX_NOT_IN_FILE ? CQelAuxCCContext::NotInFileText(false)
+                                                             : "The AUX channel could not be connected.",
+                              fw::kOk | fw::kIconExclamation, 0, this);
     m_src = m_tgt = -1;
     UpdateButtonStates();
     return false;

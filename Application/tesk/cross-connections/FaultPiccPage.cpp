@@ -18,6 +18,7 @@
 #include "NodeModel/aux/AuxFaultContext.h"
 #include "cross-connections/AuxPagesCommon.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "ui/Interaction.h"
 #include "ui/TreeView.h"
 
@@ -100,10 +101,18 @@ long CFaultPICC::ReadFaultHeap() {
     CQelAuxFaultContext* ctx = tesk::aux::FaultContext();
     COvraCore* link = cfgPageEnvironment().Link();
     if (!tesk::aux::Connected() || !link || !ctx) return QEL_E_FAIL;
-    if (ctx->IsFaultCodeHeapInitialized()) return 0;
+    // The lists the node refused are asked for again at the next opening, not twice in one.
+    if (ctx->IsFaultCodeHeapComplete() || (m_layoutAsked && ctx->IsFaultCodeHeapInitialized())) return 0;
+    m_layoutAsked = true;
     CQelProgressActor* actor = ctx->GetBuildFaultHeapFromNodeActor(link);
     if (!actor) return QEL_E_FAIL;
-    return tesk::aux::RunActor(actor, 226, true, false, &GetPageActor(), this);
+    const long r = tesk::aux::RunActor(actor, 226, true, false, &GetPageActor(), this);
+    // Lists the node refused are named; the sheet opens with the others.
+    if (r >= 0 && actor->GetCountOfFailedItems() > 0) {
+        CPrgsResultDlg dlg(actor, this);
+        dlg.Show(32515, 0);
+    }
+    return r;
 }
 
 void CFaultPICC::RefreshNames() {
@@ -161,7 +170,10 @@ void CFaultPICC::InsertSubBlocks(QTreeWidgetItem* unitItem, CQelFe* fe, std::uin
         if (!sb) continue;
         std::string name;
         sb->GetInitialName(name);
-        auto* sbItem = new QTreeWidgetItem(unitItem, {QString::fromStdString("SB:" + name)});
+        // An empty sub-block would pass for one without alarms.
+        const bool notRead = ctx && ctx->IsFaultLayoutNotRead(slot, sb->GetSbNumber());
+        auto* sbItem = new QTreeWidgetItem(
+            unitItem, {QString::fromStdString("SB:" + name + (notRead ? " (alarms not read)" : ""))});
         sbItem->setData(0, kRole, kSubBlock + (sb->GetSbNumber() & 0xffff));
         if (!ctx) continue;
         std::vector<unsigned> codes;

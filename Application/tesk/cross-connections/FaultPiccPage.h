@@ -51,6 +51,7 @@ private:
     QTreeWidgetItem* m_firstFault = nullptr;
     int m_severityIndex = -1;
     bool m_first = true;
+    bool m_layoutAsked = false;
     tesk::aux::ItemUndo m_undo;
     auxsettings::ReadOnce<auxsettings::FaultKey> m_read;
 };

@@ -651,3 +651,29 @@ TEST_F(AuxCCContextTest, AnAddWhoseWaitWasCancelledIsLookedForBeforeItIsSentAgai
 }
 
 }  // namespace
+
+namespace {
+
+// A line the user added that the bus capacities read with the node's lines leave no room for is dropped by
+// the read: nothing is left to send, so nothing is named unsent.
+TEST_F(AuxCCContextTest, AnAddedLineTheReadDropsLeavesNothingUnsent) {
+    seedNode("", "", "");
+    ctx.SetBFICapacityQuery([](unsigned, int& a, int& b, int& c) {
+        a = 4;
+        b = 0;
+        c = 4;
+        return 0L;
+    });
+    ASSERT_EQ(ctx.AddFSCrossConnection(0x11, 1, 2, 0x10), 0);  // the slow line to BFI 2
+    ASSERT_GE(ctx.ReadFromNodeCCDataAuxFastSlowLines2BFI(link(), &progress), 0);
+    CQelAuxFastSlowCcItem item;
+    EXPECT_EQ(ctx.GetAuxSlowLineCrossConnection(0x11, item), QEL_E_FAIL);
+    bool dirty = true;
+    ctx.IsDirty(dirty);
+    EXPECT_FALSE(dirty);
+    std::vector<std::string> unsent;
+    ctx.UnsentNames(unsent);
+    EXPECT_TRUE(unsent.empty()) << ::testing::PrintToString(unsent);
+}
+
+}  // namespace

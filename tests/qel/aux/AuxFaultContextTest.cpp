@@ -61,48 +61,69 @@ TEST_F(AuxFaultContextTest, BuildsOneContainerPerSubBlockKeyedByWholeNumber) {
 }
 
 TEST_F(AuxFaultContextTest, AnswerFramingIsCheckedAgainstTheAnswer) {
+    // An answer that cannot be read gives no list: that sub-block is marked not read and listed, the
+    // others are built.
     struct Case {
         const char* hex;
-        long result;
+        bool unreadable;
         std::size_t codes;
     } cases[] = {
-        {"0d", 0, 0},
+        {"0d", false, 0},
         {"00310005"
          "0001"
          "007e"
          "00"
          "0d",
-         0, 2},  // a byte count of 5: two codes
+         false, 2},  // a byte count of 5: two codes
         {"00310008"
          "0001"
          "0d",
-         QEL_E_HW_INCOMPATIBLE, 0},
+         true, 0},
         {"00320002"
          "0001"
          "0d",
-         QEL_E_HW_INCOMPATIBLE, 0},
-        {"0031", QEL_E_HW_INCOMPATIBLE, 0},
+         true, 0},
+        {"0031", true, 0},
     };
     for (const auto& c : cases) {
         sim.node().setValue("sim:raw:k:6,6,12,1,1", c.hex);
         CQelProgressActor a;
         progress.AttachActor(&a);
         const long r = ctx.BuildFaultHeapFromNode(link(), &progress);
-        EXPECT_EQ(r < 0 ? r : 0, c.result) << c.hex;
+        EXPECT_GE(r, 0) << c.hex;
         std::vector<unsigned> codes;
         ctx.GetFaultCodes(0x10, 1, codes);
         EXPECT_EQ(codes.size(), c.codes) << c.hex;
-        EXPECT_EQ(ctx.IsFaultCodeHeapInitialized(), c.result == 0) << c.hex;
-        EXPECT_EQ(a.GetFailureList().size(), c.result == 0 ? 0u : 1u) << c.hex;
+        EXPECT_TRUE(ctx.IsFaultCodeHeapInitialized()) << c.hex;
+        EXPECT_EQ(ctx.IsFaultLayoutNotRead(0x10, 1), c.unreadable) << c.hex;
+        EXPECT_EQ(ctx.IsFaultCodeHeapComplete(), !c.unreadable) << c.hex;
+        EXPECT_EQ(a.GetFailureList().empty(), !c.unreadable) << c.hex;
     }
 }
 
+// A list the node refuses leaves its sub-block marked not read and the others built; the next build asks
+// only for that list.
 TEST_F(AuxFaultContextTest, RefusedLayoutAndCancel) {
+    layout(3, 1, "48");
     sim.node().injectFault("k:6,6,12,1,1", sim::Fault::RefuseIllegal, 1);
-    EXPECT_EQ(ctx.BuildFaultHeapFromNode(link(), &progress), QEL_E_UNIT_COMMAND);
+    EXPECT_GE(ctx.BuildFaultHeapFromNode(link(), &progress), 0);
     ASSERT_EQ(actor.GetFailureList().size(), 1u);
     EXPECT_EQ(actor.GetFailureList().front()->GetFeNumber(), 1);
-    EXPECT_FALSE(ctx.IsFaultCodeHeapInitialized());
+    EXPECT_TRUE(ctx.IsFaultCodeHeapInitialized());
+    EXPECT_FALSE(ctx.IsFaultCodeHeapComplete());
+    EXPECT_TRUE(ctx.IsFaultLayoutNotRead(0x10, 1));
+    std::vector<unsigned> codes;
+    ctx.GetFaultCodes(0x20, 1, codes);
+    EXPECT_EQ(codes, std::vector<unsigned>{48});
+    CQelAuxFaultCfgData* kept = nullptr;
+    ASSERT_EQ(ctx.GetFaultCfgData(0x20, 1, 48, kept), 0);
+    sim.node().clearReceived();
+    EXPECT_GE(ctx.BuildFaultHeapFromNode(link(), &progress), 0);
+    EXPECT_EQ(sim.node().received(), std::vector<std::string>{"k:6,6,12,1,1"});
+    EXPECT_TRUE(ctx.IsFaultCodeHeapComplete());
+    CQelAuxFaultCfgData* again = nullptr;
+    ASSERT_EQ(ctx.GetFaultCfgData(0x20, 1, 48, again), 0);
+    EXPECT_EQ(again, kept);  // the alarms read before are kept, with their settings
     progress.SetContinueFlag(false);
     EXPECT_EQ(ctx.BuildFaultHeapFromNode(link(), &progress), QEL_E_CANCELLED);
     CQelAuxFaultContext lonely;

@@ -1175,3 +1175,250 @@ TEST_F(AuxFlow, AnUnansweredEditIsNotReadOverWhenTheSheetOpensAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A PI-bit connection whose send the node refused or left unanswered stays the user's: opened again,
+// the page reads the node's connections but keeps the change on them, and OK sends it.
+TEST_F(AuxFlow, AnUnsentPiBitConnectionIsNotReadOverWhenTheSheetOpensAgain) {
+    const struct Case {
+        const char* name;
+        bool add;  // false: the removal of the node's PI bit 1 to line 1
+        std::string refused;
+        sim::Fault fault;
+    } cases[] = {
+        {"add refused", true, "k:6,200,5,1,", sim::Fault::RefuseFunctional},
+        {"add unanswered", true, "k:6,200,5,1,", sim::Fault::Silence},
+        {"removal refused", false, "k:6,200,5,2,", sim::Fault::RefuseIllegal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        directionsOnNode();
+        link.node().setValue("sim:auxpi", "17;3;0\n");  // PI bit 1 drives line 1 of SLOT1A
+        link.node().injectFault(c.refused, c.fault);
+        tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+        ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                      auto* p = find<CAuxPICC>(s);
+                      ASSERT_TRUE(p);
+                      ASSERT_TRUE(p->StripModel().IsConnected(0, 8));
+                      if (c.add) {
+                          p->OnEndFocus(9, false);
+                          p->OnEndFocus(2, true);  // PI bit 3 to line 2
+                          ASSERT_TRUE(p->StripModel().IsConnected(2, 9));
+                      } else {
+                          p->OnEndFocus(8, false);
+                          p->OnRemoveConnection();
+                          ASSERT_FALSE(p->StripModel().IsConnected(0, 8));
+                      }
+                      s.pressButton(fw::IdOk);
+                  }),
+                  1);
+        EXPECT_GE(failures.count(), 1) << "the failed send was not said";
+        EXPECT_EQ(link.node().value("sim:auxpi").value_or(""), "17;3;0\n");
+        link.node().clearFaults();
+        link.node().clearReceived();
+        // Opened again twice: Cancel keeps the change as the sheet found it, OK sends it.
+        for (const int button : {fw::IdCancel, fw::IdOk}) {
+            bool shown = false;
+            ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                          auto* p = find<CAuxPICC>(s);
+                          ASSERT_TRUE(p);
+                          shown = c.add ? p->StripModel().IsConnected(2, 9) && p->StripModel().IsConnected(0, 8)
+                                        : !p->StripModel().IsConnected(0, 8);
+                          s.pressButton(button);
+                      }),
+                      1);
+            EXPECT_TRUE(shown) << "the page showed the node's connections over the unsent change";
+        }
+        EXPECT_EQ(link.node().value("sim:auxpi").value_or(""), c.add ? "17;3;0\n17;4;2\n" : "");
+        bool dirty = true;
+        tesk::aux::CCContext()->IsDirty(dirty);
+        EXPECT_FALSE(dirty);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The same for an AUX line on the AUX and PPP page: the node's lines are read again under the change
+// the node has not got, and OK sends it.
+TEST_F(AuxFlow, AnUnsentAuxLineIsNotReadOverWhenThePageOpensAgain) {
+    const struct Case {
+        const char* name;
+        bool add;  // false: the removal of AUX P1's slow line on the top bus
+        std::string refused;
+        sim::Fault fault;
+    } cases[] = {
+        {"add refused", true, "k:6,200,4,1,1,", sim::Fault::RefuseFunctional},
+        {"add unanswered", true, "k:6,200,4,1,1,", sim::Fault::Silence},
+        {"removal refused", false, "k:6,200,4,2,2,", sim::Fault::RefuseIllegal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pppsOnNode();
+        link.node().injectFault(c.refused, c.fault);
+        tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+        ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
+                      ASSERT_EQ(p.TargetOf(P1Slow), TopSlow);
+                      if (c.add) {
+                          p.OnAuxPortButton(P1Fast);
+                          p.OnBusSlotButton(TopFast);
+                          ASSERT_EQ(p.TargetOf(P1Fast), TopFast);
+                      } else {
+                          p.OnBusSlotButton(TopSlow);
+                          p.OnDelete();
+                          ASSERT_EQ(p.TargetOf(P1Slow), -1);
+                      }
+                      s.pressButton(fw::IdOk);
+                  }),
+                  1);
+        EXPECT_GE(failures.count(), 1) << "the failed send was not said";
+        link.node().clearFaults();
+        expectPppsAsOnNode();
+        link.node().clearReceived();
+        // Opened again twice: Cancel keeps the change as the sheet found it, OK sends it.
+        for (const int button : {fw::IdCancel, fw::IdOk}) {
+            int fast = -2, slow = -2;
+            ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
+                          fast = p.TargetOf(P1Fast);
+                          slow = p.TargetOf(P1Slow);
+                          s.pressButton(button);
+                      }),
+                      1);
+            EXPECT_EQ(fast, c.add ? TopFast : -1) << "the page showed the node's lines over the unsent change";
+            EXPECT_EQ(slow, c.add ? TopSlow : -1) << "the page showed the node's lines over the unsent change";
+        }
+        EXPECT_EQ(link.node().value("sim:auxfs:1").value_or(""), c.add ? "17;1;16;82\n" : "");
+        EXPECT_EQ(link.node().value("sim:auxfs:2").value_or(""), c.add ? "17;2;16;82\n" : "");
+        bool dirty = true;
+        tesk::aux::CCContext()->IsDirty(dirty);
+        EXPECT_FALSE(dirty);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A connection made and taken back by Cancel leaves nothing unsent to be named at Disconnect or Exit.
+TEST_F(AuxFlow, AConnectionTakenBackByCancelLeavesNothingUnsent) {
+    directionsOnNode();
+    pppsOnNode();
+    ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                  auto* p = find<CAuxPICC>(s);
+                  ASSERT_TRUE(p);
+                  p->OnEndFocus(9, false);
+                  p->OnEndFocus(2, true);
+                  ASSERT_TRUE(p->StripModel().IsConnected(2, 9));
+                  s.pressButton(fw::IdCancel);
+              }),
+              1);
+    ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
+                  p.OnAuxPortButton(P1Fast);
+                  p.OnBusSlotButton(TopFast);
+                  ASSERT_EQ(p.TargetOf(P1Fast), TopFast);
+                  s.pressButton(fw::IdCancel);
+              }),
+              1);
+    std::vector<std::string> unsent;
+    tesk::aux::CCContext()->UnsentNames(unsent);
+    EXPECT_TRUE(unsent.empty()) << ::testing::PrintToString(unsent);
+    EXPECT_TRUE(sent("k:6,200,").size() == sent("k:6,200,5,0").size() + sent("k:6,200,4,1,0").size() +
+                                              sent("k:6,200,4,2,0").size());
+}
+
+}  // namespace
+
+namespace {
+
+// The node refuses the alarm list of one sub-block (here every unit's sub-block 5, the AUX units' I/O line
+// 3): the sheet still opens with the alarms of every other sub-block and the AUX pages, the refusal is
+// listed with the node's reason, and the sub-block says its alarms were not read instead of showing none.
+TEST_F(AuxFlow, AnAlarmListTheNodeRefusesLeavesTheOthersAndSaysSo) {
+    link.node().injectFault("k:6,6,12,5,1", sim::Fault::RefuseFunctional);
+    int listed = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> failures([&](CPrgsResultDlg& d) {
+        ++listed;
+        d.endDialog(fw::IdOk);
+    });
+    int pages = 0, notReadShown = 0, faults = 0;
+    const int shown = openFaults([&](CCfgPropertySheet& s) {
+        pages = s.pageCount();
+        auto* p = find<CFaultPICC>(s);
+        ASSERT_TRUE(p);
+        QTreeWidget* tree = p->Tree();
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* unit = tree->topLevelItem(i);
+            for (int j = 0; j < unit->childCount(); ++j) {
+                QTreeWidgetItem* sb = unit->child(j);
+                faults += sb->childCount();
+                if ((sb->data(0, Qt::UserRole).toUInt() & 0xffff) == 5) {
+                    tree->scrollToItem(sb);
+                    EXPECT_TRUE(sb->text(0).contains("not read")) << sb->text(0).toStdString();
+                    EXPECT_EQ(sb->childCount(), 0);
+                    ++notReadShown;
+                }
+            }
+        }
+        EXPECT_TRUE(p->CurrentFault());
+        tesktest::shoot(s, "fault-list-not-read.png");
+        s.pressButton(fw::IdCancel);
+    });
+    link.node().clearFaults();
+    ASSERT_EQ(shown, 1) << "the sheet did not open";
+    EXPECT_EQ(pages, 3);
+    EXPECT_GE(notReadShown, 1);
+    EXPECT_GT(faults, 0);
+    EXPECT_GE(listed, 1) << "the refusal was not listed";
+    // Opened again, only the lists not read are asked for, and the node now gives them.
+    link.node().clearReceived();
+    int stillNotRead = 0;
+    ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                  auto* p = find<CFaultPICC>(s);
+                  ASSERT_TRUE(p);
+                  QTreeWidget* tree = p->Tree();
+                  for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                      for (int j = 0; j < tree->topLevelItem(i)->childCount(); ++j)
+                          stillNotRead += tree->topLevelItem(i)->child(j)->text(0).contains("not read");
+                  s.pressButton(fw::IdCancel);
+              }),
+              1);
+    EXPECT_EQ(stillNotRead, 0);
+    for (const auto& t : sent("k:6,6,12,")) EXPECT_EQ(t, "k:6,6,12,5,1");
+}
+
+}  // namespace
+
+namespace {
+
+// The node refuses its list of PI-bit connections: the page says they were not read, as an empty strip would
+// pass for a node without any; read again, the note goes.
+TEST_F(AuxFlow, PiBitConnectionsNotReadAreSaidOnThePage) {
+    directionsOnNode();
+    link.node().setValue("sim:auxpi", "17;3;0\n");
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "answered");
+        if (refused) link.node().injectFault("k:6,200,5,0", sim::Fault::RefuseFunctional);
+        std::string note;
+        bool connected = false;
+        ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                      auto* p = find<CAuxPICC>(s);
+                      ASSERT_TRUE(p);
+                      note = p->NotReadNote()->isHidden() ? "" : p->NotReadNote()->text().toStdString();
+                      connected = p->StripModel().IsConnected(0, 8);
+                      if (refused) tesktest::shoot(s, "pi-bits-not-read.png");
+                      s.pressButton(fw::IdCancel);
+                  }),
+                  1);
+        link.node().clearFaults();
+        EXPECT_EQ(note.rfind("Not read", 0) == 0, refused) << note;
+        EXPECT_EQ(connected, !refused);
+    }
+    EXPECT_GE(failures.count(), 1);
+}
+
+}  // namespace

@@ -22,6 +22,65 @@ void action(CQelProgressInfo* progress, const char* text, int max) {
     if (progress) progress->SetActionString(text, max);
 }
 
+// An edit the node has not got: an add it never took, or the removal of a connection it holds.
+bool unsentEdit(const CQelAuxCcItem& i) {
+    return i.Is_Deleted() ? i.Is_AddCmdSentToNode() && !i.Is_DeleteCmdSentToNode() : !i.Is_AddCmdSentToNode();
+}
+
+template <typename Heap>
+Heap unsentEdits(const Heap& heap) {
+    Heap out;
+    for (const auto& kv : heap)
+        if (unsentEdit(kv.second)) out.insert(kv);
+    return out;
+}
+
+template <typename Heap>
+bool holdsUnsentEdit(const Heap& heap) {
+    return std::any_of(heap.begin(), heap.end(), [](const auto& kv) { return unsentEdit(kv.second); });
+}
+
+bool sameConnection(const CQelAuxPiCcItem& a, const CQelAuxPiCcItem& b) {
+    return a.GetSlot() == b.GetSlot() && a.GetIoLineSbNr() == b.GetIoLineSbNr() && a.GetPIBit() == b.GetPIBit();
+}
+bool sameConnection(const CQelAuxFastSlowCcItem& a, const CQelAuxFastSlowCcItem& b) {
+    return a.GetSlot() == b.GetSlot() && a.GetLineSbNr() == b.GetLineSbNr() && a.GetIUSlot() == b.GetIUSlot() &&
+           a.GetBFISbNumber() == b.GetBFISbNumber();
+}
+CQelAuxPiCcItem renumbered(const CQelAuxPiCcItem& i, int id, bool onNode) {
+    return CQelAuxPiCcItem(i.GetSlot(), i.GetIoLineSbNr(), i.GetPIBit(), id, onNode);
+}
+CQelAuxFastSlowCcItem renumbered(const CQelAuxFastSlowCcItem& i, int id, bool onNode) {
+    return CQelAuxFastSlowCcItem(i.GetSlot(), i.GetLineSbNr(), i.GetIUSlot(), i.GetBFISbNumber(), id, onNode);
+}
+
+// Lays the user's unsent edits over a heap just read (a read passes an edit the node has not got by):
+// an add the node now holds is done, one it lacks stays to be sent; the removal of a connection the node
+// still holds marks it again, one it no longer holds is done, and one whose list was not read stays.
+template <typename Heap>
+void keepUnsentEdits(Heap& heap, const Heap& edits, bool listRead, int& nextId) {
+    for (const auto& entry : edits) {
+        const auto& key = entry.first;
+        const auto& edit = entry.second;
+        auto [b, e] = heap.equal_range(key);
+        auto live = std::find_if(b, e, [&](const auto& kv) {
+            return !kv.second.Is_Deleted() && sameConnection(kv.second, edit);
+        });
+        if (!edit.Is_Deleted()) {
+            if (live != e) continue;
+            heap.emplace(key, renumbered(edit, nextId++, false));
+        } else if (live != e) {
+            live->second.SetStatus_Deleted();
+        } else if (listRead) {
+            continue;
+        } else {
+            auto removal = renumbered(edit, nextId++, true);
+            removal.SetStatus_Deleted();
+            heap.emplace(key, removal);
+        }
+    }
+}
+
 void position(CQelProgressInfo* progress, int pos) {
     if (progress) progress->SetPgPosition(pos);
 }
@@ -185,6 +244,15 @@ long CQelAuxCCContext::CommandNodeToRemoveAllFSCrossConnections(bool fast, COvra
 }
 
 long CQelAuxCCContext::ReadFromNodePICrossConnections(COvraCore* link, CQelProgressInfo* progress) {
+    const PiHeap edits = unsentEdits(m_pi);
+    const long r = ReadPiListFromNode(link, progress);
+    keepUnsentEdits(m_pi, edits, m_piKnown, m_nextPiId);
+    ValidatePIHeap();
+    m_piDirty = holdsUnsentEdit(m_pi);
+    return r;
+}
+
+long CQelAuxCCContext::ReadPiListFromNode(COvraCore* link, CQelProgressInfo* progress) {
     m_pi.clear();
     m_nextPiId = 0;
     // Until the read succeeds the empty heap says nothing about the node.
@@ -220,7 +288,6 @@ long CQelAuxCCContext::ReadFromNodePICrossConnections(COvraCore* link, CQelProgr
             }
         }
     }
-    ValidatePIHeap();
     return r;
 }
 
@@ -254,6 +321,7 @@ long CQelAuxCCContext::ReadFromNodeCCDataAuxFastSlowLines2BFI(bool fast, COvraCo
 }
 
 long CQelAuxCCContext::ReadFromNodeCCDataAuxFastSlowLines2BFI(COvraCore* link, CQelProgressInfo* progress) {
+    const FsHeap edits = unsentEdits(m_fs);
     m_fs.clear();
     m_nextFsId = 0;
     m_fsKnown = false;
@@ -263,11 +331,13 @@ long CQelAuxCCContext::ReadFromNodeCCDataAuxFastSlowLines2BFI(COvraCore* link, C
         m_fsInitialized = true;
         m_fsKnown = true;
     }
+    keepUnsentEdits(m_fs, edits, m_fsKnown, m_nextFsId);
     if (m_ne) {
         unsigned mode = 0;
         if (m_ne->QueryOperatingMode(mode) < 0) mode = 0;
         ValidateFSHeap(mode);
     }
+    m_fsDirty = holdsUnsentEdit(m_fs);
     return fast < 0 ? fast : slow;
 }
 

@@ -276,8 +276,16 @@ void CQelAuxCCContext::ValidateFSHeap(unsigned operatingMode) {
 
 // ---- editing
 
+std::string CQelAuxCCContext::NotInFileText(bool pi) {
+    const std::string kind = pi ? "PI-bit cross-connections" : "AUX line cross-connections";
+    return "The node file holds none of the node's " + kind +
+           ": they were not read when it was saved, so a change to them could not be kept in the file. Connect "
+           "to the node to change them.";
+}
+
 long CQelAuxCCContext::AddPICrossConnection(std::uint8_t slot, int ioLine, int piBit) {
     if (!m_ne) return QEL_E_UNEXPECTED;
+    if (PiLockedInFile()) return QEL_E_AUX_NOT_IN_FILE;
     const std::uint8_t a = ConvAuxSlot2ASlot(slot);
     if (!IsAuxUnitAt(slot) || ioLine < 1 || ioLine > 4 || piBit < 1 || piBit > 8 || !a)
         return QEL_E_INVALIDARG;
@@ -302,6 +310,7 @@ long CQelAuxCCContext::AddPICrossConnection(std::uint8_t slot, int ioLine, int p
 }
 
 long CQelAuxCCContext::RemovePICrossConnections(std::uint8_t slot, int ioLine, int piBit) {
+    if (PiLockedInFile()) return QEL_E_AUX_NOT_IN_FILE;
     const std::uint8_t a = ConvAuxSlot2ASlot(slot);
     if (!a) return QEL_E_INVALIDARG;
     auto [b, e] = m_pi.equal_range(piBit);
@@ -357,6 +366,7 @@ long CQelAuxCCContext::GetPICrossConnections(int piBit, std::vector<CQelAuxPiCcI
 
 long CQelAuxCCContext::AddFSCrossConnection(std::uint8_t slot, int line, int bfi, std::uint8_t iuSlot) {
     if (!m_ne) return QEL_E_UNEXPECTED;
+    if (FsLockedInFile()) return QEL_E_AUX_NOT_IN_FILE;
     const std::uint8_t a = ConvAuxSlot2ASlot(slot);
     if (!a || line < 0 || line > 1 || bfi < 1 || bfi > 3) return QEL_E_INVALIDARG;
     // The indoor unit named must be one: a stray value is refused, not silently replaced.
@@ -384,6 +394,7 @@ long CQelAuxCCContext::AddFSCrossConnection(std::uint8_t slot, int line, int bfi
 }
 
 long CQelAuxCCContext::RemoveFSCrossConnections(const CQelAuxFastSlowCcItem* item) {
+    if (FsLockedInFile()) return QEL_E_AUX_NOT_IN_FILE;
     if (!item) {
         for (auto& [k, i] : m_fs) {
             if (i.Is_Deleted()) continue;
@@ -448,47 +459,45 @@ long CQelAuxCCContext::GetAuxUnits(std::vector<CQelEnumAuxFeItem>& list, int mod
     return 0;
 }
 
+// The whole heap with its marks: a removal the node has not got is an edit of the user's, which Cancel
+// keeps as it found it.
 long CQelAuxCCContext::BackUpPICrossConnectionHeap() {
     try {
-        m_piBackup.clear();
-        for (const auto& kv : m_pi)
-            if (!kv.second.Is_Deleted()) m_piBackup.insert(kv);
+        m_piBackup = m_pi;
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }
+    m_piDirtyBackup = m_piDirty;
     return 0;
 }
 
 long CQelAuxCCContext::BackUpFSCrossConnectionHeap() {
     try {
-        m_fsBackup.clear();
-        for (const auto& kv : m_fs)
-            if (!kv.second.Is_Deleted()) m_fsBackup.insert(kv);
+        m_fsBackup = m_fs;
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }
+    m_fsDirtyBackup = m_fsDirty;
     return 0;
 }
 
 long CQelAuxCCContext::RestorePICrossConnectionHeap() {
     try {
-        m_pi.clear();
-        for (const auto& kv : m_piBackup)
-            if (!kv.second.Is_Deleted()) m_pi.insert(kv);
+        m_pi = m_piBackup;
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }
+    m_piDirty = m_piDirtyBackup;
     return 0;
 }
 
 long CQelAuxCCContext::RestoreFSCrossConnectionHeap() {
     try {
-        m_fs.clear();
-        for (const auto& kv : m_fsBackup)
-            if (!kv.second.Is_Deleted()) m_fs.insert(kv);
+        m_fs = m_fsBackup;
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }
+    m_fsDirty = m_fsDirtyBackup;
     return 0;
 }
 

@@ -11,9 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "CfgItems/QelResults.h"
 #include "NodeModel/NodeFileIF.h"
 #include "NodeModel/ProgressInfo.h"
 #include "NodeModel/aux/AuxCcItems.h"
+
+// Offline, a kind of connections the node file holds as not read takes no change: the file could keep none.
+constexpr long QEL_E_AUX_NOT_IN_FILE = QEL_RESULT(0x82043001u);
 
 class CQelNe;
 class CQelFe;
@@ -119,6 +123,11 @@ public:
     // The kind holds no node's connections: not read from the connected node, or so marked in its file.
     bool PiNotRead() const { return m_forNode ? !m_piKnown : m_piUnreadInFile; }
     bool FsNotRead() const { return m_forNode ? !m_fsKnown : m_fsUnreadInFile; }
+    // Offline, a kind the node file holds as not read: it takes no change (QEL_E_AUX_NOT_IN_FILE).
+    bool PiLockedInFile() const { return !m_forNode && m_piUnreadInFile; }
+    bool FsLockedInFile() const { return !m_forNode && m_fsUnreadInFile; }
+    // What the user is told when a change is refused with QEL_E_AUX_NOT_IN_FILE.
+    static std::string NotInFileText(bool pi);
 
     // Editing.
     long AddPICrossConnection(std::uint8_t slot, int ioLine, int piBit);
@@ -190,6 +199,8 @@ protected:
     long CommandNodeToRemoveFSCrossConnection(const CQelAuxFastSlowCcItem& item, COvraCore* link,
                                               CQelProgressInfo* progress);
     long ReadFromNodeCCDataAuxFastSlowLines2BFI(bool fast, COvraCore* link, CQelProgressInfo* progress);
+    // The node's PI-bit list alone, in place of the heap.
+    long ReadPiListFromNode(COvraCore* link, CQelProgressInfo* progress);
     // One command: its failure is recorded for the sink's actor and reported as QEL_E_UNIT_COMMAND.
     long SendAuxCommand(COvraCore* link, CQelProgressInfo* progress, const char* name,
                         const std::string& command, int options, std::vector<std::uint8_t>* answer);
@@ -242,6 +253,8 @@ private:
     // Each kind on its own: a send of one must not pass the other's unsent edits as sent.
     bool m_piDirty = false;
     bool m_fsDirty = false;
+    bool m_piDirtyBackup = false;
+    bool m_fsDirtyBackup = false;
     // Adds (by command) the node may or may not have carried out.
     std::set<std::string> m_addsUnknown;
     BFICapacityQuery m_capacities;

@@ -184,6 +184,7 @@ CQelProgressActor* CQelAuxFaultContext::GetBuildFaultHeapFromNodeActor(COvraCore
 
 void CQelAuxFaultContext::DestroyFaultCodeHeap() {
     m_heap.clear();
+    m_layoutNotRead.clear();
     DestroyFaultDescriptorHeap();
     m_initialized = false;
 }
@@ -212,7 +213,11 @@ std::string& CQelAuxFaultContext::GetFaultDescription(unsigned code, std::string
 
 long CQelAuxFaultContext::BuildFaultHeapFromNode(COvraCore* link, CQelProgressInfo* progress) {
     if (!m_ne) return QEL_E_UNEXPECTED;
-    DestroyFaultCodeHeap();
+    // A heap built without some lists asks only for those: the alarm settings it holds, unsent edits
+    // among them, stay.
+    const bool again = m_initialized && !m_layoutNotRead.empty();
+    const std::set<Key> missing = m_layoutNotRead;
+    if (!again) DestroyFaultCodeHeap();
     try {
         BuildFaultDescriptorHeap();
     } catch (const std::bad_alloc&) {
@@ -222,8 +227,25 @@ long CQelAuxFaultContext::BuildFaultHeapFromNode(COvraCore* link, CQelProgressIn
     if (progress)
         progress->SetActionString("Reading fault code layout...", static_cast<int>(records.size()) + 1);
     long result = 0;
+    // A list the node refused leaves its sub-block marked not read and the others are read on; a node
+    // that does not answer, or a Cancel, ends the read.
+    auto layout = [&](CQelSb* sb) {
+        auto* unit = sb ? dynamic_cast<CQelFe*>(sb->GetParentVg()) : nullptr;
+        if (!unit) return CreateFaultContainersFromNode(sb, link, progress);
+        const Key key{sb->GetSbNumber(), QelSlotByte(unit)};
+        if (again && !missing.count(key)) return 0L;
+        bool refused = false;
+        const long r = CreateFaultContainersFromNode(sb, link, progress, &refused);
+        if (r >= 0) {
+            m_layoutNotRead.erase(key);
+            return r;
+        }
+        if (!refused) return r;
+        m_layoutNotRead.insert(key);
+        return 0L;
+    };
     for (CQelSb* sb : m_ne->GetSbList()) {
-        result = CreateFaultContainersFromNode(sb, link, progress);
+        result = layout(sb);
         if (result < 0) return result;
     }
     int pos = 1;
@@ -232,7 +254,7 @@ long CQelAuxFaultContext::BuildFaultHeapFromNode(COvraCore* link, CQelProgressIn
         if (progress && !progress->GetContinueFlag()) return QEL_E_CANCELLED;
         if (CQelFe* fe = m_ne->FindFe(static_cast<unsigned>(rec.m_feNumber)); fe && rec.m_feNumber != 0) {
             for (CQelSb* sb : fe->GetSbList()) {
-                result = CreateFaultContainersFromNode(sb, link, progress);
+                result = layout(sb);
                 if (result < 0) return result;
             }
         }
@@ -242,8 +264,9 @@ long CQelAuxFaultContext::BuildFaultHeapFromNode(COvraCore* link, CQelProgressIn
     return result;
 }
 
-long CQelAuxFaultContext::CreateFaultContainersFromNode(CQelSb* sb, COvraCore* link,
-                                                        CQelProgressInfo* progress) {
+long CQelAuxFaultContext::CreateFaultContainersFromNode(CQelSb* sb, COvraCore* link, CQelProgressInfo* progress,
+                                                        bool* refused) {
+    if (refused) *refused = false;
     if (!sb || !link) return QEL_E_UNEXPECTED;
     CQelFe* fe = dynamic_cast<CQelFe*>(sb->GetParentVg());
     if (!fe) return QEL_E_UNEXPECTED;
@@ -263,6 +286,9 @@ long CQelAuxFaultContext::CreateFaultContainersFromNode(CQelSb* sb, COvraCore* l
     };
     if (CCfgObject::CFG_FENKCOMMAND_FAILED(r)) {
         fail(r, error.GetErrorText());
+        if (refused)
+            *refused = r == QEL_E_CFG_ILLEGAL_COMMAND || r == QEL_E_CFG_FUNCTIONAL_ERROR ||
+                       r == QEL_E_CFG_MISSING_RIGHTS || r == QEL_E_CFG_NODE_BUSY;
         return QEL_E_UNIT_COMMAND;
     }
     if (length < 0 || length > kFaultAnswerSize) length = 0;
@@ -271,6 +297,7 @@ long CQelAuxFaultContext::CreateFaultContainersFromNode(CQelSb* sb, COvraCore* l
     // Every fault code counted must lie inside the answer.
     if (L < 4 || answer[1] != '1' || 4u + base::be16(&answer[2]) > L) {
         fail(QEL_E_HW_INCOMPATIBLE, "the answer could not be read");
+        if (refused) *refused = true;
         return QEL_E_HW_INCOMPATIBLE;
     }
     const std::size_t n = base::be16(&answer[2]) / 2;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <utility>
@@ -112,6 +113,10 @@ public:
 
     void SetNodePtr(CQelNe* ne) { m_ne = ne; }
     bool IsFaultCodeHeapInitialized() const { return m_initialized; }
+    // Built, and every sub-block's alarm list given: nothing is left to ask the node.
+    bool IsFaultCodeHeapComplete() const { return m_initialized && m_layoutNotRead.empty(); }
+    // A sub-block whose alarm list the node refused (or answered unreadably): it shows no alarms of its own.
+    bool IsFaultLayoutNotRead(std::uint8_t slot, unsigned sb) const { return m_layoutNotRead.count(Key{sb, slot}) > 0; }
 
     CQelProgressActor* GetBuildFaultHeapFromNodeActor(COvraCore* link);
     long BuildFaultHeapFromNode(COvraCore* link, CQelProgressInfo* progress);
@@ -131,11 +136,14 @@ public:
 protected:
     void BuildFaultDescriptorHeap();
     void DestroyFaultDescriptorHeap() { m_descriptors.clear(); }
-    long CreateFaultContainersFromNode(CQelSb* sb, COvraCore* link, CQelProgressInfo* progress);
+    // refused: set when the node answered without a list it could give (a refusal, an unreadable answer).
+    long CreateFaultContainersFromNode(CQelSb* sb, COvraCore* link, CQelProgressInfo* progress,
+                                       bool* refused = nullptr);
 
 private:
     CQelNe* m_ne = nullptr;
     bool m_initialized = false;
+    std::set<Key> m_layoutNotRead;
     std::multimap<Key, std::unique_ptr<CQelAuxFaultCfgContainer>> m_heap;
     std::unique_ptr<CQelBuildFaultHeapFromNodeActor> m_buildActor;
     std::map<std::uint32_t, std::unique_ptr<CQelFaultCodeDescriptor>> m_descriptors;
