@@ -363,6 +363,9 @@ const Row kNodeWide[] = {
     {"NetworkSettings", "demo", [](CapwFrameWnd& f) { f.Execute(32219); }},
     {"FaultSettings", "pelta_aux", [](CapwFrameWnd& f) { f.Execute(32210); }},
     {"AuxPppCrossConnections", "pelta_aux", [](CapwFrameWnd& f) { f.Execute(32221); }},
+    {"FactoryDefaults", "demo", [](CapwFrameWnd& f) { f.Execute(32235); }},
+    {"ConfigurationBackup", "demo", [](CapwFrameWnd& f) { f.Execute(32236); }},
+    {"ConfigurationBackupTresk", "tresk_single", [](CapwFrameWnd& f) { f.Execute(32236); }},
 };
 const Row kIdentifications[] = {
     {"IdentificationNode", "demo", [](CapwFrameWnd& f) { Identification(f, 0); }},
