@@ -114,11 +114,10 @@ COvraCore* Link() {
     return cfgPageEnvironment().Link();
 }
 
-void ForgetUnitValuesFromBefore(unsigned unit, std::int64_t sinceMs) {
+void UnitSettingsReplaced(unsigned unit, std::int64_t sinceMs, bool readNames) {
     CQel* model = cfgPageEnvironment().Model();
     CQelFe* fe = FindUnit(unit);
     if (!model || !fe) return;
-    CQelQueryLock hold(model);
     auto forget = [sinceMs](CQelVg::CfgList& items) {
         for (CCfgObject* item : items) {
             if (item->IsModified() || item->IsSecretValue() || item->GetReadTemplate().empty()) continue;
@@ -128,11 +127,16 @@ void ForgetUnitValuesFromBefore(unsigned unit, std::int64_t sinceMs) {
             item->SetValueUnknown(true);
         }
     };
-    forget(fe->GetCfgListPtr());
-    for (CQelSb* sb : fe->GetSbList()) {
-        forget(sb->GetCfgListPtr());
-        for (CQelFault* fault : sb->GetFaultListPtr()) forget(fault->GetCfgListPtr());
+    {
+        CQelQueryLock hold(model);
+        forget(fe->GetCfgListPtr());
+        for (CQelSb* sb : fe->GetSbList()) {
+            forget(sb->GetCfgListPtr());
+            for (CQelFault* fault : sb->GetFaultListPtr()) forget(fault->GetCfgListPtr());
+        }
     }
+    if (readNames && CEqvView::RefreshUnitNames()) CEqvView::RefreshUnitNames()();
+    cfgPageEnvironment().UpdateEquipmentView();
 }
 
 CQel* CfgPageEnvironment::Model() {

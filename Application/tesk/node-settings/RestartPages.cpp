@@ -138,9 +138,10 @@ void CFactoryDefaults::OnRestoreFactoryDefaults() {
     const long r = tesk::RunUnitRestart(
         m_nUnit, m_pRestore.get(), static_cast<int>(tesk::IDS_NS_FACTORY_RESTORING),
         static_cast<int>(tesk::IDS_NS_FACTORY_WAIT), tesk::kUnitRestartWaitMs, GetSheetActor(), this);
-    // The unit holds its factory settings now (or may): what was read of it before is not its own.
+    // The unit holds its factory settings now (or may): what was read of it before is not its own. Its
+    // name is read again only once it answers (a cancelled wait may leave it restarting).
     if (r != tesk::kUnitRestartDeclined && r != tesk::kUnitRestartNotStarted && !tesk::IsResetRefusal(r))
-        tesk::ForgetUnitValuesFromBefore(m_nUnit, start);
+        tesk::UnitSettingsReplaced(m_nUnit, start, r >= 0);
     // A failure or a cancelled wait was said by the restart; otherwise the end of the wait says how the
     // unit came back, and the page shows what it reads now.
     if (r < 0) return;

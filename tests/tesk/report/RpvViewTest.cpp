@@ -472,9 +472,10 @@ const ReplacedSettingsRoad kReplacedSettingsRoads[] = {
 class ReplacedSettings : public ReportWindow, public ::testing::WithParamInterface<ReplacedSettingsRoad> {};
 }  // namespace
 
-// After the node replaced a unit's settings (factory defaults, a restored backup), the report shows what
-// the unit holds now: no value read before (a name of the node's own, a switch turned from its factory
-// setting) is shown as the unit's. A refused restore leaves the values read as they were.
+// After the node replaced a unit's settings (factory defaults, a restored backup), the report and the
+// equipment picture show what the unit holds now: no value read before (a name of the node's own, a
+// switch turned from its factory setting) is shown as the unit's. A refused restore leaves the values
+// read as they were.
 TEST_P(ReplacedSettings, TheReportShowsWhatTheUnitHoldsNow) {
     const ReplacedSettingsRoad& road = GetParam();
     ASSERT_TRUE(start());
@@ -511,6 +512,9 @@ TEST_P(ReplacedSettings, TheReportShowsWhatTheUnitHoldsNow) {
     road.run(link.node());
     EXPECT_EQ(failureLists, road.replaces ? 0 : 1);
 
+    // The name the equipment picture gives the unit.
+    std::string pictured;
+    app->GetNodePtr()->GetFeName(kRsIndoor, pictured);
     view = Open(true, true);
     ASSERT_NE(view, nullptr);
     // What the report shows of the unit, against what the unit answers now.
@@ -527,6 +531,9 @@ TEST_P(ReplacedSettings, TheReportShowsWhatTheUnitHoldsNow) {
         if (known && shown != now) stale.push_back(i.item->GetName() + ": shown \"" + shown + "\", the unit's \"" + now + "\"");
     }
     EXPECT_TRUE(stale.empty()) << ::testing::PrintToString(stale);
+    std::string named;
+    app->GetNodePtr()->GetFeName(kRsIndoor, named);
+    EXPECT_EQ(pictured, named) << "the equipment picture names the unit as before";
     EXPECT_TRUE(lost.empty()) << "shown as not read after a refusal: " << ::testing::PrintToString(lost);
 }
 
