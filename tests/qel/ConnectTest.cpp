@@ -815,6 +815,23 @@ TEST_F(SendFileTest, LineSpeedAgainstThePortSpeedOfTheFile) {
         EXPECT_NE(report.find(c.line), std::string::npos) << report;
         EXPECT_EQ(stage, c.expected == 0 ? 0x3F : 0) << c.line;
     }
+    // A file without the port's speed (the node did not give it when the file was saved): nothing to
+    // compare, neither "OK" nor "different" for a speed the file never held, and the send goes on.
+    for (const char* port : {"0", "1"}) {
+        link.node().setValue("k:11,4", port);
+        for (unsigned id : {1017u, 1022u}) {
+            QelSetItemText(ne()->FindCfgItem(id), id == 1017u ? "7" : "8");
+            ne()->FindCfgItem(id)->SetValueUnknown(true);
+        }
+        ne()->ClearAllCfgItemStatus();
+        int stage = 0;
+        EXPECT_EQ(Send(stage), 0) << port;
+        const std::string label = std::string(port) == "0" ? "Fenk" : "LMP";
+        EXPECT_NE(report.find(label + " port speed in file: not in the file\r\n"), std::string::npos) << report;
+        EXPECT_EQ(report.find("Speed OK!"), std::string::npos) << report;
+        EXPECT_EQ(report.find("Speed different!"), std::string::npos) << report;
+        EXPECT_EQ(stage, 0x3F) << port;
+    }
     core = nullptr;
     serial.CloseT();
 }
