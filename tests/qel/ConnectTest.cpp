@@ -750,6 +750,29 @@ TEST_F(SendFileTest, OperatingModesAskTheCallerThenAreEqualized) {
     EXPECT_EQ(records, nullptr);
 }
 
+// A file that holds no operating mode (the node did not give it when the file was saved) has none to
+// compare: no question, and the node's mode is left as it is (its future mode is never written).
+TEST_F(SendFileTest, AnOperatingModeTheFileLacksIsNeitherComparedNorWritten) {
+    qeltest::TestNe::s_withOpModes = true;
+    link.node().setValue("k:6,5,72,200,2,0", "1");
+    LoadFileModel();
+    auto* mode = dynamic_cast<CCfgList*>(ne()->CQelFe::SeekCfgObject(1042, 72, CFG_NO_PARAM));
+    ASSERT_NE(mode, nullptr);
+    ASSERT_TRUE(mode->SetFenkAttr(2));  // a starting value other than the node's
+    mode->SetValueUnknown(true);
+    ne()->ClearAllCfgItemStatus();
+    link.node().clearReceived();
+    int stage = 0;
+    EXPECT_EQ(Send(stage), 0) << ::testing::PrintToString(failedCommands);
+    EXPECT_EQ(stage, 0x3F);
+    std::vector<std::string> modeWrites;
+    for (const std::string& c : link.node().received())
+        if (c.rfind("k:6,5,72,200,", 0) == 0 && c.back() != '0') modeWrites.push_back(c);
+    EXPECT_TRUE(modeWrites.empty()) << ::testing::PrintToString(modeWrites);
+    EXPECT_EQ(link.node().value("k:6,5,72,200,2,0"), "1");
+    EXPECT_TRUE(mode->HoldsNoNodeValue());
+}
+
 TEST_F(SendFileTest, FailedPasswordOrConfirmationWriteFailsTheSend) {
     LoadFileModel();
     struct Case {

@@ -162,7 +162,8 @@ long CQelNe::CompareEQStructure(bool& identical, const CQelFePosition* nodeRecor
 bool CQelNe::CompareOperationModes(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress, long* readResult) {
     CCfgObject* item = nullptr;
     QueryOperatingModeCo(item);
-    if (!item) return false;
+    // A file without a mode has none to compare, nor to give the node.
+    if (!item || item->HoldsNoNodeValue()) return false;
     const long model = QelItemNumber(item);
     item->Save();
     const long r = item->ReadOnceFromNode(link, QelChars(buffer), kWorkBufferSize, 0, 72, CFG_NO_PARAM);
