@@ -1256,13 +1256,8 @@ TEST_P(FileWithoutProtection, LeavesTheNodesProtection) {
         return (r.flags & fw::kButtonMask) == fw::kYesNo ? int(fw::IdYes) : int(fw::IdOk);
     });
     ASSERT_TRUE(connection().Connect());
-    ui.answerFile(path);
-    ASSERT_TRUE(CApwNodeFiles::Of(frame())->SaveNodeFileAs());
-    app->GetRegistryInfo()->m_bVerifyOnClose = false;
-    connection().Disconnect();
+    saveAsAndReopen(path);
     link.node().clearFaults();
-    ui.answerFile(path);
-    ASSERT_EQ(CApwNodeFiles::Of(frame())->OpenNodeFile(), 1);
     CQelNe* ne = app->GetNodePtr();
     auto* protection =
         dynamic_cast<CCfgList*>(ne->SeekCfgObject(ne->GetFeNumber(), 1261, CFG_NO_PARAM, CFG_NO_PARAM));
