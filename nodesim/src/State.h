@@ -21,6 +21,7 @@ struct SimNode::State {
     std::vector<Unit> units;
     std::map<std::string, std::string> values;                     // the node's (unit 0)
     std::map<int, std::map<std::string, std::string>> unitValues;  // by FE number
+    std::map<int, std::map<std::string, std::string>> backups;     // a unit's values as last backed up
     std::vector<FaultRule> faults;
     std::map<int, std::shared_ptr<SimNode>> far;  // by hop
     std::vector<std::string> received;

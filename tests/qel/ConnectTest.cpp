@@ -750,6 +750,29 @@ TEST_F(SendFileTest, OperatingModesAskTheCallerThenAreEqualized) {
     EXPECT_EQ(records, nullptr);
 }
 
+// A file that holds no operating mode (the node did not give it when the file was saved) has none to
+// compare: no question, and the node's mode is left as it is (its future mode is never written).
+TEST_F(SendFileTest, AnOperatingModeTheFileLacksIsNeitherComparedNorWritten) {
+    qeltest::TestNe::s_withOpModes = true;
+    link.node().setValue("k:6,5,72,200,2,0", "1");
+    LoadFileModel();
+    auto* mode = dynamic_cast<CCfgList*>(ne()->CQelFe::SeekCfgObject(1042, 72, CFG_NO_PARAM));
+    ASSERT_NE(mode, nullptr);
+    ASSERT_TRUE(mode->SetFenkAttr(2));  // a starting value other than the node's
+    mode->SetValueUnknown(true);
+    ne()->ClearAllCfgItemStatus();
+    link.node().clearReceived();
+    int stage = 0;
+    EXPECT_EQ(Send(stage), 0) << ::testing::PrintToString(failedCommands);
+    EXPECT_EQ(stage, 0x3F);
+    std::vector<std::string> modeWrites;
+    for (const std::string& c : link.node().received())
+        if (c.rfind("k:6,5,72,200,", 0) == 0 && c.back() != '0') modeWrites.push_back(c);
+    EXPECT_TRUE(modeWrites.empty()) << ::testing::PrintToString(modeWrites);
+    EXPECT_EQ(link.node().value("k:6,5,72,200,2,0"), "1");
+    EXPECT_TRUE(mode->HoldsNoNodeValue());
+}
+
 TEST_F(SendFileTest, FailedPasswordOrConfirmationWriteFailsTheSend) {
     LoadFileModel();
     struct Case {
@@ -814,6 +837,23 @@ TEST_F(SendFileTest, LineSpeedAgainstThePortSpeedOfTheFile) {
         EXPECT_NE(report.find("\r\nConnection speed to the node: 9600\r\n"), std::string::npos) << report;
         EXPECT_NE(report.find(c.line), std::string::npos) << report;
         EXPECT_EQ(stage, c.expected == 0 ? 0x3F : 0) << c.line;
+    }
+    // A file without the port's speed (the node did not give it when the file was saved): nothing to
+    // compare, neither "OK" nor "different" for a speed the file never held, and the send goes on.
+    for (const char* port : {"0", "1"}) {
+        link.node().setValue("k:11,4", port);
+        for (unsigned id : {1017u, 1022u}) {
+            QelSetItemText(ne()->FindCfgItem(id), id == 1017u ? "7" : "8");
+            ne()->FindCfgItem(id)->SetValueUnknown(true);
+        }
+        ne()->ClearAllCfgItemStatus();
+        int stage = 0;
+        EXPECT_EQ(Send(stage), 0) << port;
+        const std::string label = std::string(port) == "0" ? "Fenk" : "LMP";
+        EXPECT_NE(report.find(label + " port speed in file: not in the file\r\n"), std::string::npos) << report;
+        EXPECT_EQ(report.find("Speed OK!"), std::string::npos) << report;
+        EXPECT_EQ(report.find("Speed different!"), std::string::npos) << report;
+        EXPECT_EQ(stage, 0x3F) << port;
     }
     core = nullptr;
     serial.CloseT();

@@ -74,11 +74,18 @@ long CQelNe::CompareBaudRates(COvraCore* link, BYTE* buffer, std::string& report
     }
     const bool fenkLabel = port == 0 || port == 2;
     CCfgObject* baud = FindCfgItem(port == 0 ? 1017 : 1022);
-    const int fileSpeed = baudOfCode(QelItemNumber(baud));
-    speedOk = speed == fileSpeed;
     char line[96];
     std::snprintf(line, sizeof line, "\r\nConnection speed to the node: %d\r\n", speed);
     report += line;
+    // A file without the port's speed has none to compare: its send leaves the node's speed alone.
+    if (!baud || baud->HoldsNoNodeValue()) {
+        report += fenkLabel ? "Fenk port speed in file: not in the file\r\n\r\n"
+                            : "LMP port speed in file: not in the file\r\n\r\n";
+        progress.SetPgPosition(1);
+        return 0;
+    }
+    const int fileSpeed = baudOfCode(QelItemNumber(baud));
+    speedOk = speed == fileSpeed;
     std::snprintf(line, sizeof line,
                   fenkLabel ? "Fenk port speed in file: %d\r\n" : "LMP port speed in file: %d\r\n",
                   fileSpeed);
@@ -155,7 +162,8 @@ long CQelNe::CompareEQStructure(bool& identical, const CQelFePosition* nodeRecor
 bool CQelNe::CompareOperationModes(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress, long* readResult) {
     CCfgObject* item = nullptr;
     QueryOperatingModeCo(item);
-    if (!item) return false;
+    // A file without a mode has none to compare, nor to give the node.
+    if (!item || item->HoldsNoNodeValue()) return false;
     const long model = QelItemNumber(item);
     item->Save();
     const long r = item->ReadOnceFromNode(link, QelChars(buffer), kWorkBufferSize, 0, 72, CFG_NO_PARAM);

@@ -380,7 +380,8 @@ long CQelOrnisFe::MakeIncompatibilityCheckToNodeUnit(COvraCore* link, BYTE* buff
                   static_cast<double>(powerLow), static_cast<double>(powerHigh));
     report += text;
 
-    if (auto* tx = dynamic_cast<CCfgUInt*>(FindCfgItem(1105))) {
+    // A value the file does not hold is not judged: the send leaves the node's own.
+    if (auto* tx = dynamic_cast<CCfgUInt*>(FindCfgItem(1105)); tx && !tx->HoldsNoNodeValue()) {
         const unsigned long f = tx->GetValue();
         if (f < low || f > high) {
             report +=
@@ -395,7 +396,7 @@ long CQelOrnisFe::MakeIncompatibilityCheckToNodeUnit(COvraCore* link, BYTE* buff
             return QEL_E_UNIT_CHECK_FAILED;
         }
     }
-    if (auto* maxTx = dynamic_cast<CCfgInt*>(FindCfgItem(1107))) {
+    if (auto* maxTx = dynamic_cast<CCfgInt*>(FindCfgItem(1107)); maxTx && !maxTx->HoldsNoNodeValue()) {
         const long p = maxTx->GetValue();
         if (p < minPower || p > maxPower) {
             report +=

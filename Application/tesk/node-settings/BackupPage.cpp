@@ -147,7 +147,11 @@ void CUnitCBSettingPage::OnRestoreNow() {
     CQelProgressActor* actor = link ? m_pContext->GetRestoreCfgActor(link) : nullptr;
     if (!actor) return;
     // Cancel ends the wait for the restarting unit early; the re-read follows all the same.
+    const std::int64_t start = base::nowMs();
     RunActor(actor, static_cast<int>(tesk::IDS_NS_RESTORING), false, true, this);
+    // The unit holds the backup's settings now, or may (a command left unanswered): what was read of
+    // it before is read again. The restore's own re-read has read the units' names.
+    tesk::UnitSettingsReplaced(m_nUnit, start, false);
     // The unit's configuration changed: the sheet reads that unit's items again (the other pages'
     // unsent choices stay), but this page's own switches were just read and stay so.
     CCfgObject* own[] = {m_pContext->GetStoringStatusCfgObject(), m_pContext->GetRestoringStatusCfgObject()};

@@ -1,7 +1,9 @@
 #include "node-settings/NodeSettingsEnv.h"
 
 #include "NodeModel/Qel.h"
+#include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
+#include "NodeModel/QelSb.h"
 #include "base/StringTable.h"
 #include "farend/QelFem.h"
 #include "shell/app/ShellStrings.h"
@@ -110,6 +112,31 @@ CQelFe* FindUnit(unsigned unit) {
 
 COvraCore* Link() {
     return cfgPageEnvironment().Link();
+}
+
+void UnitSettingsReplaced(unsigned unit, std::int64_t sinceMs, bool readNames) {
+    CQel* model = cfgPageEnvironment().Model();
+    CQelFe* fe = FindUnit(unit);
+    if (!model || !fe) return;
+    auto forget = [sinceMs](CQelVg::CfgList& items) {
+        for (CCfgObject* item : items) {
+            if (item->IsModified() || item->IsSecretValue() || item->GetReadTemplate().empty()) continue;
+            // Read again after the change (the restart's own re-read): the node's value now.
+            if (const auto at = item->LastReadMs(); at && *at >= sinceMs) continue;
+            item->ForgetRead();
+            item->SetValueUnknown(true);
+        }
+    };
+    {
+        CQelQueryLock hold(model);
+        forget(fe->GetCfgListPtr());
+        for (CQelSb* sb : fe->GetSbList()) {
+            forget(sb->GetCfgListPtr());
+            for (CQelFault* fault : sb->GetFaultListPtr()) forget(fault->GetCfgListPtr());
+        }
+    }
+    if (readNames && CEqvView::RefreshUnitNames()) CEqvView::RefreshUnitNames()();
+    cfgPageEnvironment().UpdateEquipmentView();
 }
 
 CQel* CfgPageEnvironment::Model() {

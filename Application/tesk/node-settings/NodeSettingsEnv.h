@@ -68,6 +68,11 @@ bool Connected();
 // A unit of the network element; null when there is none.
 CQelFe* FindUnit(unsigned unit);
 COvraCore* Link();
+// The unit's settings on the node were replaced (factory defaults, a restored backup): every value of
+// the unit, its sub-blocks and faults the model got from the node before sinceMs (base::nowMs) is no
+// longer the node's. It shows as not read and is read again; an unsent edit stays the user's. With
+// readNames (the unit answers again) the equipment picture reads the units' names at once.
+void UnitSettingsReplaced(unsigned unit, std::int64_t sinceMs, bool readNames);
 
 // The settings pages' texts by string id; empty for an id the table does not hold.
 std::string NsString(std::uint32_t id);

@@ -8,6 +8,7 @@
 #include "CfgItems/CfgVoid.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
+#include "base/Clock.h"
 #include "node-settings/BinderPage.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/OkCancelRow.h"
@@ -133,9 +134,14 @@ void CFactoryDefaults::OnRestoreFactoryDefaults() {
                                   tesk::kNsHelpContext, this) != fw::IdYes)
         return;
     if (!m_pRestore) return;
+    const std::int64_t start = base::nowMs();
     const long r = tesk::RunUnitRestart(
         m_nUnit, m_pRestore.get(), static_cast<int>(tesk::IDS_NS_FACTORY_RESTORING),
         static_cast<int>(tesk::IDS_NS_FACTORY_WAIT), tesk::kUnitRestartWaitMs, GetSheetActor(), this);
+    // The unit holds its factory settings now (or may): what was read of it before is not its own. Its
+    // name is read again only once it answers (a cancelled wait may leave it restarting).
+    if (r != tesk::kUnitRestartDeclined && r != tesk::kUnitRestartNotStarted && !tesk::IsResetRefusal(r))
+        tesk::UnitSettingsReplaced(m_nUnit, start, r >= 0);
     // A failure or a cancelled wait was said by the restart; otherwise the end of the wait says how the
     // unit came back, and the page shows what it reads now.
     if (r < 0) return;

@@ -151,6 +151,11 @@ std::optional<Reply> unitServices(SimNode&, SimNode::State& st, const Command& c
         if (!keep.empty()) values["k:25,6"] = keep;
         return Reply{Reply::Kind::AcceptedReset, {}};
     }
+    // A backup keeps the unit's values; its restore puts them back. The backup's own bookkeeping and
+    // answer are the AUX store's.
+    if (c.text == "m:5,200,25,2") st.backups[c.unit] = st.unitValues[c.unit];
+    if (c.text == "m:5,200,25,3")
+        if (const auto kept = st.backups.find(c.unit); kept != st.backups.end()) st.unitValues[c.unit] = kept->second;
     if (auto r = clock(st, c)) return r;
     return calibration(st, c);
 }

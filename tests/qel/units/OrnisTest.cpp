@@ -193,6 +193,8 @@ TEST_F(OrnisNode, HardwareCheckOutcomes) {
         long maxPower;
         long result;
         const char* reportEnd;
+        // The file holds no such value (the node did not give it when the file was saved).
+        bool txNotInFile = false, powerNotInFile = false;
     };
     const Case cases[] = {
         {"supported", "7115750 ... 39438000 kHz?", "-10.0 ... 30.0 dBm?", "1", 38000000, 20, 0,
@@ -212,6 +214,11 @@ TEST_F(OrnisNode, HardwareCheckOutcomes) {
          "The TX-frequency range can not be read from the node!\r\n"},
         {"power_text_unreadable", "7115750 ... 39438000 kHz?", "?", "1", 38000000, 20, QEL_E_FAIL,
          "The maximum TX-power range can not be read from the node!"},
+        // What the file lacks is not judged: the send leaves the node's own.
+        {"frequency_not_in_the_file", "7115750 ... 30000000 kHz?", "-10.0 ... 30.0 dBm?", "0", 38000001, 20, 0,
+         "%fdB...%fdB\r\n\r\n", true},
+        {"power_not_in_the_file", "7115750 ... 39438000 kHz?", "-10.5 ... 20.9 dBm?", "1", 38000000, 21, 0,
+         "%fdB...%fdB\r\n\r\n", false, true},
     };
     for (const Case& c : cases) {
         node().setValue("m:6,5,1,100,1,1,1", c.frequencyText, static_cast<int>(kOrnisFe));
@@ -219,6 +226,9 @@ TEST_F(OrnisNode, HardwareCheckOutcomes) {
         node().setValue("k:4,200,200,3,6,0", c.step, static_cast<int>(kOrnisFe));
         *dynamic_cast<CCfgUInt*>(radio->FindCfgItem(1105)) = c.tx;
         *dynamic_cast<CCfgInt*>(radio->FindCfgItem(1107)) = c.maxPower;
+        for (unsigned id : {1105u, 1107u}) radio->FindCfgItem(id)->ForgetEdit();  // a file's values
+        radio->FindCfgItem(1105)->SetValueUnknown(c.txNotInFile);
+        radio->FindCfgItem(1107)->SetValueUnknown(c.powerNotInFile);
         CQelProgressInfo sink;
         CQelProgressActor actor;
         sink.AttachActor(&actor);
@@ -234,6 +244,8 @@ TEST_F(OrnisNode, HardwareCheckOutcomes) {
         EXPECT_EQ(actor.GetFailureList().size(), c.result == QEL_E_FAIL ? 1u : 0u) << c.name;
         sink.AttachActor(nullptr);
     }
+    radio->FindCfgItem(1105)->SetValueUnknown(false);
+    radio->FindCfgItem(1107)->SetValueUnknown(false);
     node().setValue("k:4,200,200,3,6,0", "1", static_cast<int>(kOrnisFe));
     node().setValue("m:6,5,1,100,2,2,1", "-10.0 ... 30.0 dBm?", static_cast<int>(kOrnisFe));
     CQelProgressInfo sink;

@@ -585,6 +585,9 @@ const Row kNodeWide[] = {
     {"FaultSettings", "pelta_aux", [](CapwFrameWnd& f) { f.Execute(32210); }, 0, nullptr,
      {"Alarm Settings:label#"}},
     {"AuxPppCrossConnections", "pelta_aux", [](CapwFrameWnd& f) { f.Execute(32221); }},
+    {"FactoryDefaults", "demo", [](CapwFrameWnd& f) { f.Execute(32235); }},
+    {"ConfigurationBackup", "demo", [](CapwFrameWnd& f) { f.Execute(32236); }},
+    {"ConfigurationBackupTresk", "tresk_single", [](CapwFrameWnd& f) { f.Execute(32236); }},
 };
 const Row kIdentifications[] = {
     {"IdentificationNode", "demo", [](CapwFrameWnd& f) { Identification(f, 0); }},

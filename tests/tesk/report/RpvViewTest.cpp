@@ -6,11 +6,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
 #include "NodeModel/NeQuery.h"
 #include "NodeModel/Qel.h"
+#include "node-settings/BackupPage.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/RestartPages.h"
 #include "report/RpvView.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/frame/ApwFrameWnd.h"
@@ -401,3 +406,136 @@ TEST(ReportLevel, HelpOpensTheDialogsOwnTopic) {
 }
 
 }  // namespace
+
+namespace {
+struct RpvUnitItem {
+    CCfgObject* item;
+    unsigned fe, sb, fault;
+};
+struct RpvUnitItems {
+    unsigned unit;
+    std::vector<RpvUnitItem> items;
+};
+int CollectUnitItems(int kind, int, long object, unsigned fe, unsigned sb, unsigned fault, long user) {
+    auto* out = reinterpret_cast<RpvUnitItems*>(static_cast<std::intptr_t>(user));
+    if (kind == 0 || fe != out->unit) return 1;
+    CCfgObject* item = nullptr;
+    CQelNeQuery::QueryVICfgObjectPtr(item, object);
+    if (item && !item->IsSecretValue() && !item->GetReadTemplate().empty()) out->items.push_back({item, fe, sb, fault});
+    return 1;
+}
+
+constexpr unsigned kRsIndoor = 1;
+
+// A road that replaces the indoor unit's settings on the node, or is refused and leaves them.
+struct ReplacedSettingsRoad {
+    const char* name;
+    std::function<void(sim::SimNode&)> prepare;  // before the first report reads the unit
+    std::function<void(sim::SimNode&)> run;
+    bool replaces;
+};
+
+void RsRestoreFactoryDefaults(sim::SimNode&) {
+    CPrgs runner;
+    CPrgsCfgActor actor;
+    CFactoryDefaults page(kRsIndoor, "ORVU 19", &runner, &actor);
+    page.OnRestoreFactoryDefaults();
+}
+
+const ReplacedSettingsRoad kReplacedSettingsRoads[] = {
+    {"FactoryDefaults", [](sim::SimNode&) {}, RsRestoreFactoryDefaults, true},
+    {"FactoryDefaultsRefused",
+     [](sim::SimNode& node) { node.injectFault("m:5,200,25,5", sim::Fault::RefuseFunctional); },
+     RsRestoreFactoryDefaults, false},
+    // Backed up, then changed (a new name, the switch turned back), then the backup restored.
+    {"BackupRestored",
+     [](sim::SimNode& node) {
+         node.setValue("sim:cb:store-to:1", "3 1");
+         CPrgs runner;
+         CPrgsCfgActor actor;
+         CUnitCBSettingPage page(kRsIndoor, "ORVU 19", &runner, &actor);
+         page.OnBackupNow();
+         node.setValue("k:4,2,0", "Indoor West", static_cast<int>(kRsIndoor));
+         node.setValue("k:6,200,13,5,0", "2", static_cast<int>(kRsIndoor));
+     },
+     [](sim::SimNode& node) {
+         CPrgs runner;
+         CPrgsCfgActor actor;
+         CUnitCBSettingPage page(kRsIndoor, "ORVU 19", &runner, &actor);
+         page.RefreshBackupState();
+         page.OnRestoreNow();
+         EXPECT_EQ(node.value("k:4,2,0", static_cast<int>(kRsIndoor)), "Indoor East") << "the backup was not restored";
+     },
+     true},
+};
+
+class ReplacedSettings : public ReportWindow, public ::testing::WithParamInterface<ReplacedSettingsRoad> {};
+}  // namespace
+
+// After the node replaced a unit's settings (factory defaults, a restored backup), the report and the
+// equipment picture show what the unit holds now: no value read before (a name of the node's own, a
+// switch turned from its factory setting) is shown as the unit's. A refused restore leaves the values
+// read as they were.
+TEST_P(ReplacedSettings, TheReportShowsWhatTheUnitHoldsNow) {
+    const ReplacedSettingsRoad& road = GetParam();
+    ASSERT_TRUE(start());
+    tesk::installNodeSettings();
+    link.node().setValue("k:4,2,0", "Indoor East", static_cast<int>(kRsIndoor));
+    link.node().setValue("k:6,200,13,5,0", "1", static_cast<int>(kRsIndoor));
+    tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_TRUE(tesk::HasFactoryDefaults(kRsIndoor));
+    int failureLists = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> failures([&](CPrgsResultDlg& d) {
+        ++failureLists;
+        d.endDialog(fw::IdOk);
+    });
+    ui.onMessage([](const fw::MessageRequest& r) {
+        return (r.flags & fw::kButtonMask) == fw::kYesNo ? int(fw::IdYes) : int(fw::IdOk);
+    });
+    road.prepare(link.node());
+    RpvUnitItems unit{kRsIndoor, {}};
+    CQelNeQuery* q = nullptr;
+    app->GetModel()->CreateNeEnum(q);
+    int count = 0;
+    q->QueryValues(count, CollectUnitItems, static_cast<long>(reinterpret_cast<std::intptr_t>(&unit)), 3);
+    app->GetModel()->DestroyNeEnum(q);
+    ASSERT_FALSE(unit.items.empty());
+    // The report reads the unit as the node holds it now.
+    for (const RpvUnitItem& i : unit.items) i.item->ForgetRead();
+    CRpvView* view = Open(true, true);
+    ASSERT_NE(view, nullptr);
+    std::map<CCfgObject*, std::string> before;
+    for (const RpvUnitItem& i : unit.items) i.item->GetValueAsString(before[i.item]);
+    ASSERT_EQ(failureLists, 0);
+
+    road.run(link.node());
+    EXPECT_EQ(failureLists, road.replaces ? 0 : 1);
+
+    // The name the equipment picture gives the unit.
+    std::string pictured;
+    app->GetNodePtr()->GetFeName(kRsIndoor, pictured);
+    view = Open(true, true);
+    ASSERT_NE(view, nullptr);
+    // What the report shows of the unit, against what the unit answers now.
+    std::vector<std::string> stale, lost;
+    char buffer[4096] = {};
+    for (const RpvUnitItem& i : unit.items) {
+        std::string shown, now;
+        i.item->GetValueAsString(shown);
+        const bool known = !i.item->HoldsNoNodeValue() && !i.item->HoldsStaleNodeValue();
+        if (!road.replaces && !known && !before[i.item].empty()) lost.push_back(i.item->GetName());
+        i.item->ForgetRead();
+        if (i.item->ReadFromNode(&link.core(), buffer, sizeof buffer, i.fe, i.sb, i.fault) < 0) continue;
+        i.item->GetValueAsString(now);
+        if (known && shown != now) stale.push_back(i.item->GetName() + ": shown \"" + shown + "\", the unit's \"" + now + "\"");
+    }
+    EXPECT_TRUE(stale.empty()) << ::testing::PrintToString(stale);
+    std::string named;
+    app->GetNodePtr()->GetFeName(kRsIndoor, named);
+    EXPECT_EQ(pictured, named) << "the equipment picture names the unit as before";
+    EXPECT_TRUE(lost.empty()) << "shown as not read after a refusal: " << ::testing::PrintToString(lost);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ReplacedSettings, ::testing::ValuesIn(kReplacedSettingsRoads),
+                         [](const ::testing::TestParamInfo<ReplacedSettingsRoad>& i) { return i.param.name; });

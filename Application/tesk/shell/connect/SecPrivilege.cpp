@@ -279,6 +279,10 @@ bool CSecPrivSettingsDlg::onInitDialog() {
         m_bTimeoutNotRead = !m_pTimeout->IsReadAlready() && !m_pTimeout->IsModified() && !timeoutReadBefore;
         if (m_bProtectionNotRead) m_pProtection->SetValueUnknown(true);
         if (m_bTimeoutNotRead) m_pTimeout->SetValueUnknown(true);
+    } else {
+        // A node file that lacks a value holds none: shown not read too, never taken as one unless set.
+        m_bProtectionNotRead = m_pProtection->HoldsNoNodeValue();
+        m_bTimeoutNotRead = m_pTimeout->HoldsNoNodeValue();
     }
     if (auto* use = control<QCheckBox>(9203); use && m_bProtectionNotRead) {
         use->setTristate(true);

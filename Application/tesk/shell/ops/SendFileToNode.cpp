@@ -174,7 +174,9 @@ void CSendFileToNodeRun::ShowSendFailure(long result, int messageId) {
 long CSendFileToNodeRun::Run() {
     CQelNe* ne = m_app.GetNodePtr();
     // What the file asks of the node's protection and port confirmations; its password is not in it.
-    if (CCfgList* protection = listItem(ne, 1261)) m_nProtection = protection->GetFenkAttr();
+    // A protection the file does not hold is the node's own: the send keeps it (0 keeps it).
+    if (CCfgList* protection = listItem(ne, 1261))
+        m_nProtection = protection->HoldsNoNodeValue() ? 0 : protection->GetFenkAttr();
     // A confirmation the file holds no value of is the node's own: the send reads it and keeps it.
     // One the file holds as a node's own number goes as that number, for the send to name.
     auto confirmation = [](CCfgList* item) {

@@ -35,6 +35,11 @@ long RunCountdown(CQelProgressInfo& progress, int waitMs, int formatId, bool min
     return 0;
 }
 
+bool IsResetRefusal(long result) {
+    return result == QEL_E_CFG_ILLEGAL_COMMAND || result == QEL_E_CFG_MISSING_RIGHTS ||
+           result == QEL_E_CFG_FUNCTIONAL_ERROR || result == QEL_E_CFG_NODE_BUSY;
+}
+
 }  // namespace tesk
 
 long CPrgsWaitActor::ActSend(CQelProgressInfo& progress) {
@@ -64,8 +69,7 @@ long CUnitResetActor::ActRefresh(CQelProgressInfo& progress) {
                                              static_cast<unsigned>(m_nUnit), CFG_NO_PARAM, CFG_NO_PARAM);
     // A unit that restarts goes silent, which a reset item takes as done; a refusal ('?', '!', '#',
     // busy) means no reset happened and is reported instead of waited for.
-    const bool refused = r == QEL_E_CFG_ILLEGAL_COMMAND || r == QEL_E_CFG_MISSING_RIGHTS ||
-                         r == QEL_E_CFG_FUNCTIONAL_ERROR || r == QEL_E_CFG_NODE_BUSY;
+    const bool refused = tesk::IsResetRefusal(r);
     if ((m_pResetItem->ReturnsAlwaysError() || m_bSilenceIsDone) && !refused) r = 0;
     if (r < 0) {
         AddToFailureListAsReadError(m_pResetItem, r, static_cast<unsigned>(m_nUnit), CFG_NO_PARAM, CFG_NO_PARAM);

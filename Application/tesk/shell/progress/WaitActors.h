@@ -62,4 +62,6 @@ namespace tesk {
 // The countdown both actors show: text from formatId with the remaining seconds (or minutes and
 // seconds), position counting up; a cleared continue flag ends it early only when cancellable.
 long RunCountdown(CQelProgressInfo& progress, int waitMs, int formatId, bool minutes, bool cancellable);
+// A reset command's refusal ('?', '!', '#', busy): the node did not reset.
+bool IsResetRefusal(long result);
 }  // namespace tesk

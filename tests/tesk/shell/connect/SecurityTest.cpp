@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -710,3 +711,54 @@ TEST_F(SecurityFarHops, CancellingRightsReachesTheFarEndOfEveryHop) {
 }
 
 }  // namespace
+
+namespace {
+class SecurityOffline : public tesktest::ConnectFlow {
+protected:
+    SecurityOffline() : ConnectFlow("pelta_single") {}
+};
+}  // namespace
+
+// A node file that lacks the privilege timeout (the node refused its read when the file was saved): the
+// settings dialog offline shows it not read, not the program's 600 s; OK leaves it out of the file
+// unless the user typed one, which is then the file's, unsent.
+TEST_F(SecurityOffline, ATimeoutTheFileLacksShowsNotReadAndOkKeepsItOutUnlessTyped) {
+    installSessionRoads();
+    ASSERT_TRUE(start());
+    link.node().setValue("m:10,4,1,0", "900");
+    link.node().injectFault("m:10,4,1,0", sim::Fault::RefuseIllegal);
+    ui.onMessage([](const fw::MessageRequest& r) {
+        return (r.flags & fw::kButtonMask) == fw::kYesNo ? int(fw::IdYes) : int(fw::IdOk);
+    });
+    tesktest::ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    ASSERT_TRUE(connection().Connect());
+    const std::string file = ::testing::TempDir() + "h96-security-offline.nod";
+    saveAsAndReopen(file);
+    std::remove(file.c_str());
+    ASSERT_EQ(app->GetConnectionState(), 1);
+    CCfgObject* timeout = CQelNe::SeekCfgObject(app->GetModel(), 0, 1262, CFG_NO_PARAM, CFG_NO_PARAM);
+    ASSERT_NE(timeout, nullptr);
+    ASSERT_TRUE(timeout->HoldsNoNodeValue());
+    for (const char* typed : {"", "1200"}) {
+        SCOPED_TRACE(*typed ? "timeout typed" : "left as shown");
+        CSecPrivSettingsDlg dlg(app->GetModel(), app->GetCommCore(), false);
+        dlg.showModeless();
+        auto* box = dlg.control<QLineEdit>(9204);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text().toStdString(), "");
+        EXPECT_EQ(box->placeholderText().toStdString(), "Not read");
+        dlg.setItemText(9204, typed);
+        dlg.control<QPushButton>(fw::IdOk)->click();
+        EXPECT_TRUE(dlg.isFinished());
+        if (*typed) {
+            std::string value;
+            timeout->GetValueAsString(value);
+            EXPECT_EQ(value, typed);
+            EXPECT_TRUE(timeout->IsModified());
+            EXPECT_FALSE(timeout->HoldsNoNodeValue());
+        } else {
+            EXPECT_FALSE(timeout->IsModified());
+            EXPECT_TRUE(timeout->HoldsNoNodeValue());
+        }
+    }
+}

@@ -1233,3 +1233,53 @@ TEST(StruCmpReport, OpensAtTheStartWithNothingSelected) {
 }
 
 }  // namespace
+
+// A node file saved when the node did not give its protection holds none: its send leaves the node's
+// protection as it is (on stays on, off stays off, no password asked for a switch the file never asked
+// for), and the file still holds no protection afterwards.
+class FileWithoutProtection : public NodeOps, public ::testing::WithParamInterface<const char*> {
+protected:
+    FileWithoutProtection() : NodeOps(GetParam()) {}
+};
+
+TEST_P(FileWithoutProtection, LeavesTheNodesProtection) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() /
+         ("noprot_" + std::to_string(::getpid()) + "_" + GetParam() + ".nod"))
+            .string();
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->m_nSerialPort = 250;  // no such port here
+    const bool wasProtected = link.node().isProtected();
+    link.node().injectFault("m:10,4,2,0", sim::Fault::RefuseIllegal);
+    tesktest::ModalWatch<CPrgsResultDlg> notRead([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    ui.onMessage([](const fw::MessageRequest& r) {
+        return (r.flags & fw::kButtonMask) == fw::kYesNo ? int(fw::IdYes) : int(fw::IdOk);
+    });
+    ASSERT_TRUE(connection().Connect());
+    saveAsAndReopen(path);
+    link.node().clearFaults();
+    CQelNe* ne = app->GetNodePtr();
+    auto* protection =
+        dynamic_cast<CCfgList*>(ne->SeekCfgObject(ne->GetFeNumber(), 1261, CFG_NO_PARAM, CFG_NO_PARAM));
+    ASSERT_NE(protection, nullptr);
+    ASSERT_TRUE(protection->HoldsNoNodeValue());
+    nameItem()->SetValueFromString("FILENAME");
+    nameItem()->SetAsModified();
+    int asked = 0;
+    tesktest::ModalWatch<CSecPasswordDlg> password([&](CSecPasswordDlg& d) {
+        ++asked;
+        d.setItemText(9202, "pelta77");
+        d.control<QAbstractButton>(9207)->click();
+    });
+    link.node().clearReceived();
+    frame().Execute(32093);
+    EXPECT_EQ(sentWithPrefix("k:4,2,1,FILENAME"), 1u);
+    EXPECT_EQ(link.node().isProtected(), wasProtected);
+    EXPECT_EQ(sentWithPrefix("m:10,4,2,1,"), 0u) << log.all();
+    // A protected node needs its password for the writes; an open one asks none.
+    EXPECT_EQ(asked, wasProtected ? 1 : 0);
+    EXPECT_TRUE(protection->HoldsNoNodeValue()) << "the file now holds a protection";
+    std::filesystem::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, FileWithoutProtection, ::testing::Values("pelta_protected", "pelta_single"));
