@@ -122,6 +122,10 @@ TEST(HelpTopics, ThePagesSayWhatTheWindowsLeaveUnsaid) {
                  {"software.html",
                   {"reset after activation", "Active-pending until the unit's next reset", "Erase Pending State",
                    "Validate Unit"}},
+                 // A menu entry with no window of its own: its page says what it sends and waits for.
+                 {"node-settings.html", {"Send Install All", "45 seconds", "refuses the command"}},
+                 // An arrow of the calibration page sends at once: the unit moves with each click.
+                 {"oscillator-calibration.html", {"sends the new value at once"}},
                  // The script tool's Options hide its bars, and an import replaces the log pane too.
                  {"script-tool.html",
                   {"Show toolbar", "Show command bar", "Show status bar", "replaces the script and the log pane",
