@@ -60,8 +60,8 @@ def cut_secret(def_id, text):
 def main():
     src, out_path = sys.argv[1], sys.argv[2]
     lines = open(src, encoding="utf-8").read().splitlines()
-    start = next(i for i, l in enumerate(lines) if re.match(r"# Part 1\.107\b", l))
-    end = next(i for i in range(start + 1, len(lines)) if lines[i].startswith("# Part "))
+    start = next(i for i, l in enumerate(lines) if re.match(r"# .*: Configuration item definition table$", l))
+    end = next(i for i in range(start + 1, len(lines)) if lines[i].startswith("# "))
     body = lines[start:end]
 
     defs, lists = [], []

@@ -441,12 +441,12 @@ INSTANTIATE_TEST_SUITE_P(Demo, SilentNodeProfiles, ::testing::Values(SnmProfile{
 INSTANTIATE_TEST_SUITE_P(FarHops, SilentNodeProfiles, ::testing::Values(SnmProfile{"far_hops", true}));
 INSTANTIATE_TEST_SUITE_P(PolviHop, SilentNodeProfiles, ::testing::Values(SnmProfile{"polvi_hop", true}));
 
-INSTANTIATE_TEST_SUITE_P(Part1, SilentNodeWindows, ::testing::Values(0));
-INSTANTIATE_TEST_SUITE_P(Part2, SilentNodeWindows, ::testing::Values(1));
-INSTANTIATE_TEST_SUITE_P(Part3, SilentNodeWindows, ::testing::Values(2));
-INSTANTIATE_TEST_SUITE_P(Part4, SilentNodeWindows, ::testing::Values(3));
-INSTANTIATE_TEST_SUITE_P(Part5, SilentNodeWindows, ::testing::Values(4));
-INSTANTIATE_TEST_SUITE_P(Part6, SilentNodeWindows, ::testing::Values(5));
+INSTANTIATE_TEST_SUITE_P(Menus1, SilentNodeWindows, ::testing::Values(0));
+INSTANTIATE_TEST_SUITE_P(Menus2, SilentNodeWindows, ::testing::Values(1));
+INSTANTIATE_TEST_SUITE_P(Menus3, SilentNodeWindows, ::testing::Values(2));
+INSTANTIATE_TEST_SUITE_P(Menus4, SilentNodeWindows, ::testing::Values(3));
+INSTANTIATE_TEST_SUITE_P(Menus5, SilentNodeWindows, ::testing::Values(4));
+INSTANTIATE_TEST_SUITE_P(Menus6, SilentNodeWindows, ::testing::Values(5));
 
 // A test window's own scan waits on the silent node (the poller is off): closing the window goes
 // on at once, says nothing of a lost link and leaves the session up. Each window is a suite.
