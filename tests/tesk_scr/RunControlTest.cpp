@@ -357,6 +357,23 @@ TEST(ScrRunControl, PauseInTheLastLineEndsWithTheFinishedRun) {
     EXPECT_EQ(link.node().value("m:90,0"), "7");
 }
 
+// A single command is one line to the node: Pause has nothing to hold, and the command ends as sent.
+TEST(ScrRunControl, PauseDuringASingleCommandHoldsNothing) {
+    NodeRig n;
+    n.link.holdAnswers(0, "m:90,1");
+    Rig& rig = n.rig;
+    ASSERT_TRUE(rig.control.SendSingleCommand("0", "m:90,1,7"));
+    ASSERT_TRUE(answerHeld(rig, n.link));
+    rig.control.PauseResume();
+    n.link.holdAnswers(-1);
+    ASSERT_TRUE(rig.pumpToNotice());
+    EXPECT_TRUE(rig.control.Idle());
+    EXPECT_EQ(rig.control.Title(), "Script Tool");
+    EXPECT_EQ(rig.window.status, "");
+    EXPECT_EQ(n.link.node().received(), std::vector<std::string>{"m:90,1,7"});
+    EXPECT_EQ(n.link.node().value("m:90,0"), "7");
+}
+
 // A wait on a line that already sent the node something goes on to its end under a pause; a wait that
 // comes first on its line is cut at once, and the line runs again from its start.
 TEST(ScrRunControl, PauseCutsAWaitOnlyWhileItsLineSentNothing) {

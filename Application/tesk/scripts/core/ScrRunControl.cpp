@@ -202,7 +202,8 @@ void CScrRunControl::Restart() {
 
 void CScrRunControl::PauseResume() {
     if (!paused) {
-        if (!running) return;
+        // A single command is one line to the node: there is nothing to hold.
+        if (!running || singleCommand) return;
         paused = true;
         // The pause lands where a line starts: the line under way goes on to its end, so the resume
         // that starts the next line sends the node nothing it already got.
