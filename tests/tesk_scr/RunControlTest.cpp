@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 
 #include "ScrToolRig.h"
 #include "support/core/ScopedFakeClock.h"
+#include "support/sim/SimLink.h"
 #include "scripts/core/ScrScriptText.h"
 #include "scripts/core/ScrToolStrings.h"
 
@@ -224,6 +226,235 @@ TEST(ScrRunControl, StopBeforeThePauseIsReportedEndsTheRunWhenTheEngineHasStoppe
     EXPECT_EQ(rig.window.status, Str(3143));
     EXPECT_FALSE(rig.window.readOnly);
     EXPECT_FALSE(rig.control.log.m_fileLogging);
+}
+
+// How often the node got a command.
+int timesReceived(testsupport::SimLink& link, const std::string& command) {
+    const auto got = link.node().received();
+    return static_cast<int>(std::count(got.begin(), got.end(), command));
+}
+
+int timesLogged(const std::string& log, const std::string& text) {
+    int n = 0;
+    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+}
+
+// True once the engine waits for the node's held answer, the log lines before it taken; false after a
+// long while.
+bool answerHeld(Rig& rig, testsupport::SimLink& link) {
+    for (const auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;) {
+        if (link.waitingForHeldAnswers() > 0) return true;
+        rig.pumpLine(1ms);
+    }
+    return false;
+}
+
+// A script window on a simulated node whose m:90,0 is 5, time standing still (the link never times
+// out unless the test moves time).
+struct NodeRig {
+    NodeRig() {
+        clock.clock().holdStill();
+        link.node().setValue("m:90,0", "5");
+        link.node().clearReceived();
+        rig.scripter->AttachOvraCore(&link.core());
+    }
+    testsupport::ScopedFakeClock clock{false};
+    testsupport::SimLink link;
+    Rig rig;
+};
+
+// Pause pressed while a node command's answer is on its way, or while the line before a jump back logs:
+// the line goes on to its end, the pause lands at the start of the next line to run (a loop's line
+// included), and Resume sends nothing twice.
+TEST(ScrRunControl, PauseLandsAtTheNextLineStartAndResumeSendsNothingTwice) {
+    const char* straight = "< \"start\"\r\n< \"pass\" m:90,1,7\r\n< \"after\"\r\n";
+    const char* loop = "< \"start\"\r\nL: m:90,1,7\r\n< \"pass\" if (done) L\r\n< \"after\"\r\n";
+    struct Case {
+        const char* name;
+        const char* script;
+        bool atAnswer;        // paused while the command's answer is held, else while "pass" is logged
+        int pausedAt;         // line number in the log
+        bool refuseOnResume;  // the node refuses the command from the resume on (ends the loop)
+        int sends;            // the node gets the command this often in the whole run
+        int passes;           // "pass" logged this often
+        int finishedAt;
+    } cases[] = {
+        {"straight, in the command", straight, true, 3, false, 1, 1, 3},
+        {"loop, in the command", loop, true, 3, true, 2, 2, 4},
+        {"loop, before the jump back", loop, false, 2, true, 2, 2, 4},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        NodeRig n;
+        testsupport::SimLink& link = n.link;
+        Rig& rig = n.rig;
+        if (k.atAnswer) link.holdAnswers(0, "m:90,1");
+        rig.window.pane = k.script;
+        rig.control.Run();
+        ASSERT_TRUE(rig.pumpLine());  // "start"
+        if (k.atAnswer) {
+            ASSERT_TRUE(answerHeld(rig, link));
+            rig.control.PauseResume();
+            link.holdAnswers(-1);  // the held answer arrives, and later ones come at once
+        } else {
+            // The engine waits until the window has taken "pass".
+            scrtooltest::Queue::Item pass;
+            ASSERT_TRUE(rig.queue->next(pass, 20s));
+            ASSERT_FALSE(pass.notice);
+            rig.control.PauseResume();
+            rig.control.OnLogLine(pass.text, pass.comment);
+            rig.scripter->ScrLogWMProcessed();
+        }
+        ASSERT_TRUE(rig.pumpToNotice());
+        ASSERT_TRUE(rig.control.paused);
+        EXPECT_EQ(rig.control.pauseLine, k.pausedAt - 1);
+        EXPECT_EQ(timesReceived(link, "m:90,1,7"), 1);
+        EXPECT_EQ(link.node().value("m:90,0"), "7");
+        std::string log = rig.control.log.Text();
+        EXPECT_TRUE(endsWith(log, "\r\n\r\n//Script has been paused at line " + std::to_string(k.pausedAt) +
+                                      ".\r\n\r\n"))
+            << log;
+        EXPECT_EQ(log.find("was stopped"), std::string::npos) << log;
+        if (k.refuseOnResume) link.node().injectFault("m:90,1,7", sim::Fault::RefuseIllegal);
+        rig.control.PauseResume();  // resume
+        ASSERT_TRUE(rig.pumpToNotice());
+        log = rig.control.log.Text();
+        EXPECT_TRUE(rig.control.Idle()) << log;
+        EXPECT_TRUE(endsWith(log, "//Script has finished running at line " + std::to_string(k.finishedAt) +
+                                      ".\r\n\r\n"))
+            << log;
+        EXPECT_EQ(timesReceived(link, "m:90,1,7"), k.sends) << log;
+        EXPECT_EQ(link.node().received().size(), static_cast<std::size_t>(k.sends)) << log;
+        EXPECT_EQ(link.node().value("m:90,0"), "7");
+        EXPECT_EQ(timesLogged(log, "//pass\r\n"), k.passes) << log;
+        EXPECT_EQ(timesLogged(log, "//after\r\n"), 1) << log;
+        EXPECT_EQ(timesLogged(log, "//start\r\n"), 1) << log;
+    }
+}
+
+// A pause asked in the last line lets the script finish: the window goes idle, nothing is left to resume.
+TEST(ScrRunControl, PauseInTheLastLineEndsWithTheFinishedRun) {
+    NodeRig n;
+    testsupport::SimLink& link = n.link;
+    Rig& rig = n.rig;
+    link.holdAnswers(0, "m:90,1");
+    rig.window.pane = "< \"start\"\r\nm:90,1,7\r\n";
+    rig.control.Run();
+    ASSERT_TRUE(answerHeld(rig, link));
+    rig.control.PauseResume();
+    link.holdAnswers(-1);
+    ASSERT_TRUE(rig.pumpToNotice());
+    const std::string& log = rig.control.log.Text();
+    EXPECT_TRUE(endsWith(log, "//Script has finished running at line 2.\r\n\r\n")) << log;
+    EXPECT_TRUE(rig.control.Idle());
+    EXPECT_EQ(rig.control.Title(), "Script Tool");
+    EXPECT_FALSE(rig.control.Enabled(scrcmd::Pause));
+    EXPECT_TRUE(rig.control.Enabled(scrcmd::Run));
+    EXPECT_FALSE(rig.window.readOnly);
+    EXPECT_EQ(rig.window.status, Str(3144));
+    EXPECT_EQ(link.node().received(), std::vector<std::string>{"m:90,1,7"});
+    EXPECT_EQ(link.node().value("m:90,0"), "7");
+}
+
+// A single command is one line to the node: Pause has nothing to hold, and the command ends as sent.
+TEST(ScrRunControl, PauseDuringASingleCommandHoldsNothing) {
+    NodeRig n;
+    n.link.holdAnswers(0, "m:90,1");
+    Rig& rig = n.rig;
+    ASSERT_TRUE(rig.control.SendSingleCommand("0", "m:90,1,7"));
+    ASSERT_TRUE(answerHeld(rig, n.link));
+    rig.control.PauseResume();
+    n.link.holdAnswers(-1);
+    ASSERT_TRUE(rig.pumpToNotice());
+    EXPECT_TRUE(rig.control.Idle());
+    EXPECT_EQ(rig.control.Title(), "Script Tool");
+    EXPECT_EQ(rig.window.status, "");
+    EXPECT_EQ(n.link.node().received(), std::vector<std::string>{"m:90,1,7"});
+    EXPECT_EQ(n.link.node().value("m:90,0"), "7");
+}
+
+// A wait on a line that already sent the node something goes on to its end under a pause; a wait that
+// comes first on its line is cut at once, and the line runs again from its start.
+TEST(ScrRunControl, PauseCutsAWaitOnlyWhileItsLineSentNothing) {
+    struct Case {
+        const char* name;
+        const char* line2;
+        bool cutAtOnce;
+        int pausedAt;
+    } cases[] = {
+        {"wait after the bytes", "b:1,2 waitsec(5)", false, 3},
+        {"wait before the bytes", "waitsec(5) b:1,2", true, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        NodeRig n;  // the wait ends only when the test moves time
+        testsupport::SimLink& link = n.link;
+        Rig& rig = n.rig;
+        base::FakeClock& clock = n.clock.clock();
+        rig.window.pane = std::string("< \"start\"\r\n") + k.line2 + "\r\n< \"after\"\r\n";
+        rig.control.Run();
+        ASSERT_TRUE(rig.pumpLine());
+        ASSERT_TRUE(engineWaits(clock));
+        const auto sentBefore = link.node().received();
+        rig.control.PauseResume();
+        if (!k.cutAtOnce) {
+            EXPECT_FALSE(rig.pumpToNotice(50ms));  // the line is not over yet
+            EXPECT_TRUE(rig.control.running);
+            clock.advance(base::Millis(5000));
+        }
+        ASSERT_TRUE(rig.pumpToNotice());
+        ASSERT_TRUE(rig.control.paused);
+        EXPECT_EQ(rig.control.pauseLine, k.pausedAt - 1);
+        EXPECT_EQ(link.node().received(), sentBefore);
+        EXPECT_EQ(rig.control.log.Text().find("after"), std::string::npos);
+        rig.control.PauseResume();  // resume
+        if (k.cutAtOnce) {
+            ASSERT_TRUE(engineWaits(clock));
+            clock.advance(base::Millis(5000));
+        }
+        ASSERT_TRUE(rig.pumpToNotice());
+        const std::string& log = rig.control.log.Text();
+        EXPECT_TRUE(endsWith(log, "//after\r\n\r\n//Script has finished running at line 3.\r\n\r\n")) << log;
+        EXPECT_EQ(link.node().received(), std::vector<std::string>{"datalink:2"}) << log;  // the bytes, once
+    }
+}
+
+// The node never answers a command the pause waits out: the run ends by the link's time-out with the
+// error, not as a pause whose Resume would send the command again.
+TEST(ScrRunControl, ANodeSilentWhileThePauseWaitsEndsTheRunWithTheError) {
+    NodeRig n;
+    testsupport::SimLink& link = n.link;
+    Rig& rig = n.rig;
+    base::FakeClock& clock = n.clock.clock();
+    link.node().injectFault("m:90,1,7", sim::Fault::AnswerLost);
+    rig.window.pane = "< \"start\"\r\nm:90,1,7\r\n< \"after\"\r\n";
+    rig.control.Run();
+    ASSERT_TRUE(rig.pumpLine());
+    ASSERT_TRUE(engineWaits(clock));
+    rig.control.PauseResume();
+    // The link's time-outs run out.
+    bool ended = false;
+    for (int i = 0; i < 600 && !ended; ++i) {
+        clock.advance(base::Millis(1000));
+        ended = rig.pumpToNotice(10ms);
+    }
+    ASSERT_TRUE(ended);
+    const std::string& log = rig.control.log.Text();
+    EXPECT_TRUE(rig.control.Idle()) << log;
+    EXPECT_FALSE(rig.window.readOnly);
+    EXPECT_NE(log.find("No response"), std::string::npos) << log;
+    EXPECT_TRUE(endsWith(log, "//The script has been aborted at line 2.\r\n\r\n")) << log;
+    EXPECT_EQ(log.find("paused"), std::string::npos) << log;
+    EXPECT_EQ(rig.window.status, Str(3169));
+    EXPECT_FALSE(rig.control.log.m_fileLogging);
+    EXPECT_EQ(link.node().value("m:90,0"), "7");
+    // Nothing is left to resume: the command goes out no more.
+    const int sent = timesReceived(link, "m:90,1,7");
+    EXPECT_FALSE(rig.control.Enabled(scrcmd::Pause));
+    rig.control.PauseResume();
+    EXPECT_FALSE(rig.pumpToNotice(50ms));
+    EXPECT_EQ(timesReceived(link, "m:90,1,7"), sent);
 }
 
 TEST(ScrRunControl, ARunTimeErrorLogsTheAbortLineWithoutAnEmptyLine) {

@@ -130,10 +130,13 @@ void CScrScriptEngine::OpWait() {
     const std::int64_t length = static_cast<std::int64_t>(seconds) * 1000;
     base::Clock& clock = base::clock();
     const base::TimePoint start = clock.now();
-    // Every wait takes at least one 10 ms tick; a stop or a halt ends it at once.
+    // Every wait takes at least one 10 ms tick; a stop or a halt ends it at once, and so does a pause
+    // while nothing of this line went to the node (the line can start again unchanged).
     const base::TimePoint deadline = start + base::Millis(std::max<std::int64_t>(length, 10));
     std::unique_lock<std::mutex> lk(m_mutex);
-    clock.waitUntil(lk, m_cv, deadline, [this] { return m_stop.load() || m_terminate.load(); });
+    const bool ended = clock.waitUntil(
+        lk, m_cv, deadline, [this] { return m_stop.load() || m_terminate.load() || WaitCutByPause(); });
+    m_waitCut = ended && WaitCutByPause();
 }
 
 void CScrScriptEngine::OpStatus(int code) {

@@ -1,6 +1,7 @@
 #include "ScrScriptEngine.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "ScrScripter.h"
 #include "base/Clock.h"
@@ -47,6 +48,7 @@ void CScrScriptEngine::Reset() {
     }
     m_running = 0;
     m_stop = 0;
+    m_pause = 0;
     m_timerStart.reset();
     m_timerValue = 0;
     m_pending.clear();
@@ -108,6 +110,17 @@ bool CScrScriptEngine::Start(int line, int runFlag, int notify) {
     m_exit = 0;
     m_abort = 0;
     m_goOn = true;
+    m_pause = 0;
+    m_lineSent = false;
+    m_waitCut = false;
+    // The program may have been compiled anew since the last start.
+    const int count = m_program->GetOpCodeCount();
+    m_lineStart.assign(static_cast<std::size_t>(count), false);
+    std::unordered_set<int> seen;
+    for (int i = 0; i < count; ++i) {
+        const CScrOpCode* op = m_program->GetOpCode(i);
+        if (op && seen.insert(op->GetLine()).second) m_lineStart[static_cast<std::size_t>(i)] = true;
+    }
     m_running = 1;
     {
         std::lock_guard<std::mutex> g(m_mutex);
@@ -122,6 +135,14 @@ void CScrScriptEngine::RequestStop() {
         std::lock_guard<std::mutex> g(m_mutex);
         m_stop = 1;
         m_goOn = false;
+    }
+    m_cv.notify_all();
+}
+
+void CScrScriptEngine::RequestPause() {
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_pause = 1;
     }
     m_cv.notify_all();
 }
@@ -155,6 +176,7 @@ void CScrScriptEngine::ThreadProc() {
             ovra::CancelScope cancel(&m_goOn);
             result = mode == 1 ? RunLoop() : StepLoop();
         }
+        m_pause = 0;
         // Once halting has begun no notice is sent: the host may be waiting for this thread.
         const bool terminating = m_terminate.load() != 0;
         if (m_notify && !terminating) {
@@ -222,20 +244,41 @@ void CScrScriptEngine::raiseStop() {
     m_stop = 1;
 }
 
+int CScrScriptEngine::PauseHere() {
+    m_pause = 0;
+    m_stop = 1;
+    return 0;
+}
+
 int CScrScriptEngine::ExecuteStep() {
     if (m_index < 0 || !m_program) return 0;
     m_next = std::max(m_index, 0) + 1;
     bool more = m_next <= m_program->GetOpCodeCount();
     m_jumpMark = false;
+    m_waitCut = false;
     if (ExecuteOpCode() == 0) more = false;
     if (m_jumpMark) more = true;
     const long long budget = m_budget.load();
     if (budget > 0 && ++m_executed >= budget) raiseStop();
+    if (m_stop || m_exit || m_abort) m_waitCut = false;
+    if (m_waitCut) {
+        // Nothing of this line reached the node: the pause lands at its start.
+        const int first = m_program->FindFirstOpCodeAtLine(m_curLine);
+        if (first >= 0) {
+            m_index = first;
+            m_current = m_program->GetOpCode(first);
+            return PauseHere();
+        }
+    }
     if (more) {
         m_index = m_next;
         m_current = m_program->GetOpCode(m_index);
         if (!m_current) return 0;
         m_curLine = m_current->GetLine();
+        if (m_index < static_cast<int>(m_lineStart.size()) && m_lineStart[static_cast<std::size_t>(m_index)]) {
+            m_lineSent = false;
+            if (m_pause && !(m_stop || m_exit || m_abort)) return PauseHere();
+        }
     }
     if (m_stop || m_exit || m_abort) return 0;
     return more ? 1 : 0;
@@ -264,6 +307,7 @@ int CScrScriptEngine::ExecuteOpCode() {
             break;
         case SCR_OP_MENUCMD:
         case SCR_OP_KCMD:
+            m_lineSent = true;
             if (!SendMenuCommand(op.GetInt(), n == SCR_OP_KCMD) && m_errorChecking) {
                 m_stop = 1;
                 m_abort = 1;
@@ -271,6 +315,7 @@ int CScrScriptEngine::ExecuteOpCode() {
             }
             break;
         case SCR_OP_DATALINKCMD:
+            m_lineSent = true;
             if (!SendDatalinkCommand(op.GetInt()) && m_errorChecking) {
                 m_stop = 1;
                 m_abort = 1;

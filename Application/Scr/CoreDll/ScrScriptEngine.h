@@ -66,6 +66,9 @@ public:
     bool Run(int& line, int notify);
     bool Step(int& line);
     void RequestStop();
+    // Ends the run where a line is about to start, so a run resumed at that line repeats nothing
+    // the node got; a wait is cut at once while nothing of its line went to the node.
+    void RequestPause();
     void Halt();
     bool IsHalted() const { return m_halted.load(); }
     bool IsRunning() const { return m_running.load() != 0; }
@@ -90,6 +93,9 @@ private:
     bool StopSeen() const { return m_stop.load() || m_terminate.load(); }
     void SleepJump();
     void raiseStop();
+    // The run ends here as stopped, for the pause asked; 0 for ExecuteStep.
+    int PauseHere();
+    bool WaitCutByPause() const { return m_pause.load() && !m_lineSent; }
 
     // Opcode handlers (ScrOpcodes.cpp).
     void OpLogText(int index);
@@ -131,6 +137,7 @@ private:
     std::atomic<int> m_running{0};
     std::atomic<int> m_terminate{0};
     std::atomic<int> m_stop{0};
+    std::atomic<int> m_pause{0};
     // False once a stop or halt is asked: ends the wait for a node's answer (ovra::CancelScope).
     std::atomic<bool> m_goOn{true};
     std::atomic<int> m_exit{0};
@@ -148,6 +155,11 @@ private:
 
     int m_next = 0;
     bool m_jumpMark = false;
+    // A node command went out in this pass of the current line; a wait the pause cut.
+    bool m_lineSent = false;
+    bool m_waitCut = false;
+    // Per opcode: the first of its line (where a resume starts).
+    std::vector<bool> m_lineStart;
     int m_curLine = -1;
     int m_runFlag = 0;
     CScrScripter* m_owner = nullptr;

@@ -242,6 +242,11 @@ long CScrScripter::Stop() {
     return 0;
 }
 
+long CScrScripter::Pause() {
+    m_engine.RequestPause();
+    return 0;
+}
+
 long CScrScripter::Halt() {
     m_engine.Halt();
     return 0;

@@ -61,6 +61,8 @@ public:
     long Run(int notify);
     long Step();
     long Stop();
+    // Ends the run before the next line starts (a wait of a line that sent nothing yet is cut).
+    long Pause();
     long Halt();
     long IsRunning();
     long GetActualLine(int& line);

@@ -202,9 +202,12 @@ void CScrRunControl::Restart() {
 
 void CScrRunControl::PauseResume() {
     if (!paused) {
-        if (!running) return;
+        // A single command is one line to the node: there is nothing to hold.
+        if (!running || singleCommand) return;
         paused = true;
-        m_scripter.Stop();
+        // The pause lands where a line starts: the line under way goes on to its end, so the resume
+        // that starts the next line sends the node nothing it already got.
+        m_scripter.Pause();
         m_host.TitleChanged();
         m_host.SetStatusText("Pausing the script...");
         m_host.UpdateControls();
@@ -239,8 +242,9 @@ void CScrRunControl::Stop() {
         return;
     }
     if (running) {
-        // The pause is not reported yet, so the engine may still be in its operation: the stop it was
-        // asked for takes the pause's place, and the engine's notice ends the run.
+        // The pause is not reported yet, so the engine may still be in its line: a stop takes the
+        // pause's place, and the engine's notice ends the run.
+        m_scripter.Stop();
         paused = false;
         m_host.TitleChanged();
         m_host.SetStatusText("Stopping the script...");
@@ -306,17 +310,23 @@ void CScrRunControl::OnNotice(int mode, int result, int line) {
     running = false;
     m_host.TitleChanged();
     if (result >= 0) {
+        // A pause asked in the last line finds no line to land on: the run is over.
+        paused = false;
+        m_host.TitleChanged();
         m_host.SetReadOnly(false);
         m_host.UpdateControls();
         LogMessage(3147, line + 1);
         m_host.SetStatusText(Str(3144));
         SetFileLogging(false, false);
-    } else if (paused) {
+    } else if (paused && result != -2) {
         m_host.UpdateControls();
         pauseLine = line;
         LogMessage(3158, line + 1);
         m_host.SetStatusText("The script is paused. Choose Resume to go on.");
     } else {
+        // An error ends the run even when a pause was asked: a resume would repeat the failed line.
+        paused = false;
+        m_host.TitleChanged();
         m_host.SetReadOnly(false);
         m_host.UpdateControls();
         LogMessage(result == -2 ? 3171 : 3146, line + 1);
