@@ -465,6 +465,25 @@ long CQelFarProtHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, CO
     CCfgObject* rx[4];
     const long e = TakeFrequencies(r, tx, rx);
     if (e < 0) return e;
+    // Near radios that refused the frequency both far radios took in an earlier run follow alone, unless
+    // a far radio was edited since: the far radios hold the change, and the hop is down until they do.
+    const bool farEdited = (tx[FarA] && tx[FarA]->IsModified()) || (tx[FarB] && tx[FarB]->IsModified());
+    const bool behind = std::any_of(tx, tx + FarA, [this](CCfgObject* i) { return i && m_followers.Find(i); });
+    if (behind && !farEdited) {
+        if (needed) return *needed = true, 0;
+        if (progress) progress->SetActionString(qelhop::ActionText(Setting::Frequency));
+        long result = 0;
+        for (int i : {NearA, NearB}) {
+            if (!tx[i] || !m_followers.Find(tx[i])) continue;
+            if (qelhop::Write(End(r, i, tx[i]), link, m_buffer.get(), progress) < 0)
+                result = QEL_E_UNEXPECTED;
+            else
+                m_followers.Forget(tx[i]);
+        }
+        if (result < 0) return result;
+        bool up = false;
+        return WaitUntilHopUp(up, link, m_buffer.get(), progress);
+    }
     const std::uint32_t xA = qelhop::UValue(tx[NearA]), xB = qelhop::UValue(tx[NearB]);
     const std::uint32_t yA = qelhop::UValue(tx[FarA]), yB = qelhop::UValue(tx[FarB]);
     const std::uint32_t old = oldFrequency.a;
@@ -512,8 +531,15 @@ long CQelFarProtHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, CO
             return QEL_E_UNEXPECTED;
         }
     }
-    for (int i : {NearA, NearB})
-        if (tx[i]) qelhop::Write(End(r, i, tx[i]), link, buffer, progress);
+    // A near radio that refuses what the far radios took is remembered, to follow alone on the next OK.
+    for (int i : {NearA, NearB}) {
+        if (!tx[i]) continue;
+        const int far = i == NearA ? FarA : FarB;
+        if (qelhop::Write(End(r, i, tx[i]), link, buffer, progress) < 0 && tx[order[0]])
+            m_followers.Note(tx[i], qelhop::UValue(tx[i]), tx[far], qelhop::UValue(tx[far]), true);
+        else
+            m_followers.Forget(tx[i]);
+    }
     bool up = false;
     return WaitUntilHopUp(up, link, buffer, progress);
 }
@@ -655,10 +681,11 @@ long CQelFarProtHopOrnis::SetHopParams(COvraCore* link, CQelProgressInfo* progre
     auto advance = [&] {
         if (progress) progress->SetPgPosition(++position);
     };
-    const long modulation = SetHopModulation(link, progress, capacityDue, nullptr);
-    if (modulation >= 0) {
+    // The shared settings in order; the first that fails ends them.
+    const long shared = [&]() -> long {
+        long r = SetHopModulation(link, progress, capacityDue, nullptr);
+        if (r < 0) return r;
         advance();
-        long r = 0;
         if (!increase) {
             if ((r = SetHopCapacity(link, progress, nullptr)) < 0) return r;
             advance();
@@ -676,14 +703,16 @@ long CQelFarProtHopOrnis::SetHopParams(COvraCore* link, CQelProgressInfo* progre
         if ((r = SetHopALCQ(link, progress, nullptr)) < 0) return r;
         advance();
         r = same ? SetHopScrambler(link, progress, nullptr) : SetHopScramblerDiv(link, progress, nullptr);
-        if (r < 0) return r;
-    }
+        return r < 0 ? r : 0;
+    }();
     advance();
-    // The individual settings need no hop: they go even after a failed modulation step.
+    // The individual settings are each radio's own: they go even after a failed shared step, unless the
+    // user stopped the run.
+    if (shared < 0 && progress && !progress->GetContinueFlag()) return shared;
     const long individual = SetIndividual(link, progress, nullptr);
     if (individual >= 0) advance();
-    // A failed modulation step left the shared settings unsent: the run failed.
-    return modulation < 0 && individual >= 0 ? modulation : individual;
+    // A failed shared step left its settings unsent: the run failed.
+    return shared < 0 && individual >= 0 ? shared : individual;
 }
 
 bool CQelFarProtHopOrnis::QueryNeedSetHopParams(CObjDoublet<unsigned> oldFrequency, int) {

@@ -638,3 +638,95 @@ INSTANTIATE_TEST_SUITE_P(Ends, DiversityRetriedFrequency,
                          });
 
 }  // namespace
+
+namespace {
+
+// A hot-standby hop's frequency change one radio refused, with the radios' own powers edited on the
+// second page: the first OK sends the powers whatever became of the frequency, and OK on the hop page
+// opened anew, nothing else changed, brings all four radios onto the change. Never near radios left
+// behind the far radios for good with nothing said, nor the powers dropped unsaid.
+struct RetriedHotStandby {
+    const char* name;
+    bool far;  // the far node refuses (else the near node)
+    int after;  // matching writes let through first
+    const char* nearA;  // TX frequencies after the first OK
+    const char* nearB;
+    const char* farTx;
+    std::size_t refusals;  // rows of the first OK's failure list
+    bool askedAgain;       // the reopened page shows the unsent frequency and asks before interrupting
+};
+
+void PrintTo(const RetriedHotStandby& c, std::ostream* os) { *os << c.name; }
+
+class HotStandbyRetriedFrequency : public ProtectedHopFlow, public ::testing::WithParamInterface<RetriedHotStandby> {
+protected:
+    void SetUp() override {
+        ProtectedHopFlow::SetUp();
+        for (sim::SimNode* n : {&link.node(), link.node().farNode(1)})
+            for (int fe : {3, 6}) n->setValue("k:6,5,1,100,2,2,0", "15", fe);
+    }
+};
+
+TEST_P(HotStandbyRetriedFrequency, SendsThePowersAndBringsAllFourRadiosOntoTheChange) {
+    const RetriedHotStandby& c = GetParam();
+    constexpr const char* kTx = "k:6,5,1,100,1,1,0";
+    std::vector<std::string> rows;
+    tesktest::ModalWatch<CPrgsResultDlg> failures(KeepRows(rows));
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
+    ASSERT_EQ(openHop([&](fw::PropertySheet& s) {
+                  auto* page = dynamic_cast<CHopProtectedPage*>(s.page(0));
+                  ASSERT_NE(page, nullptr);
+                  ASSERT_EQ(page->itemText(CHopProtectedPage::kTxFreq), "39010000");
+                  page->setItemText(CHopProtectedPage::kTxFreq, "39012000");
+                  s.setActivePage(1);
+                  auto* radios = dynamic_cast<CHopPageZentriRadioSetting*>(s.page(1));
+                  ASSERT_NE(radios, nullptr);
+                  for (int i = 0; i < 4; ++i) radios->setItemText(CHopPageZentriRadioSetting::kPowers[i], "7");
+                  (c.far ? *link.node().farNode(1) : link.node())
+                      .injectFault("k:6,5,1,100,1,1,1,", sim::Fault::RefuseFunctional, -1, 0, c.after);
+                  s.pressButton(fw::IdOk);
+                  if (s.isVisible()) s.pressButton(fw::IdCancel);
+              }),
+              1);
+    EXPECT_EQ(failures.count(), 1);
+    EXPECT_EQ(rows.size(), c.refusals) << ::testing::PrintToString(rows);
+    EXPECT_EQ(nearValue(kTx, 3), c.nearA);
+    EXPECT_EQ(nearValue(kTx, 6), c.nearB);
+    EXPECT_EQ(farValue(kTx, 3), c.farTx);
+    EXPECT_EQ(farValue(kTx, 6), c.farTx);
+    for (int fe : {3, 6}) {
+        EXPECT_EQ(nearValue("k:6,5,1,100,2,2,0", fe), "7") << "near " << fe;
+        EXPECT_EQ(farValue("k:6,5,1,100,2,2,0", fe), "7") << "far " << fe;
+    }
+
+    link.node().clearFaults();
+    link.node().farNode(1)->clearFaults();
+    int questions = 0;
+    ui.onMessage([&](const fw::MessageRequest&) { return ++questions, int(fw::IdYes); });
+    ASSERT_EQ(openHop([&](fw::PropertySheet& s) {
+                  s.pressButton(fw::IdOk);
+                  if (s.isVisible()) s.pressButton(fw::IdCancel);
+              }),
+              1);
+    EXPECT_EQ(questions, c.askedAgain ? 1 : 0);
+    EXPECT_EQ(failures.count(), 1) << "the second OK failed: " << ::testing::PrintToString(rows);
+    for (int fe : {3, 6}) {
+        EXPECT_EQ(nearValue(kTx, fe), "38002000") << "near " << fe;
+        EXPECT_EQ(farValue(kTx, fe), "39012000") << "far " << fe;
+        EXPECT_EQ(nearValue("k:6,5,1,100,1,2,0", fe), nearValue("k:6,5,1,100,1,2,0", 3)) << "near RX " << fe;
+        CCfgObject* item = app->GetNodePtr()->SeekCfgObject(fe, 1105, CFG_NO_PARAM, CFG_NO_PARAM);
+        ASSERT_NE(item, nullptr);
+        EXPECT_FALSE(item->IsModified()) << "near " << fe << " has it";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, HotStandbyRetriedFrequency,
+    ::testing::Values(
+        // The far radio written first refuses: no radio moves, the powers go all the same.
+        RetriedHotStandby{"FarRefused", true, 0, "38000000", "38000000", "39010000", 1, true},
+        RetriedHotStandby{"NearRefused", false, 0, "38000000", "38000000", "39012000", 2, false},
+        RetriedHotStandby{"NearBRefused", false, 1, "38002000", "38000000", "39012000", 1, false}),
+    [](const ::testing::TestParamInfo<RetriedHotStandby>& i) { return std::string(i.param.name); });
+
+}  // namespace
