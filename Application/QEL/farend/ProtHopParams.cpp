@@ -465,16 +465,23 @@ long CQelFarProtHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, CO
     CCfgObject* rx[4];
     const long e = TakeFrequencies(r, tx, rx);
     if (e < 0) return e;
-    // Near radios that refused the frequency both far radios took in an earlier run follow alone, unless
-    // a far radio was edited since: the far radios hold the change, and the hop is down until they do.
-    const bool farEdited = (tx[FarA] && tx[FarA]->IsModified()) || (tx[FarB] && tx[FarB]->IsModified());
+    // Near radios that refused the frequency both far radios took in an earlier run follow alone first:
+    // the far radios hold that change, and the hop is down until the near radios do. A frequency edited
+    // since is then sent from there.
     const bool behind = std::any_of(tx, tx + FarA, [this](CCfgObject* i) { return i && m_followers.Find(i); });
-    if (behind && !farEdited) {
+    std::optional<std::int32_t> spacing;
+    if (behind) {
         if (needed) return *needed = true, 0;
+        const bool edited = std::any_of(tx, tx + 4, [this](CCfgObject* i) {
+            return i && i->IsModified() && !m_followers.Find(i);
+        });
         if (progress) progress->SetActionString(qelhop::ActionText(Setting::Frequency));
         long result = 0;
         for (int i : {NearA, NearB}) {
-            if (!tx[i] || !m_followers.Find(tx[i])) continue;
+            const qelhop::Followers::Entry* f = tx[i] ? m_followers.Find(tx[i]) : nullptr;
+            if (!f) continue;
+            // The RX frequencies read before moved with the TX: the spacing is the one of the change.
+            spacing = static_cast<std::int32_t>(f->farValue - f->nearValue);
             if (qelhop::Write(End(r, i, tx[i]), link, m_buffer.get(), progress) < 0)
                 result = QEL_E_UNEXPECTED;
             else
@@ -482,7 +489,7 @@ long CQelFarProtHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, CO
         }
         if (result < 0) return result;
         bool up = false;
-        return WaitUntilHopUp(up, link, m_buffer.get(), progress);
+        if (const long w = WaitUntilHopUp(up, link, m_buffer.get(), progress); w < 0 || !edited) return w;
     }
     const std::uint32_t xA = qelhop::UValue(tx[NearA]), xB = qelhop::UValue(tx[NearB]);
     const std::uint32_t yA = qelhop::UValue(tx[FarA]), yB = qelhop::UValue(tx[FarB]);
@@ -491,9 +498,9 @@ long CQelFarProtHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, CO
     if (old == 0xFFFFFFFFu || AnyUnread(tx) || Unread(rx[NearB])) return RefuseUnknownStep(r, tx, progress, needed);
     if (!r.nearRadio[1] || (tx[NearB] && tx[NearB]->IsModified())) return QEL_E_UNEXPECTED;
     // Duplex spacing of the pair, known once near radio B's RX frequency was read.
-    const std::int32_t d = rx[NearB] && rx[NearB]->IsReadAlready()
-                               ? static_cast<std::int32_t>(qelhop::UValue(rx[NearB]) - xB)
-                               : 0;
+    const std::int32_t d = spacing                                    ? *spacing
+                           : rx[NearB] && rx[NearB]->IsReadAlready() ? static_cast<std::int32_t>(qelhop::UValue(rx[NearB]) - xB)
+                                                                     : 0;
     const std::uint32_t ud = static_cast<std::uint32_t>(d);
     const bool settled = d > 0 ? old == xA + ud && xA == xB && yA == yB && yA == xA + ud
                                : old == xA && xA == xB && yA - ud == yB - ud && xA == yA - ud;

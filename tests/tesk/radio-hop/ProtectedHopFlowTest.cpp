@@ -643,8 +643,9 @@ namespace {
 
 // A hot-standby hop's frequency change one radio refused, with the radios' own powers edited on the
 // second page: the first OK sends the powers whatever became of the frequency, and OK on the hop page
-// opened anew, nothing else changed, brings all four radios onto the change. Never near radios left
-// behind the far radios for good with nothing said, nor the powers dropped unsaid.
+// opened anew, nothing else changed or a further change made, brings all four radios onto the change.
+// Never near radios left behind the far radios for good, or a further change dropped, with nothing said,
+// nor the powers dropped unsaid.
 struct RetriedHotStandby {
     const char* name;
     bool far;  // the far node refuses (else the near node)
@@ -654,6 +655,7 @@ struct RetriedHotStandby {
     const char* farTx;
     std::size_t refusals;  // rows of the first OK's failure list
     bool askedAgain;       // the reopened page shows the unsent frequency and asks before interrupting
+    bool movedAgain = false;  // the reopened page is given a further change: 2000 kHz up
 };
 
 void PrintTo(const RetriedHotStandby& c, std::ostream* os) { *os << c.name; }
@@ -704,15 +706,18 @@ TEST_P(HotStandbyRetriedFrequency, SendsThePowersAndBringsAllFourRadiosOntoTheCh
     int questions = 0;
     ui.onMessage([&](const fw::MessageRequest&) { return ++questions, int(fw::IdYes); });
     ASSERT_EQ(openHop([&](fw::PropertySheet& s) {
+                  auto* page = dynamic_cast<CHopProtectedPage*>(s.page(0));
+                  ASSERT_NE(page, nullptr);
+                  if (c.movedAgain) page->setItemText(CHopProtectedPage::kTxFreq, "39014000");
                   s.pressButton(fw::IdOk);
                   if (s.isVisible()) s.pressButton(fw::IdCancel);
               }),
               1);
-    EXPECT_EQ(questions, c.askedAgain ? 1 : 0);
+    EXPECT_EQ(questions, c.askedAgain || c.movedAgain ? 1 : 0);
     EXPECT_EQ(failures.count(), 1) << "the second OK failed: " << ::testing::PrintToString(rows);
     for (int fe : {3, 6}) {
-        EXPECT_EQ(nearValue(kTx, fe), "38002000") << "near " << fe;
-        EXPECT_EQ(farValue(kTx, fe), "39012000") << "far " << fe;
+        EXPECT_EQ(nearValue(kTx, fe), c.movedAgain ? "38004000" : "38002000") << "near " << fe;
+        EXPECT_EQ(farValue(kTx, fe), c.movedAgain ? "39014000" : "39012000") << "far " << fe;
         EXPECT_EQ(nearValue("k:6,5,1,100,1,2,0", fe), nearValue("k:6,5,1,100,1,2,0", 3)) << "near RX " << fe;
         CCfgObject* item = app->GetNodePtr()->SeekCfgObject(fe, 1105, CFG_NO_PARAM, CFG_NO_PARAM);
         ASSERT_NE(item, nullptr);
@@ -726,7 +731,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The far radio written first refuses: no radio moves, the powers go all the same.
         RetriedHotStandby{"FarRefused", true, 0, "38000000", "38000000", "39010000", 1, true},
         RetriedHotStandby{"NearRefused", false, 0, "38000000", "38000000", "39012000", 2, false},
-        RetriedHotStandby{"NearBRefused", false, 1, "38002000", "38000000", "39012000", 1, false}),
+        RetriedHotStandby{"NearBRefused", false, 1, "38002000", "38000000", "39012000", 1, false},
+        RetriedHotStandby{"NearBRefusedThenMovedAgain", false, 1, "38002000", "38000000", "39012000", 1, false,
+                          true}),
     [](const ::testing::TestParamInfo<RetriedHotStandby>& i) { return std::string(i.param.name); });
 
 }  // namespace
