@@ -13,6 +13,7 @@
 #include "base/Clock.h"
 #include "farend/QelFarNode.h"
 #include "farend/QelFarRadio.h"
+#include "ovra/OvraCore.h"
 #include "units/RadioCommon.h"
 
 using qelhop::Setting;
@@ -229,6 +230,9 @@ long CQelFarProtHopOrnis::WriteFour(Setting setting, const Radios& r, CCfgObject
     BYTE* buffer = m_buffer.get();
     const int order[2] = {index == 1 ? FarA : FarB, index == 1 ? FarB : FarA};
     const bool reset = modulation && !capacityAlsoChanges;
+    // Once a far radio has the value the other radios follow, also after the user's Cancel: ends that
+    // disagree break the hop.
+    std::optional<ovra::CleanupScope> follow;
     if (items[order[0]]) {
         // The first far radio is written plainly; once it changed, the second may answer over a
         // hop that is already broken.
@@ -237,6 +241,7 @@ long CQelFarProtHopOrnis::WriteFour(Setting setting, const Radios& r, CCfgObject
             others.RestoreAllBut(nullptr);
             return QEL_E_UNEXPECTED;
         }
+        follow.emplace();
         if (items[order[1]]) {
             const QelHopEnd second = End(r, order[1], items[order[1]]);
             e = modulation ? qelhop::Write(second, link, buffer, progress)
@@ -260,6 +265,7 @@ long CQelFarProtHopOrnis::WriteFour(Setting setting, const Radios& r, CCfgObject
             if (i == NearB) base::sleepMs(3000);
         }
     }
+    follow.reset();
     bool up = false;
     return WaitUntilHopUp(up, link, buffer, progress);
 }
@@ -442,7 +448,12 @@ long CQelFarProtHopOrnis::SetHopCapacity(COvraCore* link, CQelProgressInfo* prog
             return QEL_E_UNEXPECTED;
         }
     }
-    if (items[NearA]) qelhop::Write(QelHopEnd{items[NearA], 0, 1}, link, buffer, progress);
+    if (items[NearA]) {
+        // The far end has it: the near end follows, also after the user's Cancel.
+        std::optional<ovra::CleanupScope> follow;
+        if (items[FarA]) follow.emplace();
+        qelhop::Write(QelHopEnd{items[NearA], 0, 1}, link, buffer, progress);
+    }
     bool up = false;
     return WaitUntilHopUp(up, link, buffer, progress);
 }
@@ -526,13 +537,16 @@ long CQelFarProtHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, CO
     }
     BYTE* buffer = m_buffer.get();
     const int order[2] = {index == 1 ? FarA : FarB, index == 1 ? FarB : FarA};
+    std::optional<ovra::CleanupScope> follow;
     if (tx[order[0]]) {
         // As in WriteFour: the first far radio must take the frequency (a refusal stops here, both
-        // near radios untouched); the second may answer over a hop that the first one broke.
+        // near radios untouched); the second may answer over a hop that the first one broke. From
+        // then on the others follow, also after the user's Cancel.
         if (qelhop::Write(End(r, order[0], tx[order[0]]), link, buffer, progress) < 0) {
             others.RestoreAllBut(nullptr);
             return QEL_E_UNEXPECTED;
         }
+        follow.emplace();
         if (tx[order[1]] && WriteIgnoring(End(r, order[1], tx[order[1]]), link, buffer, progress) < 0) {
             others.RestoreAllBut(tx[order[0]]);
             return QEL_E_UNEXPECTED;
@@ -547,6 +561,7 @@ long CQelFarProtHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, CO
         else
             m_followers.Forget(tx[i]);
     }
+    follow.reset();
     bool up = false;
     return WaitUntilHopUp(up, link, buffer, progress);
 }
@@ -661,6 +676,9 @@ long CQelFarProtHopOrnis::SetHopFrequencyDiv(CObjDoublet<unsigned> oldFrequency,
         }
         if (nearTx && nearTx->IsModified()) {
             const bool following = m_followers.Find(nearTx) != nullptr;
+            // A near radio whose far radio took its frequency follows, also after the user's Cancel.
+            std::optional<ovra::CleanupScope> follow;
+            if (farTook) follow.emplace();
             const long w = qelhop::Write(End(r, nearEnd, nearTx), link, buffer, progress);
             if (w < 0 && farTook)
                 m_followers.Note(nearTx, qelhop::UValue(nearTx), farTx, qelhop::UValue(farTx), true);

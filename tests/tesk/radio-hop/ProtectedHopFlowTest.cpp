@@ -24,6 +24,7 @@
 #include "radio-hop/RadioHopSheets.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "tesk/CancelWhenOffered.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
@@ -735,5 +736,79 @@ INSTANTIATE_TEST_SUITE_P(
         RetriedHotStandby{"NearBRefusedThenMovedAgain", false, 1, "38002000", "38000000", "39012000", 1, false,
                           true}),
     [](const ::testing::TestParamInfo<RetriedHotStandby>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The user cancels a hot-standby hop's change while the second far radio's answer is out (it took the
+// value, its answer is lost): the far radios hold the change, so the near radios still follow, or the hop
+// is left with its ends apart. Nothing else goes out after the Cancel.
+struct CancelledShared {
+    const char* name;
+    const char* write;  // the setting's write command head
+    const char* read;   // its read command
+    std::function<void(CHopProtectedPage&)> edit;
+    const char* farValue;  // what every radio holds after
+    const char* nearValue;
+};
+
+void PrintTo(const CancelledShared& c, std::ostream* os) { *os << c.name; }
+
+class ProtectedHopCancelled : public ProtectedHopFlow, public ::testing::WithParamInterface<CancelledShared> {};
+
+TEST_P(ProtectedHopCancelled, AfterTheFarRadiosTookTheChangeStillBringsTheNearRadiosOver) {
+    const CancelledShared& c = GetParam();
+    // Far radio B (fe 6) is written first; far radio A (fe 3) takes it without an answer.
+    link.node().farNode(1)->injectFault(c.write, sim::Fault::AnswerLost, -1, 0, 1);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
+    int pressed = 0;
+    bool finished = true;
+    openHop([&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopProtectedPage*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        c.edit(*page);
+        link.node().clearReceived();
+        {
+            tesktest::CancelWhenOffered cancel(clock->clock(), [&] { return writes(c.write).size() == 2; });
+            s.pressButton(fw::IdOk);
+            pressed = cancel.pressed;
+        }
+        finished = page->IsDone();
+        if (s.isVisible()) s.pressButton(fw::IdCancel);
+    });
+    ASSERT_EQ(pressed, 1);
+    EXPECT_FALSE(finished) << "a cancelled run leaves the page unfinished";
+    for (int fe : {3, 6}) {
+        EXPECT_EQ(farValue(c.read, fe), c.farValue) << "far " << fe;
+        EXPECT_EQ(nearValue(c.read, fe), c.nearValue) << "near " << fe;
+    }
+    // The far radios B then A, then the near radios: nothing else went out after the Cancel.
+    const std::vector<std::string> got = writes(c.write);
+    ASSERT_EQ(got.size(), 4u) << ::testing::PrintToString(got);
+    EXPECT_EQ(got[0].substr(0, 5), "far6:");
+    EXPECT_EQ(got[1].substr(0, 5), "far3:");
+    EXPECT_EQ(got[2].substr(0, 5), "near:");
+    EXPECT_EQ(got[3].substr(0, 5), "near:");
+    EXPECT_TRUE(writes("k:6,5,1,100,2,2,1,").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ProtectedHopCancelled,
+    ::testing::Values(CancelledShared{"Frequency", "k:6,5,1,100,1,1,1,", "k:6,5,1,100,1,1,0",
+                                      [](CHopProtectedPage& page) {
+                                          page.setItemText(CHopProtectedPage::kTxFreq, "39012000");
+                                      },
+                                      "39012000", "38002000"},
+                      CancelledShared{"Interleave", "k:6,5,1,100,4,1,", "k:6,5,1,100,4,0",
+                                      [](CHopProtectedPage& page) {
+                                          auto* il = page.control<QComboBox>(CHopProtectedPage::kInterleave);
+                                          ASSERT_NE(il, nullptr);
+                                          ASSERT_EQ(il->currentIndex(), 2);
+                                          il->setCurrentIndex(0);
+                                      },
+                                      "0", "0"}),
+    [](const ::testing::TestParamInfo<CancelledShared>& i) { return std::string(i.param.name); });
 
 }  // namespace
