@@ -3,13 +3,16 @@
 // far refusal leaves, the BER gating check and a far radio of the other family.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <chrono>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NodeModel/QelNe.h"
@@ -810,5 +813,93 @@ INSTANTIATE_TEST_SUITE_P(
                                       },
                                       "0", "0"}),
     [](const ::testing::TestParamInfo<CancelledShared>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Presses the hop run's Cancel as the node answers the command (the user's press as the answer comes
+// back); counts the presses.
+void CancelAsAnswered(testsupport::SimLink& link, const std::string& command, int& pressed) {
+    link.setBetween([&link, command, &pressed](testsupport::SimLink::Moment moment) {
+        const auto& got = link.node().received();
+        if (moment != testsupport::SimLink::Moment::AfterNode || pressed || got.empty() || got.back() != command) return;
+        // The run holds here until its window offers Cancel (it may not show yet); the bound only keeps a
+        // window that never offers it from hanging the test.
+        for (int look = 0; look < 20000 && !pressed; ++look) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [&pressed] {
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (auto* d = dynamic_cast<CPrgsDlg*>(w);
+                            d && d->isVisible() && d->windowTitle() == QStringLiteral("Setting hop parameters...") &&
+                            d->CancelButton()->isEnabled()) {
+                            d->CancelButton()->click();
+                            ++pressed;
+                            return;
+                        }
+                },
+                Qt::BlockingQueuedConnection);
+            if (!pressed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+}
+
+// The hop's capacity: the Cancel lands as the far end answers that it took it; the near end is still
+// given it, or the two ends carry different capacities.
+TEST_F(ProtectedHopFlow, ACancelAsTheFarEndTakesTheCapacityStillGivesItToTheNearEnd) {
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
+    const std::string nearBefore = link.node().value("k:6,5,1,200,1,0").value_or("<none>");
+    int pressed = 0;
+    std::string chosen;
+    openHop([&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopProtectedPage*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        auto* box = page->control<QComboBox>(CHopProtectedPage::kCapacity);
+        ASSERT_NE(box, nullptr);
+        box->setCurrentIndex(box->currentIndex() == 0 ? 1 : 0);
+        chosen = std::to_string(box->currentIndex() + 1);
+        CancelAsAnswered(link, "k:20,1,1,0,k:6,5,1,200,1," + chosen, pressed);
+        s.pressButton(fw::IdOk);
+        if (s.isVisible()) s.pressButton(fw::IdCancel);
+    });
+    link.setBetween(nullptr);
+    ASSERT_EQ(pressed, 1);
+    ASSERT_NE(chosen, nearBefore);
+    EXPECT_EQ(link.node().farNode(1)->value("k:6,5,1,200,1,0").value_or("<none>"), chosen);
+    EXPECT_EQ(link.node().value("k:6,5,1,200,1,0").value_or("<none>"), chosen);
+}
+
+// A diversity hop: the user's Cancel lands as pair A's far radio answers that it took the new frequency.
+// Its near radio is still given it, or pair A is left split; pair B is left alone.
+class DiversityCancelled : public ProtectedHopFlow {
+protected:
+    void SetUp() override {
+        ProtectedHopFlow::SetUp();
+        for (const char* key : {"k:6,5,72,200,3,0", "k:6,5,72,200,3,99"}) link.node().setValue(key, "2");
+    }
+};
+
+TEST_F(DiversityCancelled, AFarRadioThatTookTheFrequencyHasItsNearRadioFollow) {
+    const std::string farWrite = "k:20,1,1,3,k:6,5,1,100,1,1,1,39012000";
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
+    int pressed = 0;
+    CancelAsAnswered(link, farWrite, pressed);
+    openHop([&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopProtectedPage*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        page->setItemText(CHopProtectedPage::kTxFreq, "39012000");
+        s.pressButton(fw::IdOk);
+        if (s.isVisible()) s.pressButton(fw::IdCancel);
+    });
+    link.setBetween(nullptr);
+    ASSERT_EQ(pressed, 1);
+    EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", 3), "39012000");
+    EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", 3), "38002000");
+    EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", 6), "39010000");
+    EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", 6), "38000000");
+}
 
 }  // namespace
