@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <ostream>
@@ -819,31 +821,46 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 // Presses the hop run's Cancel as the node answers the command (the user's press as the answer comes
-// back); counts the presses.
-void CancelAsAnswered(testsupport::SimLink& link, const std::string& command, int& pressed) {
-    link.setBetween([&link, command, &pressed](testsupport::SimLink::Moment moment) {
-        const auto& got = link.node().received();
-        if (moment != testsupport::SimLink::Moment::AfterNode || pressed || got.empty() || got.back() != command) return;
-        // The run holds here until its window offers Cancel (it may not show yet); the bound only keeps a
-        // window that never offers it from hanging the test.
-        for (int look = 0; look < 20000 && !pressed; ++look) {
-            QMetaObject::invokeMethod(
-                qApp,
-                [&pressed] {
-                    for (QWidget* w : QApplication::topLevelWidgets())
-                        if (auto* d = dynamic_cast<CPrgsDlg*>(w);
-                            d && d->isVisible() && d->windowTitle() == QStringLiteral("Setting hop parameters...") &&
-                            d->CancelButton()->isEnabled()) {
-                            d->CancelButton()->click();
-                            ++pressed;
-                            return;
-                        }
-                },
-                Qt::BlockingQueuedConnection);
-            if (!pressed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
-}
+// back): the run holds there until the window, on the user-interface thread, has taken the press.
+class CancelAsAnswered {
+public:
+    CancelAsAnswered(testsupport::SimLink& link, const std::string& command) : m_link(link) {
+        link.setBetween([this, command](testsupport::SimLink::Moment moment) {
+            const auto& got = m_link.node().received();
+            if (moment != testsupport::SimLink::Moment::AfterNode || m_due || got.empty() || got.back() != command)
+                return;
+            m_due = true;
+            // The bound only keeps a window that never offers Cancel from hanging the test.
+            for (int look = 0; look < 20000 && !pressed; ++look) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        QObject::connect(&m_poke, &QTimer::timeout, [this] { Look(); });
+        m_poke.start(1);
+    }
+    ~CancelAsAnswered() {
+        m_poke.stop();
+        m_link.setBetween(nullptr);
+    }
+    CancelAsAnswered(const CancelAsAnswered&) = delete;
+    CancelAsAnswered& operator=(const CancelAsAnswered&) = delete;
+
+    std::atomic<int> pressed{0};
+
+private:
+    void Look() {
+        if (!m_due || pressed) return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<CPrgsDlg*>(w);
+                d && d->isVisible() && d->windowTitle() == QStringLiteral("Setting hop parameters...") &&
+                d->CancelButton()->isEnabled()) {
+                d->CancelButton()->click();
+                ++pressed;
+                return;
+            }
+    }
+    testsupport::SimLink& m_link;
+    std::atomic<bool> m_due{false};
+    QTimer m_poke;
+};
 
 // The hop's capacity: the Cancel lands as the far end answers that it took it; the near end is still
 // given it, or the two ends carry different capacities.
@@ -860,11 +877,11 @@ TEST_F(ProtectedHopFlow, ACancelAsTheFarEndTakesTheCapacityStillGivesItToTheNear
         ASSERT_NE(box, nullptr);
         box->setCurrentIndex(box->currentIndex() == 0 ? 1 : 0);
         chosen = std::to_string(box->currentIndex() + 1);
-        CancelAsAnswered(link, "k:20,1,1,0,k:6,5,1,200,1," + chosen, pressed);
+        CancelAsAnswered cancel(link, "k:20,1,1,0,k:6,5,1,200,1," + chosen);
         s.pressButton(fw::IdOk);
+        pressed = cancel.pressed;
         if (s.isVisible()) s.pressButton(fw::IdCancel);
     });
-    link.setBetween(nullptr);
     ASSERT_EQ(pressed, 1);
     ASSERT_NE(chosen, nearBefore);
     EXPECT_EQ(link.node().farNode(1)->value("k:6,5,1,200,1,0").value_or("<none>"), chosen);
@@ -886,15 +903,15 @@ TEST_F(DiversityCancelled, AFarRadioThatTookTheFrequencyHasItsNearRadioFollow) {
     tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
     ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
     int pressed = 0;
-    CancelAsAnswered(link, farWrite, pressed);
     openHop([&](fw::PropertySheet& s) {
         auto* page = dynamic_cast<CHopProtectedPage*>(s.page(0));
         ASSERT_NE(page, nullptr);
         page->setItemText(CHopProtectedPage::kTxFreq, "39012000");
+        CancelAsAnswered cancel(link, farWrite);
         s.pressButton(fw::IdOk);
+        pressed = cancel.pressed;
         if (s.isVisible()) s.pressButton(fw::IdCancel);
     });
-    link.setBetween(nullptr);
     ASSERT_EQ(pressed, 1);
     EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", 3), "39012000");
     EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", 3), "38002000");
