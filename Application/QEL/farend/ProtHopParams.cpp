@@ -13,6 +13,7 @@
 #include "base/Clock.h"
 #include "farend/QelFarNode.h"
 #include "farend/QelFarRadio.h"
+#include "ovra/OvraCore.h"
 #include "units/RadioCommon.h"
 
 using qelhop::Setting;
@@ -229,6 +230,9 @@ long CQelFarProtHopOrnis::WriteFour(Setting setting, const Radios& r, CCfgObject
     BYTE* buffer = m_buffer.get();
     const int order[2] = {index == 1 ? FarA : FarB, index == 1 ? FarB : FarA};
     const bool reset = modulation && !capacityAlsoChanges;
+    // Once a far radio has the value the other radios follow, also after the user's Cancel: ends that
+    // disagree break the hop.
+    std::optional<ovra::CleanupScope> follow;
     if (items[order[0]]) {
         // The first far radio is written plainly; once it changed, the second may answer over a
         // hop that is already broken.
@@ -237,6 +241,7 @@ long CQelFarProtHopOrnis::WriteFour(Setting setting, const Radios& r, CCfgObject
             others.RestoreAllBut(nullptr);
             return QEL_E_UNEXPECTED;
         }
+        follow.emplace();
         if (items[order[1]]) {
             const QelHopEnd second = End(r, order[1], items[order[1]]);
             e = modulation ? qelhop::Write(second, link, buffer, progress)
@@ -260,6 +265,7 @@ long CQelFarProtHopOrnis::WriteFour(Setting setting, const Radios& r, CCfgObject
             if (i == NearB) base::sleepMs(3000);
         }
     }
+    follow.reset();
     bool up = false;
     return WaitUntilHopUp(up, link, buffer, progress);
 }
@@ -442,7 +448,12 @@ long CQelFarProtHopOrnis::SetHopCapacity(COvraCore* link, CQelProgressInfo* prog
             return QEL_E_UNEXPECTED;
         }
     }
-    if (items[NearA]) qelhop::Write(QelHopEnd{items[NearA], 0, 1}, link, buffer, progress);
+    if (items[NearA]) {
+        // The far end has it: the near end follows, also after the user's Cancel.
+        std::optional<ovra::CleanupScope> follow;
+        if (items[FarA]) follow.emplace();
+        qelhop::Write(QelHopEnd{items[NearA], 0, 1}, link, buffer, progress);
+    }
     bool up = false;
     return WaitUntilHopUp(up, link, buffer, progress);
 }
@@ -465,6 +476,32 @@ long CQelFarProtHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, CO
     CCfgObject* rx[4];
     const long e = TakeFrequencies(r, tx, rx);
     if (e < 0) return e;
+    // Near radios that refused the frequency both far radios took in an earlier run follow alone first:
+    // the far radios hold that change, and the hop is down until the near radios do. A frequency edited
+    // since is then sent from there.
+    const bool behind = std::any_of(tx, tx + FarA, [this](CCfgObject* i) { return i && m_followers.Find(i); });
+    std::optional<std::int32_t> spacing;
+    if (behind) {
+        if (needed) return *needed = true, 0;
+        const bool edited = std::any_of(tx, tx + 4, [this](CCfgObject* i) {
+            return i && i->IsModified() && !m_followers.Find(i);
+        });
+        if (progress) progress->SetActionString(qelhop::ActionText(Setting::Frequency));
+        long result = 0;
+        for (int i : {NearA, NearB}) {
+            const qelhop::Followers::Entry* f = tx[i] ? m_followers.Find(tx[i]) : nullptr;
+            if (!f) continue;
+            // The RX frequencies read before moved with the TX: the spacing is the one of the change.
+            spacing = static_cast<std::int32_t>(f->farValue - f->nearValue);
+            if (qelhop::Write(End(r, i, tx[i]), link, m_buffer.get(), progress) < 0)
+                result = QEL_E_UNEXPECTED;
+            else
+                m_followers.Forget(tx[i]);
+        }
+        if (result < 0) return result;
+        bool up = false;
+        if (const long w = WaitUntilHopUp(up, link, m_buffer.get(), progress); w < 0 || !edited) return w;
+    }
     const std::uint32_t xA = qelhop::UValue(tx[NearA]), xB = qelhop::UValue(tx[NearB]);
     const std::uint32_t yA = qelhop::UValue(tx[FarA]), yB = qelhop::UValue(tx[FarB]);
     const std::uint32_t old = oldFrequency.a;
@@ -472,9 +509,9 @@ long CQelFarProtHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, CO
     if (old == 0xFFFFFFFFu || AnyUnread(tx) || Unread(rx[NearB])) return RefuseUnknownStep(r, tx, progress, needed);
     if (!r.nearRadio[1] || (tx[NearB] && tx[NearB]->IsModified())) return QEL_E_UNEXPECTED;
     // Duplex spacing of the pair, known once near radio B's RX frequency was read.
-    const std::int32_t d = rx[NearB] && rx[NearB]->IsReadAlready()
-                               ? static_cast<std::int32_t>(qelhop::UValue(rx[NearB]) - xB)
-                               : 0;
+    const std::int32_t d = spacing                                    ? *spacing
+                           : rx[NearB] && rx[NearB]->IsReadAlready() ? static_cast<std::int32_t>(qelhop::UValue(rx[NearB]) - xB)
+                                                                     : 0;
     const std::uint32_t ud = static_cast<std::uint32_t>(d);
     const bool settled = d > 0 ? old == xA + ud && xA == xB && yA == yB && yA == xA + ud
                                : old == xA && xA == xB && yA - ud == yB - ud && xA == yA - ud;
@@ -500,20 +537,31 @@ long CQelFarProtHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, CO
     }
     BYTE* buffer = m_buffer.get();
     const int order[2] = {index == 1 ? FarA : FarB, index == 1 ? FarB : FarA};
+    std::optional<ovra::CleanupScope> follow;
     if (tx[order[0]]) {
         // As in WriteFour: the first far radio must take the frequency (a refusal stops here, both
-        // near radios untouched); the second may answer over a hop that the first one broke.
+        // near radios untouched); the second may answer over a hop that the first one broke. From
+        // then on the others follow, also after the user's Cancel.
         if (qelhop::Write(End(r, order[0], tx[order[0]]), link, buffer, progress) < 0) {
             others.RestoreAllBut(nullptr);
             return QEL_E_UNEXPECTED;
         }
+        follow.emplace();
         if (tx[order[1]] && WriteIgnoring(End(r, order[1], tx[order[1]]), link, buffer, progress) < 0) {
             others.RestoreAllBut(tx[order[0]]);
             return QEL_E_UNEXPECTED;
         }
     }
-    for (int i : {NearA, NearB})
-        if (tx[i]) qelhop::Write(End(r, i, tx[i]), link, buffer, progress);
+    // A near radio that refuses what the far radios took is remembered, to follow alone on the next OK.
+    for (int i : {NearA, NearB}) {
+        if (!tx[i]) continue;
+        const int far = i == NearA ? FarA : FarB;
+        if (qelhop::Write(End(r, i, tx[i]), link, buffer, progress) < 0 && tx[order[0]])
+            m_followers.Note(tx[i], qelhop::UValue(tx[i]), tx[far], qelhop::UValue(tx[far]), true);
+        else
+            m_followers.Forget(tx[i]);
+    }
+    follow.reset();
     bool up = false;
     return WaitUntilHopUp(up, link, buffer, progress);
 }
@@ -628,6 +676,9 @@ long CQelFarProtHopOrnis::SetHopFrequencyDiv(CObjDoublet<unsigned> oldFrequency,
         }
         if (nearTx && nearTx->IsModified()) {
             const bool following = m_followers.Find(nearTx) != nullptr;
+            // A near radio whose far radio took its frequency follows, also after the user's Cancel.
+            std::optional<ovra::CleanupScope> follow;
+            if (farTook) follow.emplace();
             const long w = qelhop::Write(End(r, nearEnd, nearTx), link, buffer, progress);
             if (w < 0 && farTook)
                 m_followers.Note(nearTx, qelhop::UValue(nearTx), farTx, qelhop::UValue(farTx), true);
@@ -655,10 +706,11 @@ long CQelFarProtHopOrnis::SetHopParams(COvraCore* link, CQelProgressInfo* progre
     auto advance = [&] {
         if (progress) progress->SetPgPosition(++position);
     };
-    const long modulation = SetHopModulation(link, progress, capacityDue, nullptr);
-    if (modulation >= 0) {
+    // The shared settings in order; the first that fails ends them.
+    const long shared = [&]() -> long {
+        long r = SetHopModulation(link, progress, capacityDue, nullptr);
+        if (r < 0) return r;
         advance();
-        long r = 0;
         if (!increase) {
             if ((r = SetHopCapacity(link, progress, nullptr)) < 0) return r;
             advance();
@@ -676,14 +728,16 @@ long CQelFarProtHopOrnis::SetHopParams(COvraCore* link, CQelProgressInfo* progre
         if ((r = SetHopALCQ(link, progress, nullptr)) < 0) return r;
         advance();
         r = same ? SetHopScrambler(link, progress, nullptr) : SetHopScramblerDiv(link, progress, nullptr);
-        if (r < 0) return r;
-    }
+        return r < 0 ? r : 0;
+    }();
     advance();
-    // The individual settings need no hop: they go even after a failed modulation step.
+    // The individual settings are each radio's own: they go even after a failed shared step, unless the
+    // user stopped the run.
+    if (shared < 0 && progress && !progress->GetContinueFlag()) return shared;
     const long individual = SetIndividual(link, progress, nullptr);
     if (individual >= 0) advance();
-    // A failed modulation step left the shared settings unsent: the run failed.
-    return modulation < 0 && individual >= 0 ? modulation : individual;
+    // A failed shared step left its settings unsent: the run failed.
+    return shared < 0 && individual >= 0 ? shared : individual;
 }
 
 bool CQelFarProtHopOrnis::QueryNeedSetHopParams(CObjDoublet<unsigned> oldFrequency, int) {

@@ -60,8 +60,10 @@ int Attr(CCfgObject* item) {
 }
 
 unsigned UValue(CCfgObject* item) {
-    auto* u = dynamic_cast<CCfgUInt*>(item);
-    return u ? static_cast<unsigned>(u->GetValue()) : 0xFFFFFFFFu;
+    if (auto* u = dynamic_cast<CCfgUInt*>(item)) return static_cast<unsigned>(u->GetValue());
+    // A channel number.
+    if (auto* i = dynamic_cast<CCfgInt*>(item)) return static_cast<unsigned>(i->GetValue());
+    return 0xFFFFFFFFu;
 }
 
 std::optional<int> KnownAttr(CCfgObject* item) {
@@ -529,8 +531,18 @@ long CQelFarSingleHopLumo::SetHopFrequency(CObjDoublet<unsigned> oldChannel, COv
     QelHopEnd n, f;
     const long e = Ends(1137, n, f, true);
     if (e < 0) return e;
-    if (!n.item || !f.item || !n.item->IsModified() || !f.item->IsModified()) return 0;
+    if (!n.item || !f.item) return 0;
+    const bool follows = NearFollows(n, f);
+    if (!follows && (!n.item->IsModified() || !f.item->IsModified())) return 0;
     if (needed) return *needed = true, 0;
+    if (follows) {
+        // An earlier run gave the far end its channel and the near end did not take it: the near end
+        // follows alone, the far end is not written again.
+        if (progress) progress->SetActionString(qelhop::ActionText(Setting::Frequency));
+        const long r = qelhop::Write(n, link, buffer, progress);
+        if (r >= 0) m_followers.Forget(n.item);
+        return r;
+    }
     if (oldChannel.a == 0xFFFFFFFFu || oldChannel.b == 0xFFFFFFFFu) {
         // Without the channel it had, the change can't be checked: the edit stays marked and
         // the run says so instead of dropping it.
@@ -543,7 +555,15 @@ long CQelFarSingleHopLumo::SetHopFrequency(CObjDoublet<unsigned> oldChannel, COv
     // did, also after the user's Cancel.
     if (r < 0) return r;
     ovra::CleanupScope follow;
-    return qelhop::Write(n, link, buffer, progress);
+    const long nr = qelhop::Write(n, link, buffer, progress);
+    m_followers.Forget(n.item);
+    if (nr < 0) m_followers.Note(n.item, qelhop::UValue(n.item), f.item, qelhop::UValue(f.item), true);
+    return nr;
+}
+
+bool CQelFarSingleHopLumo::NearFollows(const QelHopEnd& nearEnd, const QelHopEnd& farEnd) const {
+    // A new choice marks the far channel too, and goes to both ends.
+    return nearEnd.item && farEnd.item && !farEnd.item->IsModified() && m_followers.Find(nearEnd.item);
 }
 
 long CQelFarSingleHopLumo::SetHopInterleaving(COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
@@ -609,8 +629,12 @@ long CQelFarSingleHopLumo::SetHopParams(COvraCore* link, CQelProgressInfo* progr
         if (progress) progress->SetPgPosition(p);
     };
     position(1);
+    QelHopEnd n, f;
+    const bool follows = Ends(1137, n, f, true) >= 0 && NearFollows(n, f);
     bool up = false;
-    const long waited = WaitUntilHopUp(up, link, buffer, progress);
+    // A near end left behind its far end has broken the hop: it is brought over first, then the hop
+    // is waited for.
+    const long waited = follows ? 0 : WaitUntilHopUp(up, link, buffer, progress);
     if (waited < 0) return waited;
     position(2);
     bool due = false;
@@ -618,6 +642,7 @@ long CQelFarSingleHopLumo::SetHopParams(COvraCore* link, CQelProgressInfo* progr
     SetHopFrequency(oldFrequency, nullptr, nullptr, nullptr, &due);
     const bool frequency = due;
     if (frequency && (r = SetHopFrequency(oldFrequency, link, buffer, progress, nullptr)) < 0) return r;
+    if (follows && (r = WaitUntilHopUp(up, link, buffer, progress)) < 0) return r;
     SetHopInterleaving(nullptr, nullptr, nullptr, &due);
     if (!due && !frequency) return waited;
     if (due && (r = SetHopInterleaving(link, buffer, progress, nullptr)) < 0) return r;

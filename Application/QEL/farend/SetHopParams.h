@@ -34,6 +34,8 @@ public:
 
     bool IsSendNeeded() override;
     long ActSend(CQelProgressInfo& progress) override;
+    // The actor lives with the hop: a run that finds nothing to send must not show the last run's failures.
+    void ForgetFailures() { DeleteFailedList(); }
 
 private:
     COvraCore* m_link;
@@ -176,6 +178,9 @@ public:
 
 private:
     long Ends(unsigned nearId, QelHopEnd& nearEnd, QelHopEnd& farEnd, bool channel);
+    // The near radio refused the channel its far radio took, and still holds it as an unsent edit.
+    bool NearFollows(const QelHopEnd& nearEnd, const QelHopEnd& farEnd) const;
 
     CObjDoublet<unsigned> m_oldChannel;
+    qelhop::Followers m_followers;
 };

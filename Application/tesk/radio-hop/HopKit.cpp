@@ -177,6 +177,7 @@ HopRun RunHopActor(CCfgPropertyPage& page, CQelSetHopParamsActor* actor) {
     int unfinished = 0;
     page.querySiblings(CCfgPropertyPage::kQueryCountUnfinished, reinterpret_cast<std::intptr_t>(&unfinished));
     if (unfinished != 1 || !actor) return HopRun::NotLast;
+    actor->ForgetFailures();
     CPrgs runner(IDS_RH_SETTING_HOP, false, &page);
     runner.SetActor(actor);
     const long r = runner.Send();

@@ -101,13 +101,12 @@ CHopPagePolviSingleSetting::CHopPagePolviSingleSetting(int hopItem, CPrgs* sheet
     BindItem<CCfgCtrlCombo>(kInterleave, RegisterItem(nearFe, 1139));
     const unsigned farFe = m_pFar->GetFeNumber();
     CCfgUInt* farHopId = nullptr;
-    CCfgList* farInterleave = nullptr;
     m_pFar->GetHopIDCfgItem(farHopId);
     m_pFar->GetChannelCfgItem(m_pFarChannel);
-    m_pFar->GetInterleavingStatusCfgItem(farInterleave);
+    m_pFar->GetInterleavingStatusCfgItem(m_pFarInterleave);
     Register(farHopId, farFe);
     Register(m_pFarChannel, farFe);
-    Register(farInterleave, farFe);
+    Register(m_pFarInterleave, farFe);
 }
 
 CHopPagePolviSingleSetting::~CHopPagePolviSingleSetting() {
@@ -312,13 +311,17 @@ void CHopPagePolviSingleSetting::onOK() {
     const HopRun run = RunHopActor(*this, actor);
     if (run == HopRun::Cancelled) return;
     // A setting an end refused, or one the run never reached, keeps its unsent mark but stays out
-    // of the item list OK sends next, which would write it alone, outside the hop's order.
-    // The run clears the mark of each setting it wrote; the far end's settings it leaves are the
-    // sheet's to send.
+    // of the item list OK sends next, which would write it alone, outside the hop's order. The run
+    // clears the mark of each setting it wrote. The far end's settings it leaves after a clean run
+    // (a channel choice that keeps the near channel) are the sheet's to send; after a failed one
+    // they stay unsent too, as a far channel sent alone moves the far end off the near end's.
+    const bool failed = actor && !actor->GetFailureList().empty();
     std::vector<CCfgObject*> unsent;
     if (run == HopRun::Done)
-        for (int id : {kHopId, kChannel, kInterleave})
-            if (CCfgObject* item = BoundItem(id); item && item->IsModified()) {
+        for (CCfgObject* item : {BoundItem(kHopId), BoundItem(kChannel), BoundItem(kInterleave),
+                                 failed ? static_cast<CCfgObject*>(m_pFarChannel) : nullptr,
+                                 failed ? static_cast<CCfgObject*>(m_pFarInterleave) : nullptr})
+            if (item && item->IsModified()) {
                 unsent.push_back(item);
                 item->ForgetEdit();
             }

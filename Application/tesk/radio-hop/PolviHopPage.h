@@ -10,6 +10,7 @@
 #include "radio-hop/RhBinderPage.h"
 
 class CCfgInt;
+class CCfgList;
 class CQelFarHop;
 class CQelFarLumo;
 class CQelLumoFe;
@@ -51,6 +52,7 @@ private:
     CQelLumoFe* m_pNear = nullptr;
     CQelFarLumo* m_pFar = nullptr;
     CCfgInt* m_pFarChannel = nullptr;
+    CCfgList* m_pFarInterleave = nullptr;
     long m_nearAtActivation = 0, m_farAtActivation = 0;
     int m_chosenNear = 0, m_chosenFar = 0;
     bool m_chosen = false;

@@ -328,3 +328,121 @@ TEST_F(UnreadNearChannel, TheChannelDialogOffersNoCurrentChannel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A channel change one step of which an end refused: what the first OK leaves on each end, and the
+// hop page's next OK with nothing else changed. Never the far end moved alone by the sheet after the
+// hop run, a near end left behind its far end for good, or an earlier refusal shown again for a run
+// that sent nothing.
+struct RetriedChannel {
+    const char* name;
+    bool far;             // the fault is the far node's
+    const char* pattern;  // refused (functional) while the first OK runs
+    int times;
+    const char* refusedAt;  // the radio the first OK's failure list names
+    // Each end's channel and far-end management after the first OK: near, far.
+    const char* firstNear;
+    const char* firstFar;
+    const char* firstNearManaged;
+    const char* firstFarManaged;
+    // The retry sends, and ends with both radios on the channel, managed; else it sends nothing.
+    bool retrySends;
+};
+
+void PrintTo(const RetriedChannel& c, std::ostream* os) { *os << c.name; }
+
+constexpr int kNearRadio = 4;
+
+class PolviHopRetriedChannel : public PolviHopFlow, public ::testing::WithParamInterface<RetriedChannel> {
+protected:
+    // Neither end on the program's starting values.
+    void prepare(sim::SimNode& n) override {
+        n.setValue("k:6,200,2,0", "3", kNearRadio);
+        n.setValue("k:6,200,5,0", "1", kNearRadio);
+        n.setValue("m:5,200,5,0", "0", kNearRadio);
+        sim::SimNode* far = n.farNode(2);
+        far->setValue("k:6,200,2,0", "3", kFar);
+        far->setValue("k:6,200,5,0", "1", kFar);
+        far->setValue("m:5,200,5,0", "0", kFar);
+    }
+    std::string nearValue(const char* key) { return link.node().value(key, kNearRadio).value_or("<none>"); }
+    std::string farValue(const char* key) { return link.node().farNode(2)->value(key, kFar).value_or("<none>"); }
+    std::vector<std::string> channelWrites() {
+        std::vector<std::string> out;
+        for (const auto& c : link.node().received())
+            if (c.find("k:6,200,2,1,") != std::string::npos || c.find("m:5,200,5,1") != std::string::npos)
+                out.push_back(c);
+        return out;
+    }
+};
+
+TEST_P(PolviHopRetriedChannel, LeavesBothEndsOnTheChoiceOrAsTheyWere) {
+    const RetriedChannel& c = GetParam();
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdYes; });
+    std::vector<std::string> rows;
+    tesktest::ModalWatch<CPrgsResultDlg> failures([&](CPrgsResultDlg& d) {
+        for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+            rows.push_back(d.List()->topLevelItem(i)->text(0).toStdString() + "|" +
+                           d.List()->topLevelItem(i)->text(1).toStdString() + "|" +
+                           d.List()->topLevelItem(i)->text(2).toStdString());
+        d.endDialog(fw::IdOk);
+    });
+    CCfgObject* nearChannel = nullptr;
+    ASSERT_EQ(openHop([&](fw::PropertySheet& s) {
+                  auto* p = page(s);
+                  ASSERT_NE(p, nullptr);
+                  tesktest::ModalWatch<radiohop::CLumoHopChannel> choose([](radiohop::CLumoHopChannel& d) {
+                      d.setRowChecked(5, true);
+                      d.accept();
+                  });
+                  p->OnSetChannel();
+                  ASSERT_EQ(choose.count(), 1);
+                  ASSERT_EQ(p->ChosenFar(), 6);
+                  nearChannel = p->BoundItem(CHopPagePolviSingleSetting::kChannel);
+                  (c.far ? *link.node().farNode(2) : link.node()).injectFault(c.pattern, sim::Fault::RefuseFunctional,
+                                                                            c.times);
+                  s.pressButton(fw::IdOk);
+              }),
+              1);
+    ASSERT_EQ(failures.count(), 1);
+    ASSERT_EQ(rows.size(), 1u) << ::testing::PrintToString(rows);
+    EXPECT_EQ(rows[0].substr(rows[0].find('|') + 1), std::string(c.refusedAt) + "|functional error");
+    EXPECT_EQ(nearValue("k:6,200,2,0"), c.firstNear);
+    EXPECT_EQ(farValue("k:6,200,2,0"), c.firstFar);
+    EXPECT_EQ(nearValue("m:5,200,5,0"), c.firstNearManaged);
+    EXPECT_EQ(farValue("m:5,200,5,0"), c.firstFarManaged);
+    ASSERT_NE(nearChannel, nullptr);
+    // The near radio's channel is unsent while the near radio does not hold it.
+    EXPECT_EQ(nearChannel->IsModified(), std::string(c.firstNear) != "6");
+
+    link.node().clearFaults();
+    link.node().farNode(2)->clearFaults();
+    link.node().clearReceived();
+    ASSERT_EQ(openHop([&](fw::PropertySheet& s) { s.pressButton(fw::IdOk); }), 1);
+    EXPECT_EQ(failures.count(), 1) << "the retry showed a failure list: " << ::testing::PrintToString(rows);
+    EXPECT_EQ(channelWrites().empty(), !c.retrySends) << ::testing::PrintToString(channelWrites());
+    const bool managed = c.retrySends;
+    EXPECT_EQ(nearValue("k:6,200,2,0"), "6");
+    EXPECT_EQ(farValue("k:6,200,2,0"), "6");
+    EXPECT_EQ(nearValue("m:5,200,5,0"), managed ? "1" : c.firstNearManaged);
+    EXPECT_EQ(farValue("m:5,200,5,0"), managed ? "1" : c.firstFarManaged);
+    EXPECT_FALSE(nearChannel->IsModified());
+    // Interleaving was not changed, at either end.
+    EXPECT_EQ(nearValue("k:6,200,5,0"), "1");
+    EXPECT_EQ(farValue("k:6,200,5,0"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, PolviHopRetriedChannel,
+    ::testing::Values(
+        // Refused once: the far channel is not sent again, alone, by the sheet after the hop run.
+        RetriedChannel{"FarChannelRefused", true, "k:6,200,2,1,", 1, "Far-end", "3", "3", "0", "0", true},
+        // The far end took it: the near end follows alone on the next OK.
+        RetriedChannel{"NearChannelRefused", false, "k:6,200,2,1,", -1, "OU2A:PolviVantor", "3", "6", "0", "0",
+                       true},
+        // Both ends took the channel: the next OK has nothing to send and shows no refusal of its own.
+        RetriedChannel{"FarManagementRefused", true, "m:5,200,5,1", -1, "Far-end", "6", "6", "0", "0", false}),
+    [](const ::testing::TestParamInfo<RetriedChannel>& i) { return std::string(i.param.name); });
+
+}  // namespace

@@ -3,13 +3,18 @@
 // far refusal leaves, the BER gating check and a far radio of the other family.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NodeModel/QelNe.h"
@@ -24,6 +29,7 @@
 #include "radio-hop/RadioHopSheets.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "tesk/CancelWhenOffered.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
@@ -636,5 +642,281 @@ INSTANTIATE_TEST_SUITE_P(Ends, DiversityRetriedFrequency,
                          [](const ::testing::TestParamInfo<RetriedDiversity>& i) {
                              return std::string(i.param.name);
                          });
+
+}  // namespace
+
+namespace {
+
+// A hot-standby hop's frequency change one radio refused, with the radios' own powers edited on the
+// second page: the first OK sends the powers whatever became of the frequency, and OK on the hop page
+// opened anew, nothing else changed or a further change made, brings all four radios onto the change.
+// Never near radios left behind the far radios for good, or a further change dropped, with nothing said,
+// nor the powers dropped unsaid.
+struct RetriedHotStandby {
+    const char* name;
+    bool far;  // the far node refuses (else the near node)
+    int after;  // matching writes let through first
+    const char* nearA;  // TX frequencies after the first OK
+    const char* nearB;
+    const char* farTx;
+    std::size_t refusals;  // rows of the first OK's failure list
+    bool askedAgain;       // the reopened page shows the unsent frequency and asks before interrupting
+    bool movedAgain = false;  // the reopened page is given a further change: 2000 kHz up
+};
+
+void PrintTo(const RetriedHotStandby& c, std::ostream* os) { *os << c.name; }
+
+class HotStandbyRetriedFrequency : public ProtectedHopFlow, public ::testing::WithParamInterface<RetriedHotStandby> {
+protected:
+    void SetUp() override {
+        ProtectedHopFlow::SetUp();
+        for (sim::SimNode* n : {&link.node(), link.node().farNode(1)})
+            for (int fe : {3, 6}) n->setValue("k:6,5,1,100,2,2,0", "15", fe);
+    }
+};
+
+TEST_P(HotStandbyRetriedFrequency, SendsThePowersAndBringsAllFourRadiosOntoTheChange) {
+    const RetriedHotStandby& c = GetParam();
+    constexpr const char* kTx = "k:6,5,1,100,1,1,0";
+    std::vector<std::string> rows;
+    tesktest::ModalWatch<CPrgsResultDlg> failures(KeepRows(rows));
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
+    ASSERT_EQ(openHop([&](fw::PropertySheet& s) {
+                  auto* page = dynamic_cast<CHopProtectedPage*>(s.page(0));
+                  ASSERT_NE(page, nullptr);
+                  ASSERT_EQ(page->itemText(CHopProtectedPage::kTxFreq), "39010000");
+                  page->setItemText(CHopProtectedPage::kTxFreq, "39012000");
+                  s.setActivePage(1);
+                  auto* radios = dynamic_cast<CHopPageZentriRadioSetting*>(s.page(1));
+                  ASSERT_NE(radios, nullptr);
+                  for (int i = 0; i < 4; ++i) radios->setItemText(CHopPageZentriRadioSetting::kPowers[i], "7");
+                  (c.far ? *link.node().farNode(1) : link.node())
+                      .injectFault("k:6,5,1,100,1,1,1,", sim::Fault::RefuseFunctional, -1, 0, c.after);
+                  s.pressButton(fw::IdOk);
+                  if (s.isVisible()) s.pressButton(fw::IdCancel);
+              }),
+              1);
+    EXPECT_EQ(failures.count(), 1);
+    EXPECT_EQ(rows.size(), c.refusals) << ::testing::PrintToString(rows);
+    EXPECT_EQ(nearValue(kTx, 3), c.nearA);
+    EXPECT_EQ(nearValue(kTx, 6), c.nearB);
+    EXPECT_EQ(farValue(kTx, 3), c.farTx);
+    EXPECT_EQ(farValue(kTx, 6), c.farTx);
+    for (int fe : {3, 6}) {
+        EXPECT_EQ(nearValue("k:6,5,1,100,2,2,0", fe), "7") << "near " << fe;
+        EXPECT_EQ(farValue("k:6,5,1,100,2,2,0", fe), "7") << "far " << fe;
+    }
+
+    link.node().clearFaults();
+    link.node().farNode(1)->clearFaults();
+    int questions = 0;
+    ui.onMessage([&](const fw::MessageRequest&) { return ++questions, int(fw::IdYes); });
+    ASSERT_EQ(openHop([&](fw::PropertySheet& s) {
+                  auto* page = dynamic_cast<CHopProtectedPage*>(s.page(0));
+                  ASSERT_NE(page, nullptr);
+                  if (c.movedAgain) page->setItemText(CHopProtectedPage::kTxFreq, "39014000");
+                  s.pressButton(fw::IdOk);
+                  if (s.isVisible()) s.pressButton(fw::IdCancel);
+              }),
+              1);
+    EXPECT_EQ(questions, c.askedAgain || c.movedAgain ? 1 : 0);
+    EXPECT_EQ(failures.count(), 1) << "the second OK failed: " << ::testing::PrintToString(rows);
+    for (int fe : {3, 6}) {
+        EXPECT_EQ(nearValue(kTx, fe), c.movedAgain ? "38004000" : "38002000") << "near " << fe;
+        EXPECT_EQ(farValue(kTx, fe), c.movedAgain ? "39014000" : "39012000") << "far " << fe;
+        EXPECT_EQ(nearValue("k:6,5,1,100,1,2,0", fe), nearValue("k:6,5,1,100,1,2,0", 3)) << "near RX " << fe;
+        CCfgObject* item = app->GetNodePtr()->SeekCfgObject(fe, 1105, CFG_NO_PARAM, CFG_NO_PARAM);
+        ASSERT_NE(item, nullptr);
+        EXPECT_FALSE(item->IsModified()) << "near " << fe << " has it";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, HotStandbyRetriedFrequency,
+    ::testing::Values(
+        // The far radio written first refuses: no radio moves, the powers go all the same.
+        RetriedHotStandby{"FarRefused", true, 0, "38000000", "38000000", "39010000", 1, true},
+        RetriedHotStandby{"NearRefused", false, 0, "38000000", "38000000", "39012000", 2, false},
+        RetriedHotStandby{"NearBRefused", false, 1, "38002000", "38000000", "39012000", 1, false},
+        RetriedHotStandby{"NearBRefusedThenMovedAgain", false, 1, "38002000", "38000000", "39012000", 1, false,
+                          true}),
+    [](const ::testing::TestParamInfo<RetriedHotStandby>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The user cancels a hot-standby hop's change while the second far radio's answer is out (it took the
+// value, its answer is lost): the far radios hold the change, so the near radios still follow, or the hop
+// is left with its ends apart. Nothing else goes out after the Cancel.
+struct CancelledShared {
+    const char* name;
+    const char* write;  // the setting's write command head
+    const char* read;   // its read command
+    std::function<void(CHopProtectedPage&)> edit;
+    const char* farValue;  // what every radio holds after
+    const char* nearValue;
+};
+
+void PrintTo(const CancelledShared& c, std::ostream* os) { *os << c.name; }
+
+class ProtectedHopCancelled : public ProtectedHopFlow, public ::testing::WithParamInterface<CancelledShared> {};
+
+TEST_P(ProtectedHopCancelled, AfterTheFarRadiosTookTheChangeStillBringsTheNearRadiosOver) {
+    const CancelledShared& c = GetParam();
+    // Far radio B (fe 6) is written first; far radio A (fe 3) takes it without an answer.
+    link.node().farNode(1)->injectFault(c.write, sim::Fault::AnswerLost, -1, 0, 1);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
+    int pressed = 0;
+    bool finished = true;
+    openHop([&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopProtectedPage*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        c.edit(*page);
+        link.node().clearReceived();
+        {
+            tesktest::CancelWhenOffered cancel(clock->clock(), [&] { return writes(c.write).size() == 2; });
+            s.pressButton(fw::IdOk);
+            pressed = cancel.pressed;
+        }
+        finished = page->IsDone();
+        if (s.isVisible()) s.pressButton(fw::IdCancel);
+    });
+    ASSERT_EQ(pressed, 1);
+    EXPECT_FALSE(finished) << "a cancelled run leaves the page unfinished";
+    for (int fe : {3, 6}) {
+        EXPECT_EQ(farValue(c.read, fe), c.farValue) << "far " << fe;
+        EXPECT_EQ(nearValue(c.read, fe), c.nearValue) << "near " << fe;
+    }
+    // The far radios B then A, then the near radios: nothing else went out after the Cancel.
+    const std::vector<std::string> got = writes(c.write);
+    ASSERT_EQ(got.size(), 4u) << ::testing::PrintToString(got);
+    EXPECT_EQ(got[0].substr(0, 5), "far6:");
+    EXPECT_EQ(got[1].substr(0, 5), "far3:");
+    EXPECT_EQ(got[2].substr(0, 5), "near:");
+    EXPECT_EQ(got[3].substr(0, 5), "near:");
+    EXPECT_TRUE(writes("k:6,5,1,100,2,2,1,").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ProtectedHopCancelled,
+    ::testing::Values(CancelledShared{"Frequency", "k:6,5,1,100,1,1,1,", "k:6,5,1,100,1,1,0",
+                                      [](CHopProtectedPage& page) {
+                                          page.setItemText(CHopProtectedPage::kTxFreq, "39012000");
+                                      },
+                                      "39012000", "38002000"},
+                      CancelledShared{"Interleave", "k:6,5,1,100,4,1,", "k:6,5,1,100,4,0",
+                                      [](CHopProtectedPage& page) {
+                                          auto* il = page.control<QComboBox>(CHopProtectedPage::kInterleave);
+                                          ASSERT_NE(il, nullptr);
+                                          ASSERT_EQ(il->currentIndex(), 2);
+                                          il->setCurrentIndex(0);
+                                      },
+                                      "0", "0"}),
+    [](const ::testing::TestParamInfo<CancelledShared>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Presses the hop run's Cancel as the node answers the command (the user's press as the answer comes
+// back): the run holds there until the window, on the user-interface thread, has taken the press.
+class CancelAsAnswered {
+public:
+    CancelAsAnswered(testsupport::SimLink& link, const std::string& command) : m_link(link) {
+        link.setBetween([this, command](testsupport::SimLink::Moment moment) {
+            const auto& got = m_link.node().received();
+            if (moment != testsupport::SimLink::Moment::AfterNode || m_due || got.empty() || got.back() != command)
+                return;
+            m_due = true;
+            // The bound only keeps a window that never offers Cancel from hanging the test.
+            for (int look = 0; look < 20000 && !pressed; ++look) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        QObject::connect(&m_poke, &QTimer::timeout, [this] { Look(); });
+        m_poke.start(1);
+    }
+    ~CancelAsAnswered() {
+        m_poke.stop();
+        m_link.setBetween(nullptr);
+    }
+    CancelAsAnswered(const CancelAsAnswered&) = delete;
+    CancelAsAnswered& operator=(const CancelAsAnswered&) = delete;
+
+    std::atomic<int> pressed{0};
+
+private:
+    void Look() {
+        if (!m_due || pressed) return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<CPrgsDlg*>(w);
+                d && d->isVisible() && d->windowTitle() == QStringLiteral("Setting hop parameters...") &&
+                d->CancelButton()->isEnabled()) {
+                d->CancelButton()->click();
+                ++pressed;
+                return;
+            }
+    }
+    testsupport::SimLink& m_link;
+    std::atomic<bool> m_due{false};
+    QTimer m_poke;
+};
+
+// The hop's capacity: the Cancel lands as the far end answers that it took it; the near end is still
+// given it, or the two ends carry different capacities.
+TEST_F(ProtectedHopFlow, ACancelAsTheFarEndTakesTheCapacityStillGivesItToTheNearEnd) {
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
+    const std::string nearBefore = link.node().value("k:6,5,1,200,1,0").value_or("<none>");
+    int pressed = 0;
+    std::string chosen;
+    openHop([&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopProtectedPage*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        auto* box = page->control<QComboBox>(CHopProtectedPage::kCapacity);
+        ASSERT_NE(box, nullptr);
+        box->setCurrentIndex(box->currentIndex() == 0 ? 1 : 0);
+        chosen = std::to_string(box->currentIndex() + 1);
+        CancelAsAnswered cancel(link, "k:20,1,1,0,k:6,5,1,200,1," + chosen);
+        s.pressButton(fw::IdOk);
+        pressed = cancel.pressed;
+        if (s.isVisible()) s.pressButton(fw::IdCancel);
+    });
+    ASSERT_EQ(pressed, 1);
+    ASSERT_NE(chosen, nearBefore);
+    EXPECT_EQ(link.node().farNode(1)->value("k:6,5,1,200,1,0").value_or("<none>"), chosen);
+    EXPECT_EQ(link.node().value("k:6,5,1,200,1,0").value_or("<none>"), chosen);
+}
+
+// A diversity hop: the user's Cancel lands as pair A's far radio answers that it took the new frequency.
+// Its near radio is still given it, or pair A is left split; pair B is left alone.
+class DiversityCancelled : public ProtectedHopFlow {
+protected:
+    void SetUp() override {
+        ProtectedHopFlow::SetUp();
+        for (const char* key : {"k:6,5,72,200,3,0", "k:6,5,72,200,3,99"}) link.node().setValue(key, "2");
+    }
+};
+
+TEST_F(DiversityCancelled, AFarRadioThatTookTheFrequencyHasItsNearRadioFollow) {
+    const std::string farWrite = "k:20,1,1,3,k:6,5,1,100,1,1,1,39012000";
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
+    int pressed = 0;
+    openHop([&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopProtectedPage*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        page->setItemText(CHopProtectedPage::kTxFreq, "39012000");
+        CancelAsAnswered cancel(link, farWrite);
+        s.pressButton(fw::IdOk);
+        pressed = cancel.pressed;
+        if (s.isVisible()) s.pressButton(fw::IdCancel);
+    });
+    ASSERT_EQ(pressed, 1);
+    EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", 3), "39012000");
+    EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", 3), "38002000");
+    EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", 6), "39010000");
+    EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", 6), "38000000");
+}
 
 }  // namespace
