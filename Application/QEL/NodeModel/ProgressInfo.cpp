@@ -3,6 +3,7 @@
 #include "CfgItems/CfgObject.h"
 #include "CfgItems/QelResults.h"
 #include "ovra/OvraCore.h"
+#include "base/Clock.h"
 
 std::string QelRefusalText(long r) {
     if (r == ovra::kIllegalCommand || r == QEL_E_CFG_ILLEGAL_COMMAND || r == QEL_E_EQS_ILLEGAL_COMMAND)
@@ -176,6 +177,16 @@ long CQelProgressInfo::LinkFault(COvraCore* link) {
         m_actor->AddToFailureList("Connection to the node", std::string(), code, 0, CFG_NO_PARAM, CFG_NO_PARAM,
                                   text);
     return code;
+}
+
+bool CQelProgressInfo::SleepUnlessCancelled(long ms) {
+    constexpr long kSliceMs = 200;
+    while (ms > 0 && GetContinueFlag()) {
+        const long step = ms < kSliceMs ? ms : kSliceMs;
+        base::sleepMs(step);
+        ms -= step;
+    }
+    return GetContinueFlag();
 }
 
 void CQelProgressInfo::SetContinueFlag(bool goOn) {

@@ -223,6 +223,8 @@ public:
     bool GetContinueFlag() const { return m_continue.load(); }
     std::atomic<bool>* GetContinueFlagPtr() { return &m_continue; }
     void SetStopFlag(bool stop) { SetContinueFlag(!stop); }
+    // A pause between a run's steps that a Cancel ends within a short slice; false once cancelled.
+    bool SleepUnlessCancelled(long ms);
     bool GetStopFlag() const { return !m_continue.load(); }
 
     // A walk over many items ends at the first lost link, or once kSilentLimit commands in a row

@@ -134,7 +134,8 @@ long CQelFarHop::WaitForUpAnswers(bool& up, COvraCore* link, BYTE* buffer, CQelP
         // Nobody can cancel a wait without a sink: give up instead of waiting for ever.
         if (!progress && waited >= kMaxUnattendedWaitMs) return QEL_E_CFG_NODE_BUSY;
         delay = delay == 0 ? 8000 : std::max(delay / 2, 2000L);
-        base::sleepMs(delay);
+        if (progress) progress->SleepUnlessCancelled(delay);
+        else base::sleepMs(delay);
         waited += delay;
         goOn = progress ? progress->GetContinueFlag() : true;
     }

@@ -43,7 +43,7 @@ long WaitHopUpBounded(CQelFarHop* hop, COvraCore* link, CQelProgressInfo& progre
         if (up) return 0;
         if (!progress.GetContinueFlag() || waited >= limitMs) return QEL_E_LUMO_NOISE_REPLY;
         delay = delay == 0 ? 8000 : std::max(delay / 2, 2000L);
-        base::sleepMs(delay);
+        if (!progress.SleepUnlessCancelled(delay)) return QEL_E_LUMO_NOISE_REPLY;
         waited += delay;
     }
 }

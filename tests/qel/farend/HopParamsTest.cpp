@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "CfgItems/CfgList.h"
 #include "CfgItems/CfgUInt.h"
@@ -308,8 +311,40 @@ TEST(FarHop, WaitBacksOffUntilTheUserCancels) {
     std::vector<BYTE> buffer(4096);
     EXPECT_EQ(h.hop->WaitUntilHopUp(up, &h.w.link.core(), buffer.data(), &sink), QEL_E_STOPPED);
     EXPECT_FALSE(up);
-    // 8 s, 4 s, then 2 s between the four queries; the last sleep ends with the cancel.
-    EXPECT_EQ(h.w.clock.clock().sleptMs() - before, 8000 + 4000 + 2000 + 2000);
+    // 8 s, 4 s, then 2 s between the four queries; a Cancel during the fourth takes no pause after it.
+    EXPECT_EQ(h.w.clock.clock().sleptMs() - before, 8000 + 4000 + 2000);
+}
+
+TEST(FarHop, ACancelDuringTheBackOffEndsTheWaitWithinAFifthOfASecond) {
+    HopWorld h;
+    ASSERT_TRUE(h.Ready());
+    h.node().setValue("hop.1.down", "1");
+    auto& clock = h.w.clock.clock();
+    clock.setAutoAdvance(false);
+    const std::int64_t slept = clock.sleptMs();
+    CQelProgressInfo sink;
+    std::atomic<bool> ended{false};
+    long r = 1;
+    bool up = true;
+    std::thread wait([&] {
+        std::vector<BYTE> buffer(4096);
+        r = h.hop->WaitUntilHopUp(up, &h.w.link.core(), buffer.data(), &sink);
+        ended = true;
+    });
+    using std::chrono::steady_clock;
+    // The first 8 s back-off has begun.
+    for (const auto end = steady_clock::now() + std::chrono::seconds(30); clock.sleptMs() == slept && steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    sink.SetContinueFlag(false);
+    clock.advance(base::Millis(200));
+    for (const auto end = steady_clock::now() + std::chrono::seconds(10); !ended && steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool endedInTime = ended;
+    clock.setAutoAdvance(true);
+    wait.join();
+    EXPECT_TRUE(endedInTime) << "the Cancel waited out the back-off";
+    EXPECT_EQ(r, QEL_E_STOPPED);
+    EXPECT_FALSE(up);
 }
 
 TEST(FarHop, WaitWithoutASinkGivesUp) {
