@@ -16,6 +16,7 @@
 #include "node-settings/UnitSheets.h"
 #include "shell/progress/Prgs.h"
 #include "shell/equipment/EquipmentView.h"
+#include "tesk/ActAndClose.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 #include "ui/Text.h"
@@ -74,7 +75,7 @@ protected:
         CNESPage1 page(0, &runner, &actor);
         CCfgPropertySheet sheet(tesk::cfgPageEnvironment().MainWindow());
         sheet.addPage(&page);
-        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { act(s, &page); });
+        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { tesktest::actAndClose(s, [&] { act(s, &page); }); });
         sheet.doModal();
         sheet.removePage(&page);
         ASSERT_EQ(watch.count(), 1);
