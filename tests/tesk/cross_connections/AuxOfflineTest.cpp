@@ -166,7 +166,8 @@ TEST_F(AuxOffline, AChangeToConnectionsTheFileDoesNotHoldIsRefusedAndSaysWhy) {
                      ask.answerPopup(32234);
                      p->OnPppButton(Ppp0);
                      p->OnBusSlotButton(TopFast);
-                     EXPECT_EQ(p->TargetOf(Ppp0), TopHop) << "the refused move took the interface off its slot";
+                     EXPECT_EQ(p->TargetOf(Ppp0), TopHop)
+                         << "the refused move took the interface off its slot";
                      EXPECT_EQ(p->Tsa(0), 0xff1020ffu);
                      s.pressButton(fw::IdOk);
                  });

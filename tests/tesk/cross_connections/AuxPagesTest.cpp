@@ -69,7 +69,8 @@ protected:
         return watch.count();
     }
     int openFaults(const std::function<void(CCfgPropertySheet&)>& act) {
-        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(s); }); });
+        tesktest::ModalWatch<CCfgPropertySheet> watch(
+            [&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(s); }); });
         tesk::RunFaultSettingsSheet();
         return watch.count();
     }

@@ -26,7 +26,8 @@ protected:
         connectNode();
     }
     int openNode(const std::function<void(CCfgPropertySheet&)>& act) {
-        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(s); }); });
+        tesktest::ModalWatch<CCfgPropertySheet> watch(
+            [&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(s); }); });
         tesk::OpenUnitSettingsSheet(0, "");
         return watch.count();
     }

@@ -65,7 +65,8 @@ TEST_F(DemoFaults, AlarmNamesShowWholeInTheTree) {
             ASSERT_NE(fault->parent(), nullptr);
             const int textWidth = tree->fontMetrics().horizontalAdvance(fault->text(0));
             // Wider than the tree's room, so only a tree that scrolls shows it whole.
-            ASSERT_GT(tree->visualItemRect(fault).left() + textWidth, tree->viewport()->width()) << fault->text(0).toStdString();
+            ASSERT_GT(tree->visualItemRect(fault).left() + textWidth, tree->viewport()->width())
+                << fault->text(0).toStdString();
             EXPECT_GE(tree->visualItemRect(fault).width(), textWidth) << fault->text(0).toStdString();
             s.pressButton(fw::IdCancel);
         });

@@ -5,8 +5,8 @@
 
 #include <QApplication>
 #include <QDateTimeEdit>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -31,18 +31,18 @@
 #include "node-settings/OrvuIdPages.h"
 #include "node-settings/SelectObjDlg.h"
 #include "nodesim/src/SimNode.h"
-#include "shell/frame/ApwFrameWnd.h"
+#include "shell/app/RegistryInfo.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/files/NodeFile.h"
 #include "shell/files/NodeFileCommands.h"
+#include "shell/frame/ApwFrameWnd.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
-#include "ui/Help.h"
-#include "shell/app/RegistryInfo.h"
 #include "tesk/ActAndClose.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/TestNames.h"
+#include "ui/Help.h"
 #include "ui/Text.h"
 #include "ui/TreeView.h"
 
@@ -77,7 +77,8 @@ protected:
     virtual void prepareNode(sim::SimNode&) {}
     // Opens the sheet of unit in mode 1 and runs act on it while it is shown; act ends the sheet.
     int openSheet(int unit, const std::function<void(CCfgPropertySheet&)>& act) {
-        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { tesktest::actAndClose(s, [&] { act(s); }); });
+        tesktest::ModalWatch<CCfgPropertySheet> watch(
+            [&](CCfgPropertySheet& s) { tesktest::actAndClose(s, [&] { act(s); }); });
         OpenUnitSheet(unit, 1);
         return watch.count();
     }

@@ -75,7 +75,8 @@ TEST(NetworkSettingsRules, AutoConfigurationByTheTimeSlotsTopByte) {
 class NetworkSettingsFlow : public tesktest::NodeSettingsFlow {
 protected:
     int openNetwork(const std::function<void(CCfgPropertySheet&)>& act) {
-        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(s); }); });
+        tesktest::ModalWatch<CCfgPropertySheet> watch(
+            [&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(s); }); });
         tesk::OpenNetworkSettingsSheet();
         return watch.count();
     }

@@ -102,7 +102,8 @@ protected:
         NodeSettingsFlow::TearDown();
     }
     int withPage(const std::function<void(CCfgPropertySheet&, CNESPage1Prot*)>& act) {
-        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(s, find<CNESPage1Prot>(s)); }); });
+        tesktest::ModalWatch<CCfgPropertySheet> watch(
+            [&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(s, find<CNESPage1Prot>(s)); }); });
         tesk::OpenUnitSettingsSheet(0, "");
         return watch.count();
     }

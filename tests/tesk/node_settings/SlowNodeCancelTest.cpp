@@ -220,7 +220,8 @@ TEST_P(SlowNodeSheets, ACancelledSendKeepsTheEditUnsentAndTheLateAnswerChangesNo
             for (int i = 0; i < s.pageCount() && !box; ++i) {
                 s.setActivePage(i);
                 for (QLineEdit* e : s.page(i)->findChildren<QLineEdit*>())
-                    if (!box && e->isVisible() && e->isEnabled() && !e->isReadOnly() && !e->text().isEmpty()) box = e;
+                    if (!box && e->isVisible() && e->isEnabled() && !e->isReadOnly() && !e->text().isEmpty())
+                        box = e;
             }
             ASSERT_NE(box, nullptr);
             bool number = false;

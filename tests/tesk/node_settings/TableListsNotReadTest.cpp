@@ -163,9 +163,11 @@ TEST_F(TableListsFlow, AListReadBeforeSaysWhatItsRowsAreWhenTheReReadIsRefused) 
                 shown = list->GetItemCount();
                 note = list->RowsNotReadNote();
                 for (std::int64_t at = readFrom - 2000; at <= readTo + 2000 && readTo > 0; at += 500)
-                    dated = dated || note.find("the rows listed are the node's as of " +
-                                               base::localDateTimeText(base::wallTimeOfMs(at))) != std::string::npos;
-                if (!note.empty()) tesktest::shoot(s, (std::string("list-reread-refused-") + c.name + ".png").c_str());
+                    dated = dated ||
+                            note.find("the rows listed are the node's as of " +
+                                      base::localDateTimeText(base::wallTimeOfMs(at))) != std::string::npos;
+                if (!note.empty())
+                    tesktest::shoot(s, (std::string("list-reread-refused-") + c.name + ".png").c_str());
                 s.pressButton(fw::IdCancel);
             });
         });

@@ -80,7 +80,8 @@ protected:
     void show(CCfgPropertyPage& page, const std::function<void(CCfgPropertySheet&)>& act) {
         CCfgPropertySheet sheet;
         sheet.addPage(&page);
-        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(s); }); });
+        tesktest::ModalWatch<CCfgPropertySheet> watch(
+            [&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(s); }); });
         sheet.doModal();
         sheet.removePage(&page);
         EXPECT_EQ(watch.count(), 1);
@@ -1050,7 +1051,8 @@ TEST_P(RefusedWrite, IsListedByNameAndTheNodeKeepsItsValue) {
         if (s.isVisible()) s.pressButton(fw::IdCancel);
     };
     {
-        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { actAndClose(s, [&] { change(s); }); });
+        tesktest::ModalWatch<CCfgPropertySheet> watch(
+            [&](CCfgPropertySheet& s) { actAndClose(s, [&] { change(s); }); });
         if (std::string(c.what) == "proxy ARP")
             tesk::OpenNetworkSettingsSheet();
         else

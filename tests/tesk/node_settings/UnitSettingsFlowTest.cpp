@@ -116,7 +116,8 @@ protected:
     }
     // Opens the settings sheet of unit (0: the node) and runs act while it is shown; act ends it.
     int openSettings(int unit, const std::function<void(CCfgPropertySheet&)>& act) {
-        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(s); }); });
+        tesktest::ModalWatch<CCfgPropertySheet> watch(
+            [&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(s); }); });
         OpenUnitSheet(unit, 0);
         return watch.count();
     }

@@ -53,12 +53,14 @@ protected:
     virtual void prepare(sim::SimNode&) {}
     // Opens the radio's settings sheet and runs act while it is shown; act ends it.
     void openRadio(const std::function<void(CCfgPropertySheet&)>& act) {
-        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(s); }); });
+        tesktest::ModalWatch<CCfgPropertySheet> watch(
+            [&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(s); }); });
         OpenUnitSheet(kRadio, 0);
         ASSERT_EQ(watch.count(), 1);
     }
     int openHop(int key, const std::function<void(fw::PropertySheet&)>& act) {
-        tesktest::ModalWatch<fw::PropertySheet> watch([&](fw::PropertySheet& s) { actAndClose(s, [&] { act(s); }); });
+        tesktest::ModalWatch<fw::PropertySheet> watch(
+            [&](fw::PropertySheet& s) { actAndClose(s, [&] { act(s); }); });
         OpenUnitSheet(key, 0);
         return watch.count();
     }
