@@ -27,6 +27,11 @@ void CQelFe::SetUnitFactory(UnitFactory f) {
     factory() = std::move(f);
 }
 
+CQelFe::UnitFactory CQelFe::GetUnitFactory() {
+    std::lock_guard<std::mutex> g(g_factoryMutex);
+    return factory();
+}
+
 CQelFe::~CQelFe() {
     m_cbContext.reset();
     DeleteSbs(nullptr);

@@ -100,6 +100,7 @@ public:
     static const char* TypeText(int type);
     // The process-wide unit factory that ChildBirth uses (families install theirs).
     static void SetUnitFactory(UnitFactory factory);
+    static UnitFactory GetUnitFactory();
 
     // Identification and lookup
     unsigned GetFeNumber() const { return m_feNumber; }

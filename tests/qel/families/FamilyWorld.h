@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "CfgItems/CfgList.h"
@@ -40,7 +41,7 @@ public:
     explicit World(const std::string& profile) : World(profile, nullptr) {}
     // A second node of the same test: its time is the first node's clock, which stays the program's.
     World(const std::string& profile, World* beside)
-        : clock(beside ? &beside->clock : nullptr), link(profile) {
+        : clock(beside ? &beside->clock : nullptr), link(profile), previousFactory(CQelFe::GetUnitFactory()) {
         root = std::make_unique<CQel>();
         QelInstallNodeFamilies(*root);
     }
@@ -48,7 +49,8 @@ public:
         // A clock put in place and ended while this node ran left its waits on the computer's time.
         if (&base::clock() != &clock.clock()) ADD_FAILURE() << "the program's clock is no longer the test's";
         root.reset();
-        CQelFe::SetUnitFactory(nullptr);
+        // Put back what was there before: another world may still be building units with it.
+        CQelFe::SetUnitFactory(std::move(previousFactory));
     }
     long Connect(CQelProgressInfo& sink, bool readAll = true) {
         CQelConnectProgressActor actor(root.get(), &link.core(), "", -1, 0, readAll);
@@ -64,6 +66,9 @@ public:
     testsupport::ScopedFakeClock clock;
     testsupport::SimLink link;
     std::unique_ptr<CQel> root;
+
+private:
+    CQelFe::UnitFactory previousFactory;
 };
 
 }  // namespace familytest

@@ -120,6 +120,15 @@ TEST(NetworkElement, OperationModeItems) {
     }
 }
 
+// A second node's world, ended first, leaves the first one's units still built by their families.
+TEST(NetworkElement, ASecondWorldEndedLeavesTheFirstItsUnits) {
+    World w("pelta_single");
+    { World second("pelta_single", &w); }
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(sink, false), 0);
+    EXPECT_NE(dynamic_cast<CQelPeltaFe*>(w.ne()->FindFe("1")), nullptr);
+}
+
 TEST(NetworkElement, ProtectedHopFollowsTheProtectionEquipment) {
     World w("pelta_protected");
     familytest::PeltaLayout(w.link.node(), true);

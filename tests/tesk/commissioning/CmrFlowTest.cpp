@@ -24,6 +24,7 @@
 #include "nodesim/src/handlers/pm_store.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "tesk/ActAndClose.h"
 #include "tesk/CounterRefreshes.h"
 #include "tesk/Shots.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
@@ -57,9 +58,11 @@ protected:
     }
     int report(const std::function<void(CCrptPropertySheet&)>& act) {
         ModalWatch<CCrptPropertySheet> watch([&](CCrptPropertySheet& s) {
-            s.settleMs = 0;
-            act(s);
-            if (s.isVisible()) s.pressButton(fw::IdCancel);
+            tesktest::actAndClose(s, [&] {
+                s.settleMs = 0;
+                act(s);
+                if (s.isVisible()) s.pressButton(fw::IdCancel);
+            });
         });
         app->GetMainFrame()->runCommand(32214);
         return watch.count();
@@ -262,11 +265,13 @@ TEST_F(CmrFlow, TheReportSaysOfEachFenkPortWhatTheWizardsReviewSays) {
     std::string review;
     {
         ModalWatch<CCwzPropertySheet> wizard([&](CCwzPropertySheet& s) {
-            for (int i = 0; i < 14 && s.activePage() != s.Summary(); ++i)
-                if (!s.pressButton(fw::IdWizNext)) break;
-            ASSERT_EQ(s.activePage(), s.Summary());
-            review = s.Summary()->control<QPlainTextEdit>(1000)->toPlainText().toStdString();
-            s.pressButton(fw::IdCancel);
+            tesktest::actAndClose(s, [&] {
+                for (int i = 0; i < 14 && s.activePage() != s.Summary(); ++i)
+                    if (!s.pressButton(fw::IdWizNext)) break;
+                ASSERT_EQ(s.activePage(), s.Summary());
+                review = s.Summary()->control<QPlainTextEdit>(1000)->toPlainText().toStdString();
+                s.pressButton(fw::IdCancel);
+            });
         });
         app->GetMainFrame()->runCommand(32089);
         ASSERT_EQ(wizard.count(), 1);

@@ -10,6 +10,7 @@
 #include "nodesim/src/SimNode.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "tesk/ActAndClose.h"
 #include "tesk/commissioning/CwzFinish.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
@@ -36,16 +37,20 @@ protected:
     std::string commissionWith(const std::function<void(CCwzPage07&)>& act) {
         std::string summary;
         ModalWatch<CCwzPropertySheet> watch([&](CCwzPropertySheet& s) {
-            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
-            for (int i = 0; i < 10 && s.activePage()->dialogId() != 513; ++i) s.pressButton(fw::IdWizNext);
-            ASSERT_EQ(s.activePage(), s.Branching());
-            act(*s.Branching());
-            for (int i = 0; i < 10 && s.activePage() != s.Summary(); ++i) s.pressButton(fw::IdWizNext);
-            ASSERT_EQ(s.activePage(), s.Summary());
-            summary = s.Summary()->control<QWidget>(1000)->property("plainText").toString().toStdString();
-            ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { d.findChild<QPushButton*>("yes")->click(); });
-            s.pressButton(fw::IdWizNext);
-            cwztest::finishFromMonitor(s);
+            tesktest::actAndClose(s, [&] {
+                ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+                for (int i = 0; i < 10 && s.activePage()->dialogId() != 513; ++i)
+                    s.pressButton(fw::IdWizNext);
+                ASSERT_EQ(s.activePage(), s.Branching());
+                act(*s.Branching());
+                for (int i = 0; i < 10 && s.activePage() != s.Summary(); ++i) s.pressButton(fw::IdWizNext);
+                ASSERT_EQ(s.activePage(), s.Summary());
+                summary = s.Summary()->control<QWidget>(1000)->property("plainText").toString().toStdString();
+                ModalWatch<CCwzConfirmDlg> yes(
+                    [](CCwzConfirmDlg& d) { d.findChild<QPushButton*>("yes")->click(); });
+                s.pressButton(fw::IdWizNext);
+                cwztest::finishFromMonitor(s);
+            });
         });
         app->GetMainFrame()->runCommand(32089);
         EXPECT_EQ(watch.count(), 1);

@@ -18,6 +18,7 @@
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "tesk/ActAndClose.h"
 #include "tesk/CancelWhenOffered.h"
 #include "tesk/Shots.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
@@ -92,7 +93,8 @@ protected:
         tesk::installCommissioningWizard();
     }
     int commission(const std::function<void(CCwzPropertySheet&)>& act) {
-        ModalWatch<CCwzPropertySheet> watch([&](CCwzPropertySheet& s) { act(s); });
+        ModalWatch<CCwzPropertySheet> watch(
+            [&](CCwzPropertySheet& s) { tesktest::actAndClose(s, [&] { act(s); }); });
         app->GetMainFrame()->runCommand(32089);
         return watch.count();
     }
@@ -660,17 +662,19 @@ protected:
 
 TEST_F(CwzBusScanTwoBuses, ThePlugInBoxesAreHidden) {
     ModalWatch<CCwzPropertySheet> watch([&](CCwzPropertySheet& s) {
-        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
-        CCwzPage015* p = s.BusScan();
-        ASSERT_EQ(s.activePage(), p);
-        EXPECT_EQ(p->Buses().Count(), 2);
-        EXPECT_TRUE(p->control<QCheckBox>(CCwzPage015::kBoxes[0])->isVisible());
-        EXPECT_EQ(p->control<QCheckBox>(CCwzPage015::kBoxes[1])->text().toStdString(), "IUA - Tarvex 2");
-        for (int i : {2, 3}) {
-            EXPECT_FALSE(p->control<QCheckBox>(CCwzPage015::kBoxes[i])->isVisible()) << i;
-            EXPECT_FALSE(p->control<QLineEdit>(CCwzPage015::kStatus[i])->isVisible()) << i;
-        }
-        s.pressButton(fw::IdCancel);
+        tesktest::actAndClose(s, [&] {
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            CCwzPage015* p = s.BusScan();
+            ASSERT_EQ(s.activePage(), p);
+            EXPECT_EQ(p->Buses().Count(), 2);
+            EXPECT_TRUE(p->control<QCheckBox>(CCwzPage015::kBoxes[0])->isVisible());
+            EXPECT_EQ(p->control<QCheckBox>(CCwzPage015::kBoxes[1])->text().toStdString(), "IUA - Tarvex 2");
+            for (int i : {2, 3}) {
+                EXPECT_FALSE(p->control<QCheckBox>(CCwzPage015::kBoxes[i])->isVisible()) << i;
+                EXPECT_FALSE(p->control<QLineEdit>(CCwzPage015::kStatus[i])->isVisible()) << i;
+            }
+            s.pressButton(fw::IdCancel);
+        });
     });
     app->GetMainFrame()->runCommand(32089);
     EXPECT_EQ(watch.count(), 1);

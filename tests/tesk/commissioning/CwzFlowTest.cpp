@@ -1,7 +1,9 @@
 // The commissioning wizard on the connected simulated node: the user walks the pages, the summary
 // shows what will be sent, the confirmation decides, and the node holds the new values afterwards.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -27,6 +29,7 @@
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "support/core/ScopedFakeClock.h"
+#include "tesk/ActAndClose.h"
 #include "tesk/CancelWhenOffered.h"
 #include "tesk/Shots.h"
 #include "tesk/commissioning/CwzFinish.h"
@@ -47,7 +50,8 @@ protected:
     }
     // Runs Commission; act drives the wizard while it is shown.
     int commission(const std::function<void(CCwzPropertySheet&)>& act) {
-        ModalWatch<CCwzPropertySheet> watch([&](CCwzPropertySheet& s) { act(s); });
+        ModalWatch<CCwzPropertySheet> watch(
+            [&](CCwzPropertySheet& s) { tesktest::actAndClose(s, [&] { act(s); }); });
         app->GetMainFrame()->runCommand(32089);
         return watch.count();
     }
@@ -169,6 +173,14 @@ protected:
     static void pressYes(CCwzConfirmDlg& d) { d.findChild<QPushButton*>("yes")->click(); }
     static void pressNo(CCwzConfirmDlg& d) { d.findChild<QPushButton*>("no")->click(); }
 };
+
+// A failed check inside the open wizard fails at once and closes it, so the test goes on.
+TEST_F(CwzFlow, AWizardLeftOpenFailsAtOnce) {
+    int opened = 0;
+    EXPECT_NONFATAL_FAILURE(opened = commission([](CCwzPropertySheet&) {}), "left the sheet open");
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
 
 TEST_F(CwzFlow, CommissionSendsTheIdentificationAndTheNodeKeepsIt) {
     std::string summary;

@@ -24,6 +24,7 @@
 #include "shell/files/NodeFileCommands.h"
 #include "shell/ops/NodeOps.h"
 #include "shell/ops/OpsSeams.h"
+#include "tesk/ActAndClose.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/Shots.h"
@@ -54,7 +55,8 @@ protected:
         ConnectFlow::TearDown();
     }
     int run(int command, const std::function<void(CCwzPropertySheet&)>& act) {
-        ModalWatch<CCwzPropertySheet> watch([&](CCwzPropertySheet& s) { act(s); });
+        ModalWatch<CCwzPropertySheet> watch(
+            [&](CCwzPropertySheet& s) { tesktest::actAndClose(s, [&] { act(s); }); });
         app->GetMainFrame()->runCommand(command);
         return watch.count();
     }

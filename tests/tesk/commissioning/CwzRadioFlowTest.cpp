@@ -15,8 +15,8 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <atomic>
-#include <set>
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "CfgItems/CfgList.h"
@@ -33,15 +33,16 @@
 #include "node-settings/NodeSettingsEnv.h"
 #include "nodesim/src/SimNode.h"
 #include "radio-hop/RadioKit.h"
-#include "ui/CfgCtrl.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/ShellStrings.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "tesk/ActAndClose.h"
 #include "tesk/CancelWhenOffered.h"
 #include "tesk/Shots.h"
 #include "tesk/commissioning/CwzFinish.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
+#include "ui/CfgCtrl.h"
 
 namespace {
 
@@ -61,7 +62,8 @@ protected:
         tesk::installCommissioningWizard();
     }
     int commission(const std::function<void(CCwzPropertySheet&)>& act) {
-        ModalWatch<CCwzPropertySheet> watch([&](CCwzPropertySheet& s) { act(s); });
+        ModalWatch<CCwzPropertySheet> watch(
+            [&](CCwzPropertySheet& s) { tesktest::actAndClose(s, [&] { act(s); }); });
         app->GetMainFrame()->runCommand(32089);
         return watch.count();
     }

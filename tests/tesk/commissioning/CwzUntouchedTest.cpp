@@ -12,9 +12,10 @@
 #include "commissioning/CwzSheet.h"
 #include "node-settings/BusInterfacePage.h"
 #include "node-settings/TreskBusPage.h"
+#include "nodesim/src/SimNode.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/progress/PrgsResultDlg.h"
-#include "nodesim/src/SimNode.h"
+#include "tesk/ActAndClose.h"
 #include "tesk/commissioning/CwzFinish.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
@@ -57,28 +58,30 @@ void CwzUntouchedWalk::walkAndSendChangingNothing(const char* refused) {
     std::string summary;
     int confirmed = 0;
     ModalWatch<CCwzPropertySheet> watch([&](CCwzPropertySheet& s) {
-        std::vector<int> pages;
-        for (int i = 0; i < 24 && s.activePage()->dialogId() != 517; ++i) {
-            pages.push_back(s.activePage()->dialogId());
-            if (!s.pressButton(fw::IdWizNext)) break;
-        }
-        if (s.activePage()->dialogId() != 517) {
-            ADD_FAILURE() << "held on " << s.activePage()->dialogId() << " after "
-                          << ::testing::PrintToString(pages) << "\n"
-                          << ::testing::PrintToString(asked);
-            s.pressButton(fw::IdCancel);
-            return;
-        }
-        summary = s.Summary()->control<QPlainTextEdit>(1000)->toPlainText().toStdString();
-        link.node().clearFaults();
-        ModalWatch<CCwzConfirmDlg> yes([&](CCwzConfirmDlg& d) {
-            ++confirmed;
-            if (d.ResetOffered()) d.ResetBox()->setChecked(false);
-            d.findChild<QPushButton*>("yes")->click();
+        tesktest::actAndClose(s, [&] {
+            std::vector<int> pages;
+            for (int i = 0; i < 24 && s.activePage()->dialogId() != 517; ++i) {
+                pages.push_back(s.activePage()->dialogId());
+                if (!s.pressButton(fw::IdWizNext)) break;
+            }
+            if (s.activePage()->dialogId() != 517) {
+                ADD_FAILURE() << "held on " << s.activePage()->dialogId() << " after "
+                              << ::testing::PrintToString(pages) << "\n"
+                              << ::testing::PrintToString(asked);
+                s.pressButton(fw::IdCancel);
+                return;
+            }
+            summary = s.Summary()->control<QPlainTextEdit>(1000)->toPlainText().toStdString();
+            link.node().clearFaults();
+            ModalWatch<CCwzConfirmDlg> yes([&](CCwzConfirmDlg& d) {
+                ++confirmed;
+                if (d.ResetOffered()) d.ResetBox()->setChecked(false);
+                d.findChild<QPushButton*>("yes")->click();
+            });
+            s.pressButton(fw::IdWizNext);
+            if (s.isVisible() && s.activePage()->dialogId() == 539) cwztest::finishFromMonitor(s);
+            if (s.isVisible()) s.pressButton(fw::IdCancel);
         });
-        s.pressButton(fw::IdWizNext);
-        if (s.isVisible() && s.activePage()->dialogId() == 539) cwztest::finishFromMonitor(s);
-        if (s.isVisible()) s.pressButton(fw::IdCancel);
     });
     app->GetMainFrame()->runCommand(32089);
     ASSERT_EQ(watch.count(), 1);
@@ -177,21 +180,24 @@ protected:
 TEST_F(CwzForcedCapacity, TheBusPageSaysWhyAndTheReviewShowsTheChange) {
     std::string note, summary;
     ModalWatch<CCwzPropertySheet> watch([&](CCwzPropertySheet& s) {
-        NextTo(s, 313);
-        ASSERT_EQ(s.activePage()->dialogId(), 313);
-        auto* page = s.activePage();
-        // The hop operates: left alone, nothing is forced.
-        auto* label = dynamic_cast<fw::PropertyPage*>(page)->control<QLabel>(COrvuSettingPage1::kForced2);
-        ASSERT_NE(label, nullptr);
-        auto* box = dynamic_cast<fw::PropertyPage*>(page)->control<QCheckBox>(COrvuSettingPage1::kModify2);
-        ASSERT_NE(box, nullptr);
-        if (!box->isChecked()) {
-            EXPECT_FALSE(label->isVisibleTo(page));
-            box->click();
-        }
-        EXPECT_TRUE(label->isVisibleTo(page));
-        note = label->text().toStdString();
-        summary = ReviewThenCancel(s);
+        tesktest::actAndClose(s, [&] {
+            NextTo(s, 313);
+            ASSERT_EQ(s.activePage()->dialogId(), 313);
+            auto* page = s.activePage();
+            // The hop operates: left alone, nothing is forced.
+            auto* label = dynamic_cast<fw::PropertyPage*>(page)->control<QLabel>(COrvuSettingPage1::kForced2);
+            ASSERT_NE(label, nullptr);
+            auto* box =
+                dynamic_cast<fw::PropertyPage*>(page)->control<QCheckBox>(COrvuSettingPage1::kModify2);
+            ASSERT_NE(box, nullptr);
+            if (!box->isChecked()) {
+                EXPECT_FALSE(label->isVisibleTo(page));
+                box->click();
+            }
+            EXPECT_TRUE(label->isVisibleTo(page));
+            note = label->text().toStdString();
+            summary = ReviewThenCancel(s);
+        });
     });
     app->GetMainFrame()->runCommand(32089);
     ASSERT_EQ(watch.count(), 1);
@@ -232,12 +238,14 @@ TEST_F(CwzForcedModulation, TheRadioPageSaysWhyAndTheReviewShowsTheChange) {
     });
     std::string summary;
     ModalWatch<CCwzPropertySheet> watch([&](CCwzPropertySheet& s) {
-        for (int i = 0; i < 24 && s.activePage()->dialogId() != 517; ++i)
-            if (!s.pressButton(fw::IdWizNext)) break;
-        ASSERT_EQ(s.activePage()->dialogId(), 517);
-        summary = s.Summary()->control<QPlainTextEdit>(1000)->toPlainText().toStdString();
-        ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
-        s.pressButton(fw::IdCancel);
+        tesktest::actAndClose(s, [&] {
+            for (int i = 0; i < 24 && s.activePage()->dialogId() != 517; ++i)
+                if (!s.pressButton(fw::IdWizNext)) break;
+            ASSERT_EQ(s.activePage()->dialogId(), 517);
+            summary = s.Summary()->control<QPlainTextEdit>(1000)->toPlainText().toStdString();
+            ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
+            s.pressButton(fw::IdCancel);
+        });
     });
     app->GetMainFrame()->runCommand(32089);
     ASSERT_EQ(watch.count(), 1);
@@ -292,15 +300,17 @@ TEST_P(CwzBusGuard, TheBusOfAHopThatMayOperateIsKeptUnlessModifyIsTicked) {
     });
     std::string summary;
     ModalWatch<CCwzPropertySheet> watch([&](CCwzPropertySheet& s) {
-        NextTo(s, c.dialog);
-        ASSERT_EQ(s.activePage()->dialogId(), c.dialog);
-        auto* page = dynamic_cast<fw::PropertyPage*>(s.activePage());
-        ASSERT_NE(page, nullptr);
-        auto* modify = page->control<QCheckBox>(c.modify);
-        ASSERT_NE(modify, nullptr);
-        EXPECT_TRUE(modify->isVisibleTo(page));
-        EXPECT_FALSE(modify->isChecked());
-        summary = ReviewThenCancel(s);
+        tesktest::actAndClose(s, [&] {
+            NextTo(s, c.dialog);
+            ASSERT_EQ(s.activePage()->dialogId(), c.dialog);
+            auto* page = dynamic_cast<fw::PropertyPage*>(s.activePage());
+            ASSERT_NE(page, nullptr);
+            auto* modify = page->control<QCheckBox>(c.modify);
+            ASSERT_NE(modify, nullptr);
+            EXPECT_TRUE(modify->isVisibleTo(page));
+            EXPECT_FALSE(modify->isChecked());
+            summary = ReviewThenCancel(s);
+        });
     });
     app->GetMainFrame()->runCommand(32089);
     ASSERT_EQ(watch.count(), 1);

@@ -27,6 +27,7 @@
 #include "shell/files/NodeFileCommands.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "support/qt/ScriptedInteraction.h"
+#include "tesk/ActAndClose.h"
 #include "tesk/ModalWatch.h"
 
 namespace {
@@ -124,14 +125,16 @@ TEST_F(AuxOffline, AChangeToConnectionsTheFileDoesNotHoldIsRefusedAndSaysWhy) {
         {"PI bits", "k:6,200,5,0",
          [] {
              tesktest::ModalWatch<CCfgPropertySheet> watch([](CCfgPropertySheet& s) {
-                 CAuxPICC* p = nullptr;
-                 for (int i = 0; i < s.pageCount() && !p; ++i) p = dynamic_cast<CAuxPICC*>(s.page(i));
-                 ASSERT_TRUE(p);
-                 EXPECT_FALSE(p->NotReadNote()->isHidden());
-                 p->OnEndFocus(9, false);
-                 p->OnEndFocus(2, true);  // PI bit 3 to line 2, an output
-                 EXPECT_FALSE(p->StripModel().IsConnected(2, 9));
-                 s.pressButton(fw::IdOk);
+                 tesktest::actAndClose(s, [&] {
+                     CAuxPICC* p = nullptr;
+                     for (int i = 0; i < s.pageCount() && !p; ++i) p = dynamic_cast<CAuxPICC*>(s.page(i));
+                     ASSERT_TRUE(p);
+                     EXPECT_FALSE(p->NotReadNote()->isHidden());
+                     p->OnEndFocus(9, false);
+                     p->OnEndFocus(2, true);  // PI bit 3 to line 2, an output
+                     EXPECT_FALSE(p->StripModel().IsConnected(2, 9));
+                     s.pressButton(fw::IdOk);
+                 });
              });
              tesk::RunFaultSettingsSheet();
              EXPECT_EQ(watch.count(), 1);
@@ -139,13 +142,15 @@ TEST_F(AuxOffline, AChangeToConnectionsTheFileDoesNotHoldIsRefusedAndSaysWhy) {
         {"AUX lines", "k:6,200,4,2,0",
          [] {
              tesktest::ModalWatch<CCfgPropertySheet> watch([](CCfgPropertySheet& s) {
-                 AuxPppCC* p = nullptr;
-                 for (int i = 0; i < s.pageCount() && !p; ++i) p = dynamic_cast<AuxPppCC*>(s.page(i));
-                 ASSERT_TRUE(p);
-                 p->OnAuxPortButton(P1Fast);
-                 p->OnBusSlotButton(TopFast);
-                 EXPECT_EQ(p->TargetOf(P1Fast), -1);
-                 s.pressButton(fw::IdOk);
+                 tesktest::actAndClose(s, [&] {
+                     AuxPppCC* p = nullptr;
+                     for (int i = 0; i < s.pageCount() && !p; ++i) p = dynamic_cast<AuxPppCC*>(s.page(i));
+                     ASSERT_TRUE(p);
+                     p->OnAuxPortButton(P1Fast);
+                     p->OnBusSlotButton(TopFast);
+                     EXPECT_EQ(p->TargetOf(P1Fast), -1);
+                     s.pressButton(fw::IdOk);
+                 });
              });
              tesk::nodeSettingsSeams().pppCrossConnectionSheet();
              EXPECT_EQ(watch.count(), 1);
@@ -153,16 +158,19 @@ TEST_F(AuxOffline, AChangeToConnectionsTheFileDoesNotHoldIsRefusedAndSaysWhy) {
         {"PPP over an AUX line", "k:6,200,4,2,0",
          [this] {
              tesktest::ModalWatch<CCfgPropertySheet> watch([this](CCfgPropertySheet& s) {
-                 AuxPppCC* p = nullptr;
-                 for (int i = 0; i < s.pageCount() && !p; ++i) p = dynamic_cast<AuxPppCC*>(s.page(i));
-                 ASSERT_TRUE(p);
-                 ASSERT_EQ(p->TargetOf(Ppp0), TopHop);
-                 ask.answerPopup(32234);
-                 p->OnPppButton(Ppp0);
-                 p->OnBusSlotButton(TopFast);
-                 EXPECT_EQ(p->TargetOf(Ppp0), TopHop) << "the refused move took the interface off its slot";
-                 EXPECT_EQ(p->Tsa(0), 0xff1020ffu);
-                 s.pressButton(fw::IdOk);
+                 tesktest::actAndClose(s, [&] {
+                     AuxPppCC* p = nullptr;
+                     for (int i = 0; i < s.pageCount() && !p; ++i) p = dynamic_cast<AuxPppCC*>(s.page(i));
+                     ASSERT_TRUE(p);
+                     ASSERT_EQ(p->TargetOf(Ppp0), TopHop);
+                     ask.answerPopup(32234);
+                     p->OnPppButton(Ppp0);
+                     p->OnBusSlotButton(TopFast);
+                     EXPECT_EQ(p->TargetOf(Ppp0), TopHop)
+                         << "the refused move took the interface off its slot";
+                     EXPECT_EQ(p->Tsa(0), 0xff1020ffu);
+                     s.pressButton(fw::IdOk);
+                 });
              });
              tesk::nodeSettingsSeams().pppCrossConnectionSheet();
              EXPECT_EQ(watch.count(), 1);

@@ -59,15 +59,18 @@ protected:
     CapwFrameWnd& frame() { return *app->GetMainFrame(); }
     int openPpp(const std::function<void(CCfgPropertySheet&, AuxPppCC&)>& act) {
         tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
-            auto* page = find<AuxPppCC>(s);
-            ASSERT_TRUE(page);
-            act(s, *page);
+            actAndClose(s, [&] {
+                auto* page = find<AuxPppCC>(s);
+                ASSERT_TRUE(page);
+                act(s, *page);
+            });
         });
         tesk::nodeSettingsSeams().pppCrossConnectionSheet();
         return watch.count();
     }
     int openFaults(const std::function<void(CCfgPropertySheet&)>& act) {
-        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { act(s); });
+        tesktest::ModalWatch<CCfgPropertySheet> watch(
+            [&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(s); }); });
         tesk::RunFaultSettingsSheet();
         return watch.count();
     }
@@ -497,27 +500,29 @@ TEST_F(AuxFlow, ANodeFileSendWhoseSlowLinesAreRefusedPutsTheFastLinesBack) {
 TEST_F(AuxFlow, FastAndSlowChannelPages) {
     std::vector<std::string> titles;
     tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
-        for (int i = 0; i < s.pageCount(); ++i) titles.push_back(s.page(i)->title());
-        for (int i = 0; i < s.pageCount(); ++i) {
-            auto* p = dynamic_cast<CAUXSPageFastSlow*>(s.page(i));
-            ASSERT_TRUE(p);
-            s.setActivePage(i);
-            EXPECT_EQ(p->EditedUnit(), kAux);
-            auto* mode = p->control<QComboBox>(321);
-            ASSERT_TRUE(mode);
-            ASSERT_GE(mode->count(), 2);
-            const bool fast = i == 0;
-            mode->setCurrentIndex(1);
-            EXPECT_EQ(p->isItemEnabled(322), fast);
-            EXPECT_EQ(p->isItemEnabled(323), fast);
-            if (mode->count() > 2) {
-                mode->setCurrentIndex(2);
-                EXPECT_EQ(p->isItemEnabled(322), !fast);
+        actAndClose(s, [&] {
+            for (int i = 0; i < s.pageCount(); ++i) titles.push_back(s.page(i)->title());
+            for (int i = 0; i < s.pageCount(); ++i) {
+                auto* p = dynamic_cast<CAUXSPageFastSlow*>(s.page(i));
+                ASSERT_TRUE(p);
+                s.setActivePage(i);
+                EXPECT_EQ(p->EditedUnit(), kAux);
+                auto* mode = p->control<QComboBox>(321);
+                ASSERT_TRUE(mode);
+                ASSERT_GE(mode->count(), 2);
+                const bool fast = i == 0;
+                mode->setCurrentIndex(1);
+                EXPECT_EQ(p->isItemEnabled(322), fast);
+                EXPECT_EQ(p->isItemEnabled(323), fast);
+                if (mode->count() > 2) {
+                    mode->setCurrentIndex(2);
+                    EXPECT_EQ(p->isItemEnabled(322), !fast);
+                }
+                mode->setCurrentIndex(0);
+                EXPECT_FALSE(p->isItemEnabled(322));
             }
-            mode->setCurrentIndex(0);
-            EXPECT_FALSE(p->isItemEnabled(322));
-        }
-        s.pressButton(fw::IdCancel);
+            s.pressButton(fw::IdCancel);
+        });
     });
     tesk::OpenUnitSettingsSheet(kAux, "AUX");
     ASSERT_EQ(watch.count(), 1);

@@ -21,6 +21,7 @@
 #include "shell/equipment/EquipmentView.h"
 #include "shell/ops/NodeOps.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "tesk/ActAndClose.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 #include "ui/Text.h"
@@ -174,10 +175,12 @@ protected:
     template <class Page = COrvuSettingPage1>
     void withPage(int unit, const std::function<void(CCfgPropertySheet&, std::type_identity_t<Page>*)>& act) {
         tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
-            Page* page = nullptr;
-            for (int i = 0; i < s.pageCount() && !page; ++i)
-                if ((page = dynamic_cast<Page*>(s.page(i)))) s.setActivePage(i);
-            act(s, page);
+            tesktest::actAndClose(s, [&] {
+                Page* page = nullptr;
+                for (int i = 0; i < s.pageCount() && !page; ++i)
+                    if ((page = dynamic_cast<Page*>(s.page(i)))) s.setActivePage(i);
+                act(s, page);
+            });
         });
         OpenUnitSheet(unit, 0);
         ASSERT_EQ(watch.count(), 1);

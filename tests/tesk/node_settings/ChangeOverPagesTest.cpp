@@ -26,7 +26,8 @@ protected:
         connectNode();
     }
     int openNode(const std::function<void(CCfgPropertySheet&)>& act) {
-        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { act(s); });
+        tesktest::ModalWatch<CCfgPropertySheet> watch(
+            [&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(s); }); });
         tesk::OpenUnitSettingsSheet(0, "");
         return watch.count();
     }
@@ -88,11 +89,13 @@ TEST_F(ChangeOverFlow, TickedTftpServerIsOn) {
     link.node().setValue("k:6,2,200,4,2,0", "0");
     connect(version);
     tesktest::ModalWatch<CCfgPropertySheet> watch([](CCfgPropertySheet& s) {
-        auto* page = find<CNesTftpServer>(s);
-        ASSERT_NE(page, nullptr);
-        EXPECT_EQ(page->buttonState(CNesTftpServer::kEnable), 0);
-        page->control<QCheckBox>(CNesTftpServer::kEnable)->click();
-        s.pressButton(fw::IdOk);
+        actAndClose(s, [&] {
+            auto* page = find<CNesTftpServer>(s);
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->buttonState(CNesTftpServer::kEnable), 0);
+            page->control<QCheckBox>(CNesTftpServer::kEnable)->click();
+            s.pressButton(fw::IdOk);
+        });
     });
     tesk::OpenNetworkSettingsSheet();
     EXPECT_EQ(watch.count(), 1);

@@ -69,7 +69,8 @@ protected:
     }
     void cosInNode(bool on) { link.node().setValue("k:6,200,21,0", on ? "1" : "2", static_cast<int>(kTorm)); }
     int openTorm(const std::function<void(CCfgPropertySheet&)>& act) {
-        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { act(s); });
+        tesktest::ModalWatch<CCfgPropertySheet> watch(
+            [&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(s); }); });
         tesk::OpenUnitSettingsSheet(kTorm, "TORM");
         return watch.count();
     }

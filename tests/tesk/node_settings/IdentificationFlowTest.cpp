@@ -5,8 +5,8 @@
 
 #include <QApplication>
 #include <QDateTimeEdit>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -31,17 +31,18 @@
 #include "node-settings/OrvuIdPages.h"
 #include "node-settings/SelectObjDlg.h"
 #include "nodesim/src/SimNode.h"
-#include "shell/frame/ApwFrameWnd.h"
+#include "shell/app/RegistryInfo.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/files/NodeFile.h"
 #include "shell/files/NodeFileCommands.h"
+#include "shell/frame/ApwFrameWnd.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
-#include "ui/Help.h"
-#include "shell/app/RegistryInfo.h"
+#include "tesk/ActAndClose.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/TestNames.h"
+#include "ui/Help.h"
 #include "ui/Text.h"
 #include "ui/TreeView.h"
 
@@ -76,7 +77,8 @@ protected:
     virtual void prepareNode(sim::SimNode&) {}
     // Opens the sheet of unit in mode 1 and runs act on it while it is shown; act ends the sheet.
     int openSheet(int unit, const std::function<void(CCfgPropertySheet&)>& act) {
-        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { act(s); });
+        tesktest::ModalWatch<CCfgPropertySheet> watch(
+            [&](CCfgPropertySheet& s) { tesktest::actAndClose(s, [&] { act(s); }); });
         OpenUnitSheet(unit, 1);
         return watch.count();
     }
@@ -396,16 +398,18 @@ TEST_F(FarIdentificationFlow, FarNodeNameAndFarUnitNotesAreWrittenThroughTheFarE
     EXPECT_FALSE(CanOpenUnitSheet(kHopBase, 0));
     link.node().clearReceived();
     tesktest::ModalWatch<fw::PropertySheet> watch([](fw::PropertySheet& s) {
-        ASSERT_GE(s.pageCount(), 2);
-        EXPECT_NE(dynamic_cast<CFarNodeIdPage*>(s.page(0)), nullptr);
-        s.page(0)->control<QLineEdit>(106)->setText("Far East");
-        auto* iu = dynamic_cast<CFarIdentPage*>(s.page(1));
-        ASSERT_NE(iu, nullptr);
-        EXPECT_EQ(iu->m_nKey, 1537);
-        EXPECT_EQ(iu->title(), "IUA:ORVU 19");
-        s.setActivePage(1);
-        iu->control<QPlainTextEdit>(378)->setPlainText("Far rack");
-        s.pressButton(fw::IdOk);
+        tesktest::actAndClose(s, [&] {
+            ASSERT_GE(s.pageCount(), 2);
+            EXPECT_NE(dynamic_cast<CFarNodeIdPage*>(s.page(0)), nullptr);
+            s.page(0)->control<QLineEdit>(106)->setText("Far East");
+            auto* iu = dynamic_cast<CFarIdentPage*>(s.page(1));
+            ASSERT_NE(iu, nullptr);
+            EXPECT_EQ(iu->m_nKey, 1537);
+            EXPECT_EQ(iu->title(), "IUA:ORVU 19");
+            s.setActivePage(1);
+            iu->control<QPlainTextEdit>(378)->setPlainText("Far rack");
+            s.pressButton(fw::IdOk);
+        });
     });
     OpenUnitSheet(kHopBase + 1, 1);
     EXPECT_EQ(watch.count(), 1);

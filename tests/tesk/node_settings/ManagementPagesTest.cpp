@@ -146,7 +146,8 @@ protected:
     }
     template <class Page>
     int withPage(const std::function<void(CCfgPropertySheet&, Page*)>& act) {
-        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { act(s, find<Page>(s)); });
+        tesktest::ModalWatch<CCfgPropertySheet> watch(
+            [&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(s, find<Page>(s)); }); });
         tesk::OpenUnitSettingsSheet(0, "");
         return watch.count();
     }

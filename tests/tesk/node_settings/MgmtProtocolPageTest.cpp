@@ -45,9 +45,11 @@ class MgmtProtocolFlow : public tesktest::NodeSettingsFlow {
 protected:
     int openNetwork(const std::function<void(CCfgPropertySheet&, Orvue2kSettings&)>& act) {
         tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
-            auto* page = find<Orvue2kSettings>(s);
-            ASSERT_NE(page, nullptr);
-            act(s, *page);
+            actAndClose(s, [&] {
+                auto* page = find<Orvue2kSettings>(s);
+                ASSERT_NE(page, nullptr);
+                act(s, *page);
+            });
         });
         tesk::OpenNetworkSettingsSheet();
         return watch.count();

@@ -75,7 +75,8 @@ TEST(NetworkSettingsRules, AutoConfigurationByTheTimeSlotsTopByte) {
 class NetworkSettingsFlow : public tesktest::NodeSettingsFlow {
 protected:
     int openNetwork(const std::function<void(CCfgPropertySheet&)>& act) {
-        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { act(s); });
+        tesktest::ModalWatch<CCfgPropertySheet> watch(
+            [&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(s); }); });
         tesk::OpenNetworkSettingsSheet();
         return watch.count();
     }
@@ -539,12 +540,14 @@ TEST_F(TreskNetworkSettings, OtherNodeTypesNeitherReadNorShowTheTimeSlots) {
     // Even a value that would mean automatic configuration changes nothing here.
     link.node().setValue("k:6,2,200,1,1,1,11,0,3", "4261412864");
     tesktest::ModalWatch<CCfgPropertySheet> watch([](CCfgPropertySheet& s) {
-        auto* page = find<OrvueIPSettings>(s);
-        ASSERT_NE(page, nullptr);
-        for (int id : {OrvueIPSettings::kPpp0Ip, OrvueIPSettings::kPpp0Mask, OrvueIPSettings::kPpp1Ip,
-                       OrvueIPSettings::kPpp2Mask})
-            EXPECT_TRUE(page->control(id)->isVisibleTo(page)) << id;
-        s.pressButton(fw::IdCancel);
+        actAndClose(s, [&] {
+            auto* page = find<OrvueIPSettings>(s);
+            ASSERT_NE(page, nullptr);
+            for (int id : {OrvueIPSettings::kPpp0Ip, OrvueIPSettings::kPpp0Mask, OrvueIPSettings::kPpp1Ip,
+                           OrvueIPSettings::kPpp2Mask})
+                EXPECT_TRUE(page->control(id)->isVisibleTo(page)) << id;
+            s.pressButton(fw::IdCancel);
+        });
     });
     tesk::OpenNetworkSettingsSheet();
     EXPECT_EQ(watch.count(), 1);

@@ -3,8 +3,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <QDialog>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "node-settings/CfgPropertySheet.h"
@@ -13,6 +13,7 @@
 #include "shell/ops/NodeOps.h"
 #include "shell/ops/OpsSeams.h"
 #include "support/core/ScopedFakeClock.h"
+#include "tesk/ActAndClose.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 
@@ -66,14 +67,9 @@ protected:
             if (t.rfind(prefix, 0) == 0) out.push_back(t);
         return out;
     }
-    // Runs a sheet's act that ends by closing the sheet. One that leaves it open (an assertion in it
-    // returned early) fails now and closes it, rather than leaving the test waiting on the open sheet.
     template <class Act>
     static void actAndClose(fw::PropertySheet& s, Act&& act) {
-        act();
-        if (!s.isVisible()) return;
-        ADD_FAILURE() << "the act left the sheet open; closed unanswered";
-        s.done(QDialog::Rejected);
+        tesktest::actAndClose(s, std::forward<Act>(act));
     }
     template <class Page>
     static Page* find(fw::PropertySheet& s) {

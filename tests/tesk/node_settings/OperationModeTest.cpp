@@ -14,8 +14,9 @@
 #include "node-settings/OperationModePage.h"
 #include "node-settings/SelectObjDlg.h"
 #include "node-settings/UnitSheets.h"
-#include "shell/progress/Prgs.h"
 #include "shell/equipment/EquipmentView.h"
+#include "shell/progress/Prgs.h"
+#include "tesk/ActAndClose.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 #include "ui/Text.h"
@@ -74,7 +75,8 @@ protected:
         CNESPage1 page(0, &runner, &actor);
         CCfgPropertySheet sheet(tesk::cfgPageEnvironment().MainWindow());
         sheet.addPage(&page);
-        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { act(s, &page); });
+        tesktest::ModalWatch<CCfgPropertySheet> watch(
+            [&](CCfgPropertySheet& s) { tesktest::actAndClose(s, [&] { act(s, &page); }); });
         sheet.doModal();
         sheet.removePage(&page);
         ASSERT_EQ(watch.count(), 1);

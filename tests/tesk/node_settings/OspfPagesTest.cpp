@@ -70,14 +70,16 @@ protected:
     // Runs act on the OSPF page of the network settings sheet; act ends the sheet.
     void onPage(const std::function<void(OrvueOSPF&, CCfgPropertySheet&)>& act) {
         tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
-            for (int i = 0; i < s.pageCount(); ++i)
-                if (auto* p = dynamic_cast<OrvueOSPF*>(s.page(i))) {
-                    s.setActivePage(i);
-                    act(*p, s);
-                    return;
-                }
-            ADD_FAILURE() << "no OSPF page";
-            s.pressButton(fw::IdCancel);
+            actAndClose(s, [&] {
+                for (int i = 0; i < s.pageCount(); ++i)
+                    if (auto* p = dynamic_cast<OrvueOSPF*>(s.page(i))) {
+                        s.setActivePage(i);
+                        act(*p, s);
+                        return;
+                    }
+                ADD_FAILURE() << "no OSPF page";
+                s.pressButton(fw::IdCancel);
+            });
         });
         tesk::OpenNetworkSettingsSheet();
         EXPECT_EQ(watch.count(), 1);

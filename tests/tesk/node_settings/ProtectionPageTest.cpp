@@ -102,7 +102,8 @@ protected:
         NodeSettingsFlow::TearDown();
     }
     int withPage(const std::function<void(CCfgPropertySheet&, CNESPage1Prot*)>& act) {
-        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { act(s, find<CNESPage1Prot>(s)); });
+        tesktest::ModalWatch<CCfgPropertySheet> watch(
+            [&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(s, find<CNESPage1Prot>(s)); }); });
         tesk::OpenUnitSettingsSheet(0, "");
         return watch.count();
     }
@@ -187,12 +188,14 @@ public:
 TEST_F(DemoNodeSheet, OkWithNoEditWritesNothing) {
     std::vector<std::string> afterOk;
     tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
-        ASSERT_NE(find<CNESPage1Prot>(s), nullptr);
-        // Every page shown, so that each has read what it shows.
-        for (int i = 0; i < s.pageCount(); ++i) s.setActivePage(i);
-        link.node().clearReceived();
-        s.pressButton(fw::IdOk);
-        EXPECT_FALSE(s.isVisible());
+        actAndClose(s, [&] {
+            ASSERT_NE(find<CNESPage1Prot>(s), nullptr);
+            // Every page shown, so that each has read what it shows.
+            for (int i = 0; i < s.pageCount(); ++i) s.setActivePage(i);
+            link.node().clearReceived();
+            s.pressButton(fw::IdOk);
+            EXPECT_FALSE(s.isVisible());
+        });
     });
     tesk::OpenUnitSettingsSheet(0, "");
     ASSERT_EQ(watch.count(), 1);

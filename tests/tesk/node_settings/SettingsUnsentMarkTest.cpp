@@ -54,10 +54,12 @@ protected:
     // Opens the field's sheet and runs act on its control while the sheet shows; act ends the sheet.
     void open(const std::function<void(CCfgPropertySheet&, QLineEdit&)>& act) {
         tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
-            QLineEdit* c = GetParam().control(*this, s);
-            ASSERT_NE(c, nullptr);
-            act(s, *c);
-            if (s.isVisible()) s.pressButton(fw::IdCancel);
+            actAndClose(s, [&] {
+                QLineEdit* c = GetParam().control(*this, s);
+                ASSERT_NE(c, nullptr);
+                act(s, *c);
+                if (s.isVisible()) s.pressButton(fw::IdCancel);
+            });
         });
         OpenUnitSheet(GetParam().unit, GetParam().mode);
         ASSERT_EQ(watch.count(), 1);

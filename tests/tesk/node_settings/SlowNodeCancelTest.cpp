@@ -215,27 +215,30 @@ TEST_P(SlowNodeSheets, ACancelledSendKeepsTheEditUnsentAndTheLateAnswerChangesNo
     nr::ModelItems edited, cancelled, afterLate;
     std::vector<std::string> unsent, unsentAfterLate;
     tesktest::ModalWatch<fw::PropertySheet> sheet([&](fw::PropertySheet& s) {
-        QLineEdit* box = nullptr;
-        for (int i = 0; i < s.pageCount() && !box; ++i) {
-            s.setActivePage(i);
-            for (QLineEdit* e : s.page(i)->findChildren<QLineEdit*>())
-                if (!box && e->isVisible() && e->isEnabled() && !e->isReadOnly() && !e->text().isEmpty()) box = e;
-        }
-        ASSERT_NE(box, nullptr);
-        bool number = false;
-        const long v = box->text().toLong(&number);
-        box->setText(number ? QString::number(v + 1) : box->text() + "Q");
-        edited = Items();
-        link.holdAnswers(0);
-        s.pressButton(fw::IdOk);
-        cancelled = Items();
-        app->GetNodePtr()->UnsentEdits(&unsent);
-        link.holdAnswers(-1);
-        tesktest::pumpUntil([&] { return link.waitingForHeldAnswers() == 0; });
-        QCoreApplication::processEvents();
-        afterLate = Items();
-        app->GetNodePtr()->UnsentEdits(&unsentAfterLate);
-        if (s.isRunning()) s.pressButton(fw::IdCancel);
+        tesktest::actAndClose(s, [&] {
+            QLineEdit* box = nullptr;
+            for (int i = 0; i < s.pageCount() && !box; ++i) {
+                s.setActivePage(i);
+                for (QLineEdit* e : s.page(i)->findChildren<QLineEdit*>())
+                    if (!box && e->isVisible() && e->isEnabled() && !e->isReadOnly() && !e->text().isEmpty())
+                        box = e;
+            }
+            ASSERT_NE(box, nullptr);
+            bool number = false;
+            const long v = box->text().toLong(&number);
+            box->setText(number ? QString::number(v + 1) : box->text() + "Q");
+            edited = Items();
+            link.holdAnswers(0);
+            s.pressButton(fw::IdOk);
+            cancelled = Items();
+            app->GetNodePtr()->UnsentEdits(&unsent);
+            link.holdAnswers(-1);
+            tesktest::pumpUntil([&] { return link.waitingForHeldAnswers() == 0; });
+            QCoreApplication::processEvents();
+            afterLate = Items();
+            app->GetNodePtr()->UnsentEdits(&unsentAfterLate);
+            if (s.isRunning()) s.pressButton(fw::IdCancel);
+        });
     });
     Open();
     ASSERT_EQ(sheet.count(), 1);

@@ -157,15 +157,19 @@ TEST_F(TableListsFlow, AListReadBeforeSaysWhatItsRowsAreWhenTheReReadIsRefused) 
         // Whether the note names the first read's time, as the wall clock maps it while the note shows.
         bool dated = false;
         tesktest::ModalWatch<CCfgPropertySheet> sheet([&](CCfgPropertySheet& s) {
-            CCfgCtrlList* list = c.list(s);
-            ASSERT_NE(list, nullptr);
-            shown = list->GetItemCount();
-            note = list->RowsNotReadNote();
-            for (std::int64_t at = readFrom - 2000; at <= readTo + 2000 && readTo > 0; at += 500)
-                dated = dated || note.find("the rows listed are the node's as of " +
-                                           base::localDateTimeText(base::wallTimeOfMs(at))) != std::string::npos;
-            if (!note.empty()) tesktest::shoot(s, (std::string("list-reread-refused-") + c.name + ".png").c_str());
-            s.pressButton(fw::IdCancel);
+            actAndClose(s, [&] {
+                CCfgCtrlList* list = c.list(s);
+                ASSERT_NE(list, nullptr);
+                shown = list->GetItemCount();
+                note = list->RowsNotReadNote();
+                for (std::int64_t at = readFrom - 2000; at <= readTo + 2000 && readTo > 0; at += 500)
+                    dated = dated ||
+                            note.find("the rows listed are the node's as of " +
+                                      base::localDateTimeText(base::wallTimeOfMs(at))) != std::string::npos;
+                if (!note.empty())
+                    tesktest::shoot(s, (std::string("list-reread-refused-") + c.name + ".png").c_str());
+                s.pressButton(fw::IdCancel);
+            });
         });
         tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
         readFrom = base::nowMs();
@@ -197,10 +201,12 @@ TEST_F(TableListsFlow, ARouteEnteredIntoAListNotReadIsNotSentWhileTheListCannotB
     link.node().injectFault("k:6,2,200,1,3,0", sim::Fault::RefuseIllegal);
     tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
     tesktest::ModalWatch<CCfgPropertySheet> sheet([&](CCfgPropertySheet& s) {
-        auto* page = find<OrvueRoutingTable>(s);
-        ASSERT_NE(page, nullptr);
-        ASSERT_NE(page->Routes()->newRoute("10.3.0.0", "255.255.0.0", "10.0.0.2"), -1);
-        s.pressButton(fw::IdOk);
+        actAndClose(s, [&] {
+            auto* page = find<OrvueRoutingTable>(s);
+            ASSERT_NE(page, nullptr);
+            ASSERT_NE(page->Routes()->newRoute("10.3.0.0", "255.255.0.0", "10.0.0.2"), -1);
+            s.pressButton(fw::IdOk);
+        });
     });
     tesk::OpenNetworkSettingsSheet();
     ASSERT_GE(sheet.count(), 1);

@@ -81,7 +81,7 @@ protected:
     }
     int withPage(const std::function<void(CCfgPropertySheet&, CTreskSettingTVPage*)>& act) {
         tesktest::ModalWatch<CCfgPropertySheet> watch(
-            [&](CCfgPropertySheet& s) { act(s, find<CTreskSettingTVPage>(s)); });
+            [&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(s, find<CTreskSettingTVPage>(s)); }); });
         tesk::OpenUnitSettingsSheet(treskUnit(), "TRESK");
         return watch.count();
     }

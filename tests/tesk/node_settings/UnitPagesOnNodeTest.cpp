@@ -80,7 +80,8 @@ protected:
     void show(CCfgPropertyPage& page, const std::function<void(CCfgPropertySheet&)>& act) {
         CCfgPropertySheet sheet;
         sheet.addPage(&page);
-        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { act(s); });
+        tesktest::ModalWatch<CCfgPropertySheet> watch(
+            [&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(s); }); });
         sheet.doModal();
         sheet.removePage(&page);
         EXPECT_EQ(watch.count(), 1);
@@ -462,14 +463,16 @@ TEST_P(ProxyArp, CheckBoxFollowsTheSoftwareAndOkWritesOnlyWhenChanged) {
     EXPECT_EQ(tesk::HasFeature(70, 0), GetParam().editable);
     link.node().setValue("k:6,2,200,7,1,0", "2");
     tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
-        auto* page = find<OrvueProxyARP>(s);
-        ASSERT_NE(page, nullptr);
-        EXPECT_EQ(page->isItemEnabled(OrvueProxyARP::kEnable), GetParam().editable);
-        if (GetParam().editable) {
-            EXPECT_EQ(page->buttonState(OrvueProxyARP::kEnable), 0);
-            page->checkButton(OrvueProxyARP::kEnable, 1);
-        }
-        s.pressButton(fw::IdOk);
+        actAndClose(s, [&] {
+            auto* page = find<OrvueProxyARP>(s);
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->isItemEnabled(OrvueProxyARP::kEnable), GetParam().editable);
+            if (GetParam().editable) {
+                EXPECT_EQ(page->buttonState(OrvueProxyARP::kEnable), 0);
+                page->checkButton(OrvueProxyARP::kEnable, 1);
+            }
+            s.pressButton(fw::IdOk);
+        });
     });
     tesk::OpenNetworkSettingsSheet();
     EXPECT_EQ(watch.count(), 1);
@@ -489,10 +492,12 @@ TEST_P(ProxyArp, AStateOutsideTheChoicesIsNeverWrittenBack) {
     for (const bool tick : {false, true}) {
         SCOPED_TRACE(tick ? "ticked" : "unchanged");
         tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
-            auto* page = find<OrvueProxyARP>(s);
-            ASSERT_NE(page, nullptr);
-            if (tick && GetParam().editable) page->checkButton(OrvueProxyARP::kEnable, 1);
-            s.pressButton(fw::IdOk);
+            actAndClose(s, [&] {
+                auto* page = find<OrvueProxyARP>(s);
+                ASSERT_NE(page, nullptr);
+                if (tick && GetParam().editable) page->checkButton(OrvueProxyARP::kEnable, 1);
+                s.pressButton(fw::IdOk);
+            });
         });
         tesk::OpenNetworkSettingsSheet();
         EXPECT_EQ(watch.count(), 1);
@@ -654,27 +659,29 @@ TEST_P(IndoorAis, PageFollowsTheModeAndOkWritesTheChangedThreshold) {
     std::string chosen;
     {
         tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
-            auto* page = find<CfgOrvuSettingsAis>(s);
-            ASSERT_NE(page, nullptr);
-            EXPECT_EQ(page->ActionItem(), 1486u);
-            EXPECT_EQ(page->FirstItemsUnit(), c.firstItemsUnit);
-            EXPECT_EQ(page->itemText(228), c.first);
-            // The labels' mnemonics lead to their combos (a label without a buddy draws the '&').
-            EXPECT_EQ(page->control<QLabel>(363)->buddy(), page->control<QWidget>(358));
-            EXPECT_EQ(page->control<QLabel>(364)->buddy(), page->control<QWidget>(123));
-            if (*c.second) {
-                EXPECT_EQ(page->itemText(229), c.second);
-            } else {
-                EXPECT_EQ(page->SecondInterface(), -1);
-                EXPECT_FALSE(page->control<QWidget>(229)->isVisibleTo(page));
-            }
-            auto* threshold = page->control<QComboBox>(358);
-            ASSERT_NE(threshold, nullptr);
-            ASSERT_GT(threshold->count(), 1);
-            threshold->setCurrentIndex((threshold->currentIndex() + 1) % threshold->count());
-            chosen = fw::fromQ(threshold->currentText());
-            link.node().clearReceived();
-            s.pressButton(fw::IdOk);
+            actAndClose(s, [&] {
+                auto* page = find<CfgOrvuSettingsAis>(s);
+                ASSERT_NE(page, nullptr);
+                EXPECT_EQ(page->ActionItem(), 1486u);
+                EXPECT_EQ(page->FirstItemsUnit(), c.firstItemsUnit);
+                EXPECT_EQ(page->itemText(228), c.first);
+                // The labels' mnemonics lead to their combos (a label without a buddy draws the '&').
+                EXPECT_EQ(page->control<QLabel>(363)->buddy(), page->control<QWidget>(358));
+                EXPECT_EQ(page->control<QLabel>(364)->buddy(), page->control<QWidget>(123));
+                if (*c.second) {
+                    EXPECT_EQ(page->itemText(229), c.second);
+                } else {
+                    EXPECT_EQ(page->SecondInterface(), -1);
+                    EXPECT_FALSE(page->control<QWidget>(229)->isVisibleTo(page));
+                }
+                auto* threshold = page->control<QComboBox>(358);
+                ASSERT_NE(threshold, nullptr);
+                ASSERT_GT(threshold->count(), 1);
+                threshold->setCurrentIndex((threshold->currentIndex() + 1) % threshold->count());
+                chosen = fw::fromQ(threshold->currentText());
+                link.node().clearReceived();
+                s.pressButton(fw::IdOk);
+            });
         });
         if (c.mode == 0) {
             OpenUnitSheetFor(kIndoorA);
@@ -748,21 +755,23 @@ TEST_P(TormLocking, ClassOfServiceAndTheSwitchModeLockTheirControls) {
     link.node().setValue("k:6,5,3,200,1,0", std::to_string(c.switchMode + 1), static_cast<int>(kTorm));
     int shown = 0;
     tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
-        ++shown;
-        auto* ethernet = find<TormEthernetSettings>(s);
-        ASSERT_NE(ethernet, nullptr);
-        for (int id : {483, 482, 300, 301})
-            EXPECT_EQ(ethernet->isItemEnabled(id), c.portSettingsEditable) << id;
-        auto* sw = find<TormSwitchSettings>(s);
-        ASSERT_NE(sw, nullptr);
-        EXPECT_EQ(sw->control<QComboBox>(485)->currentIndex(), c.switchMode);
-        EXPECT_EQ(sw->isItemEnabled(485), c.modeEditable);
-        EXPECT_EQ(sw->isItemEnabled(484), c.sharingEditable);
-        EXPECT_EQ(sw->Slider()->isEnabled(), c.sharingEditable);
-        auto* sio = find<TormSioSettings>(s);
-        ASSERT_NE(sio, nullptr);
-        for (int id : {332, 334}) EXPECT_EQ(sio->isItemEnabled(id), c.buffersEditable) << id;
-        s.pressButton(fw::IdCancel);
+        actAndClose(s, [&] {
+            ++shown;
+            auto* ethernet = find<TormEthernetSettings>(s);
+            ASSERT_NE(ethernet, nullptr);
+            for (int id : {483, 482, 300, 301})
+                EXPECT_EQ(ethernet->isItemEnabled(id), c.portSettingsEditable) << id;
+            auto* sw = find<TormSwitchSettings>(s);
+            ASSERT_NE(sw, nullptr);
+            EXPECT_EQ(sw->control<QComboBox>(485)->currentIndex(), c.switchMode);
+            EXPECT_EQ(sw->isItemEnabled(485), c.modeEditable);
+            EXPECT_EQ(sw->isItemEnabled(484), c.sharingEditable);
+            EXPECT_EQ(sw->Slider()->isEnabled(), c.sharingEditable);
+            auto* sio = find<TormSioSettings>(s);
+            ASSERT_NE(sio, nullptr);
+            for (int id : {332, 334}) EXPECT_EQ(sio->isItemEnabled(id), c.buffersEditable) << id;
+            s.pressButton(fw::IdCancel);
+        });
     });
     tesk::OpenUnitSettingsSheet(kTorm, "TORM");
     EXPECT_EQ(shown, 1);
@@ -1042,7 +1051,8 @@ TEST_P(RefusedWrite, IsListedByNameAndTheNodeKeepsItsValue) {
         if (s.isVisible()) s.pressButton(fw::IdCancel);
     };
     {
-        tesktest::ModalWatch<CCfgPropertySheet> watch(change);
+        tesktest::ModalWatch<CCfgPropertySheet> watch(
+            [&](CCfgPropertySheet& s) { actAndClose(s, [&] { change(s); }); });
         if (std::string(c.what) == "proxy ARP")
             tesk::OpenNetworkSettingsSheet();
         else

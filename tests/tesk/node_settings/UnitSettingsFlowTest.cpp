@@ -116,7 +116,8 @@ protected:
     }
     // Opens the settings sheet of unit (0: the node) and runs act while it is shown; act ends it.
     int openSettings(int unit, const std::function<void(CCfgPropertySheet&)>& act) {
-        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { act(s); });
+        tesktest::ModalWatch<CCfgPropertySheet> watch(
+            [&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(s); }); });
         OpenUnitSheet(unit, 0);
         return watch.count();
     }
@@ -892,23 +893,25 @@ TEST_F(TormFlow, SioCapacityAboveTheTarvexIsRefused) {
     CCfgPropertySheet sheet;
     sheet.addPage(&page);
     tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
-        auto* tarvex = page.control<QComboBox>(335);
-        auto* capacity = page.control<QComboBox>(331);
-        ASSERT_NE(tarvex, nullptr);
-        ASSERT_NE(capacity, nullptr);
-        ASSERT_GE(capacity->count(), 17);
-        tarvex->setCurrentIndex(1);  // 4X2Mbit/s: 8 Mbit/s
-        ui.answerMessage(fw::IdOk);
-        capacity->setCurrentIndex(5);  // 10 Mbit/s
-        page.OnSio1CapacityChanged();
-        EXPECT_EQ(capacity->currentIndex(), 0);
-        ASSERT_EQ(ui.messages().size(), 1u);
-        EXPECT_EQ(ui.messages()[0].text, "SIO capacity cannot exceed Tarvex capacity.");
-        tarvex->setCurrentIndex(2);  // 8X2Mbit/s: 16 Mbit/s
-        capacity->setCurrentIndex(5);
-        page.OnSio1CapacityChanged();
-        EXPECT_EQ(capacity->currentIndex(), 5);
-        s.pressButton(fw::IdOk);
+        actAndClose(s, [&] {
+            auto* tarvex = page.control<QComboBox>(335);
+            auto* capacity = page.control<QComboBox>(331);
+            ASSERT_NE(tarvex, nullptr);
+            ASSERT_NE(capacity, nullptr);
+            ASSERT_GE(capacity->count(), 17);
+            tarvex->setCurrentIndex(1);  // 4X2Mbit/s: 8 Mbit/s
+            ui.answerMessage(fw::IdOk);
+            capacity->setCurrentIndex(5);  // 10 Mbit/s
+            page.OnSio1CapacityChanged();
+            EXPECT_EQ(capacity->currentIndex(), 0);
+            ASSERT_EQ(ui.messages().size(), 1u);
+            EXPECT_EQ(ui.messages()[0].text, "SIO capacity cannot exceed Tarvex capacity.");
+            tarvex->setCurrentIndex(2);  // 8X2Mbit/s: 16 Mbit/s
+            capacity->setCurrentIndex(5);
+            page.OnSio1CapacityChanged();
+            EXPECT_EQ(capacity->currentIndex(), 5);
+            s.pressButton(fw::IdOk);
+        });
     });
     sheet.doModal();
     sheet.removePage(&page);
@@ -933,12 +936,14 @@ TEST_F(TormFlow, TarvexBerOfThePlugInEditsItsSioInterfaces) {
     CCfgPropertySheet sheet;
     sheet.addPage(&page);
     tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
-        EXPECT_EQ(page.itemText(228), "SIO 1");
-        EXPECT_EQ(page.itemText(229), "SIO 2");
-        auto* threshold = page.control<QComboBox>(358);
-        ASSERT_NE(threshold, nullptr);
-        threshold->setCurrentIndex(threshold->findText(QStringLiteral("1E-6 errors/sec")));
-        s.pressButton(fw::IdOk);
+        actAndClose(s, [&] {
+            EXPECT_EQ(page.itemText(228), "SIO 1");
+            EXPECT_EQ(page.itemText(229), "SIO 2");
+            auto* threshold = page.control<QComboBox>(358);
+            ASSERT_NE(threshold, nullptr);
+            threshold->setCurrentIndex(threshold->findText(QStringLiteral("1E-6 errors/sec")));
+            s.pressButton(fw::IdOk);
+        });
     });
     sheet.doModal();
     sheet.removePage(&page);

@@ -47,7 +47,8 @@ protected:
     }
     virtual void prepare(sim::SimNode&) {}
     void openRadio(const std::function<void(CCfgPropertySheet&)>& act) {
-        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { act(s); });
+        tesktest::ModalWatch<CCfgPropertySheet> watch(
+            [&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(s); }); });
         OpenUnitSheet(kA, 0);
         ASSERT_EQ(watch.count(), 1);
     }

@@ -44,7 +44,8 @@ protected:
     }
     virtual void prepare(sim::SimNode& n) { n.setValue("k:5,200,3,0", "1", kPolvi); }
     void openRadio(const std::function<void(CCfgPropertySheet&)>& act) {
-        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { act(s); });
+        tesktest::ModalWatch<CCfgPropertySheet> watch(
+            [&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(s); }); });
         OpenUnitSheet(kPolvi, 0);
         ASSERT_EQ(watch.count(), 1);
     }

@@ -53,12 +53,14 @@ protected:
     virtual void prepare(sim::SimNode&) {}
     // Opens the radio's settings sheet and runs act while it is shown; act ends it.
     void openRadio(const std::function<void(CCfgPropertySheet&)>& act) {
-        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { act(s); });
+        tesktest::ModalWatch<CCfgPropertySheet> watch(
+            [&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(s); }); });
         OpenUnitSheet(kRadio, 0);
         ASSERT_EQ(watch.count(), 1);
     }
     int openHop(int key, const std::function<void(fw::PropertySheet&)>& act) {
-        tesktest::ModalWatch<fw::PropertySheet> watch([&](fw::PropertySheet& s) { act(s); });
+        tesktest::ModalWatch<fw::PropertySheet> watch(
+            [&](fw::PropertySheet& s) { actAndClose(s, [&] { act(s); }); });
         OpenUnitSheet(key, 0);
         return watch.count();
     }
@@ -117,12 +119,14 @@ TEST_F(RadioSheetFlow, NodeFileSendCorrectsTheRadioInASheetOfItsOwn) {
     std::vector<std::string> titles;
     {
         tesktest::ModalWatch<CCfgPropertySheet> correct([&](CCfgPropertySheet& s) {
-            for (int i = 0; i < s.pageCount(); ++i) titles.push_back(s.page(i)->title());
-            auto* page = find<CZentriOU1BPage1>(s);
-            ASSERT_NE(page, nullptr);
-            EXPECT_EQ(s.windowTitle().toStdString(), "Radio of the file");
-            page->setItemText(CZentriOU1BPage1::kTxFreq, "38000456");
-            s.pressButton(fw::IdOk);
+            actAndClose(s, [&] {
+                for (int i = 0; i < s.pageCount(); ++i) titles.push_back(s.page(i)->title());
+                auto* page = find<CZentriOU1BPage1>(s);
+                ASSERT_NE(page, nullptr);
+                EXPECT_EQ(s.windowTitle().toStdString(), "Radio of the file");
+                page->setItemText(CZentriOU1BPage1::kTxFreq, "38000456");
+                s.pressButton(fw::IdOk);
+            });
         });
         EXPECT_TRUE(seam(*app->GetMainFrame(), kRadio, "Radio of the file"));
     }
@@ -305,11 +309,13 @@ TEST_F(RadioSheetFlow, FactoryReportShowsAThousandCharacters) {
     CCfgPropertySheet sheet;
     sheet.addPage(&page);
     tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
-        auto* edit = page.control<QPlainTextEdit>(CKAPUFactoryRep::kReport);
-        ASSERT_NE(edit, nullptr);
-        EXPECT_EQ(edit->toPlainText().toStdString(), report);
-        EXPECT_TRUE(edit->isReadOnly());
-        s.pressButton(fw::IdOk);
+        actAndClose(s, [&] {
+            auto* edit = page.control<QPlainTextEdit>(CKAPUFactoryRep::kReport);
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->toPlainText().toStdString(), report);
+            EXPECT_TRUE(edit->isReadOnly());
+            s.pressButton(fw::IdOk);
+        });
     });
     sheet.doModal();
     sheet.removePage(&page);

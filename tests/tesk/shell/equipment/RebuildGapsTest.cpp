@@ -16,21 +16,22 @@
 #include <vector>
 
 #include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
 #include "alarms-performance/FmtAlarmWindows.h"
 #include "alarms-performance/FmtShellCore.h"
 #include "alarms-performance/PmShellCore.h"
 #include "alarms-performance/core/FmtCore.h"
 #include "commissioning/CwzBusScan.h"
 #include "commissioning/CwzSheet.h"
-#include "node-settings/SelectObjDlg.h"
-#include "NodeModel/QelNe.h"
 #include "farend/QelFem.h"
+#include "node-settings/SelectObjDlg.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/equipment/EquipmentDialog.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/files/NodeFile.h"
 #include "shell/ops/NodeOps.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "tesk/ActAndClose.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/FarEndFailCases.h"
 #include "tesk/ModalWatch.h"
@@ -310,23 +311,25 @@ TEST_F(RebuildMakesCoresAnew, ABusScanThatFoundNothingStillMakesTheCoresAnewOnNe
     int farGone = 0;
     bool scanned = false;
     tesktest::ModalWatch<CCwzPropertySheet> wizard([&](CCwzPropertySheet& s) {
-        s.pressButton(fw::IdWizNext);  // the node is read: the cores follow it
-        CCwzPage015* scan = s.BusScan();
-        ASSERT_EQ(s.activePage(), scan);
-        int empty = -1;
-        for (int i = 0; i < scan->Buses().Count() && empty < 0; ++i)
-            if (scan->Buses()[i].listed && !scan->Buses()[i].present) empty = i;
-        ASSERT_GE(empty, 0);
-        ASSERT_NO_FATAL_FAILURE(FarNodeLosesAUnit(farGone));
-        scan->control<QCheckBox>(CCwzPage015::kBoxes[empty])->click();
-        scan->startTimer = [](unsigned id, int) { return id; };
-        scan->control<QPushButton>(CCwzPage015::kStart)->click();
-        ASSERT_TRUE(scan->Scanning());
-        scan->control<QPushButton>(CCwzPage015::kStart)->click();  // Cancel: nothing found
-        ASSERT_FALSE(scan->Scanning());
-        ASSERT_FALSE(scan->Buses()[empty].present);
-        scanned = s.pressButton(fw::IdWizNext) && s.activePage() != scan;
-        s.pressButton(fw::IdCancel);
+        tesktest::actAndClose(s, [&] {
+            s.pressButton(fw::IdWizNext);  // the node is read: the cores follow it
+            CCwzPage015* scan = s.BusScan();
+            ASSERT_EQ(s.activePage(), scan);
+            int empty = -1;
+            for (int i = 0; i < scan->Buses().Count() && empty < 0; ++i)
+                if (scan->Buses()[i].listed && !scan->Buses()[i].present) empty = i;
+            ASSERT_GE(empty, 0);
+            ASSERT_NO_FATAL_FAILURE(FarNodeLosesAUnit(farGone));
+            scan->control<QCheckBox>(CCwzPage015::kBoxes[empty])->click();
+            scan->startTimer = [](unsigned id, int) { return id; };
+            scan->control<QPushButton>(CCwzPage015::kStart)->click();
+            ASSERT_TRUE(scan->Scanning());
+            scan->control<QPushButton>(CCwzPage015::kStart)->click();  // Cancel: nothing found
+            ASSERT_FALSE(scan->Scanning());
+            ASSERT_FALSE(scan->Buses()[empty].present);
+            scanned = s.pressButton(fw::IdWizNext) && s.activePage() != scan;
+            s.pressButton(fw::IdCancel);
+        });
     });
     app->GetMainFrame()->runCommand(32089);
     ASSERT_EQ(wizard.count(), 1);

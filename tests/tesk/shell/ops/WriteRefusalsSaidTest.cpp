@@ -201,16 +201,18 @@ TEST_F(WriteRefusals, EveryRefusalAndSilenceIsSaidWithItsReasonAndNeverAsDone) {
         {"AlarmSeverity", "k:6,6,",
          [](WriteRefusals& t, const std::function<void()>& refuse, bool unanswered) {
              tesktest::ModalWatch<CCfgPropertySheet> sheet([&](CCfgPropertySheet& s) {
-                 auto* page = tesktest::ActivePage<CFaultPICC>(s);
-                 ASSERT_TRUE(page && page->CurrentFault());
-                 page->OnSeverityChosen(0);
-                 refuse();
-                 s.pressButton(fw::IdOk);
-                 CCfgObject* severity =
-                     page->CurrentFault() ? page->CurrentFault()->GetFaultSeverityCfgObject() : nullptr;
-                 ASSERT_TRUE(severity);
-                 EXPECT_EQ(severity->IsModified(), unanswered) << "the unsent mark";
-                 if (s.isVisible()) s.pressButton(fw::IdCancel);
+                 tesktest::actAndClose(s, [&] {
+                     auto* page = tesktest::ActivePage<CFaultPICC>(s);
+                     ASSERT_TRUE(page && page->CurrentFault());
+                     page->OnSeverityChosen(0);
+                     refuse();
+                     s.pressButton(fw::IdOk);
+                     CCfgObject* severity =
+                         page->CurrentFault() ? page->CurrentFault()->GetFaultSeverityCfgObject() : nullptr;
+                     ASSERT_TRUE(severity);
+                     EXPECT_EQ(severity->IsModified(), unanswered) << "the unsent mark";
+                     if (s.isVisible()) s.pressButton(fw::IdCancel);
+                 });
              });
              tesk::RunFaultSettingsSheet();
              EXPECT_EQ(sheet.count(), 1);
