@@ -199,7 +199,9 @@ protected:
             // The equipment window's status round stops: only the send reads and writes the model.
             auto* view = dynamic_cast<CEqvView*>(app->GetMainFrame()->GetViewSlot(1));
             if (CEqvStatusPoller* poller = view ? view->Poller() : nullptr) {
+                // Disabled alone, a round already past its check (or one asked for) still reads.
                 poller->SetEnabled(false);
+                poller->Stop();
                 EXPECT_TRUE(poller->WaitIdle([] { QApplication::processEvents(); }, 60000));
             }
             {
