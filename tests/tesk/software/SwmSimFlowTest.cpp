@@ -731,13 +731,29 @@ TEST_F(SwmSimFlow, ADownloadThatFailsAfterAnActivationBesideItIsToldAsFailed) {
     ASSERT_NE(w, nullptr);
     auto store = sim::swStore(link.node());
     ASSERT_TRUE(startHeldDownload(*w, "beside.bin", "R7Y"));
-    const int barBefore = w->Logic().Tasks()[0].barPos;
+    // The download's reports of the packets before the hold may still come in: its bar only goes on.
+    ASSERT_TRUE(waitFor([&] {
+        const auto& t = w->Logic().Tasks()[0];
+        return t.hasBar && t.barMax > 0;
+    }));
+    const int barMax = w->Logic().Tasks()[0].barMax;
+    int barBefore = w->Logic().Tasks()[0].barPos;
+    bool barKept = true;
+    const auto watchBar = [&] {
+        const auto& t = w->Logic().Tasks()[0];
+        barKept = barKept && t.hasBar && t.barMax == barMax && t.barPos >= barBefore;
+        barBefore = t.barPos;
+    };
     pick(*w, {row(*w, 2, "1")});
     ASSERT_TRUE(w->Button(swmcmd::kActivate)->isEnabled());
     w->Button(swmcmd::kActivate)->click();
-    ASSERT_TRUE(waitFor([&] { return (w->Logic().State().word & swmop::kActivate) == 0; }));
+    ASSERT_TRUE(waitFor([&] {
+        watchBar();
+        return (w->Logic().State().word & swmop::kActivate) == 0;
+    }));
+    watchBar();
     EXPECT_EQ(nodeBank(link.node(), 2, 1).activity, 1);
-    EXPECT_EQ(w->Logic().Tasks()[0].barPos, barBefore);  // the activation's steps are not the download's
+    EXPECT_TRUE(barKept) << "the activation's steps moved, reset or removed the download's bar";
     // The image arrives, but the node refuses to say what the bank now holds.
     link.node().injectFault("k:11,1,1,2,", sim::Fault::RefuseFunctional);
     const std::size_t told = ui.messages().size();
