@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <optional>
+#include <thread>
+
 #include "MtstWorld.h"
 #include "NodeModel/Qel.h"
 #include "maintenance-tests/core/TstCore.h"
@@ -262,6 +268,57 @@ TEST_F(TestEngine, HeadPositionAndFindFollowListOrder) {
 }  // namespace
 
 namespace {
+
+// A scan holding the model (as it does while it waits on a silent node) is asked to give way to a
+// refresh; a holder that does not give way keeps the refresh waiting only until its Cancel.
+TEST_F(TestEngine, ARefreshAsksAScanToGiveWayAndItsCancelEndsItsWaitForTheModel) {
+    using namespace std::chrono_literals;
+    AddTarvexItems();
+    world.link.node().setValue("k:5,2,1,0", "2", 1);
+    engine.SetRefreshStartHandler([this] {
+        world.item(1, 1184, 1)->ResetRead();
+        world.item(1, 1184, 2)->ResetRead();
+    });
+    for (const bool scan : {true, false}) {
+        SCOPED_TRACE(scan ? "a scan holds the model" : "another run holds the model");
+        world.item(1, 1184, 1)->SetFenkAttr(1);
+        world.item(1, 1184, 1)->Save();
+        world.link.node().clearReceived();
+        std::atomic<bool> scanGoOn{true}, held{false}, release{false};
+        std::thread holder([&] {
+            std::optional<mtst::ScanLock> asScan;
+            std::optional<mtst::ModelLock> asRun;
+            if (scan)
+                asScan.emplace(world.root.get(), scanGoOn);
+            else
+                asRun.emplace(world.root.get());
+            held = true;
+            // A hang guard far beyond any machine's load.
+            const auto end = std::chrono::steady_clock::now() + 60s;
+            while (!release && scanGoOn && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+        });
+        while (!held) std::this_thread::sleep_for(1ms);
+        CQelProgressInfo sink(prgs_info_refresh);
+        auto refresh = std::async(std::launch::async, [&] { return engine.ActRefresh(sink); });
+        if (!scan) {
+            while (world.root->LockWaiters() == 0) std::this_thread::sleep_for(1ms);
+            sink.SetContinueFlag(false);
+        }
+        const bool ended = refresh.wait_for(20s) == std::future_status::ready;
+        release = true;
+        holder.join();
+        ASSERT_TRUE(ended) << "the refresh waited for the holder to let go of its own accord";
+        EXPECT_EQ(refresh.get(), 0);
+        if (scan) {
+            EXPECT_FALSE(scanGoOn.load());
+            EXPECT_EQ(world.item(1, 1184, 1)->GetFenkAttr(), 2);
+            EXPECT_EQ(world.link.node().received(), (std::vector<std::string>{"k:5,2,1,0", "k:5,2,2,0"}));
+        } else {
+            EXPECT_EQ(world.item(1, 1184, 1)->GetFenkAttr(), 1);
+            EXPECT_EQ(world.link.node().received(), std::vector<std::string>{});
+        }
+    }
+}
 
 TEST_F(TestEngine, ACallerHoldingTheModelLockIsNotLockedOut) {
     AddTarvexItems();

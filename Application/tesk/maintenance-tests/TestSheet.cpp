@@ -371,7 +371,13 @@ long RunTestEngine(CTeskApp* app, CTstCore& engine, bool send, bool noCancel) {
     // A read stops at the node's first silence: every later item would only wait out the link too.
     if (!send) prgs.StopOnSilence();
     prgs.SetActor(&engine);
-    return send ? prgs.Send() : prgs.Refresh();
+    if (send) return prgs.Send();
+    engine.DeleteFailedList();
+    const long r = prgs.Refresh();
+    // A Cancel that ended the read before its first item, or between two, left no failure to list.
+    if (r == RESULT_CANCELLED && engine.GetCountOfFailedItems() == 0)
+        TellReadCancelled("The window was not wholly refreshed", main);
+    return r;
 }
 
 CQelFe* TestUnitAt(CQelNe* ne, const char* key) {

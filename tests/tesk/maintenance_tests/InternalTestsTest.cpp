@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +23,7 @@
 #include "maintenance-tests/core/TstModel.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/connect/SecPrivilege.h"
+#include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/HelpAsked.h"
@@ -405,6 +412,48 @@ TEST_F(InternalTests, ClosingWithAnLEDColourItSentStillOnOffersTheNormalState) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_EQ(app->GetMainFrame()->GetViewSlot(kInternalTestsWindow), nullptr);
     }
+}
+
+// A Refresh the Cancel ends before it read anything (here while another read holds the node) tells
+// the user so, and asks the node nothing.
+TEST_F(InternalTests, ARefreshCancelledBeforeItsFirstReadSaysSo) {
+    CTestingInternalView* view = open();
+    ASSERT_NE(view, nullptr);
+    std::atomic<bool> held{false}, release{false};
+    std::thread holder([&] {
+        CSingleLock* lock = nullptr;
+        app->GetModel()->LockNE(lock);
+        held = true;
+        // A hang guard far beyond any machine's load: a run that cannot be cancelled still ends.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!release && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        app->GetModel()->UnLockNE(lock);
+    });
+    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::size_t mark = link.node().received().size();
+    const std::size_t told = ui.messages().size();
+    ui.answerMessage(fw::IdOk);
+    std::string shown;
+    tesktest::ModalWatch<CPrgsDlg> watch([&](CPrgsDlg& d) {
+        const QString waiting = QStringLiteral("Waiting for another read or send on the node to end...");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (d.TextControl()->toPlainText() != waiting && std::chrono::steady_clock::now() < end) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        shown = d.TextControl()->toPlainText().toStdString();
+        d.CancelButton()->click();
+        release = true;
+    });
+    view->OnRefresh();
+    release = true;
+    holder.join();
+    EXPECT_EQ(shown, "Waiting for another read or send on the node to end...");
+    EXPECT_EQ(link.node().received().size(), mark) << "the cancelled Refresh asked the node";
+    std::vector<std::string> texts;
+    for (std::size_t i = told; i < ui.messages().size(); ++i) texts.push_back(ui.messages()[i].text);
+    ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
+    EXPECT_NE(texts[0].find("cancelled"), std::string::npos) << texts[0];
 }
 
 // The help page speaks of the page's own controls, and of no result the window does not show.

@@ -95,8 +95,11 @@ long CTstCore::Run(CQelProgressInfo& progress, bool send) {
         const CTstCoreCfgObject& e = m_entries[static_cast<std::size_t>(i)];
         long r = 0;
         {
-            // Scanners and the window use the same items and link.
-            mtst::ModelLock hold(m_pRoot);
+            // Scanners and the window use the same items and link. A send's Cancel is met at its
+            // item's write instead, which lists the item as not sent.
+            static const std::atomic<bool> kWait{true};
+            const mtst::RunLock hold(m_pRoot, send ? kWait : *progress.GetContinueFlagPtr());
+            if (!hold.Held()) break;
             // A read never goes over an edit the node has not confirmed: it stays shown and to send.
             if (send ? !e.m_pItem->IsModified() : e.m_pItem->IsReadAlready() || e.m_pItem->IsModified()) continue;
             r = send ? e.m_pItem->WriteIntoNode(m_pLink, m_buffer.data(), kBufferSize, e.m_nUnit,

@@ -29,6 +29,8 @@ public:
 
     CTstCore();
     ~CTstCore() override;
+    // Before a run: one the Cancel ends before it begins then lists no earlier failure.
+    using CQelProgressActor::DeleteFailedList;
 
     void SetModelRoot(CQel* root) { m_pRoot = root; }
     void SetLink(COvraCore* link) { m_pLink = link; }

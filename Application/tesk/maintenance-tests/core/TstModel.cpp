@@ -102,6 +102,17 @@ ModelLock::~ModelLock() {
     if (m_root) m_root->UnLockNE(m_lock);
 }
 
+RunLock::RunLock(CQel* root, const std::atomic<bool>& goOn) : m_root(root && !root->IsLockedByMe() ? root : nullptr) {
+    if (!m_root) return;
+    m_root->AskHolderToYield();
+    m_held = m_root->LockNEWhile(m_lock, goOn) != nullptr;
+    if (!m_held) m_root = nullptr;
+}
+
+RunLock::~RunLock() {
+    if (m_root) m_root->UnLockNE(m_lock);
+}
+
 ScanLock::ScanLock(CQel* root, std::atomic<bool>& goOn)
     : m_root(root && !root->IsLockedByMe() ? root : nullptr), m_goOn(goOn) {
     if (!m_root) return;

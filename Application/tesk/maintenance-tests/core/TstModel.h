@@ -64,6 +64,22 @@ private:
     bool m_held = true;
 };
 
+// The model lock of a run's item: a scan that holds it (waiting on a silent node, say) is asked to
+// give way, and the run's Cancel ends the wait. Held() false: cancelled first, nothing held.
+class RunLock {
+public:
+    RunLock(CQel* root, const std::atomic<bool>& goOn);
+    ~RunLock();
+    bool Held() const { return m_held; }
+    RunLock(const RunLock&) = delete;
+    RunLock& operator=(const RunLock&) = delete;
+
+private:
+    CQel* m_root;
+    CSingleLock* m_lock = nullptr;
+    bool m_held = true;
+};
+
 // The command parameter of a sub-block or fault number (-1: absent).
 unsigned Param(int v);
 
