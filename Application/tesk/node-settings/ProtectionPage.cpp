@@ -1,5 +1,8 @@
 #include "node-settings/ProtectionPage.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -207,11 +210,20 @@ CNESPage1Prot::CNESPage1Prot(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* s
     layout->addStretch();
     connect(Box(kEquipmentBox), qOverload<int>(&QComboBox::activated), this, [this] {
         m_equipmentChosen = true;
+        m_futureChosen[0] = true;
         tesk::protection::ShowEquipmentNotRead(Box(kEquipmentBox), false);
         OnSelchangeProtectionEquipment();
     });
-    connect(Box(kMethodBox), qOverload<int>(&QComboBox::activated), this, [this] { OnSelchangeProtectionMethod(); });
-    connect(Box(kPrimaryBox), qOverload<int>(&QComboBox::activated), this, [this] { OnSelchangePrimaryOu(); });
+    connect(Box(kMethodBox), qOverload<int>(&QComboBox::activated), this, [this] {
+        m_futureChosen[1] = true;
+        tesk::protection::ShowEquipmentNotRead(Box(kMethodBox), false);
+        OnSelchangeProtectionMethod();
+    });
+    connect(Box(kPrimaryBox), qOverload<int>(&QComboBox::activated), this, [this] {
+        m_futureChosen[2] = true;
+        tesk::protection::ShowEquipmentNotRead(Box(kPrimaryBox), false);
+        OnSelchangePrimaryOu();
+    });
     connect(modify, &QCheckBox::clicked, this, [this] { OnProtectionModify(); });
     if (!wizard) BindItems();
 }
@@ -363,8 +375,17 @@ bool CNESPage1Prot::EquipmentNotGiven() const {
 
 bool CNESPage1Prot::FutureNotGiven(int itemControl) const {
     if (m_bWizard) return false;
+    if (const int i = itemControl == kEquipmentItem ? 0 : itemControl == kMethodItem ? 1 : 2;
+        m_futureRefused[i] && !m_futureChosen[i])
+        return true;
     CCfgCtrl* binder = Binder(itemControl);
     return binder && binder->ShowsNotRead();
+}
+
+int CNESPage1Prot::GivenFutureAttr(int itemControl) const {
+    const CCfgList* f = m_pFuture[itemControl == kEquipmentItem ? 0 : itemControl == kMethodItem ? 1 : 2];
+    if (FutureNotGiven(itemControl) && !(f && f->IsModified())) return -1;
+    return FutureAttr(itemControl);
 }
 
 bool CNESPage1Prot::AwaitsEquipmentChoice() const {
@@ -474,13 +495,22 @@ void CNESPage1Prot::ShowCurrentSettings() {
 }
 
 bool CNESPage1Prot::onSetActive() {
-    const bool wasFilled = IsFilled();
+    const bool wasFilled = IsFilled(), first = !IsActivated();
     const bool r = CBinderPage::onSetActive();
     if (m_bWizard && sheet()) sheet()->postWizardButtons(fw::kWizBack | fw::kWizNext);
-    if (!wasFilled && IsFilled()) {
+    // A read refused in part still fills the page: with what the node gave, the rest not read.
+    if ((first && !m_bWizard) || (!wasFilled && IsFilled())) {
+        const bool connected = cfgPageEnvironment().ConnectionState() == 2;
+        m_bFound = true;
         for (int i = 0; i < 3; ++i)
-            if (const CCfgList* f = m_pFuture[i]) m_found[i] = {f->GetFenkAttr(), f->IsModified(), f->IsValueUnknown()};
-        if (m_pChecker) m_pChecker->Remember();
+            if (const CCfgList* f = m_pFuture[i]) {
+                m_found[i] = {f->GetFenkAttr(), f->IsModified(), f->IsValueUnknown()};
+                m_futureRefused[i] = !m_bWizard && connected && f->HoldsStaleNodeValue();
+            }
+        // The reset question compares with the node's running settings, never with values not read.
+        if (m_pChecker && std::none_of(std::begin(m_pCurrent), std::end(m_pCurrent),
+                                       [](const CCfgList* c) { return CfgItemNotRead(c); }))
+            m_pChecker->Remember();
         FillEquipmentBox();
         OnSelchangeProtectionEquipment();
         ShowCurrentSettings();
@@ -506,14 +536,22 @@ void CNESPage1Prot::onCancel() {
 
 void CNESPage1Prot::onOK() {
     if (!m_bWizard) Store({kEquipmentItem, kMethodItem, kPrimaryItem});
+    MarkChoicesOnRefused();
     KeepNodeValuesUnderSingle();
     CBinderPage::onOK();
+}
+
+void CNESPage1Prot::MarkChoicesOnRefused() {
+    const bool madeSingle = m_futureChosen[0] && FutureAttr(kEquipmentItem) == 1;
+    for (int i = 0; i < 3; ++i)
+        if (CCfgList* f = m_pFuture[i]; f && m_futureRefused[i] && (m_futureChosen[i] || (i > 0 && madeSingle)))
+            f->SetEdited();
 }
 
 // A single node runs no method and no primary OU: the "None" its page shows for them is no edit,
 // and unless the user made the node single, the node keeps what it holds.
 void CNESPage1Prot::KeepNodeValuesUnderSingle() {
-    if (!IsFilled() || FutureAttr(kEquipmentItem) != 1) return;
+    if (!m_bFound || FutureAttr(kEquipmentItem) != 1) return;
     if (!m_pFuture[0] || m_pFuture[0]->IsModified()) return;
     for (int i = 1; i < 3; ++i) {
         CCfgList* f = m_pFuture[i];
@@ -576,7 +614,8 @@ bool CNESPage1Prot::onApply() {
     // A single node runs no method and no primary OU: whatever those items hold then is no reason
     // to reset the indoor unit.
     const bool single = future[0] == 1;
-    if (m_pChecker->Differs(future[0], single ? -1 : future[1], single ? -1 : future[2], -1)) {
+    if (m_pChecker->Differs(GivenFutureAttr(kEquipmentItem), single ? -1 : GivenFutureAttr(kMethodItem),
+                            single ? -1 : GivenFutureAttr(kPrimaryItem), -1)) {
         const int answer =
             m_bWizard ? fw::IdNo
                       : fw::interaction().message(kResetQuestion, fw::kYesNoCancel | fw::kIconExclamation, 0, this);

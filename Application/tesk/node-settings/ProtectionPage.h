@@ -131,9 +131,13 @@ private:
     // Open for change, the node gave no equipment and the user chose none yet.
     bool EquipmentNotGiven() const;
     bool AwaitsEquipmentChoice() const;
-    // The settings sheet: the future item of an item combo holds no value (the node file lacks it)
-    // and the user chose none yet.
+    // The settings sheet: the future item of an item combo holds no value (the node file lacks it, or
+    // the node refused its read) and the user chose none yet.
     bool FutureNotGiven(int itemControl) const;
+    // The value of a future item the page sends and asks about: -1 for one not given nor chosen.
+    int GivenFutureAttr(int itemControl) const;
+    // A choice on a future item the node refused is sent, even one equal to an earlier read's value.
+    void MarkChoicesOnRefused();
     QComboBox* Box(int id) const;
 
     unsigned m_nUnit;
@@ -145,6 +149,9 @@ private:
     bool m_bHopNotRead = false;  // a hop the guard rests on was not read
     bool m_bWarned = false;
     bool m_equipmentChosen = false;
+    // A future item the node refused on the page's read: an earlier read's value is no pending setting.
+    bool m_futureRefused[3] = {false, false, false};
+    bool m_futureChosen[3] = {false, false, false};  // the user chose in the item's box
     int m_nIUConfig = 1;
     int m_nOUCount = 0;
     tesk::protection::Capabilities m_caps;
@@ -157,6 +164,7 @@ private:
         int attr = 9;
         bool edited = false, unknown = false;
     } m_found[3];
+    bool m_bFound = false;  // m_found was taken
     // A node file's future items before the page gave them the current values.
     struct BeforeCopy {
         int attr = 9;

@@ -21,6 +21,7 @@
 #include "node-settings/OperationModePage.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "node-settings/ProtectionPage.h"
 #include "node-settings/UnitSheets.h"
 #include "shell/equipment/EquipmentView.h"
@@ -427,6 +428,101 @@ const FileLackingRow kFileLackingRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Rows, ProtectionFileLacking, ::testing::ValuesIn(kFileLackingRows),
                          [](const ::testing::TestParamInfo<FileLackingRow>& i) { return std::string(i.param.name); });
+
+// A connected node that refused the read of its future protection items but gave its current ones:
+// the current lines show what the node gave, the future boxes show not read, and only the user's
+// choice is sent, with the reset question only when it changes the node's running settings.
+struct FutureRefusedRow {
+    const char* name;
+    const char* equipment;  // the user's choice in each box, or none
+    const char* method;
+    bool asked;           // the reset question
+    const char* writes;   // the future items written
+    const char* after;    // the node's items 2,0 3,0 4,0 2,99 3,99 4,99
+};
+
+class ProtectionFutureRefused : public ProtectionFlow, public ::testing::WithParamInterface<FutureRefusedRow> {
+protected:
+    static constexpr const char* keys[6] = {"k:6,5,72,200,2,0", "k:6,5,72,200,3,0", "k:6,5,72,200,4,0",
+                                            "k:6,5,72,200,2,99", "k:6,5,72,200,3,99", "k:6,5,72,200,4,99"};
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installNodeFileCommands();
+        connectNode();
+        refuseFutures();
+        link.node().clearReceived();
+    }
+    // None of the program's first values: running protected with polarisation diversity on OU1A,
+    // a pending frequency diversity on OU2A the node does not let the program read.
+    void refuseFutures() {
+        const char* const values[6] = {"2", "2", "2", "2", "3", "1"};
+        for (int i = 0; i < 6; ++i) link.node().setValue(keys[i], values[i]);
+        link.node().clearFaults();
+        for (int i = 0; i < 3; ++i) link.node().injectFault(keys[i], sim::Fault::RefuseIllegal);
+    }
+};
+
+TEST_P(ProtectionFutureRefused, OnlyTheUsersChoiceIsSent) {
+    const FutureRefusedRow& row = GetParam();
+    if (row.asked) ui.answerMessage(fw::IdNo);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    std::string shown;
+    withPage([&](CCfgPropertySheet& s, CNESPage1Prot* page) {
+        actAndClose(s, [&] {
+            ASSERT_NE(page, nullptr);
+            for (int box : {CNESPage1Prot::kEquipmentBox, CNESPage1Prot::kMethodBox, CNESPage1Prot::kPrimaryBox}) {
+                auto* b = page->control<QComboBox>(box);
+                shown += (b->currentIndex() < 0 ? "? " : b->currentText().toStdString() + " ") +
+                         (b->placeholderText().isEmpty() ? "" : "(" + b->placeholderText().toStdString() + ") ");
+            }
+            for (int label :
+                 {CNESPage1Prot::kCurrentEquipment, CNESPage1Prot::kCurrentMethod, CNESPage1Prot::kCurrentPrimary})
+                shown += "[" + page->itemText(label) + "]";
+            auto* equipment = page->control<QComboBox>(CNESPage1Prot::kEquipmentBox);
+            EXPECT_TRUE(equipment->isEnabled());
+            EXPECT_GE(equipment->count(), 2);
+            const struct {
+                int box;
+                const char* text;
+            } picks[] = {{CNESPage1Prot::kEquipmentBox, row.equipment}, {CNESPage1Prot::kMethodBox, row.method}};
+            for (const auto& pick : picks) {
+                if (!pick.text) continue;
+                auto* b = page->control<QComboBox>(pick.box);
+                EXPECT_TRUE(b->isEnabled()) << pick.text;
+                const int at = b->findText(QString::fromUtf8(pick.text));
+                ASSERT_GE(at, 0) << pick.text;
+                b->setCurrentIndex(at);
+                emit b->activated(at);
+            }
+            s.pressButton(fw::IdOk);
+            EXPECT_FALSE(s.isVisible());
+        });
+    });
+    EXPECT_GE(failures.count(), 1) << "the refused read was not said";
+    EXPECT_EQ(shown, "? (Not read) ? (Not read) ? (Not read) [1IU+2OU Protected][Polarisation diversity][OU1A]");
+    std::string asked;
+    for (const auto& m : ui.messages()) asked += m.text + "\n";
+    EXPECT_EQ(asked.find("reset the indoor unit") != std::string::npos, row.asked) << asked;
+    std::string writes;
+    for (const std::string& w : futureWrites()) writes += (writes.empty() ? "" : " ") + w.substr(13);
+    EXPECT_EQ(writes, row.writes);
+    std::string after;
+    for (const char* key : keys) after += (after.empty() ? "" : " ") + link.node().value(key).value_or("-");
+    EXPECT_EQ(after, row.after);
+    EXPECT_TRUE(sent("m:11,").empty()) << "the indoor unit was reset";
+}
+
+const FutureRefusedRow kFutureRefusedRows[] = {
+    // Read at connect (a connect the node refuses them fails), refused on the page's read: the earlier
+    // read's values are no pending setting.
+    {"OkNoEdit", nullptr, nullptr, false, "", "2 2 2 2 3 1"},
+    {"ChoiceSingle", "Single", nullptr, true, "2,1 3,9 4,9", "1 9 9 2 3 1"},
+    // The running equipment again, no method chosen: the node keeps its pending method and OU.
+    {"ChoiceProtectedSameEquipment", "1IU+2OU Protected", nullptr, false, "2,2", "2 2 2 2 3 1"},
+    {"ChoiceProtectedHsb", "1IU+2OU Protected", "HSB", true, "2,2 3,1", "2 1 2 2 3 1"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ProtectionFutureRefused, ::testing::ValuesIn(kFutureRefusedRows),
+                         [](const ::testing::TestParamInfo<FutureRefusedRow>& i) { return std::string(i.param.name); });
 
 // An indoor unit of a hardware revision without diversity.
 class OldHardwareProtectionFlow : public ProtectionFlow {
