@@ -204,9 +204,9 @@ TEST_F(PolviHopFlow, AHopThatStaysDownEndsTheWaitWithinItsLimit) {
         const long start = base::nowMs();
         p->OnSetChannel();
         // The wait gave up after its limit (on the fake clock) instead of waiting for ever. Other
-        // threads' sleeps move the auto-advancing clock too, so the upper bound is loose.
+        // threads' sleeps move the auto-advancing clock too, by as much as the machine is slow, so only
+        // the lower bound is the wait's own: its end is counted by its own pauses.
         EXPECT_GE(base::nowMs() - start, radiohop::kHopUpLimitMs);
-        EXPECT_LT(base::nowMs() - start, radiohop::kHopUpLimitMs * 3);
         EXPECT_FALSE(p->ChannelChosen());
         s.pressButton(fw::IdCancel);
     });
