@@ -260,13 +260,15 @@ int CScrScriptEngine::ExecuteStep() {
     if (m_jumpMark) more = true;
     const long long budget = m_budget.load();
     if (budget > 0 && ++m_executed >= budget) raiseStop();
-    if (m_stop || m_exit || m_abort) m_waitCut = false;
+    if (m_exit || m_abort) m_waitCut = false;
     if (m_waitCut) {
-        // Nothing of this line reached the node: the pause lands at its start.
+        // Nothing of this line reached the node: the pause lands at its start, and so does a stop
+        // that came after the pause cut the wait (the line did not end, the next one never began).
         const int first = m_program->FindFirstOpCodeAtLine(m_curLine);
         if (first >= 0) {
             m_index = first;
             m_current = m_program->GetOpCode(first);
+            if (m_stop) return 0;
             return PauseHere();
         }
     }
