@@ -129,11 +129,12 @@ void CUnitCBSettingPage::RefreshBackupState() {
     }
     COvraCore* link = cfgPageEnvironment().Link();
     if (!link || cfgPageEnvironment().ConnectionState() != 2) return;
-    const long r = RunActor(m_pContext->GetReadCfgBupIdsActor(link),
-                            static_cast<int>(tesk::IDS_NS_SCANNING_BACKUPS), false, false, this, true);
-    // Without an answer nobody knows whether a backup is held: nothing is offered to restore.
+    RunActor(m_pContext->GetReadCfgBupIdsActor(link), static_cast<int>(tesk::IDS_NS_SCANNING_BACKUPS), false,
+             false, this, true);
+    // The scan keeps only what the holders that answered gave (a failed one is listed with its
+    // reason): a backup one of them keeps can be restored; without such an answer none is offered.
     bool stored = false;
-    if (r >= 0) m_pContext->HasStoredConfigData(stored);
+    m_pContext->HasStoredConfigData(stored);
     enableItem(kRestoreNow, stored);
 }
 
