@@ -720,7 +720,11 @@ void CSwmWindowLogic::activationChain(const SSwmTransactionReport& r) {
     }
     if (phase < 0) return;
     if (next < 0) {
-        refreshNotStarted(next, "the activation");
+        if (phase == 1)
+            m_ui.ShowError("The unit reset after the activation could not be started: the unit runs the activated "
+                           "release after its next reset. Refresh reads the banks again.");
+        else
+            refreshNotStarted(next, "the activation");
         putBackBanks(phase == 2 && resetAfterActivation && !m_resetFailed ? 0 : 1);
         activationFailed();
         return;

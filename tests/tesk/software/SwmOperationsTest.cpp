@@ -566,6 +566,19 @@ TEST_F(SwmLogicTest, ARefreshAfterAnOperationThatCannotStartIsSaid) {
             << ui.errors[0];
         EXPECT_EQ(logic.State().word, 0);
     }
+    // The reset after an activation that could not be started: the activation was taken all the same.
+    logic.resetAfterActivation = true;
+    onlyBankPicked(3, 1);
+    ui.errors.clear();
+    doc.refuse = {{"reset", -1}};
+    logic.Activate();
+    logic.OnCoreReport(step(active(), 1, 0));
+    logic.OnCoreReport(step(active(), -3));
+    EXPECT_EQ(ui.errors, std::vector<std::string>{"The unit reset after the activation could not be started: the unit "
+                                                  "runs the activated release after its next reset. Refresh reads "
+                                                  "the banks again."});
+    EXPECT_EQ(logic.State().word, 0);
+    EXPECT_EQ(logic.Rows()[0].unit->GetActivity(), 1);  // pending
     doc.refuse.clear();
 }
 
