@@ -184,6 +184,32 @@ TEST_F(ProtectedBackupPage, AHolderWhoseReadFailsLeavesTheRestoreToTheHoldersTha
     failures = 0;
 }
 
+// A backup whose rescan does not hear from the unit that would keep it cannot say that no unit holds
+// it: it says that this is not known, beside the list that names the unit and why.
+TEST_F(ProtectedBackupPage, ABackupWhoseRescanMissesAHolderDoesNotSayNoUnitHoldsIt) {
+    link.node().setValue("sim:cb:store-to:1", "3 1");
+    for (int unit : {1, 3, 5, 6}) link.node().setValue("sim:cb:ids:" + std::to_string(unit), "");
+    CUnitCBSettingPage page(kIndoorA, "ORVU 19", &runner, &actor);
+    show(page, [&](CCfgPropertySheet& s) {
+        ASSERT_TRUE(page.isItemEnabled(CUnitCBSettingPage::kBackupNow));
+        link.node().injectFault("k:6,200,25,3", sim::Fault::RefuseFunctional, 1, 0, 1);  // the radio of side A
+        ui.answerMessage(fw::IdYes);
+        ui.answerMessage(fw::IdOk);
+        page.OnBackupNow();
+        link.node().clearFaults();
+        EXPECT_FALSE(page.isItemEnabled(CUnitCBSettingPage::kRestoreNow));
+        ASSERT_EQ(ui.messages().size(), 2u);
+        EXPECT_EQ(ui.messages()[1].text.find("no unit holds it"), std::string::npos) << ui.messages()[1].text;
+        EXPECT_NE(ui.messages()[1].text.find("whether a unit holds it is not known"), std::string::npos)
+            << ui.messages()[1].text;
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_EQ(sim("sim:cb:ids:3"), "1");  // the node has it
+    ASSERT_EQ(places.size(), 1u);
+    EXPECT_EQ(places[0].rfind("OU1A:", 0), 0u) << places[0];
+    failures = 0;
+}
+
 TEST_F(BackupPage, BackupThenTheRescanAfterTheWaitOffersTheRestore) {
     link.node().setValue("sim:cb:store-to:1", "3 1");
     CUnitCBSettingPage page(kIndoorA, "ORVU 19", &runner, &actor);
