@@ -69,6 +69,7 @@ struct Registry {
     std::map<std::string, tftp::PeerLocator> peers;
     std::atomic<int> continueOnError{0};
     std::atomic<std::size_t> blockSize{1428};
+    std::atomic<std::size_t> transferLimit{static_cast<std::size_t>(-1)};
 
     ~Registry() {
         for (auto& [id, t] : transfers) t->stop = true;
@@ -242,7 +243,7 @@ void Transfer::run() {
 std::int32_t add(std::shared_ptr<Transfer> t) {
     reap();
     std::lock_guard<std::mutex> g(reg().mutex);
-    if (!reg().subsystems.count(t->handle)) return -1;
+    if (!reg().subsystems.count(t->handle) || reg().transfers.size() >= reg().transferLimit) return -1;
     if (reg().nextId <= 0) reg().nextId = 1;
     t->id = reg().nextId++;
     reg().transfers[t->id] = t;
@@ -377,6 +378,10 @@ std::string remoteFileName(int unit, const std::string& name) {
 
 void setBlockSize(std::size_t size) {
     reg().blockSize = size;
+}
+
+void setTransferLimit(std::size_t limit) {
+    reg().transferLimit = limit;
 }
 
 }  // namespace tftp

@@ -48,5 +48,8 @@ void unregisterPeer(const std::string& waypoint);
 std::string remoteFileName(int unit, const std::string& name);
 // The block size transfers ask for (default 1428).
 void setBlockSize(std::size_t size);
+// How many transfers may be registered at once (finished and killed ones do not count); a
+// registration beyond them fails. Unlimited unless set.
+void setTransferLimit(std::size_t limit);
 
 }  // namespace tftp

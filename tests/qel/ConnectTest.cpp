@@ -615,6 +615,13 @@ protected:
         }
         return r;
     }
+    // A serial line at 9600 bit/s to the same simulated node, which the sends take from then on.
+    void UseSerialLine(ovratest::ScopedConfigDir& cfg, COvraCore& serial) {
+        cfg.write("ports", "1 sim:" + link.nodeName() + "\n");
+        CString wp = "WP=COM,PORT=1,SPEED=9600,WP=NEFENK,ADDR=1";
+        ASSERT_EQ(serial.OpenT(wp, nullptr), base::kOk);
+        core = &serial;
+    }
     bool Received(const std::string& command) {
         const auto got = link.node().received();
         return std::find(got.begin(), got.end(), command) != got.end();
@@ -805,14 +812,11 @@ TEST_F(SendFileTest, FailedPasswordOrConfirmationWriteFailsTheSend) {
 
 TEST_F(SendFileTest, LineSpeedAgainstThePortSpeedOfTheFile) {
     LoadFileModel();
-    // A serial line at 9600 bit/s to the same simulated node.
     ovratest::ScopedConfigDir cfg("h5-speed");
-    cfg.write("ports", "1 sim:" + link.nodeName() + "\n");
     COvraCore serial;
-    CString wp = "WP=COM,PORT=1,SPEED=9600,WP=NEFENK,ADDR=1";
-    ASSERT_EQ(serial.OpenT(wp, nullptr), base::kOk);
+    UseSerialLine(cfg, serial);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(serial.GetActualBaudRate(), 9600);
-    core = &serial;
     struct Case {
         const char* port;  // the node's communication port
         int fenkCode, lmpCode;
@@ -855,6 +859,63 @@ TEST_F(SendFileTest, LineSpeedAgainstThePortSpeedOfTheFile) {
         EXPECT_EQ(report.find("Speed different!"), std::string::npos) << report;
         EXPECT_EQ(stage, 0x3F) << port;
     }
+    core = nullptr;
+    serial.CloseT();
+}
+
+// The speed check reads the node's communication port into the model (the send's port writes follow
+// the port the link uses), but that port is the node's, not the file's: after the send, whether it went
+// through, stopped at a speed the file has otherwise or failed, the model holds the file's own port
+// (or none, for a file without one), unmarked, so that a save keeps the file's.
+TEST_F(SendFileTest, TheNodesPortReadForTheSpeedCheckStaysOutOfTheFile) {
+    LoadFileModel();
+    ovratest::ScopedConfigDir cfg("h5-port");
+    COvraCore serial;
+    UseSerialLine(cfg, serial);
+    ASSERT_FALSE(HasFatalFailure());
+    CCfgObject* port = ne()->FindCfgItem(1264);
+    ASSERT_NE(port, nullptr);
+    struct Case {
+        const char* name;
+        const char* filePort;  // nullptr: the file holds no port
+        int lmpCode;           // 7 is the link's 9600 bit/s
+        const char* refuse;    // a write the node refuses, or nullptr
+        long expected;
+    };
+    const Case cases[] = {
+        {"sent", "0", 7, nullptr, 0},
+        {"speed differs", "0", 8, nullptr, QEL_S_SPEED_DIFFERS_LMP},
+        {"write refused", "2", 7, "k:4,2,1", QEL_E_CFG_MISSING_RIGHTS},
+        {"file without a port", nullptr, 7, nullptr, 0},
+        {"file without a port, speed differs", nullptr, 8, nullptr, QEL_S_SPEED_DIFFERS_LMP},
+    };
+    link.node().setValue("k:11,4", "1");  // the node's LMP, which the file does not hold
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().clearFaults();
+        QelSetItemText(port, c.filePort ? c.filePort : "0");
+        port->SetValueUnknown(c.filePort == nullptr);
+        QelSetItemText(ne()->FindCfgItem(1017), "7");
+        QelSetItemText(ne()->FindCfgItem(1022), std::to_string(c.lmpCode));
+        ne()->ClearAllCfgItemStatus();
+        if (c.refuse) {
+            CCfgObject* name = ne()->FindFe(3u)->GetNameCfgObject();
+            name->SetValueFromString("From file");
+            name->SetAsModified();
+            link.node().injectFault(c.refuse, sim::Fault::RefuseRights);
+        }
+        int stage = 0;
+        EXPECT_EQ(Send(stage), c.expected);
+        // The comparison took the node's port.
+        EXPECT_NE(report.find("LMP port speed in file: "), std::string::npos) << report;
+        std::string held;
+        port->GetValueAsString(held);
+        EXPECT_EQ(port->IsValueUnknown(), c.filePort == nullptr) << held;
+        if (c.filePort) EXPECT_EQ(QelItemNumber(port), std::atol(c.filePort)) << held;
+        EXPECT_FALSE(port->IsModified());
+        EXPECT_FALSE(port->IsReadAlready());
+    }
+    link.node().clearFaults();
     core = nullptr;
     serial.CloseT();
 }

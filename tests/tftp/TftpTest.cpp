@@ -400,6 +400,26 @@ TEST(TftpApi, RefusedTransferGivesEventOne) {
     EXPECT_LT(TFTPRegisterUpload(h, "SWUnitConf", 1, &Recorder::callback, &r, &peer.link.core(), nullptr), 0);
 }
 
+// With a limit on transfers, a registration beyond it fails until one of them ends; an unlimited
+// library takes them again.
+TEST(TftpApi, ARegistrationBeyondTheTransferLimitFails) {
+    const std::int32_t h = TFTPRegisterSubsystem("test");
+    Recorder r;
+    tftp::setTransferLimit(1);
+    const std::int32_t first = TFTPRegisterUpload(h, "SWUnitConf", 1, &Recorder::callback, &r, nullptr, nullptr);
+    EXPECT_GE(first, 0);
+    EXPECT_LT(TFTPRegisterUpload(h, "SWUnitConf", 2, &Recorder::callback, &r, nullptr, nullptr), 0);
+    EXPECT_LT(TFTPRegisterDownload(h, "SWDownload1", "image.bin", 2, &Recorder::callback, &r, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(TFTPKillTransaction(first), 0);
+    const std::int32_t next = TFTPRegisterUpload(h, "SWUnitConf", 2, &Recorder::callback, &r, nullptr, nullptr);
+    EXPECT_GE(next, 0);
+    tftp::setTransferLimit(0);
+    EXPECT_LT(TFTPRegisterUpload(h, "SWUnitConf", 3, &Recorder::callback, &r, nullptr, nullptr), 0);
+    tftp::setTransferLimit(static_cast<std::size_t>(-1));
+    EXPECT_GE(TFTPRegisterUpload(h, "SWUnitConf", 3, &Recorder::callback, &r, nullptr, nullptr), 0);
+    TFTPUnregisterSubsystem(h);
+}
+
 namespace {
 
 // A peer that takes requests and never answers.

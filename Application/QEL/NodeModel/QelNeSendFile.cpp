@@ -378,6 +378,17 @@ long CQelNe::SendNodeModelToNode(COvraCore* link, CQelProgressInfo& progress, st
         nodeRecords = nullptr;
         nodeCount = 0;
     };
+    // The speed check reads the node's communication port into the model, and the send's port writes
+    // follow it; but it is the node's, not the file's: the file's own (or none) comes back after.
+    struct KeepFilePort {
+        CCfgObject* item;
+        ~KeepFilePort() {
+            if (item) item->Restore();
+        }
+    };
+    CCfgObject* filePort = FindCfgItem(1264);
+    if (filePort) filePort->Save();
+    const KeepFilePort keepPort{filePort};
     bool speedOk = false;
     long r = CompareBaudRates(link, buffer, report, speedOk, progress);
     if (r != 0) return r;

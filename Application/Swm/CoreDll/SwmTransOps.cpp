@@ -334,8 +334,16 @@ long CSwmTransCopy::Execute() {
     bool finished = false;
     while (!finished && !IsStopped()) {
         if (base::nowMs() >= deadline) {
+            // The node never said its copy was over: it is aborted there, and the failure says so.
+            std::string why;
+            const bool aborted = SendAbort(why);
             ReopenConnection();
-            return ReportAbort(109);
+            const SSwmErrorDetail detail{
+                m_dstUnit, m_dstId,
+                "the node did not report the end of the copy within an hour; " +
+                    (aborted ? std::string("the copy was aborted on the node")
+                             : "the node did not confirm its abort (" + why + "): it may go on copying into that bank")};
+            return ReportAbort(109, &detail);
         }
         WaitInterruptible(50);
         if (IsStopped()) break;
@@ -368,19 +376,24 @@ long CSwmTransCopy::OnStopped() {
         ReportStopOutcome(swm::kStoppedBeforeStart);
         return 0;
     }
+    // The node may go on copying into the destination: a stop it did not confirm is no plain stop.
+    std::string why;
+    if (SendAbort(why)) return 0;
+    const SSwmErrorDetail detail{m_dstUnit, m_dstId, why};
+    ReportStopOutcome(swm::kStopNotConfirmed, &detail);
+    return 0;
+}
+
+bool CSwmTransCopy::SendAbort(std::string& why) {
     std::string abort = swm::text(swm::IDS_CMD_COPY_ABORT);
     const short target = addressed(m_srcUnit, abort, 999);
     COvraFenkCSError error;
     const long r = SendMenuCommand(target, abort, -1, &error);
-    if (!swm::isFailure(r) || acceptedDespite(error, false)) return 0;
-    // The node may go on copying into the destination: a stop it did not confirm is no plain stop.
-    std::string why;
+    if (!swm::isFailure(r) || acceptedDespite(error, false)) return true;
     if (ovra::isRefusal(r) || r == ovra::kNodeBusy) why = swm::failureReason(r);
     else if (r == ovra::kCancelledBeforeSend) why = "the abort was not sent: the link stayed busy";
     else why = "the node did not answer";
-    const SSwmErrorDetail detail{m_dstUnit, m_dstId, why};
-    ReportStopOutcome(swm::kStopNotConfirmed, &detail);
-    return 0;
+    return false;
 }
 
 void CSwmTransDownload::ReportTransferFailed(const char* reason) {
@@ -456,6 +469,7 @@ long CSwmTransDownload::Execute() {
     }
     model->QuerySWDLFenkChannelNumber(Link(), static_cast<unsigned>(m_destUnit), 0, m_channel);
     bool resume = IsResumeAllowed(m_destUnit);
+    bool erased = false;
     if (dst->GetStatus() != 2) {
         bool skipErase = false;
         if (resume) {
@@ -485,6 +499,7 @@ long CSwmTransDownload::Execute() {
                                              swm::failureReason(sent ? LastResult() : ovra::kNodeBusy)};
                 return ReportAbort(101, &detail);
             }
+            erased = true;
         }
     }
     if (!IsStopped()) {
@@ -494,7 +509,10 @@ long CSwmTransDownload::Execute() {
                                              this, resume ? 1 : 0, Link(), model);
         if (id < 0) {
             TFTPUnregisterSubsystem(handle);
-            return ReportAbort(109);
+            const SSwmErrorDetail detail{m_destUnit, m_destId,
+                                         std::string(swm::kTransferNotStarted) +
+                                             (erased ? "; the bank had been erased for the download" : "")};
+            return ReportAbort(109, &detail);
         }
         m_done = false;
         m_failed = false;
@@ -557,7 +575,10 @@ long CSwmTransRefresh::Execute() {
         CDunmere::CreateSWConfigurationFileName(name, unit);
         const long id = TFTPRegisterUpload(handle, name, unit, &SwmTftpFreshCallback, this, Link(), Model());
         if (id < 0) {
-            ReportError(109, 0);
+            SSwmErrorDetail detail;
+            detail.unit = unit;
+            detail.reason = swm::kTransferNotStarted;
+            ReportError(109, 0, &detail);
             TFTPUnregisterSubsystem(handle);
             return 0;
         }

@@ -64,6 +64,9 @@ private:
     long m_srcId = 0;
     short m_dstUnit = -1;
     long m_dstId = 0;
+    // Sends the abort to the source unit: false when the node did not take it, with why.
+    bool SendAbort(std::string& why);
+
     bool m_ordered = false;  // the copy command may have reached the node: a stop must abort it there
     bool m_copyEnded = false;  // the node said its copy is over: a stop has nothing to abort
 };

@@ -36,6 +36,8 @@ std::string transferFailureText(const char* reason) {
     return reason && *reason ? std::string(reason) : std::string("the file transfer failed");
 }
 
+const char* const kTransferNotStarted = "the file transfer (TFTP) could not be started on this computer";
+
 }  // namespace swm
 
 CSwmTransaction::CSwmTransaction() : m_answer(swm::kAnswerCapacity, 0) {}

@@ -30,6 +30,8 @@ bool isFailure(long result);
 std::string failureReason(long result);
 // Why a file transfer failed: the transfer's own text, or a plain word when it gave none.
 std::string transferFailureText(const char* reason);
+// Why a file transfer never began: the transfer library took no more transfers.
+extern const char* const kTransferNotStarted;
 constexpr int kAnswerCapacity = 4096;
 constexpr int kBusyTries = 5;
 // What a stopped copy's worker reports before its end, the only reports of a stopped worker but

@@ -120,21 +120,24 @@ void CUnitCBSettingPage::onOK() {
     CCfgPropertyPage::onOK();
 }
 
-void CUnitCBSettingPage::RefreshBackupState() {
+bool CUnitCBSettingPage::RefreshBackupState() {
     bool device = false;
     if (!m_pContext || m_pContext->HasBackupDevice(device) < 0 || !device) {
         enableItem(kBackupNow, false);
         enableItem(kRestoreNow, false);
-        return;
+        return true;
     }
     COvraCore* link = cfgPageEnvironment().Link();
-    if (!link || cfgPageEnvironment().ConnectionState() != 2) return;
-    const long r = RunActor(m_pContext->GetReadCfgBupIdsActor(link),
-                            static_cast<int>(tesk::IDS_NS_SCANNING_BACKUPS), false, false, this, true);
-    // Without an answer nobody knows whether a backup is held: nothing is offered to restore.
+    if (!link || cfgPageEnvironment().ConnectionState() != 2) return false;
+    CQelProgressActor* scan = m_pContext->GetReadCfgBupIdsActor(link);
+    if (!scan) return false;
+    const long r = RunActor(scan, static_cast<int>(tesk::IDS_NS_SCANNING_BACKUPS), false, false, this, true);
+    // The scan keeps only what the holders that answered gave (a failed one is listed with its
+    // reason): a backup one of them keeps can be restored; without such an answer none is offered.
     bool stored = false;
-    if (r >= 0) m_pContext->HasStoredConfigData(stored);
+    m_pContext->HasStoredConfigData(stored);
     enableItem(kRestoreNow, stored);
+    return r >= 0 && scan->GetCountOfFailedItems() == 0;
 }
 
 void CUnitCBSettingPage::OnRestoreNow() {
@@ -186,13 +189,17 @@ void CUnitCBSettingPage::OnBackupNow() {
         runner.SetActor(&wait);
         runner.Refresh();
     }
-    RefreshBackupState();
+    const bool everyHolderAnswered = RefreshBackupState();
     // A failure was listed by the run; a backup that went through says so, and whether it shows.
     if (r < 0) return;
     bool stored = false;
     m_pContext->HasStoredConfigData(stored);
-    fw::interaction().message(stored ? "The settings of " + unit + " are backed up; they can be restored now."
-                                     : "The backup of " + unit + " was sent, but no unit holds it yet.",
+    // A holder that did not answer the scan may keep it: that is not known (the list names it).
+    const std::string notHeld = everyHolderAnswered
+                                    ? "The backup of " + unit + " was sent, but no unit holds it yet."
+                                    : "The backup of " + unit + " was sent, but not every unit that can keep it "
+                                      "answered the scan: whether a unit holds it is not known.";
+    fw::interaction().message(stored ? "The settings of " + unit + " are backed up; they can be restored now." : notHeld,
                               fw::kOk | (stored ? fw::kIconInformation : fw::kIconExclamation),
                               tesk::kNsHelpContext, this);
 }

@@ -23,7 +23,8 @@ public:
     bool onSetActive() override;
     void onOK() override;
 
-    void RefreshBackupState();
+    // Scans the holders of the unit's backup; false when one of them (or the scan) gave no answer.
+    bool RefreshBackupState();
     void OnRestoreNow();
     void OnBackupNow();
     CQelFeCBContext* Context() const { return m_pContext; }

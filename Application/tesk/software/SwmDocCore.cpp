@@ -133,7 +133,10 @@ long CSwmDocCore::ReadSWConfiguration(int index) {
         m_unreadUnits.insert(unit);
         return kUnitSilent;
     }
-    return keep(m_core.RegisterReadSWConfiguration(index, nullptr));
+    const long id = m_core.RegisterReadSWConfiguration(index, nullptr);
+    // A unit that is there, on a link and a model: only its file transfer was not taken.
+    if (id < 0 && unit >= 0 && m_link && m_model) return keep(kTransferNotStarted);
+    return keep(id);
 }
 
 long CSwmDocCore::RefreshSWConfiguration() {

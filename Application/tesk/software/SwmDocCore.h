@@ -85,11 +85,13 @@ public:
     virtual long RegisterDownload(const std::string& path);
     // -1 for no unit, kReadCancelled when the user cancelled the release-name reads before it,
     // kNodeSilent when the node answered none of them (its file transfer is then not started),
-    // kUnitSilent when a far unit answered none of them (its banks are not read: UnreadUnits).
+    // kUnitSilent when a far unit answered none of them (its banks are not read: UnreadUnits),
+    // kTransferNotStarted when the unit's file transfer could not be set up.
     virtual long ReadSWConfiguration(int index);
     static constexpr long kReadCancelled = -3;
     static constexpr long kNodeSilent = -4;
     static constexpr long kUnitSilent = -5;
+    static constexpr long kTransferNotStarted = -6;
     // The read of the selected banks after an operation. Units whose release names got no answer at
     // all get no file transfer (UnreadUnits); kNodeSilent when none is left to read, kReadCancelled
     // when the user cancelled the name reads.

@@ -525,9 +525,9 @@ void CSwmWindowLogic::readChain(const SSwmTransactionReport& r) {
         }
     }
     if (next < 0) {
-        // The release-name reads of a later unit can be cancelled or find the node silent too: say
-        // so, as for the first.
-        if (next == CSwmDocCore::kReadCancelled || next == CSwmDocCore::kNodeSilent) m_ui.ShowError(readFailure(next));
+        // A later unit's read can end before its transfer as the first one's can: say so, as for the
+        // first.
+        m_ui.ShowError(readFailure(next));
         endReadFailed(false);
         return;
     }
@@ -567,19 +567,25 @@ std::string CSwmWindowLogic::unitsNotReadText(const std::string& after) const {
     return text;
 }
 
-bool CSwmWindowLogic::refreshNotStarted(long result, const std::string& after) {
-    if (result != CSwmDocCore::kNodeSilent && result != CSwmDocCore::kReadCancelled) return false;
+void CSwmWindowLogic::refreshNotStarted(long result, const std::string& after) {
     UpdateRowTexts();
     if (result == CSwmDocCore::kReadCancelled)
         m_ui.ShowError("The banks were not read after " + after + ": reading them was cancelled. Refresh reads them again.");
-    else
+    else if (result == CSwmDocCore::kNodeSilent)
         m_ui.ShowError(unitsNotReadText(after));
-    return true;
+    else
+        m_ui.ShowError("The banks were not read after " + after +
+                       ": their read could not be started. Refresh reads them again.");
 }
 
-const char* CSwmWindowLogic::readFailure(long result) {
+std::string CSwmWindowLogic::readFailure(long result) const {
     if (result == CSwmDocCore::kReadCancelled) return kReadCancelled;
     if (result == CSwmDocCore::kNodeSilent) return kNodeSilent;
+    if (result == CSwmDocCore::kTransferNotStarted) {
+        const std::string unit = feName(m_doc.Core().GetFENumber(m_state.unitCursor));
+        return std::string(kReadFailed) + "\n\n" + (unit.empty() ? std::string() : unit + ": ") +
+               swm::kTransferNotStarted + ".";
+    }
     return kReadFailed;
 }
 
@@ -714,7 +720,11 @@ void CSwmWindowLogic::activationChain(const SSwmTransactionReport& r) {
     }
     if (phase < 0) return;
     if (next < 0) {
-        refreshNotStarted(next, "the activation");
+        if (phase == 1)
+            m_ui.ShowError("The unit reset after the activation could not be started: the unit runs the activated "
+                           "release after its next reset. Refresh reads the banks again.");
+        else
+            refreshNotStarted(next, "the activation");
         putBackBanks(phase == 2 && resetAfterActivation && !m_resetFailed ? 0 : 1);
         activationFailed();
         return;
@@ -1441,6 +1451,8 @@ int CSwmWindowLogic::CheckDownloadCompatibility(const std::string& path, SwFileC
     (found == -93 ? data.productCodeNotRead : data.productCode) = productCode;
     if (found == -95) data.unitType = m_doc.UnitTypeName(number);
     if (found < 0) return found;
+    // A unit model without the item has no code to hold the image against: no verdict of its own.
+    if (found == 0) return -4217;
     const int cmp = swm::CompareProgramIds(data.fileProgramId, data.productCode);
     if (cmp != 0) return cmp;
     if (!m_doc.IsDownloadContinueSupported(number)) return 0;

@@ -211,8 +211,9 @@ private:
     void readChain(const SSwmTransactionReport& r);
     // The name the core gives a unit number ("" when it has none).
     std::string feName(int unit) const;
-    // The message of a configuration read that ended before its file transfer (a negative id).
-    static const char* readFailure(long result);
+    // The message of a configuration read that ended before its file transfer (a negative id) at the
+    // unit of the read's cursor.
+    std::string readFailure(long result) const;
     // Names, once the read is over, the units that did not answer and the banks whose release name
     // the node did not give.
     void tellUnreadReleaseNames();
@@ -222,9 +223,9 @@ private:
     // What the user is told of the units the last read left unread ("" for none); after names the
     // operation the read followed.
     std::string unitsNotReadText(const std::string& after) const;
-    // A refresh after an operation that read nothing (silent units, a cancel): says so; false for any
-    // other result.
-    bool refreshNotStarted(long result, const std::string& after);
+    // A refresh after an operation that did not start (silent units, a cancel, a read that could not
+    // be set up): says so.
+    void refreshNotStarted(long result, const std::string& after);
     long refreshAfterActivation();
     // The activation ended without the units' reset (mayHaveReset: a reset the node left unanswered):
     // the banks are read again to show what the node holds.

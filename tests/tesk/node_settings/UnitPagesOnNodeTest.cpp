@@ -109,11 +109,14 @@ protected:
     // A failure list would stop the run: noted (its rows, "name: reason") and closed.
     int failures = 0;
     std::vector<std::string> listed;
+    std::vector<std::string> places;  // the Location column of the same rows
     tesktest::ModalWatch<CPrgsResultDlg> failureList{[this](CPrgsResultDlg& d) {
         ++failures;
         for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
             listed.push_back(d.List()->topLevelItem(i)->text(0).toStdString() + ": " +
                              d.List()->topLevelItem(i)->text(2).toStdString());
+        for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+            places.push_back(d.List()->topLevelItem(i)->text(1).toStdString());
         d.endDialog(fw::IdOk);
     }};
 };
@@ -128,6 +131,83 @@ TEST_F(BackupPage, StoredBackupEnablesBothActions) {
         s.pressButton(fw::IdCancel);
     });
     EXPECT_FALSE(sent("k:6,200,25,3").empty());
+}
+
+// The scan asks every unit that can hold indoor unit A's backup: on this protected node the other
+// indoor unit and both radios. One that refuses or does not answer says nothing of the others: a
+// backup another holder gave stays restorable, and the failed holder is named (its place) with the
+// node's reason. Restore is off only when no holder that answered keeps the backup.
+class ProtectedBackupPage : public BackupPage {
+protected:
+    ProtectedBackupPage() : BackupPage("pelta_protected") {}
+};
+
+TEST_F(ProtectedBackupPage, AHolderWhoseReadFailsLeavesTheRestoreToTheHoldersThatAnswered) {
+    const struct {
+        const char* name;
+        int holder;     // the unit that keeps the backup
+        int failedAt;   // which of the lists asked for (in the node's unit order) the node does not give
+        sim::Fault fault;
+        const char* reason;
+        bool restore;
+    } cases[] = {
+        {"another refused after it", 3, 3, sim::Fault::RefuseFunctional, "functional error", true},
+        {"another refused before it", 6, 1, sim::Fault::RefuseIllegal, "illegal command", true},
+        {"the last silent", 5, 3, sim::Fault::Silence, "no answer", true},
+        {"the holder refused", 3, 1, sim::Fault::RefuseFunctional, "functional error", false},
+        {"the holder silent", 6, 3, sim::Fault::Silence, "no answer", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int unit : {1, 3, 5, 6})
+            link.node().setValue("sim:cb:ids:" + std::to_string(unit), unit == c.holder ? "1" : "");
+        failures = 0;
+        listed.clear();
+        places.clear();
+        CUnitCBSettingPage page(kIndoorA, "ORVU 19", &runner, &actor);
+        show(page, [&](CCfgPropertySheet& s) {
+            // Lists answered normally first, then the one the node does not give.
+            link.node().injectFault("k:6,200,25,3", c.fault, c.fault == sim::Fault::Silence ? -1 : 1, 0, c.failedAt);
+            page.RefreshBackupState();
+            link.node().clearFaults();
+            EXPECT_TRUE(page.isItemEnabled(CUnitCBSettingPage::kBackupNow));
+            EXPECT_EQ(page.isItemEnabled(CUnitCBSettingPage::kRestoreNow), c.restore);
+            s.pressButton(fw::IdCancel);
+        });
+        EXPECT_EQ(failures, 1);
+        ASSERT_EQ(listed.size(), 1u) << ::testing::PrintToString(listed);
+        EXPECT_NE(listed[0].find(c.reason), std::string::npos) << listed[0];
+        // The list names the failed holder by its place: indoor unit B, or the radios of side A and B.
+        const char* const asked[] = {"IUA:", "OU1A:", "IUB:", "OU1B:"};
+        EXPECT_EQ(places[0].rfind(asked[c.failedAt], 0), 0u) << places[0];
+    }
+    failures = 0;
+}
+
+// A backup whose rescan does not hear from the unit that would keep it cannot say that no unit holds
+// it: it says that this is not known, beside the list that names the unit and why.
+TEST_F(ProtectedBackupPage, ABackupWhoseRescanMissesAHolderDoesNotSayNoUnitHoldsIt) {
+    link.node().setValue("sim:cb:store-to:1", "3 1");
+    for (int unit : {1, 3, 5, 6}) link.node().setValue("sim:cb:ids:" + std::to_string(unit), "");
+    CUnitCBSettingPage page(kIndoorA, "ORVU 19", &runner, &actor);
+    show(page, [&](CCfgPropertySheet& s) {
+        ASSERT_TRUE(page.isItemEnabled(CUnitCBSettingPage::kBackupNow));
+        link.node().injectFault("k:6,200,25,3", sim::Fault::RefuseFunctional, 1, 0, 1);  // the radio of side A
+        ui.answerMessage(fw::IdYes);
+        ui.answerMessage(fw::IdOk);
+        page.OnBackupNow();
+        link.node().clearFaults();
+        EXPECT_FALSE(page.isItemEnabled(CUnitCBSettingPage::kRestoreNow));
+        ASSERT_EQ(ui.messages().size(), 2u);
+        EXPECT_EQ(ui.messages()[1].text.find("no unit holds it"), std::string::npos) << ui.messages()[1].text;
+        EXPECT_NE(ui.messages()[1].text.find("whether a unit holds it is not known"), std::string::npos)
+            << ui.messages()[1].text;
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_EQ(sim("sim:cb:ids:3"), "1");  // the node has it
+    ASSERT_EQ(places.size(), 1u);
+    EXPECT_EQ(places[0].rfind("OU1A:", 0), 0u) << places[0];
+    failures = 0;
 }
 
 TEST_F(BackupPage, BackupThenTheRescanAfterTheWaitOffersTheRestore) {

@@ -173,6 +173,14 @@ protected:
         if (selected) logic.SetFocusedRow(static_cast<int>(logic.Rows().size()) - 1);
     }
     void loaded() { logic.State().loaded = true; }
+    // The read list holds one Valid, Inactive bank of the first unit, selected.
+    void onlyBankPicked(short fe, std::uint32_t id) {
+        logic.Rows().clear();
+        auto u = bank(fe, id, 0, 2);
+        u->SetFEIndex(0);
+        addRow(u, true);
+        loaded();
+    }
     long active() const { return const_cast<CSwmWindowLogic&>(logic).State().activeTid; }
 };
 
@@ -324,6 +332,40 @@ TEST_F(SwmLogicTest, ANodeFoundSilentEndsTheReadAtOnceAndSaysSo) {
     }
 }
 
+// A step of the read of the banks that could not be started (a unit's file transfer the transfer
+// library did not take, a compatibility read not registered) ends the read saying so, also after the
+// first unit; never silently with an emptied list.
+TEST_F(SwmLogicTest, AReadStepThatCannotStartEndsTheReadAndSaysSo) {
+    doc.Core().AddSwmFe(1, "IUA:ORVU 19", "1");
+    doc.Core().AddSwmFe(3, "OU1A:ZentriVantor", "16");
+    const std::string failed = "The software configuration cannot be read because of a communications error.";
+    const std::string notStarted = "the file transfer (TFTP) could not be started on this computer.";
+    struct Case {
+        const char* at;
+        long result;
+        int ends;  // ends reported before it
+        std::string says;
+    } const cases[] = {
+        {"read(0)", CSwmDocCore::kTransferNotStarted, 0, failed + "\n\nIUA:ORVU 19: " + notStarted},
+        {"read(1)", CSwmDocCore::kTransferNotStarted, 1, failed + "\n\nOU1A:ZentriVantor: " + notStarted},
+        {"swsw(0)", -1, 2, failed},
+        {"hwhw(1)", -1, 7, failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        doc.log.clear();
+        ui.errors.clear();
+        doc.refuse = {{c.at, c.result}};
+        logic.StartConfigurationRead();
+        for (int i = 0; i < c.ends && (logic.State().word & swmop::kRead); ++i) logic.OnCoreReport(step(active(), -3));
+        EXPECT_EQ(doc.log.back(), c.at);
+        EXPECT_EQ(ui.errors, std::vector<std::string>{c.says});
+        EXPECT_EQ(logic.State().word, 0);
+        EXPECT_FALSE(logic.State().loaded);
+        EXPECT_TRUE(logic.IsCommandEnabled(swmcmd::kRefresh));
+    }
+}
+
 // Stop ends the read of the banks at each of its waits on the node (a unit's file transfer, each
 // compatibility read): that step is stopped, nothing further is asked, the user is told once, and
 // what the stopped step still reports (a failure, a transaction's -1 end) changes nothing.
@@ -461,11 +503,7 @@ TEST_F(SwmLogicTest, EveryRefusalIsShownAndEndsTheOperation) {
     doc.Core().AddSwmFe(3, "OU1A:ZentriVantor", "16");
     for (const Operation& op : kOperations) {
         SCOPED_TRACE(op.name);
-        logic.Rows().clear();
-        auto u = bank(3, 1, 0, 2);
-        u->SetFEIndex(0);
-        addRow(u, true);
-        loaded();
+        onlyBankPicked(3, 1);
         ui.errors.clear();
         ui.status.clear();
         op.start(logic);
@@ -506,6 +544,42 @@ TEST_F(SwmLogicTest, EveryOperationBuildsItsSelectionAfresh) {
         EXPECT_EQ(list[0]->GetReference(), picked.get());
     }
     doc.Core().ClearAllSelections();
+}
+
+// The read of the banks after an operation that could not be started is said, not passed over: the
+// list would show the banks as they were before the operation.
+TEST_F(SwmLogicTest, ARefreshAfterAnOperationThatCannotStartIsSaid) {
+    doc.Core().AddSwmFe(3, "OU1A:ZentriVantor", "16");
+    for (const Operation& op : kOperations) {
+        SCOPED_TRACE(op.name);
+        logic.State().word = 0;
+        onlyBankPicked(3, 1);
+        ui.errors.clear();
+        doc.refuse = {{"refresh", -1}};
+        op.start(logic);
+        ASSERT_NE(logic.State().word, 0);
+        logic.OnCoreReport(step(active(), 1, 0));
+        logic.OnCoreReport(step(active(), -3));
+        ASSERT_EQ(ui.errors.size(), 1u) << ::testing::PrintToString(ui.errors);
+        EXPECT_EQ(ui.errors[0].rfind("The banks were not read after ", 0), 0u) << ui.errors[0];
+        EXPECT_NE(ui.errors[0].find(": their read could not be started. Refresh reads them again."), std::string::npos)
+            << ui.errors[0];
+        EXPECT_EQ(logic.State().word, 0);
+    }
+    // The reset after an activation that could not be started: the activation was taken all the same.
+    logic.resetAfterActivation = true;
+    onlyBankPicked(3, 1);
+    ui.errors.clear();
+    doc.refuse = {{"reset", -1}};
+    logic.Activate();
+    logic.OnCoreReport(step(active(), 1, 0));
+    logic.OnCoreReport(step(active(), -3));
+    EXPECT_EQ(ui.errors, std::vector<std::string>{"The unit reset after the activation could not be started: the unit "
+                                                  "runs the activated release after its next reset. Refresh reads "
+                                                  "the banks again."});
+    EXPECT_EQ(logic.State().word, 0);
+    EXPECT_EQ(logic.Rows()[0].unit->GetActivity(), 1);  // pending
+    doc.refuse.clear();
 }
 
 // ---------------------------------------------------------------- banks view

@@ -40,6 +40,7 @@
 #include "NodeModel/QelNe.h"
 #include "ui/Print.h"
 #include "SoftwareImageFormat.h"
+#include "SwmTransOps.h"
 #include "farend/QelFem.h"
 #include "nodesim/src/Server.h"
 #include "nodesim/src/handlers/sw_banks.h"
@@ -55,6 +56,7 @@
 #include "tesk/ModalWatch.h"
 #include "tesk/Shots.h"
 #include "tftp/Channel.h"
+#include "tftp/TftpApi.h"
 #include "tftp/Server.h"
 #include "tesk/software/SwmNotReadRows.h"
 
@@ -2929,6 +2931,188 @@ TEST_F(SwmSimFlow, ABankCommandLeftUnansweredShowsWhatTheNodeHolds) {
                       "NORTH MAST");
         for (std::size_t i = received; i < link.node().received().size(); ++i)
             EXPECT_NE(link.node().received()[i], "m:11,2");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Messages shown since index from, as one text per message.
+std::vector<std::string> shownSince(const std::vector<fw::test::ScriptedInteraction::Asked>& all, std::size_t from) {
+    std::vector<std::string> out;
+    for (std::size_t i = from; i < all.size(); ++i) out.push_back(all[i].text);
+    return out;
+}
+
+// A unit model without its product-code item holds no code to check the image against: the download
+// stops with the message that says so, before anything is queued or sent, near and far (instead of
+// asking whether to go on after a "mismatch" with an empty code).
+TEST_F(SwmSimFlow, AUnitModelWithoutItsProductCodeItemStopsTheDownloadAndSaysWhy) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    for (int unit : {4, 1003}) {
+        SCOPED_TRACE(unit);
+        CQelFe* fe = unit > 1000 ? app->GetNodePtr()->GetFEM().FindFEMFe(unit / 1000, unit % 1000)
+                                 : app->GetNodePtr()->FindFe(static_cast<unsigned>(unit));
+        ASSERT_NE(fe, nullptr);
+        unsigned id = 0, version = 0, product = 0;
+        fe->GetSWDLGuid(id, version, product);
+        // The item is taken out of the unit's list for the check and put back after it.
+        auto& items = fe->GetCfgListPtr();
+        const auto at = std::find_if(items.begin(), items.end(), [id](CCfgObject* i) { return i->GetGUID() == id; });
+        ASSERT_NE(at, items.end());
+        std::unique_ptr<CCfgObject> held(*at);
+        items.erase(at);
+        const int r = row(*w, unit, "1");
+        ASSERT_GE(r, 0);
+        sim::SimNode& node = unit > 1000 ? link.farNode(unit / 1000) : link.node();
+        const BankState before = nodeBank(node, unit % 1000, 1);
+        pick(*w, {r});
+        ASSERT_TRUE(w->Button(swmcmd::kDownload)->isEnabled());
+        ui.answerFile(writeImage("nocode.bin", unit > 1000 ? "ZVR300102" : "PVR400001", "R9Y", 4096));
+        ui.answerMessage(fw::IdNo);  // a question, were one asked
+        const std::size_t told = ui.messages().size();
+        const std::size_t received = link.node().received().size();
+        w->Button(swmcmd::kDownload)->click();
+        items.push_back(held.release());
+        const auto shown = shownSince(ui.messages(), told);
+        ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(shown);
+        EXPECT_EQ(shown[0],
+                  "The target hardware unit does not have product version information (m:4,20,2). The software "
+                  "cannot be downloaded.");
+        EXPECT_EQ(ui.messages().back().flags & fw::kButtonMask, static_cast<unsigned>(fw::kOk));
+        ui.clear();
+        EXPECT_TRUE(w->Logic().Tasks().empty());
+        EXPECT_TRUE(idle(*w));
+        for (std::size_t i = received; i < link.node().received().size(); ++i)
+            EXPECT_EQ(link.node().received()[i].find("m:11,1,3,"), std::string::npos) << link.node().received()[i];
+        const BankState after = nodeBank(node, unit % 1000, 1);
+        EXPECT_EQ(after.status, before.status);
+        EXPECT_EQ(after.version, before.version);
+    }
+}
+
+// A copy whose end the node never reports is not followed for ever: after an hour of polls (on the
+// test's clock) the copy is aborted on the node, and the task fails naming the destination bank and
+// saying so; an abort the node refuses is said too, as a copy that may go on.
+TEST_F(SwmSimFlow, ACopyTheNodeNeverEndsIsAbortedAfterAnHourAndSaysSo) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    {
+        auto store = sim::swStore(link.node());
+        std::lock_guard<std::mutex> g(store->mutex);
+        store->copyStride = 0;  // the node's copy never ends by itself
+    }
+    const struct {
+        const char* name;
+        bool refuseAbort;
+        const char* says;
+    } cases[] = {
+        {"aborted", false,
+         ": the node did not report the end of the copy within an hour; the copy was aborted on the node."},
+        {"abort refused", true,
+         ": the node did not report the end of the copy within an hour; the node did not confirm its abort (the "
+         "node refused it ('#': not possible in the bank's present state)): it may go on copying into that bank."},
+    };
+    const auto copyDlg = tickCopyTarget("IUA:ORVU 19 - bank 1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.refuseAbort) link.node().injectFault("m:11,1,200,3", sim::Fault::RefuseFunctional);
+        link.node().clearReceived();
+        pick(*w, {row(*w, 1, "0")});
+        ui.answerMessage(fw::IdOk);
+        const std::size_t told = ui.messages().size();
+        const std::int64_t started = base::nowMs();
+        w->Button(swmcmd::kCopy)->click();
+        ASSERT_TRUE(waitFor([&] { return idle(*w) && ui.messages().size() > told; })) << stateOf(*w);
+        link.node().clearFaults();
+        EXPECT_GE(base::nowMs() - started, CSwmTransCopy::kPollLimitMs);
+        const auto shown = shownSince(ui.messages(), told);
+        ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(shown);
+        EXPECT_EQ(shown[0].rfind("The copy failed on IUA:ORVU 19 - bank 1", 0), 0u) << shown[0];
+        EXPECT_NE(shown[0].find(c.says), std::string::npos) << shown[0];
+        ASSERT_FALSE(w->Logic().Tasks().empty());
+        EXPECT_EQ(w->Logic().Tasks().back().item->GetTaskStatus(), swmtext::kFailed);
+        const auto got = link.node().received();
+        EXPECT_EQ(std::count(got.begin(), got.end(), std::string("m:11,1,200,3")), 1);
+        // Aborted, the node keeps no half copy in the destination: the list shows it erased.
+        if (!c.refuseAbort) {
+            EXPECT_EQ(nodeBank(link.node(), 1, 1).status, 2);
+            EXPECT_EQ(rowTexts(*w, 1, "1")[5], "Empty");
+        }
+    }
+}
+
+// The file transfer library takes no more transfers: each road that needs one fails saying so, with
+// the bank or unit it was for, instead of a bare "failed" (a download, the read of the banks after an
+// erase, the read of the whole list).
+TEST_F(SwmSimFlow, AFileTransferThatCannotBeStartedIsNamedWithItsBankOrUnit) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    struct NoTransfers {
+        NoTransfers() { tftp::setTransferLimit(0); }
+        ~NoTransfers() { tftp::setTransferLimit(static_cast<std::size_t>(-1)); }
+    };
+    const std::string notStarted = "the file transfer (TFTP) could not be started on this computer";
+    const std::string readFailed = "The software configuration cannot be read because of a communications error.";
+    std::string code;
+    ASSERT_EQ(w->Logic().Doc().ReadProductCode(1, code), 1);
+    {
+        SCOPED_TRACE("download");
+        pick(*w, {row(*w, 1, "1")});
+        ui.answerFile(writeImage("none.bin", code, "R9X", 4096));
+        ui.answerMessage(fw::IdYes);  // the channel the path offers
+        ui.answerMessage(fw::IdOk);
+        ui.answerMessage(fw::IdOk);
+        const std::size_t told = ui.messages().size();
+        NoTransfers none;
+        w->Button(swmcmd::kDownload)->click();
+        ASSERT_TRUE(waitFor([&] { return w->Logic().State().word == 0 && ui.messages().size() >= told + 3; }))
+            << stateOf(*w);
+        const auto shown = shownSince(ui.messages(), told + 1);
+        ASSERT_EQ(shown.size(), 2u) << ::testing::PrintToString(shown);
+        EXPECT_EQ(shown[0], "The download failed on IUA:ORVU 19 - bank 1: " + notStarted +
+                                "; the bank had been erased for the download.");
+        // The read of the list after the task meets the same library.
+        EXPECT_EQ(shown[1], readFailed + "\n\nIUA:ORVU 19: " + notStarted + ".");
+        EXPECT_EQ(w->Logic().Tasks().back().item->GetTaskStatus(), swmtext::kFailed);
+    }
+    w->Button(swmcmd::kRefresh)->click();
+    ASSERT_TRUE(waitFor([&] { return idle(*w); })) << stateOf(*w);
+    {
+        SCOPED_TRACE("erase");
+        pick(*w, {row(*w, 3, "1")});
+        ui.answerMessage(fw::IdYes);
+        ui.answerMessage(fw::IdOk);
+        const std::size_t told = ui.messages().size();
+        NoTransfers none;
+        w->Button(swmcmd::kErase)->click();
+        ASSERT_TRUE(waitFor([&] { return w->Logic().State().word == 0 && ui.messages().size() >= told + 2; }))
+            << stateOf(*w);
+        const auto shown = shownSince(ui.messages(), told + 1);
+        ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(shown);
+        EXPECT_EQ(shown[0].rfind("The refresh after erase failed on ", 0), 0u) << shown[0];
+        EXPECT_NE(shown[0].find(": " + notStarted + "."), std::string::npos) << shown[0];
+        EXPECT_EQ(nodeBank(link.node(), 3, 1).status, 2);
+    }
+    {
+        SCOPED_TRACE("refresh");
+        ui.answerMessage(fw::IdOk);
+        const std::size_t told = ui.messages().size();
+        NoTransfers none;
+        w->Button(swmcmd::kRefresh)->click();
+        ASSERT_TRUE(waitFor([&] { return w->Logic().State().word == 0 && ui.messages().size() > told; }))
+            << stateOf(*w);
+        const auto shown = shownSince(ui.messages(), told);
+        ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(shown);
+        EXPECT_EQ(shown[0], readFailed + "\n\nIUA:ORVU 19: " + notStarted + ".");
     }
 }
 
