@@ -119,6 +119,41 @@ protected:
             places.push_back(d.List()->topLevelItem(i)->text(1).toStdString());
         d.endDialog(fw::IdOk);
     }};
+
+    using Action = void (CUnitCBSettingPage::*)();
+    struct SwitchFault {
+        sim::Fault fault;
+        const char* reason;
+    };
+    static constexpr SwitchFault kSwitchFaults[] = {{sim::Fault::RefuseFunctional, "functional error"},
+                                                    {sim::Fault::AnswerLost, "no answer"}};
+    static std::string ActionName(Action action) {
+        return action == &CUnitCBSettingPage::OnBackupNow ? "backup, " : "restore, ";
+    }
+    // A backup or restore, answered Yes, on a node holding a backup of the unit, its automatic storing
+    // on and restoring off, while the node meets pattern with fault: from the page's opening (its own
+    // read too), or from the action's start. listed holds what the action's result window listed.
+    void RunActionMeeting(Action action, const char* pattern, sim::Fault fault, bool fromOpening) {
+        link.node().setValue("sim:cb:ids:3", "1");
+        link.node().setValue("sim:cb:storing:1", "1");
+        link.node().setValue("sim:cb:restoring:1", "2");
+        link.node().setValue("sim:cb:log", "");
+        if (fromOpening) link.node().injectFault(pattern, fault);
+        failures = 0;
+        CUnitCBSettingPage page(kIndoorA, "ORVU 19", &runner, &actor);
+        show(page, [&](CCfgPropertySheet& s) {
+            listed.clear();
+            link.node().clearReceived();
+            if (!fromOpening) link.node().injectFault(pattern, fault);
+            ui.onMessage([](const fw::MessageRequest& r) {
+                return int((r.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk);
+            });
+            (page.*action)();
+            link.node().clearFaults();
+            ui.onMessage({});
+            s.pressButton(fw::IdCancel);
+        });
+    }
 };
 
 TEST_F(BackupPage, StoredBackupEnablesBothActions) {
@@ -275,37 +310,34 @@ TEST_F(BackupPage, ABackupWaitingOnASilentNodeEndsOnCancelAndSaysSo) {
 // refuses that, or leaves it unanswered, still takes the backup or the restore: the user is told of
 // the switch with the node's reason, and the node keeps its own switches afterwards.
 TEST_F(BackupPage, ARefusedSwitchOffOfAutomaticStoringIsListedAlsoWhenTheActionGoesThrough) {
-    const struct {
-        sim::Fault fault;
-        const char* reason;
-    } kFaults[] = {{sim::Fault::RefuseFunctional, "functional error"}, {sim::Fault::AnswerLost, "no answer"}};
-    for (const auto action : {&CUnitCBSettingPage::OnBackupNow, &CUnitCBSettingPage::OnRestoreNow})
-        for (const auto& f : kFaults) {
-            SCOPED_TRACE(std::string(action == &CUnitCBSettingPage::OnBackupNow ? "backup, " : "restore, ") +
-                         f.reason);
-            link.node().setValue("sim:cb:ids:3", "1");
-            link.node().setValue("sim:cb:storing:1", "1");
-            link.node().setValue("sim:cb:restoring:1", "2");
-            link.node().setValue("sim:cb:log", "");
-            failures = 0;
-            listed.clear();
-            CUnitCBSettingPage page(kIndoorA, "ORVU 19", &runner, &actor);
-            show(page, [&](CCfgPropertySheet& s) {
-                link.node().injectFault("m:6,200,25,2,2", f.fault);
-                ui.onMessage([](const fw::MessageRequest& r) {
-                    return int((r.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk);
-                });
-                (page.*action)();
-                link.node().clearFaults();
-                ui.onMessage({});
-                s.pressButton(fw::IdCancel);
-            });
+    for (const Action action : {&CUnitCBSettingPage::OnBackupNow, &CUnitCBSettingPage::OnRestoreNow})
+        for (const auto& f : kSwitchFaults) {
+            SCOPED_TRACE(ActionName(action) + f.reason);
+            RunActionMeeting(action, "m:6,200,25,2,2", f.fault, false);
             EXPECT_NE(sim("sim:cb:log"), "") << "the action did not reach the node";
             ASSERT_EQ(listed.size(), 1u) << ::testing::PrintToString(listed);
             EXPECT_EQ(listed[0].rfind("CB - Automatic storing status: ", 0), 0u) << listed[0];
             EXPECT_NE(listed[0].find(f.reason), std::string::npos) << listed[0];
             EXPECT_EQ(sim("sim:cb:storing:1"), "1");
             EXPECT_EQ(sim("sim:cb:restoring:1"), "2");
+        }
+    failures = 0;
+}
+
+// The action turns automatic restoring on while it runs and puts the node's own back after. When the
+// node does not give its own (refused, or the answer lost), it could not be put back: the switch is
+// left alone, the user is told why, and the node keeps both switches as it had them.
+TEST_F(BackupPage, AnAutomaticRestoringTheNodeDidNotGiveIsLeftAsTheNodeHasIt) {
+    for (const Action action : {&CUnitCBSettingPage::OnBackupNow, &CUnitCBSettingPage::OnRestoreNow})
+        for (const auto& f : kSwitchFaults) {
+            SCOPED_TRACE(ActionName(action) + f.reason);
+            RunActionMeeting(action, "m:6,200,25,1,0", f.fault, true);
+            EXPECT_TRUE(sent("m:6,200,25,1,1").empty()) << "automatic restoring switched on";
+            EXPECT_EQ(sim("sim:cb:storing:1"), "1");
+            EXPECT_EQ(sim("sim:cb:restoring:1"), "2");
+            ASSERT_FALSE(listed.empty());
+            EXPECT_EQ(listed[0].rfind("CB - Automatic restoring status: ", 0), 0u) << listed[0];
+            EXPECT_NE(listed[0].find(f.reason), std::string::npos) << listed[0];
         }
     failures = 0;
 }

@@ -127,13 +127,18 @@ long CQelFeCBContext::CfgBackUpActionOpen(COvraCore* link, int& storing, int& re
         if (last < 0) recordSend(progress, m_storing.get(), last, unit);
     }
     if (progress) progress->SetPgPosition(2);
+    bool restoringKnown = true;
     if (!m_restoring->IsReadAlready()) {
         last = ReadItem(m_restoring.get(), link, unit);
-        if (last < 0) recordRead(progress, m_restoring.get(), last, unit);
+        if (last < 0) {
+            recordRead(progress, m_restoring.get(), last, unit);
+            restoringKnown = false;
+        }
     }
-    restoring = m_restoring->GetFenkAttr();
+    // A switch the node did not give could not be put back after the action: it is left alone (-1).
+    restoring = restoringKnown ? m_restoring->GetFenkAttr() : -1;
     if (progress) progress->SetPgPosition(3);
-    if (restoring != kOn) {
+    if (restoring != -1 && restoring != kOn) {
         m_restoring->SetFenkAttr(kOn);
         last = WriteItem(m_restoring.get(), link);
         if (last < 0) recordSend(progress, m_restoring.get(), last, unit);

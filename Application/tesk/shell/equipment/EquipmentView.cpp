@@ -868,15 +868,24 @@ bool CEqvView::AgreeToLoseUnsent(const std::string& notDone) {
     return false;
 }
 
-bool CEqvView::AskRereadAfterCancel(const std::string& what) {
-    const std::string text =
-        what +
-        " may have changed the node's units before the Cancel: the equipment picture may "
-        "no longer match the node.\n\nRead the node's equipment again now?";
-    // Yes is the default button.
-    if (fw::interaction().message(text, fw::kYesNo | fw::kIconQuestion) == fw::IdYes) return true;
-    MarkPictureUnsure(true);
+namespace {
+// Yes (the default button) to read the node's equipment again; No marks the picture unsure.
+bool askReread(CEqvView& view, const std::string& text) {
+    if (fw::interaction().message(text + ": the equipment picture may no longer match the node.\n\nRead the "
+                                         "node's equipment again now?",
+                                  fw::kYesNo | fw::kIconQuestion) == fw::IdYes)
+        return true;
+    view.MarkPictureUnsure(true);
     return false;
+}
+}  // namespace
+
+bool CEqvView::AskRereadAfterCancel(const std::string& what) {
+    return askReread(*this, what + " may have changed the node's units before the Cancel");
+}
+
+bool CEqvView::AskRereadAfterUnconfirmed(const std::string& what) {
+    return askReread(*this, what + " may have changed the node's units: the node did not confirm the command");
 }
 
 void CEqvView::MarkPictureUnsure(bool unsure) {

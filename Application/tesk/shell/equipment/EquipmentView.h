@@ -79,6 +79,8 @@ public:
     // whether to read the node's equipment again now, Yes the default. No leaves the picture and says
     // that it may no longer match the node. True for Yes.
     bool AskRereadAfterCancel(const std::string& what);
+    // The same after a command whose answer never came: the node may have carried it out.
+    bool AskRereadAfterUnconfirmed(const std::string& what);
     // Before the model is built anew from the node: what it holds unsent is named and the user asked
     // whether to lose it. True to go on; No says that notDone was not done and keeps the edits. Asks
     // of the program's model, with or without the window.

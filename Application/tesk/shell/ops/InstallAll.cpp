@@ -27,9 +27,10 @@ long CInstallAllProgressActor::ActSend(CQelProgressInfo& progress) {
 }
 
 namespace tesk {
-void RunInstallAll(CPrgs& prgs, bool& sent, bool force, bool* cancelled) {
+void RunInstallAll(CPrgs& prgs, bool& sent, bool force, bool* cancelled, bool* unconfirmed) {
     sent = false;
     if (cancelled) *cancelled = false;
+    if (unconfirmed) *unconfirmed = false;
     CTeskApp* app = AfxGetTeskApp();
     if (!app || app->GetConnectionState() != 2) return;
     CInstallAllProgressActor actor(app->GetModel(), app->GetCommCore());
@@ -44,6 +45,7 @@ void RunInstallAll(CPrgs& prgs, bool& sent, bool force, bool* cancelled) {
         CPrgsResultDlg dlg(&actor, app->GetMainFrame());
         dlg.Show(32513, 0);
         sent = false;
+        if (unconfirmed) *unconfirmed = actor.MayHaveReachedNode();
     }
     prgs.SetActor(nullptr);
 }

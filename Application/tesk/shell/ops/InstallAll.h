@@ -28,6 +28,7 @@ private:
 namespace tesk {
 // Sends "Install All" on the runner when connected and the model needs it (or force); sent tells whether
 // it went (after a Cancel: whether it may have reached the node). Failures are listed by the result
-// dialog; cancelled, when given, tells whether the user's Cancel ended the run.
-void RunInstallAll(CPrgs& prgs, bool& sent, bool force, bool* cancelled = nullptr);
+// dialog; cancelled, when given, tells whether the user's Cancel ended the run; unconfirmed, when given,
+// that the command failed without an answer that says the node did not take it.
+void RunInstallAll(CPrgs& prgs, bool& sent, bool force, bool* cancelled = nullptr, bool* unconfirmed = nullptr);
 }  // namespace tesk

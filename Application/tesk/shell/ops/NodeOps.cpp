@@ -296,9 +296,19 @@ bool CapwFrameWnd::SendInstallAll(bool quiet, bool force, std::vector<std::strin
     if (view) view->SuspendAutoRefresh();
     bool sent = false;
     bool cancelled = false;
+    bool unconfirmed = false;
     if (m_app.GetCommCore()) {
         CPrgs prgs(false, this);
-        tesk::RunInstallAll(prgs, sent, force, &cancelled);
+        tesk::RunInstallAll(prgs, sent, force, &cancelled, &unconfirmed);
+    }
+    // The node left the command unanswered: it may be installing its units. The user says whether to
+    // read them now, as after a Cancel; nothing waits the install's time.
+    if (!sent && unconfirmed && view) {
+        if (!view->AskRereadAfterUnconfirmed("Install All")) {
+            if (!quiet) view->ApplyRefreshSettings();
+            return true;
+        }
+        sent = true;
     }
     if (!sent) {
         // Cancelled before it went out: the node has nothing of it.
@@ -306,7 +316,7 @@ bool CapwFrameWnd::SendInstallAll(bool quiet, bool force, std::vector<std::strin
         if (!quiet && view) view->ApplyRefreshSettings();
         return !cancelled;
     }
-    if (!cancelled) {
+    if (!cancelled && !unconfirmed) {
         // The node takes its time to bring the units in.
         CPrgsWaitActor wait(45000, 9020);
         CPrgs prgs(false, this);

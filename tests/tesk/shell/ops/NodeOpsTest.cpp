@@ -623,6 +623,7 @@ struct InstallCancelCase {
     int installsSent;      // commands of prefix the node got
     bool reread;           // the node's equipment is read again
     const char* told;      // a message that must have been shown ("" none)
+    bool lost = false;     // the node takes the command and its answer is lost: the link gives up
 };
 
 void PrintTo(const InstallCancelCase& c, std::ostream* os) {
@@ -631,10 +632,11 @@ void PrintTo(const InstallCancelCase& c, std::ostream* os) {
 
 class InstallAllCancel : public NodeOps, public ::testing::WithParamInterface<InstallCancelCase> {};
 
-// One Cancel ends the command. When the command may have reached the node, the user is asked whether to
-// read the node's equipment now (Yes the default): Yes reads it, No sends nothing more and the status
-// bar says the picture may no longer match the node. A send that surely did not reach the node, or that
-// the node refused, asks nothing and reads nothing; none waits out Install All's 45 s.
+// One Cancel ends the command. When the command may have reached the node (cancelled after it went
+// out, or its answer lost), the user is asked whether to read the node's equipment now (Yes the
+// default): Yes reads it, No sends nothing more and the status bar says the picture may no longer match
+// the node. A send that surely did not reach the node, or that the node refused, asks nothing and reads
+// nothing; none waits out Install All's 45 s.
 TEST_P(InstallAllCancel, OneCancelEndsItAndAsksWhetherToReadTheNodeOnlyWhenItMayHoldIt) {
     const InstallCancelCase& c = GetParam();
     ASSERT_TRUE(start());
@@ -651,8 +653,10 @@ TEST_P(InstallAllCancel, OneCancelEndsItAndAsksWhetherToReadTheNodeOnlyWhenItMay
     }
     if (c.silentInstall) link.node().injectFault(c.prefix, sim::Fault::Silence);
     if (c.refuse) link.node().injectFault(c.prefix, sim::Fault::RefuseIllegal);
-    // Time stands until the Cancel: no wait ends by itself.
-    clock->clock().setAutoAdvance(false);
+    if (c.lost) link.node().injectFault(c.prefix, sim::Fault::AnswerLost);
+    // Time stands until the Cancel: no wait ends by itself. A lost answer's wait ends by the link's
+    // own time-out.
+    clock->clock().setAutoAdvance(c.lost);
     std::optional<testsupport::LinkHolder> holder;
     if (c.holdLink) {
         holder.emplace(app->GetCommCore(), link.node());
@@ -691,7 +695,7 @@ TEST_P(InstallAllCancel, OneCancelEndsItAndAsksWhetherToReadTheNodeOnlyWhenItMay
     if (holder) holder->End();
     link.node().clearFaults();
     EXPECT_EQ(cancelled, *c.cancelAt ? 1 : 0);
-    EXPECT_EQ(listed, c.refuse ? 1 : 0);
+    EXPECT_EQ(listed, c.refuse || c.lost ? 1 : 0);
     EXPECT_EQ(sentWithPrefix(c.prefix), static_cast<std::size_t>(c.installsSent));
     // The holder's read may be repeated once time runs again: it is no read of the equipment.
     const std::vector<std::string> got = link.node().received();
@@ -747,6 +751,10 @@ INSTANTIATE_TEST_SUITE_P(
                                         "Install All: sending it to the node was cancelled."},
                       InstallCancelCase{"Refused", kInstallAll, kInstallAllCommand, "", false, false, true, 0,
                                         1, false, ""},
+                      InstallCancelCase{"AnswerLostThenYes", kInstallAll, kInstallAllCommand, "", false, false,
+                                        false, fw::IdYes, 2, true, "", true},
+                      InstallCancelCase{"AnswerLostThenNo", kInstallAll, kInstallAllCommand, "", false, false,
+                                        false, fw::IdNo, 2, false, "", true},
                       InstallCancelCase{"UninstallCancelledThenYes", kUninstall, kUninstallCommand,
                                         "Uninstalling unit", true, false, false, fw::IdYes, 1, true, ""},
                       InstallCancelCase{"UninstallCancelledThenNo", kUninstall, kUninstallCommand,
