@@ -114,7 +114,9 @@ inline void StartTest(medrin::CWizardSheet& sheet, fw::test::ScriptedInteraction
     if (queueYes) ui.answerMessage(fw::IdYes);
     if (beforeStart) beforeStart();
     sheet.Progress().OnStart();
-    ASSERT_TRUE(sheet.Progress().IsRunning());
+    // The run began: Start went off. A short run may already have ended on its worker, but the page
+    // gives Start back only from its own event loop.
+    ASSERT_FALSE(sheet.Progress().isItemEnabled(3010));
     ASSERT_TRUE(PumpUntil(running));
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -410,7 +412,9 @@ TEST_F(Pages, SaveAsWritesTextAtEightyColumnsOrHtmlByTheChosenFilter) {
     sheet.pressButton(fw::IdWizNext);  // no tests checked: the report
     QApplication::processEvents();
     ASSERT_EQ(sheet.activePage(), &sheet.Report());
-    const std::string dir = ::testing::TempDir();
+    // Its own folder: the same test may run in another build's process at the same time.
+    const std::string dir = ::testing::TempDir() + "wizard-report-" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
     second = 30;
     auto read = [](const std::string& p) {
         std::ifstream in(p, std::ios::binary);
@@ -448,6 +452,7 @@ TEST_F(Pages, SaveAsWritesTextAtEightyColumnsOrHtmlByTheChosenFilter) {
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.messages()[0].text,
               "The report could not be saved to " + nowhere + ": " + std::strerror(ENOENT) + ".");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
@@ -564,13 +569,15 @@ namespace {
 
 // The report prints page after page; a long report takes more than one page.
 TEST(ReportPrint, ALongReportPrintsOnSeveralPagesAndAShortOneOnOne) {
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = ::testing::TempDir() + "wizard-print-" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
     std::string longText;
     for (int i = 0; i < 300; ++i) longText += "HDLC test: line " + std::to_string(i) + "\n";
     medrin::CReportPrintout longOne(longText);
     EXPECT_GE(fw::printToPdf(longOne, dir + "/report-long.pdf"), 2);
     medrin::CReportPrintout shortOne("General information\nNode type: Vantor 19\n");
     EXPECT_EQ(fw::printToPdf(shortOne, dir + "/report-short.pdf"), 1);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -496,7 +496,7 @@ TEST_F(AlarmWindows, APartlyRefusedClearListsNoEventTheNodeCleared) {
 }
 
 TEST_F(AlarmWindows, TheAlarmLogRecordsWhatTheWindowSaw) {
-    const std::string path = ::testing::TempDir() + "alarm-log-test.txt";
+    const std::string path = ::testing::TempDir() + "alarm-log-test" + std::to_string(::getpid()) + ".txt";
     std::remove(path.c_str());
     app->GetRegistryInfo()->m_bAlarmLogging = true;
     ui.answerMessage(fw::IdYes);
@@ -514,7 +514,7 @@ TEST_F(AlarmWindows, TheAlarmLogRecordsWhatTheWindowSaw) {
     ASSERT_NE(f, nullptr);
     auto* box = f->Bar()->findChild<QCheckBox*>(QStringLiteral("61453"));
     ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(box->text().endsWith(QStringLiteral("alarm-log-test.txt"))) << box->text().toStdString();
+    EXPECT_TRUE(box->text().endsWith(QFileInfo(QString::fromStdString(path)).fileName())) << box->text().toStdString();
     EXPECT_TRUE(box->toolTip().contains(QFileInfo(QString::fromStdString(path)).absolutePath()));
     v->OnRefresh();
     settle(v);
@@ -545,7 +545,7 @@ TEST_F(AlarmWindows, SixtyOneFormLinesPrintOnTwoPages) {
     CFMTCurrentAlarmsView* v = current();
     ASSERT_NE(v, nullptr);
     ASSERT_EQ(v->Rows().size(), 55u);
-    const std::string pdf = ::testing::TempDir() + "alarms-print-test.pdf";
+    const std::string pdf = ::testing::TempDir() + "alarms-print-test" + std::to_string(::getpid()) + ".pdf";
     EXPECT_EQ(fw::printToPdf(*v, pdf), 2);
     store->clear(3, 1, 100);
     v->OnRefresh();
@@ -624,7 +624,7 @@ TEST_F(AlarmWindows, TheBarsLogBoxSwitchesTheWindowsLogging) {
     ASSERT_NE(v, nullptr);
     ASSERT_FALSE(v->IsLogging());
     auto* f = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(frame().GetDocumentSlot(2)->GetFrame());
-    const std::string path = ::testing::TempDir() + "alarm-log-switch.txt";
+    const std::string path = ::testing::TempDir() + "alarm-log-switch" + std::to_string(::getpid()) + ".txt";
     ui.answerMessage(fw::IdYes);
     ui.answerFile(path);
     f->Bar()->OnLogClicked();
@@ -1154,8 +1154,8 @@ TEST_F(AlarmWindows, AnUnreadUnitIsNamedAndNeverCountedAsWithoutAlarms) {
         const char* name;
         sim::Fault fault;
     } cases[] = {{"refused", sim::Fault::RefuseFunctional}, {"silent after the status", sim::Fault::Silence}};
-    const std::string log = ::testing::TempDir() + "alarm-log-unread-test.txt";
-    const std::string pdf = ::testing::TempDir() + "alarms-unread-print-test.pdf";
+    const std::string log = ::testing::TempDir() + "alarm-log-unread-test" + std::to_string(::getpid()) + ".txt";
+    const std::string pdf = ::testing::TempDir() + "alarms-unread-print-test" + std::to_string(::getpid()) + ".pdf";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         link.node().clearFaults();

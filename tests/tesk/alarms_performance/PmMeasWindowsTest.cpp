@@ -660,7 +660,7 @@ TEST_F(PmWindows, LogFileQuestionNoPaths) {
     CPMMeasurementLog log;
     ui.answerMessage(fw::IdNo);
     EXPECT_EQ(log.AskAndCreate(), 7);
-    const std::string path = testing::TempDir() + "pm_meas_log.txt";
+    const std::string path = testing::TempDir() + "pm_meas_log" + std::to_string(::getpid()) + ".txt";
     std::remove(path.c_str());
     ui.answerMessage(fw::IdYes);
     ui.answerFile(path);
@@ -1186,7 +1186,7 @@ TEST_F(PmWindows, AMeasurementLogThatCannotBeCreatedTurnsLoggingOffAndSaysWhy) {
 }
 
 TEST_F(PmWindows, EachReadingIsLoggedWhileLoggingIsOnAndNoTurnsItOff) {
-    const std::string path = testing::TempDir() + "pm_meas_window_log.txt";
+    const std::string path = testing::TempDir() + "pm_meas_window_log" + std::to_string(::getpid()) + ".txt";
     CPMMeasurementView* v = openLogging(path);
     ASSERT_NE(v, nullptr);
     ASSERT_TRUE(v->IsLogging());

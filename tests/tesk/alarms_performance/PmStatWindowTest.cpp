@@ -1,6 +1,7 @@
 // The statistics window against the simulated node: opened by the main frame's command after the
 // target selection, reselection, refresh after a counter reset, export and printing.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -268,7 +269,7 @@ TEST_F(PmStatWindow, NoStatisticsReadRunsOnTheWindowThread) {
 TEST_F(PmStatWindow, TheExportCommandWritesTabsForATxtFile) {
     openWith({0});
     ASSERT_NE(view(), nullptr);
-    const std::string path = testing::TempDir() + "stats.TXT";
+    const std::string path = testing::TempDir() + "stats" + std::to_string(::getpid()) + ".TXT";
     std::remove(path.c_str());
     ui.answerFile(path);
     ASSERT_TRUE(view()->runCommand(32095));

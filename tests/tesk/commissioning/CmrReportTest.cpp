@@ -1,6 +1,7 @@
 // The commissioning report's lists and text on a model connected to the simulated node: which items a
 // node's units give, how the bit-error measurement is paired and counted, and what reaches the file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "CfgItems/CfgList.h"
 
@@ -106,7 +107,7 @@ TEST(CmrText, HeadingsCounterWrapAndFileName) {
 }
 
 TEST(CmrText, TheFileHoldsTheTextByteForByteAndAFailedWriteKeepsTheOldFile) {
-    const std::string path = ::testing::TempDir() + "cmr_write.cmr";
+    const std::string path = ::testing::TempDir() + "cmr_write" + std::to_string(::getpid()) + ".cmr";
     std::string error;
     ASSERT_TRUE(tesk::cmr::WriteReportFile(path, "old\r\n", error));
     ASSERT_TRUE(tesk::cmr::WriteReportFile(path, "a\r\nb\r\n", error)) << error;

@@ -679,6 +679,9 @@ namespace {
 TEST_F(ForcedControls, RefreshShowsWhatTheNodeReportsAndWhenItWasRead) {
     ASSERT_TRUE(connect());
     app->GetRegistryInfo()->m_nForcedControlsRefresh = -1;  // only the test's reads
+    // The window takes a read time of 0 for never read: the fake clock, which starts at 0 and may
+    // still be there after the connect, is moved a minute on first.
+    clock->clock().advance(base::Millis(60000));
     CTestingForceView* view = open();
     ASSERT_NE(view, nullptr);
     view->Sheet()->setCurrentIndex(1);

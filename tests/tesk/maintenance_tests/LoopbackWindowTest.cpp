@@ -1350,6 +1350,9 @@ TEST_F(LoopbackWindow, RefreshShowsTheLoopsTheNodeReportsAndWhenItWasRead) {
     ASSERT_TRUE(connect());
     app->GetRegistryInfo()->m_bVerifyOnRead = false;
     app->GetRegistryInfo()->m_nLoopsRefresh = -1;  // only the test's reads
+    // The window takes a read time of 0 for never read: the fake clock, which starts at 0 and may
+    // still be there after the connect, is moved a minute on first.
+    clock->clock().advance(base::Millis(60000));
     CTstLoopbackView* view = open();
     ASSERT_NE(view, nullptr);
     view->OnRefresh();

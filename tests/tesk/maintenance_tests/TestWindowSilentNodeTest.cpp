@@ -158,6 +158,9 @@ TEST_P(TestWindowFirstScan, OpenedOnANodeThatAnswersItShowsTheNodesValuesWithout
     ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
     app->GetRegistryInfo()->m_nForcedControlsRefresh = 3600;
     app->GetRegistryInfo()->m_nLoopsRefresh = 3600;
+    // The window takes a read time of 0 for never read: the fake clock, which starts at 0 and may
+    // still be there after the connect, is moved a minute on first.
+    clock->clock().advance(base::Millis(60000));
     app->GetMainFrame()->Execute(c.command);
     // The fake clock moves on by itself while every thread waits: the read is timed on it.
     const std::int64_t opened = mtst::CTstScanner::NowSeconds();

@@ -22,6 +22,7 @@
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "support/core/ScopedFakeClock.h"
+#include "tesk/ActAndClose.h"
 #include "tesk/CancelWhenOffered.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
@@ -49,7 +50,8 @@ protected:
     }
     virtual void prepare(sim::SimNode&) {}
     int openHop(const std::function<void(fw::PropertySheet&)>& act) {
-        tesktest::ModalWatch<fw::PropertySheet> watch([&](fw::PropertySheet& s) { act(s); });
+        tesktest::ModalWatch<fw::PropertySheet> watch(
+            [&](fw::PropertySheet& s) { tesktest::actAndClose(s, [&] { act(s); }); });
         OpenUnitSheet(kHop2, 0);
         return watch.count();
     }

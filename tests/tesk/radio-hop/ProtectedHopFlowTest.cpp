@@ -29,6 +29,7 @@
 #include "radio-hop/RadioHopSheets.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "tesk/ActAndClose.h"
 #include "tesk/CancelWhenOffered.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
@@ -58,7 +59,8 @@ protected:
         link.node().clearReceived();
     }
     int openHop(const std::function<void(fw::PropertySheet&)>& act) {
-        tesktest::ModalWatch<fw::PropertySheet> watch([&](fw::PropertySheet& s) { act(s); });
+        tesktest::ModalWatch<fw::PropertySheet> watch(
+            [&](fw::PropertySheet& s) { tesktest::actAndClose(s, [&] { act(s); }); });
         OpenUnitSheet(kHop1, 0);
         return watch.count();
     }

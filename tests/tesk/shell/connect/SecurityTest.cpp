@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -732,7 +733,7 @@ TEST_F(SecurityOffline, ATimeoutTheFileLacksShowsNotReadAndOkKeepsItOutUnlessTyp
     });
     tesktest::ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
     ASSERT_TRUE(connection().Connect());
-    const std::string file = ::testing::TempDir() + "h96-security-offline.nod";
+    const std::string file = ::testing::TempDir() + "h96-security-offline" + std::to_string(::getpid()) + ".nod";
     saveAsAndReopen(file);
     std::remove(file.c_str());
     ASSERT_EQ(app->GetConnectionState(), 1);

@@ -858,6 +858,9 @@ protected:
     std::unique_ptr<CancelWatch> watch;  // from the moment the node falls silent
     std::string nodeFilePath;
     std::optional<ovratest::ScopedConfigDir> ports;
+    // The test windows read only at the command: their own scans, which may meet the silence before
+    // the command's first read (a busy machine holds the UI thread back), stay off.
+    bool windowScansOff = false;
 };
 
 void SilentNodeCancel::OpenTheNodeAsAFile(SncNodeFile how) {
@@ -890,6 +893,10 @@ void SilentNodeCancel::OpenTheNodeAsAFile(SncNodeFile how) {
 // event loop until every wait it started is over.
 void SilentNodeCancel::RunRow(const SncRow& row, bool press) {
     ASSERT_TRUE(start());
+    if (windowScansOff) {
+        app->GetRegistryInfo()->m_nForcedControlsRefresh = -1;
+        app->GetRegistryInfo()->m_nLoopsRefresh = -1;
+    }
     answerer.on = false;
     ASSERT_NO_FATAL_FAILURE(ConnectWithPollerOff());
     if (row.openFirst) frame().Execute(row.openFirst);
@@ -1040,6 +1047,8 @@ TEST_P(SilentNodeCancel, LeftAloneItEndsAfterOneGiveUp) {
         return true;
     });
     if (row.asksForAFile) ui.answerFile(std::nullopt);
+    // Counted are the command's own give-ups.
+    windowScansOff = true;
     ASSERT_NO_FATAL_FAILURE(RunRow(row, false));
     if (row.saysLeftAlone) {
         const std::vector<std::string> told = Told();
