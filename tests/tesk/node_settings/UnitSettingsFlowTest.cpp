@@ -882,40 +882,46 @@ TEST_F(NothingOpenFlow, SettingsAndIdentificationsOpenNoSheetAndSayWhy) {
 class TormFlow : public UnitSettingsFlow {
 public:
     TormFlow() : UnitSettingsFlow("pelta_units") {}
+
+protected:
+    // Shows the plug-in's SIO page alone in a sheet and runs act while it is shown; act ends the sheet.
+    void showSioPage(const std::function<void(TormSioSettings&, CCfgPropertySheet&)>& act) {
+        CPrgs runner;
+        CPrgsCfgActor actor;
+        actor.m_pModel = app->GetModel();
+        actor.m_pLink = app->GetCommCore();
+        runner.SetActor(&actor);
+        TormSioSettings page(3, &runner, &actor);
+        CCfgPropertySheet sheet;
+        sheet.addPage(&page);
+        tesktest::ModalWatch<CCfgPropertySheet> watch(
+            [&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(page, s); }); });
+        sheet.doModal();
+        sheet.removePage(&page);
+        EXPECT_EQ(watch.count(), 1);
+    }
 };
 
 TEST_F(TormFlow, SioCapacityAboveTheTarvexIsRefused) {
-    CPrgs runner;
-    CPrgsCfgActor actor;
-    actor.m_pModel = app->GetModel();
-    actor.m_pLink = app->GetCommCore();
-    runner.SetActor(&actor);
-    TormSioSettings page(3, &runner, &actor);
-    CCfgPropertySheet sheet;
-    sheet.addPage(&page);
-    tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
-        actAndClose(s, [&] {
-            auto* tarvex = page.control<QComboBox>(335);
-            auto* capacity = page.control<QComboBox>(331);
-            ASSERT_NE(tarvex, nullptr);
-            ASSERT_NE(capacity, nullptr);
-            ASSERT_GE(capacity->count(), 17);
-            tarvex->setCurrentIndex(1);  // 4X2Mbit/s: 8 Mbit/s
-            ui.answerMessage(fw::IdOk);
-            capacity->setCurrentIndex(5);  // 10 Mbit/s
-            page.OnSio1CapacityChanged();
-            EXPECT_EQ(capacity->currentIndex(), 0);
-            ASSERT_EQ(ui.messages().size(), 1u);
-            EXPECT_EQ(ui.messages()[0].text, "SIO capacity cannot exceed Tarvex capacity.");
-            tarvex->setCurrentIndex(2);  // 8X2Mbit/s: 16 Mbit/s
-            capacity->setCurrentIndex(5);
-            page.OnSio1CapacityChanged();
-            EXPECT_EQ(capacity->currentIndex(), 5);
-            s.pressButton(fw::IdOk);
-        });
+    showSioPage([&](TormSioSettings& page, CCfgPropertySheet& s) {
+        auto* tarvex = page.control<QComboBox>(335);
+        auto* capacity = page.control<QComboBox>(331);
+        ASSERT_NE(tarvex, nullptr);
+        ASSERT_NE(capacity, nullptr);
+        ASSERT_GE(capacity->count(), 17);
+        tarvex->setCurrentIndex(1);  // 4X2Mbit/s: 8 Mbit/s
+        ui.answerMessage(fw::IdOk);
+        capacity->setCurrentIndex(5);  // 10 Mbit/s
+        page.OnSio1CapacityChanged();
+        EXPECT_EQ(capacity->currentIndex(), 0);
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_EQ(ui.messages()[0].text, "SIO capacity cannot exceed Tarvex capacity.");
+        tarvex->setCurrentIndex(2);  // 8X2Mbit/s: 16 Mbit/s
+        capacity->setCurrentIndex(5);
+        page.OnSio1CapacityChanged();
+        EXPECT_EQ(capacity->currentIndex(), 5);
+        s.pressButton(fw::IdOk);
     });
-    sheet.doModal();
-    sheet.removePage(&page);
     EXPECT_EQ(node("k:6,5,4,200,1,0", 3), "10");
 }
 
@@ -951,33 +957,21 @@ protected:
 TEST_P(TormUnreadTarvex, LeavesTheSioCapacityChoiceToTheNode) {
     const UnreadTarvex& c = GetParam();
     ASSERT_EQ(tesk::OperatingMode(), 1);
-    CPrgs runner;
-    CPrgsCfgActor actor;
-    actor.m_pModel = app->GetModel();
-    actor.m_pLink = app->GetCommCore();
-    runner.SetActor(&actor);
-    TormSioSettings page(3, &runner, &actor);
-    CCfgPropertySheet sheet;
-    sheet.addPage(&page);
     tesktest::ModalWatch<CPrgsResultDlg> refusals([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
     nr::NodeState before;
-    tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
-        actAndClose(s, [&] {
-            // After the page's reads: a plug-in takes its factory values at its first command.
-            before = nr::Snapshot(link.node());
-            auto* capacity = page.control<QComboBox>(c.capacityBox);
-            ASSERT_NE(capacity, nullptr);
-            ASSERT_GE(capacity->count(), 17);
-            EXPECT_EQ(capacity->currentText().toStdString(), "6 Mbit/s");
-            capacity->setCurrentIndex(5);  // 10 Mbit/s
-            emit capacity->activated(5);
-            EXPECT_TRUE(ui.messages().empty()) << ui.messages().front().text;
-            EXPECT_EQ(capacity->currentText().toStdString(), "10 Mbit/s");
-            s.pressButton(fw::IdOk);
-        });
+    showSioPage([&](TormSioSettings& page, CCfgPropertySheet& s) {
+        // After the page's reads: a plug-in takes its factory values at its first command.
+        before = nr::Snapshot(link.node());
+        auto* capacity = page.control<QComboBox>(c.capacityBox);
+        ASSERT_NE(capacity, nullptr);
+        ASSERT_GE(capacity->count(), 17);
+        EXPECT_EQ(capacity->currentText().toStdString(), "6 Mbit/s");
+        capacity->setCurrentIndex(5);  // 10 Mbit/s
+        emit capacity->activated(5);
+        EXPECT_TRUE(ui.messages().empty()) << ui.messages().front().text;
+        EXPECT_EQ(capacity->currentText().toStdString(), "10 Mbit/s");
+        s.pressButton(fw::IdOk);
     });
-    sheet.doModal();
-    sheet.removePage(&page);
     EXPECT_EQ(refusals.count(), 1) << "the refused read was not said";
     EXPECT_EQ(node(c.sioKey, 3), "10");
     const std::set<std::string> changed = nr::Changed(before, nr::Snapshot(link.node()));
