@@ -437,17 +437,19 @@ TEST_F(VamoFarIdentification, TheInterfaceUnitsNotesReachTheModuleWholeAndReadBa
         s.setActivePage(0);
         return iu->control<QPlainTextEdit>(378);
     };
-    tesktest::ModalWatch<fw::PropertySheet> edit([&](fw::PropertySheet& s) {
-        tesktest::actAndClose(s, [&] {
-            QPlainTextEdit* notes = notesPage(s);
-            ASSERT_NE(notes, nullptr);
-            EXPECT_EQ(notes->toPlainText().toStdString(), "FACTORY SETTING");
-            notes->setPlainText("Rack 7 row 2\nspare");
-            s.pressButton(fw::IdOk);
+    {
+        tesktest::ModalWatch<fw::PropertySheet> edit([&](fw::PropertySheet& s) {
+            tesktest::actAndClose(s, [&] {
+                QPlainTextEdit* notes = notesPage(s);
+                ASSERT_NE(notes, nullptr);
+                EXPECT_EQ(notes->toPlainText().toStdString(), "FACTORY SETTING");
+                notes->setPlainText("Rack 7 row 2\nspare");
+                s.pressButton(fw::IdOk);
+            });
         });
-    });
-    OpenUnitSheet(kHopBase + kVamoHop, 1);
-    ASSERT_EQ(edit.count(), 1);
+        OpenUnitSheet(kHopBase + kVamoHop, 1);
+        ASSERT_EQ(edit.count(), 1);
+    }
     EXPECT_EQ(link.farNode(kVamoHop).value("k:4,22,0", 1).value_or("<none>"), "Rack 7 row 2\n\nspare");
     std::vector<std::string> unsent;
     app->GetNodePtr()->UnsentEdits(&unsent);
