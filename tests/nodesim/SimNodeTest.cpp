@@ -159,6 +159,32 @@ TEST(ParameterStore, WriteShapesFindTheirReadKey) {
     EXPECT_FALSE(n->value("k:9,9,0"));
 }
 
+// A text written as a data block (the command, a zero byte, '0', a two-byte length, the text) lands
+// whole on the read key, also with the request's closing CR; a block whose length disagrees is refused.
+TEST(ParameterStore, ATextWrittenAsADataBlockLandsOnItsReadKey) {
+    auto n = sim::SimNode::fromJsonText(R"({"values": {"k:4,22,0": "old"}})");
+    ASSERT_TRUE(n);
+    const auto block = [](const std::string& text, std::size_t length) {
+        return std::string("k:4,22,1") + '\0' + '0' + char(length >> 8) + char(length & 0xFF) + text;
+    };
+    const std::string longText(300, 'x');
+    const struct {
+        std::string write;
+        const char* value;
+    } cases[] = {
+        {block("Rack 7, row 2\n\nspare", 20), "Rack 7, row 2\n\nspare"},
+        {block("with CR", 7) + "\r", "with CR"},
+        {block(longText, longText.size()), longText.c_str()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(answerText(*n, c.write), "\r");
+        EXPECT_EQ(n->value("k:4,22,0").value_or("<none>"), c.value);
+        EXPECT_EQ(answerText(*n, "k:4,22,0"), c.value);
+    }
+    EXPECT_EQ(answerText(*n, block("short", 9)), "?");
+    EXPECT_EQ(n->value("k:4,22,0").value_or("<none>"), longText);
+}
+
 // A single node answers "no protection method" (9) at the read keys of the future and current
 // items; a write of the method lands on the future key, not on a key of its own.
 TEST(ParameterStore, AFutureProtectionWriteLandsOnItsReadKey) {

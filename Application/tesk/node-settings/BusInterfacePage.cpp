@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "CfgItems/CfgList.h"
 #include "NodeModel/Qel.h"
@@ -60,6 +61,12 @@ CCCOCore* Core() {
 int ListAttr(CCfgObject* item) {
     auto* list = dynamic_cast<CCfgList*>(item);
     return list ? list->GetFenkAttr() : -1;
+}
+
+// Another unit's setting a capacity rule judges by: none while the model holds no value of the node's
+// for it (never read, or the unit's settings replaced since), so the rule judges nothing.
+int RuleAttr(CCfgObject* item) {
+    return item && !item->HoldsNoNodeValue() ? ListAttr(item) : -1;
 }
 
 // The capacity attribute a list holds: 1..4, else -1.
@@ -380,7 +387,7 @@ void COrvuSettingPage1::BuildControls() {
         for (int i = 0; i < 2 && ne; ++i) {
             unsigned radio = 0;
             if (m_nBus[i] == 0 || model->QueryTarvexRadio(static_cast<unsigned>(m_nBus[i]), radio, 0) < 0) continue;
-            if (CQelFe* fe = ne->FindFe(radio)) m_b16State[i] = ListAttr(fe->FindCfgItem(1534)) == 1;
+            if (CQelFe* fe = ne->FindFe(radio)) m_b16State[i] = RuleAttr(fe->FindCfgItem(1534)) == 1;
         }
 
     // The SIO interfaces of a TORM in slot 2 of indoor unit A must fit in the buses.
@@ -389,11 +396,11 @@ void COrvuSettingPage1::BuildControls() {
         CCfgObject* sio1 = ne->SeekCfgObject(fe, 1557, 4, static_cast<unsigned>(-1));
         CCfgObject* sio2 = ne->SeekCfgObject(fe, 1557, 5, static_cast<unsigned>(-1));
         if (sio1 && sio2) {
-            m_nSioLimit[0] = ListAttr(sio1);
-            m_nSioLimit[1] = ListAttr(sio2);
+            m_nSioLimit[0] = std::max(RuleAttr(sio1), 0);
+            m_nSioLimit[1] = std::max(RuleAttr(sio2), 0);
             if (m_nBus[0] == 3) {
                 // A "TV" unit carries SIO2 only in 1IU+2OU protection, on its first bus.
-                m_nSioLimit[0] = tesk::OperatingMode() == 1 ? ListAttr(sio2) : 0;
+                m_nSioLimit[0] = tesk::OperatingMode() == 1 ? std::max(RuleAttr(sio2), 0) : 0;
                 m_nSioLimit[1] = 0;
             }
         }
@@ -738,7 +745,7 @@ COrvuSettingPage1prot::COrvuSettingPage1prot(int dialogId, unsigned unit, CPrgs*
     }
     unsigned radio = 0;
     if (CQel* model = cfgPageEnvironment().Model(); model && ne && model->QueryTarvexRadio(1, radio, 1) >= 0)
-        if (CQelFe* fe = ne->FindFe(radio)) m_b16State = ListAttr(fe->FindCfgItem(1534)) == 1;
+        if (CQelFe* fe = ne->FindFe(radio)) m_b16State = RuleAttr(fe->FindCfgItem(1534)) == 1;
 }
 
 void COrvuSettingPage1prot::SetWizard(std::function<bool(int)> hopUp, std::function<void(unsigned, int, int)> busUse) {

@@ -328,8 +328,12 @@ void TormSioSettings::CheckCapacity(int capacityCombo, int tarvexCombo) {
     auto* capacity = control<QComboBox>(capacityCombo);
     auto* tarvex = control<QComboBox>(tarvexCombo);
     if (!capacity) return;
+    // A Tarvex capacity the node did not give (or one outside the list) is nothing to judge by: the
+    // choice stands and the node decides.
+    const int tarvexIndex = tarvex ? tarvex->currentIndex() : -1;
+    if (tarvexIndex < 0 || tarvexIndex > 3) return;
     const int sio = 2 * capacity->currentIndex();
-    const int bus = tesk::TarvexCapacityMbit(tarvex ? tarvex->currentIndex() : -1);
+    const int bus = tesk::TarvexCapacityMbit(tarvexIndex);
     if (sio <= bus) return;
     fw::interaction().message(tesk::NsString(tesk::IDS_NS_SIO_CAPACITY), fw::kOk | fw::kIconExclamation,
                               kSioCapacityHelp, this);

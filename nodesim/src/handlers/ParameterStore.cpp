@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <vector>
 
 #include "nodesim/src/handlers/Handlers.h"
@@ -88,9 +89,28 @@ std::string inOwnForm(const std::string& held, const std::string& written) {
            "." + std::to_string(v & 255);
 }
 
+// A text written as a data block: the command, a zero byte, '0', the text's length in two bytes (high
+// byte first) and the text (and the request's closing CR). The same write with the text after a comma;
+// empty for a block whose length disagrees; none for a command without a block.
+std::optional<std::string> blockWrite(const std::string& t) {
+    const std::size_t zero = t.find('\0');
+    if (zero == std::string::npos || zero + 1 >= t.size() || t[zero + 1] != '0') return std::nullopt;
+    if (t.size() < zero + 4) return std::string();
+    const std::size_t length = (std::size_t(std::uint8_t(t[zero + 2])) << 8) | std::uint8_t(t[zero + 3]);
+    std::size_t size = t.size();
+    if (size == zero + 5 + length && t.back() == '\r') --size;
+    if (size != zero + 4 + length) return std::string();
+    return t.substr(0, zero) + "," + t.substr(zero + 4, length);
+}
+
 }  // namespace
 
-std::optional<Reply> parameterStore(SimNode&, SimNode::State& st, const Command& c) {
+std::optional<Reply> parameterStore(SimNode&, SimNode::State& st, const Command& command) {
+    Command c = command;
+    if (auto text = blockWrite(c.text)) {
+        if (text->empty()) return refuse('?');
+        c.text = *text;
+    }
     if (auto* m = st.mapOf(c.text, c.unit)) return answerText((*m)[c.text]);
     if (auto w = findWrite(st, c.text, c.unit)) {
         if (st.protectionOn() && !st.rights) return refuse('!');

@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "CfgItems/CfgObject.h"
+#include "base/Clock.h"
 #include "node-settings/BusInterfacePage.h"
 #include "node-settings/CfgPropertySheet.h"
 #include "node-settings/NodeSettingsEnv.h"
@@ -20,10 +23,13 @@
 #include "node-settings/UnitSheets.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/ops/NodeOps.h"
+#include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsCfgActor.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ActAndClose.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/NotReadTable.h"
 #include "ui/Text.h"
 
 namespace {
@@ -278,6 +284,78 @@ TEST_F(BusInterfaceFlow, SmallerCapacityRefusedByCrossConnectionsKeepsTheSheet) 
     EXPECT_TRUE(capacityWrites(1).empty());
     EXPECT_TRUE(capacity.empty());
 }
+
+// A capacity choice is also checked against other units' settings: the future modulation of the
+// bus's radio and the SIO capacities of the Ethernet plug-in. Once such a unit's settings were replaced
+// (factory defaults) and not read since, what the model held is not the unit's: nothing is judged by it,
+// and the choice reaches the node. Read, the same value still refuses the choice.
+struct ReplacedRuleSource {
+    const char* name;
+    unsigned unit;
+    unsigned item;
+    int sb;
+    const char* read;
+    const char* value;  // the unit's value, which refuses "4X2Mbit/s" on bus 1
+};
+
+namespace nr = tesktest::notread;
+
+class BusRulesOfReplacedUnits : public BusInterfaceFlow, public ::testing::WithParamInterface<ReplacedRuleSource> {
+protected:
+    void beforeConnect() override {
+        link.node().setValue("k:6,5,1,200,1,0", "4", 1);
+        link.node().setValue("k:6,5,1,100,5,0", "0", 9);  // the radio on bus 1 runs 4-state
+        link.node().setValue(GetParam().read, GetParam().value, static_cast<int>(GetParam().unit));
+    }
+    // The program reads the unit's value, as a page of its own sheet would.
+    void ReadRuleSource() {
+        CPrgsCfgActor actor;
+        actor.m_pModel = app->GetModel();
+        actor.m_pLink = app->GetCommCore();
+        CPrgs runner;
+        runner.SetActor(&actor);
+        CCfgObject* item = nullptr;
+        actor.AddCfgObject(static_cast<int>(GetParam().unit), GetParam().item, GetParam().sb, -1, &item);
+        ASSERT_NE(item, nullptr);
+        ASSERT_GE(runner.Refresh(), 0);
+        std::string value;
+        item->GetValueAsString(value);
+        ASSERT_FALSE(item->HoldsNoNodeValue()) << value;
+    }
+    // Chooses 4X2Mbit/s for bus 1 and presses OK; the messages the choice met (one refusal answered).
+    std::vector<std::string> ChooseFourByTwo(bool refusalExpected) {
+        if (refusalExpected) ui.answerMessage(fw::IdOk);
+        withPage(1, [&](CCfgPropertySheet& s, COrvuSettingPage1* page) {
+            ASSERT_NE(page, nullptr);
+            auto* box = page->control<QComboBox>(COrvuSettingPage1::kCapacity1);
+            emit box->activated(select(box, "4X2Mbit/s"));
+            s.pressButton(fw::IdOk);
+        });
+        std::vector<std::string> texts;
+        for (const auto& m : ui.messages()) texts.push_back(m.text);
+        ui.clear();
+        return texts;
+    }
+};
+
+TEST_P(BusRulesOfReplacedUnits, JudgeNoCapacityChoice) {
+    ASSERT_NO_FATAL_FAILURE(ReadRuleSource());
+    link.node().clearReceived();
+    EXPECT_EQ(ChooseFourByTwo(true).size(), 1u) << "the unit's value read does not refuse the choice";
+    EXPECT_TRUE(capacityWrites(1).empty());
+    tesk::UnitSettingsReplaced(GetParam().unit, base::nowMs() + 1, false);
+    const nr::NodeState before = nr::Snapshot(link.node());
+    const std::vector<std::string> told = ChooseFourByTwo(false);
+    EXPECT_TRUE(told.empty()) << told.front();
+    EXPECT_EQ(capacityWrites(1), std::vector<std::string>{"k:6,5,1,200,1,2"});
+    const std::set<std::string> changed = nr::Changed(before, nr::Snapshot(link.node()));
+    EXPECT_EQ(changed, std::set<std::string>{"0/1/k:6,5,1,200,1,0"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, BusRulesOfReplacedUnits,
+                         ::testing::Values(ReplacedRuleSource{"RadioModulation", 9, 1534, -1, "k:6,5,1,100,5,0", "1"},
+                                           ReplacedRuleSource{"PlugInSio", 3, 1557, 4, "k:6,5,4,200,1,0", "10"}),
+                         [](const ::testing::TestParamInfo<ReplacedRuleSource>& i) { return std::string(i.param.name); });
 
 TEST_F(BusInterfaceFlow, TvUnitNamesTarvexThreeAndFour) {
     withPage(4, [](CCfgPropertySheet& s, COrvuSettingPage1* page) {

@@ -421,6 +421,51 @@ TEST_F(FarIdentificationFlow, FarNodeNameAndFarUnitNotesAreWrittenThroughTheFarE
     })) << sent.size();
 }
 
+// A far end managed by a VAMO module has no node page; its interface unit's notes go out as a data
+// block, which the module keeps whole (line breaks too), and a new opening reads them back.
+class VamoFarIdentification : public IdentificationFlow {
+public:
+    VamoFarIdentification() : IdentificationFlow("far_types") {}
+};
+
+TEST_F(VamoFarIdentification, TheInterfaceUnitsNotesReachTheModuleWholeAndReadBack) {
+    constexpr int kVamoHop = 4;
+    ASSERT_NE(FindFarNodeOfHop(kVamoHop), nullptr);
+    const auto notesPage = [](fw::PropertySheet& s) -> QPlainTextEdit* {
+        auto* iu = dynamic_cast<CFarIdentPage*>(s.page(0));
+        if (!iu || iu->title() != "2:VAMO") return nullptr;
+        s.setActivePage(0);
+        return iu->control<QPlainTextEdit>(378);
+    };
+    {
+        tesktest::ModalWatch<fw::PropertySheet> edit([&](fw::PropertySheet& s) {
+            tesktest::actAndClose(s, [&] {
+                QPlainTextEdit* notes = notesPage(s);
+                ASSERT_NE(notes, nullptr);
+                EXPECT_EQ(notes->toPlainText().toStdString(), "FACTORY SETTING");
+                notes->setPlainText("Rack 7 row 2\nspare");
+                s.pressButton(fw::IdOk);
+            });
+        });
+        OpenUnitSheet(kHopBase + kVamoHop, 1);
+        ASSERT_EQ(edit.count(), 1);
+    }
+    EXPECT_EQ(link.farNode(kVamoHop).value("k:4,22,0", 1).value_or("<none>"), "Rack 7 row 2\n\nspare");
+    std::vector<std::string> unsent;
+    app->GetNodePtr()->UnsentEdits(&unsent);
+    EXPECT_TRUE(unsent.empty()) << unsent.front();
+    std::string shown;
+    tesktest::ModalWatch<fw::PropertySheet> again([&](fw::PropertySheet& s) {
+        tesktest::actAndClose(s, [&] {
+            if (QPlainTextEdit* notes = notesPage(s)) shown = notes->toPlainText().toStdString();
+            s.pressButton(fw::IdCancel);
+        });
+    });
+    OpenUnitSheet(kHopBase + kVamoHop, 1);
+    ASSERT_EQ(again.count(), 1);
+    EXPECT_EQ(shown, "Rack 7 row 2\nspare");
+}
+
 // The identification sheet names its hop; hop 0, or a link that is down, opens nothing.
 TEST_F(FarIdentificationFlow, TheFarEndIdentificationSheetIsTitledByItsHop) {
     std::string title;

@@ -45,6 +45,7 @@
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/NotReadTable.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/Text.h"
 
@@ -881,42 +882,106 @@ TEST_F(NothingOpenFlow, SettingsAndIdentificationsOpenNoSheetAndSayWhy) {
 class TormFlow : public UnitSettingsFlow {
 public:
     TormFlow() : UnitSettingsFlow("pelta_units") {}
+
+protected:
+    // Shows the plug-in's SIO page alone in a sheet and runs act while it is shown; act ends the sheet.
+    void showSioPage(const std::function<void(TormSioSettings&, CCfgPropertySheet&)>& act) {
+        CPrgs runner;
+        CPrgsCfgActor actor;
+        actor.m_pModel = app->GetModel();
+        actor.m_pLink = app->GetCommCore();
+        runner.SetActor(&actor);
+        TormSioSettings page(3, &runner, &actor);
+        CCfgPropertySheet sheet;
+        sheet.addPage(&page);
+        tesktest::ModalWatch<CCfgPropertySheet> watch(
+            [&](CCfgPropertySheet& s) { actAndClose(s, [&] { act(page, s); }); });
+        sheet.doModal();
+        sheet.removePage(&page);
+        EXPECT_EQ(watch.count(), 1);
+    }
 };
 
 TEST_F(TormFlow, SioCapacityAboveTheTarvexIsRefused) {
-    CPrgs runner;
-    CPrgsCfgActor actor;
-    actor.m_pModel = app->GetModel();
-    actor.m_pLink = app->GetCommCore();
-    runner.SetActor(&actor);
-    TormSioSettings page(3, &runner, &actor);
-    CCfgPropertySheet sheet;
-    sheet.addPage(&page);
-    tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
-        actAndClose(s, [&] {
-            auto* tarvex = page.control<QComboBox>(335);
-            auto* capacity = page.control<QComboBox>(331);
-            ASSERT_NE(tarvex, nullptr);
-            ASSERT_NE(capacity, nullptr);
-            ASSERT_GE(capacity->count(), 17);
-            tarvex->setCurrentIndex(1);  // 4X2Mbit/s: 8 Mbit/s
-            ui.answerMessage(fw::IdOk);
-            capacity->setCurrentIndex(5);  // 10 Mbit/s
-            page.OnSio1CapacityChanged();
-            EXPECT_EQ(capacity->currentIndex(), 0);
-            ASSERT_EQ(ui.messages().size(), 1u);
-            EXPECT_EQ(ui.messages()[0].text, "SIO capacity cannot exceed Tarvex capacity.");
-            tarvex->setCurrentIndex(2);  // 8X2Mbit/s: 16 Mbit/s
-            capacity->setCurrentIndex(5);
-            page.OnSio1CapacityChanged();
-            EXPECT_EQ(capacity->currentIndex(), 5);
-            s.pressButton(fw::IdOk);
-        });
+    showSioPage([&](TormSioSettings& page, CCfgPropertySheet& s) {
+        auto* tarvex = page.control<QComboBox>(335);
+        auto* capacity = page.control<QComboBox>(331);
+        ASSERT_NE(tarvex, nullptr);
+        ASSERT_NE(capacity, nullptr);
+        ASSERT_GE(capacity->count(), 17);
+        tarvex->setCurrentIndex(1);  // 4X2Mbit/s: 8 Mbit/s
+        ui.answerMessage(fw::IdOk);
+        capacity->setCurrentIndex(5);  // 10 Mbit/s
+        page.OnSio1CapacityChanged();
+        EXPECT_EQ(capacity->currentIndex(), 0);
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_EQ(ui.messages()[0].text, "SIO capacity cannot exceed Tarvex capacity.");
+        tarvex->setCurrentIndex(2);  // 8X2Mbit/s: 16 Mbit/s
+        capacity->setCurrentIndex(5);
+        page.OnSio1CapacityChanged();
+        EXPECT_EQ(capacity->currentIndex(), 5);
+        s.pressButton(fw::IdOk);
     });
-    sheet.doModal();
-    sheet.removePage(&page);
     EXPECT_EQ(node("k:6,5,4,200,1,0", 3), "10");
 }
+
+// The Tarvex capacity an SIO capacity is checked against is not read: the unit that carries the bus
+// had its settings replaced (factory defaults) and the node refuses the read again. The check has
+// nothing to judge by, so the user's choice stands and reaches the node; it is never taken back to
+// "0 Mbit/s" against a capacity the node never gave. The node runs 1IU+2OU protection: SIO 2 rides on
+// Tarvex 3 of the bus plug-in.
+struct UnreadTarvex {
+    const char* name;
+    unsigned carrier;        // the unit of the Tarvex
+    const char* tarvexRead;  // its capacity read, which the node refuses
+    int capacityBox;
+    const char* sioKey;
+};
+
+namespace nr = tesktest::notread;
+
+class TormUnreadTarvex : public TormFlow, public ::testing::WithParamInterface<UnreadTarvex> {
+protected:
+    void SetUp() override {
+        // The node's own values, none of them the program's first choices: the buses at 16X2Mbit/s,
+        // both SIO interfaces at 6 Mbit/s.
+        for (const char* bus : {"k:6,5,1,200,1,0", "k:6,5,2,200,1,0"}) link.node().setValue(bus, "4", 1);
+        link.node().setValue("k:6,5,3,200,1,0", "4", 4);
+        for (const char* sio : {"k:6,5,4,200,1,0", "k:6,5,5,200,1,0"}) link.node().setValue(sio, "6", 3);
+        TormFlow::SetUp();
+        tesk::UnitSettingsReplaced(GetParam().carrier, base::nowMs() + 1, false);
+        link.node().injectFault(GetParam().tarvexRead, sim::Fault::RefuseFunctional);
+    }
+};
+
+TEST_P(TormUnreadTarvex, LeavesTheSioCapacityChoiceToTheNode) {
+    const UnreadTarvex& c = GetParam();
+    ASSERT_EQ(tesk::OperatingMode(), 1);
+    tesktest::ModalWatch<CPrgsResultDlg> refusals([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    nr::NodeState before;
+    showSioPage([&](TormSioSettings& page, CCfgPropertySheet& s) {
+        // After the page's reads: a plug-in takes its factory values at its first command.
+        before = nr::Snapshot(link.node());
+        auto* capacity = page.control<QComboBox>(c.capacityBox);
+        ASSERT_NE(capacity, nullptr);
+        ASSERT_GE(capacity->count(), 17);
+        EXPECT_EQ(capacity->currentText().toStdString(), "6 Mbit/s");
+        capacity->setCurrentIndex(5);  // 10 Mbit/s
+        emit capacity->activated(5);
+        EXPECT_TRUE(ui.messages().empty()) << ui.messages().front().text;
+        EXPECT_EQ(capacity->currentText().toStdString(), "10 Mbit/s");
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(refusals.count(), 1) << "the refused read was not said";
+    EXPECT_EQ(node(c.sioKey, 3), "10");
+    const std::set<std::string> changed = nr::Changed(before, nr::Snapshot(link.node()));
+    EXPECT_EQ(changed.size(), 1u) << ::testing::PrintToString(changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sio, TormUnreadTarvex,
+                         ::testing::Values(UnreadTarvex{"Sio1", 1, "k:6,5,1,200,1,0", 331, "k:6,5,4,200,1,0"},
+                                           UnreadTarvex{"Sio2", 4, "k:6,5,3,200,1,0", 333, "k:6,5,5,200,1,0"}),
+                         [](const ::testing::TestParamInfo<UnreadTarvex>& i) { return std::string(i.param.name); });
 
 TEST_F(TormFlow, TarvexBerOfThePlugInEditsItsSioInterfaces) {
     CPrgs runner;
