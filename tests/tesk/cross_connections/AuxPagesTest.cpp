@@ -1335,6 +1335,93 @@ TEST_F(AuxFlow, AConnectionTakenBackByCancelLeavesNothingUnsent) {
                                               sent("k:6,200,4,2,0").size());
 }
 
+// A connection removed and made again, or made and removed again, before OK: the node already holds
+// what the page shows, so OK sends nothing and leaves nothing named unsent at Disconnect or Exit.
+TEST_F(AuxFlow, AConnectionTakenBackByHandLeavesNothingUnsent) {
+    const struct Case {
+        const char* name;
+        bool pi;  // the PI-bit page; else the AUX and PPP page
+        std::function<void(CAuxPICC&)> onPi;
+        std::function<void(AuxPppCC&)> onAux;
+    } cases[] = {
+        {"PI bit removed and made again", true,
+         [](CAuxPICC& p) {
+             p.OnEndFocus(8, false);
+             p.OnRemoveConnection();
+             ASSERT_FALSE(p.StripModel().IsConnected(0, 8));
+             p.OnEndFocus(8, false);
+             p.OnEndFocus(0, true);
+             ASSERT_TRUE(p.StripModel().IsConnected(0, 8));
+         },
+         {}},
+        {"PI bit made and removed again", true,
+         [](CAuxPICC& p) {
+             p.OnEndFocus(9, false);
+             p.OnEndFocus(2, true);
+             ASSERT_TRUE(p.StripModel().IsConnected(2, 9));
+             p.OnEndFocus(9, false);
+             p.OnRemoveConnection();
+             ASSERT_FALSE(p.StripModel().IsConnected(2, 9));
+         },
+         {}},
+        {"AUX line removed and made again", false, {},
+         [](AuxPppCC& p) {
+             p.OnBusSlotButton(TopSlow);
+             p.OnDelete();
+             ASSERT_EQ(p.TargetOf(P1Slow), -1);
+             p.OnAuxPortButton(P1Slow);
+             p.OnBusSlotButton(TopSlow);
+             ASSERT_EQ(p.TargetOf(P1Slow), TopSlow);
+         }},
+        {"AUX line made and removed again", false, {},
+         [](AuxPppCC& p) {
+             p.OnAuxPortButton(P1Fast);
+             p.OnBusSlotButton(TopFast);
+             ASSERT_EQ(p.TargetOf(P1Fast), TopFast);
+             p.OnBusSlotButton(TopFast);
+             p.OnDelete();
+             ASSERT_EQ(p.TargetOf(P1Fast), -1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        directionsOnNode();
+        pppsOnNode();
+        link.node().setValue("sim:auxpi", "17;3;0\n");  // PI bit 1 drives line 1 of SLOT1A
+        link.node().clearReceived();
+        tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        if (c.pi)
+            ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                          auto* p = find<CAuxPICC>(s);
+                          ASSERT_TRUE(p);
+                          ASSERT_TRUE(p->StripModel().IsConnected(0, 8));
+                          c.onPi(*p);
+                          s.pressButton(fw::IdOk);
+                      }),
+                      1);
+        else
+            ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
+                          ASSERT_EQ(p.TargetOf(P1Slow), TopSlow);
+                          c.onAux(p);
+                          s.pressButton(fw::IdOk);
+                      }),
+                      1);
+        EXPECT_EQ(failures.count(), 0);
+        std::vector<std::string> unsent;
+        {
+            CQelQueryLock hold(app->GetModel());
+            tesk::aux::Ne()->UnsentEdits(&unsent);
+        }
+        EXPECT_TRUE(unsent.empty()) << ::testing::PrintToString(unsent);
+        EXPECT_EQ(link.node().value("sim:auxpi").value_or(""), "17;3;0\n");
+        expectPppsAsOnNode();
+        // Only reads went to the node.
+        EXPECT_EQ(sent("k:6,200,").size(),
+                  sent("k:6,200,5,0").size() + sent("k:6,200,4,1,0").size() + sent("k:6,200,4,2,0").size())
+            << ::testing::PrintToString(sent("k:6,200,"));
+    }
+}
+
 }  // namespace
 
 namespace {

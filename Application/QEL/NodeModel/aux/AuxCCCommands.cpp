@@ -87,6 +87,14 @@ void position(CQelProgressInfo* progress, int pos) {
 
 }  // namespace
 
+void CQelAuxCCContext::NotePiEdit() {
+    m_piDirty = !m_forNode || holdsUnsentEdit(m_pi);
+}
+
+void CQelAuxCCContext::NoteFsEdit() {
+    m_fsDirty = !m_forNode || holdsUnsentEdit(m_fs);
+}
+
 long CQelAuxCCContext::SendRaw(COvraCore* link, const std::string& command, int options,
                                std::vector<std::uint8_t>* answer) {
     if (answer) answer->clear();

@@ -229,6 +229,10 @@ protected:
 private:
     template <typename Actor>
     CQelProgressActor* MakeActor(std::unique_ptr<CQelProgressActor>& slot, COvraCore* link);
+    // After an edit: a connected node's kind is unsent while its heap holds an edit the node has not got
+    // (one taken back by hand leaves none); a file's is changed.
+    void NotePiEdit();
+    void NoteFsEdit();
 
     CQelNe* m_ne = nullptr;
     bool m_piInitialized = false;
