@@ -66,6 +66,8 @@ long CQelAuxCCContext::ClearStorageData() {
     // Emptied heaps no longer stand for the node's connections.
     m_piKnown = false;
     m_fsKnown = false;
+    m_piFromFile = false;
+    m_fsFromFile = false;
     m_piUnreadInFile = false;
     m_fsUnreadInFile = false;
     return 0;
@@ -103,6 +105,8 @@ long CQelAuxCCContext::SetStorageData(const void* data, unsigned size) {
     m_fsKnown = !fsUnread;
     m_piUnreadInFile = piUnread;
     m_fsUnreadInFile = fsUnread;
+    m_piFromFile = !piUnread;
+    m_fsFromFile = !fsUnread;
     return 0;
 }
 
@@ -161,6 +165,7 @@ void CQelAuxCCContext::DestroyPIHeap() {
     m_nextPiId = 0;
     m_piInitialized = false;
     m_piKnown = false;
+    m_piFromFile = false;
 }
 
 void CQelAuxCCContext::DestroyFSHeap() {
@@ -168,6 +173,7 @@ void CQelAuxCCContext::DestroyFSHeap() {
     m_nextFsId = 0;
     m_fsInitialized = false;
     m_fsKnown = false;
+    m_fsFromFile = false;
 }
 
 void CQelAuxCCContext::DestroyHeaps() {

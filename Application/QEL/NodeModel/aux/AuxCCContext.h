@@ -245,6 +245,9 @@ private:
     // Loaded from a file that marks the kind as not read from its node.
     bool m_piUnreadInFile = false;
     bool m_fsUnreadInFile = false;
+    // The kind's list came from a file's block, not from a read of the node: a send writes it whole.
+    bool m_piFromFile = false;
+    bool m_fsFromFile = false;
     PiHeap m_pi;
     FsHeap m_fs;
     PiHeap m_piBackup;
