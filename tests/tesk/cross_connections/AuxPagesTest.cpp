@@ -35,6 +35,7 @@
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/Shots.h"
+#include "tesk/UnsentAlarmSetting.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/UnsentMark.h"
 
@@ -1530,6 +1531,19 @@ protected:
         connectNode();
         tesk::installAuxChannelPages();
     }
+    // On the PI-bit page, PI bit 3 to line 2 of SLOT1A, OK; the node refuses the add.
+    void connectPiBit3ToLine2TheNodeRefuses() {
+        link.node().injectFault("k:6,200,5,1,17,4,", sim::Fault::RefuseFunctional);
+        ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                      auto* p = find<CAuxPICC>(s);
+                      ASSERT_TRUE(p);
+                      p->OnEndFocus(9, false);
+                      p->OnEndFocus(2, true);
+                      ASSERT_TRUE(p->StripModel().IsConnected(2, 9));
+                      s.pressButton(fw::IdOk);
+                  }),
+                  1);
+    }
 };
 
 TEST_F(AuxSendAllFlow, SendAllSendsOnlyTheConnectionsTheUserChanged) {
@@ -1554,16 +1568,7 @@ TEST_F(AuxSendAllFlow, SendAllSendsOnlyTheConnectionsTheUserChanged) {
         ui.onMessage([](const fw::MessageRequest& r) {
             return (r.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
         });
-        link.node().injectFault("k:6,200,5,1,17,4,", sim::Fault::RefuseFunctional);
-        ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
-                      auto* p = find<CAuxPICC>(s);
-                      ASSERT_TRUE(p);
-                      p->OnEndFocus(9, false);
-                      p->OnEndFocus(2, true);  // PI bit 3 to line 2
-                      ASSERT_TRUE(p->StripModel().IsConnected(2, 9));
-                      s.pressButton(fw::IdOk);
-                  }),
-                  1);
+        ASSERT_NO_FATAL_FAILURE(connectPiBit3ToLine2TheNodeRefuses());
         link.node().injectFault("k:6,200,4,1,1,", sim::Fault::RefuseFunctional);
         ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
                       p.OnAuxPortButton(P1Fast);
@@ -1611,6 +1616,64 @@ TEST_F(AuxSendAllFlow, SendAllSendsOnlyTheConnectionsTheUserChanged) {
                           s.pressButton(fw::IdCancel);
                       }),
                       1);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Send All with no changed setting of the node: a PI-bit connection the node refused on its page goes,
+// and an unsent alarm setting, which only Fault Settings sends, is named and stays marked.
+TEST_F(AuxSendAllFlow, SendAllSendsUnsentConnectionsAndNamesTheAlarmSettingsItLeaves) {
+    if (!frame().GetDocumentSlot(1)) frame().OpenEquipmentView();
+    ASSERT_NE(frame().GetDocumentSlot(1), nullptr);
+    const struct Case {
+        const char* name;
+        bool alarm;  // else a PI-bit connection
+    } cases[] = {{"PI-bit connection", false}, {"alarm setting", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        directionsOnNode();
+        link.node().setValue("sim:auxpi", "17;3;0\n");
+        std::vector<std::string> said;
+        ui.onMessage([&said](const fw::MessageRequest& r) {
+            said.push_back(r.text);
+            return (r.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+        });
+        tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        std::string named;
+        if (c.alarm) {
+            ASSERT_TRUE(tesktest::MarkAnAlarmSettingUnsent(*app, named));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(connectPiBit3ToLine2TheNodeRefuses());
+            link.node().clearFaults();
+            ASSERT_EQ(failures.count(), 1);
+            ASSERT_EQ(link.node().value("sim:auxpi").value_or(""), "17;3;0\n");
+        }
+        ASSERT_TRUE(frame().Query(32093).enabled());
+        said.clear();
+        link.node().clearReceived();
+        frame().Execute(32093);
+        std::vector<std::string> unsent;
+        {
+            CQelQueryLock hold(app->GetModel());
+            tesk::aux::Ne()->UnsentEdits(&unsent);
+        }
+        if (c.alarm) {
+            EXPECT_TRUE(sent("k:6,200,5,1").empty() && sent("k:6,200,5,2").empty() && sent("k:6,200,5,3").empty());
+            ASSERT_EQ(unsent.size(), 1u) << ::testing::PrintToString(unsent);
+            bool told = false;
+            for (const std::string& t : said)
+                told = told || (t.find("does not send alarm settings") != std::string::npos &&
+                                t.find(unsent[0]) != std::string::npos);
+            EXPECT_TRUE(told) << ::testing::PrintToString(said);
+        } else {
+            EXPECT_EQ(sent("k:6,200,5,1,"), (std::vector<std::string>{"k:6,200,5,1,17,4,2"}));
+            EXPECT_TRUE(sent("k:6,200,5,3").empty());
+            EXPECT_EQ(link.node().value("sim:auxpi").value_or(""), "17;3;0\n17;4;2\n");
+            EXPECT_TRUE(unsent.empty()) << ::testing::PrintToString(unsent);
         }
     }
 }
