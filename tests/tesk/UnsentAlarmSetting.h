@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "CfgItems/CfgInt.h"
+#include "CfgItems/CfgList.h"
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
@@ -11,8 +13,12 @@
 
 namespace tesktest {
 
-// False when the node has no alarm settings; named gets the part of its name the questions show.
-inline bool MarkAnAlarmSettingUnsent(CTeskApp& app, std::string& named) {
+// Which of an alarm's settings is marked.
+enum class AlarmSettingKind { Severity, PiBits, PermanentState };
+
+// False when the node has no alarm settings of that kind; named gets the part of its name the questions show.
+inline bool MarkAnAlarmSettingUnsent(CTeskApp& app, std::string& named,
+                                     AlarmSettingKind kind = AlarmSettingKind::Severity) {
     auto* faults = dynamic_cast<CQelAuxFaultContext*>(app.GetNodePtr()->GetAuxFaultContext());
     if (!faults) return false;
     {
@@ -21,12 +27,16 @@ inline bool MarkAnAlarmSettingUnsent(CTeskApp& app, std::string& named) {
     }
     std::vector<CQelAuxFaultCfgData*> data;
     faults->GetFaultCfgData(data);
-    for (CQelAuxFaultCfgData* d : data)
-        if (d->GetFaultSeverityCfgObject()) {
-            d->GetFaultSeverityCfgObject()->SetAsModified();
-            named = "Alarm settings";
-            return true;
-        }
+    for (CQelAuxFaultCfgData* d : data) {
+        CCfgObject* item = kind == AlarmSettingKind::Severity ? static_cast<CCfgObject*>(d->GetFaultSeverityCfgObject())
+                           : kind == AlarmSettingKind::PiBits ? static_cast<CCfgObject*>(d->GetPIBitsCfgObject())
+                                                              : static_cast<CCfgObject*>(d->GetFaultStatusCfgObject());
+        if (!item) continue;
+        item->SetAsModified();
+        // Named by the item itself, so that each of the three is looked for on its own.
+        named = ": " + item->GetName();
+        return true;
+    }
     return false;
 }
 

@@ -22,7 +22,7 @@ struct Env : CcoEnvironment {
 };
 
 // A connected simulated node holding the given cross-connection keys, and a core holding a node
-// file's block to send it.
+// file's block to send it (as the program sends a file: with the file open, offline).
 struct FileSend {
     familytest::World w{"pelta_single"};
     Env env;
@@ -35,7 +35,7 @@ struct FileSend {
         if (w.Connect(sink, true) != 0) return false;
         env.model = w.root.get();
         env.link = &w.link.core();
-        env.state = 2;
+        env.state = 1;
         core = std::make_unique<CCCOCore>(env, 1);
         const auto bytes = EncodeCcoStorage(file);
         return core->NodeFileIF().SetStorageData(bytes.data(), static_cast<unsigned>(bytes.size())) == 0;

@@ -1,6 +1,8 @@
 #include "NodeModel/NodeActors.h"
 
+#include "NodeModel/NodeFileIF.h"
 #include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
 
 long CQelConnectProgressActor::ActRefresh(CQelProgressInfo& progress) {
     CQelProgressActor::ActRefresh(progress);
@@ -18,7 +20,15 @@ long CQelReadAllFromNodeProgressActor::ActRefresh(CQelProgressInfo& progress) {
 }
 
 bool CQelSendAllProgressActor::IsSendNeeded() {
-    return m_root && m_root->CheckModifiedCfgItems();
+    if (!m_root) return false;
+    if (m_root->CheckModifiedCfgItems()) return true;
+    // AUX lines and PI-bit connections the node has not got go with the send too.
+    CQelQueryLock hold(m_root);
+    CQelNe* ne = m_root->GetNodePtr();
+    CQelAuxCCContextIF* aux = ne ? ne->GetAuxCrossConnectionContext() : nullptr;
+    bool dirty = false;
+    if (aux) aux->IsDirty(dirty);
+    return dirty;
 }
 
 long CQelSendAllProgressActor::ActSend(CQelProgressInfo& progress) {

@@ -677,3 +677,47 @@ TEST_F(AuxCCContextTest, AnAddedLineTheReadDropsLeavesNothingUnsent) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a connected node's heaps: a connection removed and made again before a send is what the node holds
+// (nothing unsent, nothing sent); one made again after the node took its removal is an add to send.
+TEST_F(AuxCCContextTest, AConnectionMadeAgainIsUnsentOnlyWhenTheNodeLacksIt) {
+    ctx.StandForNode();
+    const auto dirtyNow = [this] {
+        bool dirty = false;
+        ctx.IsDirty(dirty);
+        return dirty;
+    };
+    for (const bool sentBetween : {false, true}) {
+        SCOPED_TRACE(sentBetween ? "removal sent before the connections are made again" : "nothing sent between");
+        seedNode("17;3;0\n", "17;1;16;81\n", "");
+        ASSERT_EQ(ctx.ReadFromNodePICrossConnections(link(), &progress), 0);
+        ASSERT_EQ(ctx.ReadFromNodeCCDataAuxFastSlowLines2BFI(link(), &progress), 0);
+        ASSERT_FALSE(dirtyNow());
+        ASSERT_EQ(ctx.RemovePICrossConnections(0x11, 1, 1), 0);
+        CQelAuxFastSlowCcItem fast;
+        ASSERT_EQ(ctx.GetAuxFastLineCrossConnection(0x11, fast), 0);
+        ASSERT_EQ(ctx.RemoveFSCrossConnections(&fast), 0);
+        EXPECT_TRUE(dirtyNow());
+        if (sentBetween) {
+            ASSERT_EQ(ctx.SendToNodePICrossConnectionHeap(link(), &progress), 0);
+            ASSERT_EQ(ctx.SendToNodeFSCrossConnectionHeap(link(), &progress), 0);
+            expectNode("", "", "");
+        }
+        ASSERT_EQ(ctx.AddPICrossConnection(0x11, 1, 1), 0);
+        ASSERT_EQ(ctx.AddFSCrossConnection(0x11, 0, 1, 0x10), 0);
+        EXPECT_EQ(dirtyNow(), sentBetween);
+        std::vector<std::string> unsent;
+        ctx.UnsentNames(unsent);
+        EXPECT_EQ(unsent.size(), sentBetween ? 2u : 0u) << ::testing::PrintToString(unsent);
+        sentSince("k:6,200,");
+        EXPECT_EQ(ctx.SendToNodePICrossConnectionHeap(link(), &progress), 0);
+        EXPECT_EQ(ctx.SendToNodeFSCrossConnectionHeap(link(), &progress), 0);
+        EXPECT_EQ(sentSince("k:6,200,").size(), sentBetween ? 2u : 0u);
+        expectNode("17;3;0\n", "17;1;16;81\n", "");
+        EXPECT_FALSE(dirtyNow());
+    }
+}
+
+}  // namespace

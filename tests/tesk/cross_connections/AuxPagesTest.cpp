@@ -30,10 +30,12 @@
 #include "ovra/Transport.h"
 #include "shell/connect/Connection.h"
 #include "shell/equipment/Composition.h"
+#include "shell/equipment/EquipmentView.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/Shots.h"
+#include "tesk/UnsentAlarmSetting.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/UnsentMark.h"
 
@@ -1335,6 +1337,93 @@ TEST_F(AuxFlow, AConnectionTakenBackByCancelLeavesNothingUnsent) {
                                               sent("k:6,200,4,2,0").size());
 }
 
+// A connection removed and made again, or made and removed again, before OK: the node already holds
+// what the page shows, so OK sends nothing and leaves nothing named unsent at Disconnect or Exit.
+TEST_F(AuxFlow, AConnectionTakenBackByHandLeavesNothingUnsent) {
+    const struct Case {
+        const char* name;
+        bool pi;  // the PI-bit page; else the AUX and PPP page
+        std::function<void(CAuxPICC&)> onPi;
+        std::function<void(AuxPppCC&)> onAux;
+    } cases[] = {
+        {"PI bit removed and made again", true,
+         [](CAuxPICC& p) {
+             p.OnEndFocus(8, false);
+             p.OnRemoveConnection();
+             ASSERT_FALSE(p.StripModel().IsConnected(0, 8));
+             p.OnEndFocus(8, false);
+             p.OnEndFocus(0, true);
+             ASSERT_TRUE(p.StripModel().IsConnected(0, 8));
+         },
+         {}},
+        {"PI bit made and removed again", true,
+         [](CAuxPICC& p) {
+             p.OnEndFocus(9, false);
+             p.OnEndFocus(2, true);
+             ASSERT_TRUE(p.StripModel().IsConnected(2, 9));
+             p.OnEndFocus(9, false);
+             p.OnRemoveConnection();
+             ASSERT_FALSE(p.StripModel().IsConnected(2, 9));
+         },
+         {}},
+        {"AUX line removed and made again", false, {},
+         [](AuxPppCC& p) {
+             p.OnBusSlotButton(TopSlow);
+             p.OnDelete();
+             ASSERT_EQ(p.TargetOf(P1Slow), -1);
+             p.OnAuxPortButton(P1Slow);
+             p.OnBusSlotButton(TopSlow);
+             ASSERT_EQ(p.TargetOf(P1Slow), TopSlow);
+         }},
+        {"AUX line made and removed again", false, {},
+         [](AuxPppCC& p) {
+             p.OnAuxPortButton(P1Fast);
+             p.OnBusSlotButton(TopFast);
+             ASSERT_EQ(p.TargetOf(P1Fast), TopFast);
+             p.OnBusSlotButton(TopFast);
+             p.OnDelete();
+             ASSERT_EQ(p.TargetOf(P1Fast), -1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        directionsOnNode();
+        pppsOnNode();
+        link.node().setValue("sim:auxpi", "17;3;0\n");  // PI bit 1 drives line 1 of SLOT1A
+        link.node().clearReceived();
+        tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        if (c.pi)
+            ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                          auto* p = find<CAuxPICC>(s);
+                          ASSERT_TRUE(p);
+                          ASSERT_TRUE(p->StripModel().IsConnected(0, 8));
+                          c.onPi(*p);
+                          s.pressButton(fw::IdOk);
+                      }),
+                      1);
+        else
+            ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
+                          ASSERT_EQ(p.TargetOf(P1Slow), TopSlow);
+                          c.onAux(p);
+                          s.pressButton(fw::IdOk);
+                      }),
+                      1);
+        EXPECT_EQ(failures.count(), 0);
+        std::vector<std::string> unsent;
+        {
+            CQelQueryLock hold(app->GetModel());
+            tesk::aux::Ne()->UnsentEdits(&unsent);
+        }
+        EXPECT_TRUE(unsent.empty()) << ::testing::PrintToString(unsent);
+        EXPECT_EQ(link.node().value("sim:auxpi").value_or(""), "17;3;0\n");
+        expectPppsAsOnNode();
+        // Only reads went to the node.
+        EXPECT_EQ(sent("k:6,200,").size(),
+                  sent("k:6,200,5,0").size() + sent("k:6,200,4,1,0").size() + sent("k:6,200,4,2,0").size())
+            << ::testing::PrintToString(sent("k:6,200,"));
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -1424,6 +1513,169 @@ TEST_F(AuxFlow, PiBitConnectionsNotReadAreSaidOnThePage) {
         EXPECT_EQ(connected, !refused);
     }
     EXPECT_GE(failures.count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A PI-bit connection and an AUX line whose adds the node refused on their pages, sent again by Send All
+// with a changed setting of the node: only those two adds go, never a rewrite of the node's lists, so
+// the connections the user did not touch stay on the node even when the node would refuse them again.
+// With the equipment window, whose unsent changes offer Send All.
+class AuxSendAllFlow : public AuxFlow {
+protected:
+    void SetUp() override {
+        tesktest::ConnectFlow::SetUp();
+        tesk::installEquipmentWindow();
+        connectNode();
+        tesk::installAuxChannelPages();
+    }
+    // On the PI-bit page, PI bit 3 to line 2 of SLOT1A, OK; the node refuses the add.
+    void connectPiBit3ToLine2TheNodeRefuses() {
+        link.node().injectFault("k:6,200,5,1,17,4,", sim::Fault::RefuseFunctional);
+        ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                      auto* p = find<CAuxPICC>(s);
+                      ASSERT_TRUE(p);
+                      p->OnEndFocus(9, false);
+                      p->OnEndFocus(2, true);
+                      ASSERT_TRUE(p->StripModel().IsConnected(2, 9));
+                      s.pressButton(fw::IdOk);
+                  }),
+                  1);
+    }
+};
+
+TEST_F(AuxSendAllFlow, SendAllSendsOnlyTheConnectionsTheUserChanged) {
+    const struct Case {
+        const char* name;
+        std::vector<std::string> refused;  // during Send All
+        bool taken;
+    } cases[] = {
+        {"both taken", {}, true},
+        {"the untouched connections would be refused", {"k:6,200,5,1,17,3,", "k:6,200,4,2,1,17,2,"}, true},
+        {"both refused again", {"k:6,200,5,1,17,4,", "k:6,200,4,1,1,"}, false},
+    };
+    if (!frame().GetDocumentSlot(1)) frame().OpenEquipmentView();
+    ASSERT_NE(frame().GetDocumentSlot(1), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        directionsOnNode();
+        pppsOnNode();
+        const std::string piBefore = "17;3;0\n";  // PI bit 1 drives line 1 of SLOT1A
+        link.node().setValue("sim:auxpi", piBefore);
+        tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        ui.onMessage([](const fw::MessageRequest& r) {
+            return (r.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+        });
+        ASSERT_NO_FATAL_FAILURE(connectPiBit3ToLine2TheNodeRefuses());
+        link.node().injectFault("k:6,200,4,1,1,", sim::Fault::RefuseFunctional);
+        ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
+                      p.OnAuxPortButton(P1Fast);
+                      p.OnBusSlotButton(TopFast);
+                      ASSERT_EQ(p.TargetOf(P1Fast), TopFast);
+                      s.pressButton(fw::IdOk);
+                  }),
+                  1);
+        link.node().clearFaults();
+        ASSERT_EQ(failures.count(), 2);
+        expectPppsAsOnNode();
+        ASSERT_EQ(link.node().value("sim:auxpi").value_or(""), piBefore);
+        CQelNe* ne = tesk::aux::Ne();
+        {
+            CQelQueryLock hold(app->GetModel());
+            CCfgObject* name = ne->SeekCfgObject(ne->GetFeNumber(), 1001, CFG_NO_PARAM, CFG_NO_PARAM);
+            ASSERT_NE(name, nullptr);
+            name->SetAsModified();
+        }
+        for (const std::string& r : c.refused) link.node().injectFault(r, sim::Fault::RefuseFunctional);
+        link.node().clearReceived();
+        frame().Execute(32093);
+        link.node().clearFaults();
+        EXPECT_TRUE(sent("k:6,200,5,3").empty()) << "the node's PI-bit connections were all removed";
+        EXPECT_TRUE(sent("k:6,200,4,1,3").empty()) << "the node's fast lines were all removed";
+        EXPECT_TRUE(sent("k:6,200,4,2,3").empty()) << "the node's slow lines were all removed";
+        EXPECT_EQ(sent("k:6,200,5,1,"), (std::vector<std::string>{"k:6,200,5,1,17,4,2"}));
+        EXPECT_EQ(sent("k:6,200,4,1,"), (std::vector<std::string>{"k:6,200,4,1,1,17,1,16,82"}));
+        EXPECT_TRUE(sent("k:6,200,4,2,").empty()) << ::testing::PrintToString(sent("k:6,200,4,2,"));
+        EXPECT_EQ(link.node().value("sim:auxpi").value_or(""), c.taken ? piBefore + "17;4;2\n" : piBefore);
+        EXPECT_EQ(link.node().value("sim:auxfs:1").value_or(""), c.taken ? "17;1;16;82\n" : "");
+        EXPECT_EQ(link.node().value("sim:auxfs:2").value_or(""), "17;2;16;82\n");
+        std::vector<std::string> unsent;
+        {
+            CQelQueryLock hold(app->GetModel());
+            tesk::aux::CCContext()->UnsentNames(unsent);
+        }
+        EXPECT_EQ(unsent.size(), c.taken ? 0u : 2u) << ::testing::PrintToString(unsent);
+        EXPECT_EQ(failures.count(), c.taken ? 2 : 3) << "the refused Send All was not said";
+        // Back to the node's own lists for the next case.
+        if (!c.taken) {
+            ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                          auto* p = find<CAuxPICC>(s);
+                          ASSERT_TRUE(p);
+                          s.pressButton(fw::IdCancel);
+                      }),
+                      1);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Send All with no changed setting of the node: a PI-bit connection the node refused on its page goes,
+// and an unsent alarm setting, which only Fault Settings sends, is named and stays marked.
+TEST_F(AuxSendAllFlow, SendAllSendsUnsentConnectionsAndNamesTheAlarmSettingsItLeaves) {
+    if (!frame().GetDocumentSlot(1)) frame().OpenEquipmentView();
+    ASSERT_NE(frame().GetDocumentSlot(1), nullptr);
+    const struct Case {
+        const char* name;
+        bool alarm;  // else a PI-bit connection
+    } cases[] = {{"PI-bit connection", false}, {"alarm setting", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        directionsOnNode();
+        link.node().setValue("sim:auxpi", "17;3;0\n");
+        std::vector<std::string> said;
+        ui.onMessage([&said](const fw::MessageRequest& r) {
+            said.push_back(r.text);
+            return (r.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+        });
+        tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        std::string named;
+        if (c.alarm) {
+            ASSERT_TRUE(tesktest::MarkAnAlarmSettingUnsent(*app, named));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(connectPiBit3ToLine2TheNodeRefuses());
+            link.node().clearFaults();
+            ASSERT_EQ(failures.count(), 1);
+            ASSERT_EQ(link.node().value("sim:auxpi").value_or(""), "17;3;0\n");
+        }
+        ASSERT_TRUE(frame().Query(32093).enabled());
+        said.clear();
+        link.node().clearReceived();
+        frame().Execute(32093);
+        std::vector<std::string> unsent;
+        {
+            CQelQueryLock hold(app->GetModel());
+            tesk::aux::Ne()->UnsentEdits(&unsent);
+        }
+        if (c.alarm) {
+            EXPECT_TRUE(sent("k:6,200,5,1").empty() && sent("k:6,200,5,2").empty() && sent("k:6,200,5,3").empty());
+            ASSERT_EQ(unsent.size(), 1u) << ::testing::PrintToString(unsent);
+            bool told = false;
+            for (const std::string& t : said)
+                told = told || (t.find("does not send alarm settings") != std::string::npos &&
+                                t.find(unsent[0]) != std::string::npos);
+            EXPECT_TRUE(told) << ::testing::PrintToString(said);
+        } else {
+            EXPECT_EQ(sent("k:6,200,5,1,"), (std::vector<std::string>{"k:6,200,5,1,17,4,2"}));
+            EXPECT_TRUE(sent("k:6,200,5,3").empty());
+            EXPECT_EQ(link.node().value("sim:auxpi").value_or(""), "17;3;0\n17;4;2\n");
+            EXPECT_TRUE(unsent.empty()) << ::testing::PrintToString(unsent);
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QScrollArea>
 
+#include <cstdlib>
 #include <sstream>
 #include <unistd.h>
 
@@ -14,11 +15,15 @@
 #include <QTreeWidget>
 #include <filesystem>
 
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
 #include "cross-connections/BankManagementDlg.h"
 #include "cross-connections/CcoInstall.h"
 #include "cross-connections/CcoWindow.h"
 #include "cross-connections/core/CcoCore.h"
 #include "shell/app/RegistryInfo.h"
+#include "shell/equipment/EquipmentView.h"
 #include "shell/files/NodeFile.h"
 #include "shell/files/NodeFileCommands.h"
 #include "shell/ops/NodeOps.h"
@@ -830,6 +835,77 @@ TEST_F(CcoWindow, SaveAsWithTheWindowClosedNamesTheBankItCouldNotRead) {
     EXPECT_TRUE(std::none_of(asked.begin(), asked.end(), [](const std::string& t) {
         return t.find("did not give these whole") != std::string::npos;
     })) << ::testing::PrintToString(asked);
+    std::filesystem::remove(path);
+}
+
+}  // namespace
+
+namespace {
+
+// Connected, a Save As reads the banks into the node file's block. A later Send All of a changed node
+// setting leaves every bank on the node as it is (the window sends the user's bank changes itself), with
+// the window closed or open and unchanged, also when the node would refuse a connection of a bank.
+TEST_F(CcoWindow, SendAllAfterASaveAsLeavesTheNodesBanksAlone) {
+    tesk::installNodeOperations();
+    tesk::installNodeFileCommands();
+    tesk::installEquipmentWindow();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("ccosaved_" + std::to_string(::getpid()) + ".nod")).string();
+    const struct {
+        const char* name;
+        bool windowOpen;
+        const char* refused;  // null: the node takes everything
+    } cases[] = {{"window closed", false, nullptr},
+                 {"window closed, a connection refused", false, "k:14,6,1,9"},
+                 {"window open", true, nullptr}};
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    app->GetRegistryInfo()->m_bVerifyOnSend = false;
+    frame().OpenEquipmentView();
+    ASSERT_NE(frame().GetDocumentSlot(1), nullptr);
+    sim::SimNode& node = link.node();
+    const auto banks = [&node] {
+        std::string all = node.value("sim:cco:banks").value_or("") + "|" + node.value("sim:cco:active").value_or("");
+        for (int b = 0; b < 4; ++b) all += "|" + ConnectionsOf(node, b);
+        return all;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.onMessage([this](const fw::MessageRequest& m) {
+            asked.push_back(m.text);
+            return (m.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+        });
+        ui.answerFile(path);
+        ASSERT_TRUE(CApwNodeFiles::Of(frame())->SaveNodeFileAs());
+        if (c.windowOpen) ASSERT_NE(Open(), nullptr);
+        const std::string before = banks();
+        {
+            CQelQueryLock hold(app->GetModel());
+            CQelNe* ne = app->GetNodePtr();
+            CCfgObject* name = ne->SeekCfgObject(ne->GetFeNumber(), 1001, CFG_NO_PARAM, CFG_NO_PARAM);
+            ASSERT_NE(name, nullptr);
+            name->SetAsModified();
+        }
+        if (c.refused) node.injectFault(c.refused, sim::Fault::RefuseFunctional);
+        node.clearReceived();
+        asked.clear();
+        tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        frame().Execute(32093);
+        node.clearFaults();
+        std::vector<std::string> bankWrites;
+        for (const std::string& r : node.received()) {
+            if (r.rfind("k:14,6,1,", 0) != 0) continue;
+            const int what = std::atoi(r.c_str() + 9);  // 1, 2, 13, 15 read; the others write
+            if (what != 1 && what != 2 && what != 13 && what != 15) bankWrites.push_back(r);
+        }
+        EXPECT_TRUE(bankWrites.empty()) << ::testing::PrintToString(bankWrites);
+        EXPECT_EQ(banks(), before);
+        EXPECT_EQ(failures.count(), 0) << ::testing::PrintToString(asked);
+        if (c.windowOpen) {
+            ui.onMessage([](const fw::MessageRequest&) { return fw::IdNo; });
+            ASSERT_TRUE(frame().CloseNodeWindows());
+        }
+    }
     std::filesystem::remove(path);
 }
 

@@ -87,6 +87,14 @@ void position(CQelProgressInfo* progress, int pos) {
 
 }  // namespace
 
+void CQelAuxCCContext::NotePiEdit() {
+    m_piDirty = !m_forNode || holdsUnsentEdit(m_pi);
+}
+
+void CQelAuxCCContext::NoteFsEdit() {
+    m_fsDirty = !m_forNode || holdsUnsentEdit(m_fs);
+}
+
 long CQelAuxCCContext::SendRaw(COvraCore* link, const std::string& command, int options,
                                std::vector<std::uint8_t>* answer) {
     if (answer) answer->clear();
@@ -257,6 +265,7 @@ long CQelAuxCCContext::ReadPiListFromNode(COvraCore* link, CQelProgressInfo* pro
     m_nextPiId = 0;
     // Until the read succeeds the empty heap says nothing about the node.
     m_piKnown = false;
+    m_piFromFile = false;
     action(progress, "Reading PI bit cross-connection data...", 2);
     const char* name = "Get Aux PIO bit cross. connection command";
     const std::string cmd = "k:6,200,5,0";
@@ -325,6 +334,7 @@ long CQelAuxCCContext::ReadFromNodeCCDataAuxFastSlowLines2BFI(COvraCore* link, C
     m_fs.clear();
     m_nextFsId = 0;
     m_fsKnown = false;
+    m_fsFromFile = false;
     const long fast = ReadFromNodeCCDataAuxFastSlowLines2BFI(true, link, progress);
     const long slow = ReadFromNodeCCDataAuxFastSlowLines2BFI(false, link, progress);
     if (fast >= 0 && slow >= 0) {
@@ -437,18 +447,20 @@ long CQelAuxCCContext::SendToNodeFSCrossConnectionHeap(COvraCore* link, CQelProg
 
 long CQelAuxCCContext::WriteStorageDataIntoNode(COvraCore* link, CQelProgressInfo& progress) {
     if (!m_ne) return QEL_E_UNEXPECTED;
-    // The write rewrites the node's connections from the heaps: only where the read runs too, and
-    // only with heaps that hold the node's connections (read, or loaded from a file).
+    // The write reaches the node's connections only where the read runs too.
     if (!NodeHasAuxStorage()) return 0;
     long result = 0;
-    // A kind not read is not rewritten: only the user's own additions and removals go.
-    if (!m_piKnown && m_piDirty) {
+    // A kind not read, or read from the connected node, is not rewritten: only the user's own additions
+    // and removals go, and the node's other connections stay untouched. A file's list goes whole.
+    const bool piRewrite = m_piKnown && (!m_forNode || m_piFromFile);
+    const bool fsRewrite = m_fsKnown && (!m_forNode || m_fsFromFile);
+    if (!piRewrite && m_piDirty) {
         if (const long sent = SendToNodePICrossConnectionHeap(link, &progress); sent < 0) result = sent;
     }
-    if (!m_fsKnown && m_fsDirty) {
+    if (!fsRewrite && m_fsDirty) {
         if (const long sent = SendToNodeFSCrossConnectionHeap(link, &progress); sent < 0) result = sent;
     }
-    if (m_piKnown) {
+    if (piRewrite) {
         const long removed = CommandNodeToRemovePICrossConnection(link, &progress);
         if (removed < 0) {
             // The node still holds the deleted ones: they stay marked for the next send.
@@ -461,7 +473,7 @@ long CQelAuxCCContext::WriteStorageDataIntoNode(COvraCore* link, CQelProgressInf
             std::erase_if(m_pi, [](const auto& kv) { return kv.second.Is_Deleted(); });
         }
     }
-    if (m_fsKnown) {
+    if (fsRewrite) {
         const long fast = CommandNodeToRemoveAllFSCrossConnections(true, link, &progress);
         if (fast < 0) return fast;
         const long slow = CommandNodeToRemoveAllFSCrossConnections(false, link, &progress);

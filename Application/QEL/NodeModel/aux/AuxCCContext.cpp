@@ -66,6 +66,8 @@ long CQelAuxCCContext::ClearStorageData() {
     // Emptied heaps no longer stand for the node's connections.
     m_piKnown = false;
     m_fsKnown = false;
+    m_piFromFile = false;
+    m_fsFromFile = false;
     m_piUnreadInFile = false;
     m_fsUnreadInFile = false;
     return 0;
@@ -103,6 +105,8 @@ long CQelAuxCCContext::SetStorageData(const void* data, unsigned size) {
     m_fsKnown = !fsUnread;
     m_piUnreadInFile = piUnread;
     m_fsUnreadInFile = fsUnread;
+    m_piFromFile = !piUnread;
+    m_fsFromFile = !fsUnread;
     return 0;
 }
 
@@ -161,6 +165,7 @@ void CQelAuxCCContext::DestroyPIHeap() {
     m_nextPiId = 0;
     m_piInitialized = false;
     m_piKnown = false;
+    m_piFromFile = false;
 }
 
 void CQelAuxCCContext::DestroyFSHeap() {
@@ -168,6 +173,7 @@ void CQelAuxCCContext::DestroyFSHeap() {
     m_nextFsId = 0;
     m_fsInitialized = false;
     m_fsKnown = false;
+    m_fsFromFile = false;
 }
 
 void CQelAuxCCContext::DestroyHeaps() {
@@ -283,6 +289,15 @@ std::string CQelAuxCCContext::NotInFileText(bool pi) {
            "to the node to change them.";
 }
 
+namespace {
+// A connection made again after the node took its removal is a new add, not one the node holds.
+void retakeRemoved(CQelAuxCcItem& item) {
+    if (!item.Is_DeleteCmdSentToNode()) return;
+    item.ClearStatus_DeleteCmdSentToNode();
+    item.ClearStatus_AddCmdSentToNode();
+}
+}  // namespace
+
 long CQelAuxCCContext::AddPICrossConnection(std::uint8_t slot, int ioLine, int piBit) {
     if (!m_ne) return QEL_E_UNEXPECTED;
     if (PiLockedInFile()) return QEL_E_AUX_NOT_IN_FILE;
@@ -295,7 +310,8 @@ long CQelAuxCCContext::AddPICrossConnection(std::uint8_t slot, int ioLine, int p
         if (it->second.GetSlot() == a && it->second.GetIoLineSbNr() == kind) {
             if (it->second.Is_Deleted()) {
                 it->second.ClearStatus_Deleted();
-                m_piDirty = true;
+                retakeRemoved(it->second);
+                NotePiEdit();
             }
             return 0;
         }
@@ -305,7 +321,7 @@ long CQelAuxCCContext::AddPICrossConnection(std::uint8_t slot, int ioLine, int p
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }
-    m_piDirty = true;
+    NotePiEdit();
     return 0;
 }
 
@@ -318,7 +334,7 @@ long CQelAuxCCContext::RemovePICrossConnections(std::uint8_t slot, int ioLine, i
         auto& i = it->second;
         if (i.GetSlot() == a && i.GetIoLineNumber() == ioLine && !i.Is_Deleted()) {
             i.SetStatus_Deleted();
-            m_piDirty = true;
+            NotePiEdit();
         }
     }
     return 0;
@@ -378,7 +394,8 @@ long CQelAuxCCContext::AddFSCrossConnection(std::uint8_t slot, int line, int bfi
         if (i.GetLineSbNr() == kind && i.GetIUSlot() == kIuField && i.GetBFISbNumber() == bfiKind) {
             if (i.Is_Deleted()) {
                 i.ClearStatus_Deleted();
-                m_fsDirty = true;
+                retakeRemoved(i);
+                NoteFsEdit();
             }
             return 0;
         }
@@ -389,7 +406,7 @@ long CQelAuxCCContext::AddFSCrossConnection(std::uint8_t slot, int line, int bfi
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }
-    m_fsDirty = true;
+    NoteFsEdit();
     return 0;
 }
 
@@ -399,7 +416,7 @@ long CQelAuxCCContext::RemoveFSCrossConnections(const CQelAuxFastSlowCcItem* ite
         for (auto& [k, i] : m_fs) {
             if (i.Is_Deleted()) continue;
             i.SetStatus_Deleted();
-            m_fsDirty = true;
+            NoteFsEdit();
         }
         return 0;
     }
@@ -407,7 +424,7 @@ long CQelAuxCCContext::RemoveFSCrossConnections(const CQelAuxFastSlowCcItem* ite
         if (i.GetUniqueId() != item->GetUniqueId()) continue;
         if (!i.Is_Deleted()) {
             i.SetStatus_Deleted();
-            m_fsDirty = true;
+            NoteFsEdit();
         }
         return 0;
     }

@@ -229,6 +229,10 @@ protected:
 private:
     template <typename Actor>
     CQelProgressActor* MakeActor(std::unique_ptr<CQelProgressActor>& slot, COvraCore* link);
+    // After an edit: a connected node's kind is unsent while its heap holds an edit the node has not got
+    // (one taken back by hand leaves none); a file's is changed.
+    void NotePiEdit();
+    void NoteFsEdit();
 
     CQelNe* m_ne = nullptr;
     bool m_piInitialized = false;
@@ -241,6 +245,9 @@ private:
     // Loaded from a file that marks the kind as not read from its node.
     bool m_piUnreadInFile = false;
     bool m_fsUnreadInFile = false;
+    // The kind's list came from a file's block, not from a read of the node: a send writes it whole.
+    bool m_piFromFile = false;
+    bool m_fsFromFile = false;
     PiHeap m_pi;
     FsHeap m_fs;
     PiHeap m_piBackup;

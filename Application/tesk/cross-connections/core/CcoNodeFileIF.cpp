@@ -22,6 +22,9 @@ long CCcoNodeFileIF::WriteBanks(COvraCore*, std::atomic<bool>& goOn, std::atomic
     if (m_state == kNotCurrent && m_core.GetSessionMode() == 0 && m_core.IsModified() &&
         m_core.ConnectionStateIsOffline())
         return CCO_E_CHANGES_NOT_STORED;
+    // Connected, the window sends the user's bank changes itself: a block a read filled holds the node's
+    // banks, and writing it back would rewrite every bank the user did not touch.
+    if (!m_core.ConnectionStateIsOffline()) return 0;
     if (m_state == kNotCurrent) return 0;
     if (m_state == kNoData) return CCO_E_NOTHING_TO_SEND;
     if (m_core.GetSessionMode() == 0) return told(m_core.SendToNode(goOn, position));

@@ -116,4 +116,6 @@ std::string UnsentFarItemsQuestion(CQel* model, const std::string& question);
 std::string UnsentProtectionBoundQuestion(CQel* model, const std::string& question);
 // The far nodes' items still to send, one a line; empty when there are none.
 std::string UnsentFarItemsList(CQel* model);
+// The alarm settings still to send, one a line; empty when there are none.
+std::string UnsentAlarmSettingsList(CQel* model);
 }  // namespace tesk

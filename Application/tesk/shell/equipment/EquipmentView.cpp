@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CfgItems/CfgObject.h"
+#include "NodeModel/NodeFileIF.h"
 #include "NodeModel/ProgressInfo.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
@@ -143,6 +144,15 @@ bool EqvEnvironment::FemFullSupport() {
 }
 
 namespace {
+// One a line, at most a dozen named.
+std::string namesList(const std::vector<std::string>& names) {
+    constexpr std::size_t kShown = 12;
+    std::string list;
+    for (std::size_t i = 0; i < names.size() && i < kShown; ++i) list += "\n" + names[i];
+    if (names.size() > kShown) list += "\n... and " + std::to_string(names.size() - kShown) + " more";
+    return list;
+}
+
 // The items marked for the next send, one a line (at most a dozen named); none when nothing is.
 std::optional<std::string> unsentList(CQel* model, CQelNe::UnsentScope scope) {
     const bool farOnly = scope == CQelNe::UnsentScope::FarOnly;
@@ -159,10 +169,7 @@ std::optional<std::string> unsentList(CQel* model, CQelNe::UnsentScope scope) {
             if (!dirty) return {};
         }
     }
-    constexpr std::size_t kShown = 12;
-    std::string list;
-    for (std::size_t i = 0; i < names.size() && i < kShown; ++i) list += "\n" + names[i];
-    if (names.size() > kShown) list += "\n... and " + std::to_string(names.size() - kShown) + " more";
+    std::string list = namesList(names);
     if (list.empty()) list = farOnly ? "\nChanged settings of the far nodes" : "\nChanged settings of the node";
     return list;
 }
@@ -173,6 +180,15 @@ std::string unsentQuestion(CQel* model, const std::string& question, CQelNe::Uns
     return "These changes have not reached the node and will not reach it:\n" + *list + "\n\n" + question;
 }
 }  // namespace
+
+std::string tesk::UnsentAlarmSettingsList(CQel* model) {
+    if (!model) return {};
+    std::vector<std::string> names;
+    CQelQueryLock hold(model);
+    CQelNe* ne = model->GetNodePtr();
+    if (CQelAuxFaultContextIF* faults = ne ? ne->GetAuxFaultContext() : nullptr) faults->UnsentNames(names, false);
+    return namesList(names);
+}
 
 std::string tesk::UnsentFarItemsList(CQel* model) {
     return unsentList(model, CQelNe::UnsentScope::FarOnly).value_or(std::string());

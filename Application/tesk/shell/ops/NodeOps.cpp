@@ -186,9 +186,15 @@ void CapwFrameWnd::SendAll(bool quiet) {
                                   "nodes are not sent and stay marked:\n" +
                                       far + "\n\nSend them from the far node's settings.",
                                   fw::kIconInformation);
-    if (!model || !model->CheckModifiedCfgItems()) return;
-    if (!agreeRadiosSwitch(CQelLumoFe::RadiosASendSwitches(*model))) return;
+    // Alarm settings go to the node from Fault Settings alone: named, never skipped unsaid.
+    if (const std::string alarms = tesk::UnsentAlarmSettingsList(model); !alarms.empty())
+        fw::interaction().message("Send All does not send alarm settings. These changes are not sent and stay "
+                                  "marked:\n" +
+                                      alarms + "\n\nSend them with OK in Fault Settings.",
+                                  fw::kIconInformation);
     CQelSendAllProgressActor actor(model, m_app.GetCommCore());
+    if (!model || !actor.IsSendNeeded()) return;
+    if (!agreeRadiosSwitch(CQelLumoFe::RadiosASendSwitches(*model))) return;
     long r;
     {
         CPrgs prgs(139, false, this);

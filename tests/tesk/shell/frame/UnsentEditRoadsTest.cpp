@@ -1,8 +1,10 @@
 // Every kind of edit the model holds unsent (items of the node, of a unit below it and of a far node,
-// an alarm setting, PI-bit and AUX line cross-connections, a table, the cross-connection banks), on
-// every road that leaves the node or builds the model anew: the road's question names the edit, and
-// its No keeps the session (or the old model) and the edit. A unit's reset, which reads the
-// protection again, asks of the kinds a changed protection builds anew.
+// an alarm's severity, PI bits and permanent state, PI-bit and AUX line cross-connections, a table, the
+// cross-connection banks), on every road that leaves the node or builds the model anew: the road's
+// question names the edit, and its No keeps the session (or the old model) and the edit. A unit's
+// reset, which reads the protection again, asks of the kinds a changed protection builds anew; a
+// Refresh while a hop is down, which reads the far ends anew, of the far nodes' edits. Every other kind
+// stays on those roads.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -37,13 +39,18 @@ struct EditKind {
     // Leaves the edit in the model; the part of its name the questions show.
     std::function<bool(CTeskApp&, std::string& named)> arrange;
     bool protectionBound = false;  // a changed protection builds it anew
+    bool far = false;              // held by a far node, which a read of the far ends builds anew
 };
+
+// What a road builds anew, and so asks of.
+enum class UerDrops { Everything, ProtectionBound, FarNodes };
 
 struct UnsentRoad {
     const char* name;
     bool rebuilds;  // builds the model anew from the node's changed units
     std::function<void(CapwFrameWnd&, CApwConnection&)> run;
-    bool protectionBoundOnly = false;  // drops only the kinds a changed protection builds anew
+    UerDrops drops = UerDrops::Everything;
+    bool hopDown = false;  // hop 1 goes down before the road
 };
 
 CQelNe* uerNeOf(CTeskApp& app) {
@@ -73,6 +80,14 @@ bool uerFarItem(CTeskApp& app, std::string& named) {
 
 bool uerAlarmSetting(CTeskApp& app, std::string& named) {
     return tesktest::MarkAnAlarmSettingUnsent(app, named);
+}
+
+bool uerAlarmPiBits(CTeskApp& app, std::string& named) {
+    return tesktest::MarkAnAlarmSettingUnsent(app, named, tesktest::AlarmSettingKind::PiBits);
+}
+
+bool uerAlarmPermanentState(CTeskApp& app, std::string& named) {
+    return tesktest::MarkAnAlarmSettingUnsent(app, named, tesktest::AlarmSettingKind::PermanentState);
 }
 
 // The first item of a list the user can send.
@@ -144,9 +159,11 @@ bool uerBanks(CTeskApp& app, std::string& named) {
 }
 
 const EditKind uerKKinds[] = {
-    {"NodeItem", "pelta_aux", uerNearItem},         {"FarNodeItem", "demo", uerFarItem},
+    {"NodeItem", "pelta_aux", uerNearItem},         {"FarNodeItem", "demo", uerFarItem, false, true},
     {"UnitItem", "pelta_aux", uerUnitItem},
     {"AlarmSetting", "pelta_aux", uerAlarmSetting, true},
+    {"AlarmPiBits", "pelta_aux", uerAlarmPiBits, true},
+    {"AlarmPermanentState", "pelta_aux", uerAlarmPermanentState, true},
     {"PiBitConnection", "pelta_aux", uerPiConnection, true},
     {"AuxLineConnection", "pelta_aux", uerAuxLine, true},
     {"Table", "pelta_aux", uerTableItem},
@@ -170,7 +187,10 @@ const UnsentRoad uerKRoads[] = {
          checker.SetResetRequested(true);
          tesk::RunNeSheetFollowUp(checker);
      },
-     true},
+     UerDrops::ProtectionBound},
+    // The link to the far node lost: a Refresh while hop 1 is down reads the far ends anew.
+    {"RefreshWithTheHopDown", false, [](CapwFrameWnd& f, CApwConnection&) { f.Execute(32091); },
+     UerDrops::FarNodes, true},
 };
 
 struct UnsentCase {
@@ -223,6 +243,7 @@ TEST_P(UnsentEditRoads, TheRoadsQuestionNamesTheEditAndNoKeepsIt) {
         units.pop_back();
         link.node().setUnits(units);
     }
+    if (c.road.hopDown) link.node().setValue("hop.1.down", "1");
     const std::size_t records = Records();
     std::vector<std::string> questions;
     ui.onMessage([&](const fw::MessageRequest& r) {
@@ -235,8 +256,13 @@ TEST_P(UnsentEditRoads, TheRoadsQuestionNamesTheEditAndNoKeepsIt) {
     link.node().clearReceived();
     c.road.run(frame, connection());
     QCoreApplication::sendPostedEvents();
-    ASSERT_EQ(questions.size(), 1u) << "the road did not ask, or asked again";
-    EXPECT_NE(questions[0].find(named), std::string::npos) << questions[0];
+    const bool drops = c.road.drops == UerDrops::Everything ||
+                       (c.road.drops == UerDrops::ProtectionBound && c.kind.protectionBound) ||
+                       (c.road.drops == UerDrops::FarNodes && c.kind.far);
+    // A road that leaves this kind alone need not ask of it; one that asks names it.
+    if (drops) ASSERT_EQ(questions.size(), 1u) << "the road did not ask, or asked again";
+    ASSERT_LE(questions.size(), 1u) << "the road asked again";
+    if (!questions.empty()) EXPECT_NE(questions[0].find(named), std::string::npos) << questions[0];
     EXPECT_TRUE(Holds(named)) << "the edit is gone";
     EXPECT_EQ(app->GetConnectionState(), 2);
     EXPECT_NE(frame.GetDocumentSlot(1), nullptr);
@@ -246,8 +272,7 @@ TEST_P(UnsentEditRoads, TheRoadsQuestionNamesTheEditAndNoKeepsIt) {
 std::vector<UnsentCase> uerAllCases() {
     std::vector<UnsentCase> out;
     for (const UnsentRoad& r : uerKRoads)
-        for (const EditKind& k : uerKKinds)
-            if (!r.protectionBoundOnly || k.protectionBound) out.push_back({r, k});
+        for (const EditKind& k : uerKKinds) out.push_back({r, k});
     return out;
 }
 
