@@ -744,12 +744,19 @@ void CPolviOU1BPage4::ShowOwnFilledValues(bool) {
         ShowItemText(*this, kCurrentText, text, current);
 }
 
+bool CPolviOU1BPage4::SpacingChosen() const {
+    // A future spacing the radio did not give, and the user has not chosen, is none to activate.
+    const int chosen = ComboAttr(Binder(kSpacing));
+    return chosen >= 0 && chosen != ComboAttr(Binder(kCurrent));
+}
+
 void CPolviOU1BPage4::UpdateControls() {
-    enableItem(kActivate, Connected() && ComboAttr(Binder(kSpacing)) != ComboAttr(Binder(kCurrent)));
+    enableItem(kActivate, Connected() && SpacingChosen());
 }
 
 void CPolviOU1BPage4::OnActivate() {
-    if (!m_pFe || !AskYesNo(PolviString(61471), this, true) || !updateData(true)) return;
+    // Activating resets the radio: never without a spacing to change to.
+    if (!m_pFe || !SpacingChosen() || !AskYesNo(PolviString(61471), this, true) || !updateData(true)) return;
     Store({kSpacing});
     CQelLumoSetChannelSpacingProgressActor actor(m_pFe, cfgPageEnvironment().Link());
     CPrgs runner(61470, false, this);

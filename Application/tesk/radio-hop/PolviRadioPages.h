@@ -117,6 +117,8 @@ public:
     void OnActivate();
 
 private:
+    bool SpacingChosen() const;
+
     unsigned m_nUnit;
     CQelLumoFe* m_pFe = nullptr;
 };

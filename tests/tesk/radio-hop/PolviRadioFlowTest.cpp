@@ -493,4 +493,45 @@ INSTANTIATE_TEST_SUITE_P(
                       CommissioningNotStarted{"ManualReturnRefused", "0", false, true, "1"}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// The radio does not give its future channel spacing: no spacing is chosen, so Activate (which resets the
+// radio and breaks its hop) waits for the user's choice.
+class UnreadFutureSpacing : public PolviRadioFlow {
+    void prepare(sim::SimNode& n) override {
+        PolviRadioFlow::prepare(n);
+        n.injectFault("k:11,200,20,2", sim::Fault::RefuseFunctional);
+    }
+};
+
+TEST_F(UnreadFutureSpacing, ActivateWaitsForAChosenSpacing) {
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
+    bool before = true, chosen = false;
+    int shown = 0;
+    size_t asked = 0, resets = 0;
+    openRadio([&](CCfgPropertySheet& s) {
+        auto* spacing = find<CPolviOU1BPage4>(s);
+        ASSERT_NE(spacing, nullptr);
+        s.setActivePage(spacing);
+        auto* combo = spacing->control<QComboBox>(CPolviOU1BPage4::kSpacing);
+        shown = combo->currentIndex();
+        before = spacing->isItemEnabled(CPolviOU1BPage4::kActivate);
+        // A press that comes through all the same asks nothing and resets nothing.
+        link.node().clearReceived();
+        spacing->OnActivate();
+        asked = ui.messages().size();
+        resets = sent("m:11,2").size();
+        combo->setCurrentIndex(combo->findText("50 Mhz"));
+        chosen = spacing->isItemEnabled(CPolviOU1BPage4::kActivate);
+        s.pressButton(fw::IdCancel);
+    });
+    link.node().clearFaults();
+    EXPECT_GE(failures.count(), 1);
+    EXPECT_EQ(shown, -1);
+    EXPECT_FALSE(before);
+    EXPECT_EQ(asked, 0u);
+    EXPECT_EQ(resets, 0u);
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(value("k:11,200,20,1"), "1");
+}
+
 }  // namespace
