@@ -462,12 +462,15 @@ CCwzPage09::~CCwzPage09() = default;
 
 bool CCwzPage09::Master() const { return ComboAttr(Binder(kHopEnd)) == 1; }
 
+bool CCwzPage09::UnitHopEndUnread() const {
+    return m_unitHopEnd->HoldsNoNodeValue() ||
+           (Connected() && !m_unitHopEnd->IsReadAlready() && !m_unitHopEnd->IsModified());
+}
+
 void CCwzPage09::CopyHopEnd() {
     if (!m_unitHopEnd || !m_hopEnd) return;
     // A hop end the node did not give (or not yet) is shown not read, not as the list's first entry.
-    const bool unread = m_unitHopEnd->HoldsNoNodeValue() ||
-                        (Connected() && !m_unitHopEnd->IsReadAlready() && !m_unitHopEnd->IsModified());
-    if (unread) {
+    if (UnitHopEndUnread()) {
         setItemText(kCurrentHopEnd, kCfgCtrlNotReadText);
         updateData(false);
         return;
@@ -550,7 +553,11 @@ void CCwzPage09::SaveToModel() {
     if (!m_position.hopDown || !m_fe) return;
     updateData(true);
     Store({kHopEnd, kHopId, kInterleave, kSync});
-    if (m_unitHopEnd && m_hopEnd && m_unitHopEnd->GetFenkAttr() != m_hopEnd->GetFenkAttr()) {
+    // Master shown for a synchronising master is no change; a hop end the node never gave is none to
+    // compare the choice with.
+    const int node = m_unitHopEnd ? m_unitHopEnd->GetFenkAttr() : -1;
+    const int chosen = m_hopEnd ? m_hopEnd->GetFenkAttr() : -1;
+    if (m_unitHopEnd && m_hopEnd && (UnitHopEndUnread() || (node != chosen && !(node == 2 && chosen == 1)))) {
         m_unitHopEnd->SetFenkAttr(m_hopEnd->GetFenkAttr());
         m_unitHopEnd->SetAsModified();
     }

@@ -149,6 +149,7 @@ public:
 
 private:
     bool Master() const;
+    bool UnitHopEndUnread() const;
     void CopyHopEnd();
 
     CCwzPropertySheet& m_wizard;

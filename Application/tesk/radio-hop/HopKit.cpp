@@ -24,6 +24,7 @@
 #include "node-settings/SelectObjDlg.h"
 #include "radio-hop/RadioKit.h"
 #include "radio-hop/RadioRules.h"
+#include "radio-hop/RhBinderPage.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "ui/Text.h"
@@ -137,8 +138,9 @@ void ApplyPowerLimits(CCfgPropertyPage& page, CCfgInt* item, int limitsId, RhSpi
     if (spin) spin->setSpinRange(range.low, range.high);
 }
 
-bool PowerTextAccepted(CCfgPropertyPage& page, int editId, int low, int high) {
+bool PowerTextAccepted(CRhBinderPage& page, int editId, int low, int high) {
     if (!page.control<QWidget>(editId) || !page.control<QWidget>(editId)->isEnabled()) return true;
+    if (LeftNotRead(page.Binder(editId))) return true;
     const std::uint32_t id = CheckTxPower(page.itemText(editId), low, high);
     if (id == 0) return true;
     std::string text = RhString(id);

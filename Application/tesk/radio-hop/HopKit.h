@@ -11,6 +11,7 @@
 class CCfgInt;
 class CCfgObject;
 class CCfgPropertyPage;
+class CRhBinderPage;
 class CCfgString;
 class COvraCore;
 class CQelFarHop;
@@ -62,8 +63,8 @@ std::pair<int, int> DefinitionLimits(CCfgInt* item);
 // A range the node did not give becomes the definition's limits (never 0..0) and shows as not read.
 void ApplyPowerLimits(CCfgPropertyPage& page, CCfgInt* item, int limitsId, RhSpin* spin, PowerRange& range);
 // The typed power of editId inside low..high; otherwise the range message, and false, before any
-// value reaches the item or the node.
-bool PowerTextAccepted(CCfgPropertyPage& page, int editId, int low, int high);
+// value reaches the item or the node. A power left not read is no value to judge (it is not sent).
+bool PowerTextAccepted(CRhBinderPage& page, int editId, int low, int high);
 void ShowScrambler(CCfgPropertyPage& page, int comboId, int labelId);
 // Spin buttons that move the number in editId by step inside the range the page knows at the time of
 // the press; a press past either end is refused.

@@ -596,6 +596,8 @@ void CPolviOU1BPage1::onOK() {
         return;
     }
     const int mode = GetSelectedMode();
+    // The mode the radio transmitted in before this page took it to receive-only, if it did.
+    const unsigned transmitted = m_modeToRestore ? *m_modeToRestore : m_radioState;
     bool settingsModified = false;
     auto modified = [](CCfgObject* i) { return i && i->IsModified(); };
     if (connected && m_channelData &&
@@ -649,32 +651,38 @@ void CPolviOU1BPage1::onOK() {
     };
     // From here the sheet's mode sequence decides the radio's mode.
     m_modeToRestore.reset();
-    const std::string failure = PolviRunModeSequence(in, ops);
+    std::string failure = PolviRunModeSequence(in, ops);
     if (failure.empty()) return;
+    // A commissioning that did not start leaves no radio receiving only with its hop down.
+    if (mode == kModeComm && (transmitted == kModeTdd || transmitted == kModeTx))
+        failure += "\n\n" + ReturnToMode(transmitted);
     if (mode == kModeTdd)
         Exclaim(failure, this, kBoxHelp);
     else
         Stop(failure, this);
 }
 
+std::string CPolviOU1BPage1::ReturnToMode(unsigned mode) {
+    const long r = SetMode(mode);
+    if (r >= 0) {
+        m_radioState = mode;
+        return std::string("The outdoor unit transmits again in ") + kModes[mode] + ", as before.";
+    }
+    // A cancelled wait may have ended after the unit took the mode: it may or may not transmit.
+    const std::string what = r == RESULT_CANCELLED || r == QEL_E_CANCELLED
+                                 ? std::string("Returning the outdoor unit to ") + kModes[mode] + " was cancelled"
+                                 : std::string("The outdoor unit could not be returned to ") + kModes[mode];
+    return what + ": it may still be in Receiving only (RX), and its hop stays down until the unit "
+                  "transmits again. Open the radio's settings and set its transmitter mode to " +
+           kModes[mode] + ".";
+}
+
 void CPolviOU1BPage1::onCancel() {
     if (m_pFe && Connected() && m_modeToRestore) {
         const unsigned mode = *m_modeToRestore;
         m_modeToRestore.reset();
-        const long r = SetMode(mode);
-        if (r < 0) {
-            // A cancelled wait may have ended after the unit took the mode: it may or may not transmit.
-            const std::string what = r == RESULT_CANCELLED || r == QEL_E_CANCELLED
-                                         ? std::string("Returning the outdoor unit to ") + kModes[mode] +
-                                               " was cancelled"
-                                         : std::string("The outdoor unit could not be returned to ") + kModes[mode];
-            Exclaim(what + ": it may still be in Receiving only (RX), and its hop stays down until the unit "
-                           "transmits again. Open the radio's settings and set its transmitter mode to " +
-                        kModes[mode] + ".",
-                    this, kBoxHelp);
-        } else {
-            m_radioState = mode;
-        }
+        const std::string text = ReturnToMode(mode);
+        if (m_radioState != mode) Exclaim(text, this, kBoxHelp);
     }
     CRhBinderPage::onCancel();
 }
@@ -736,12 +744,19 @@ void CPolviOU1BPage4::ShowOwnFilledValues(bool) {
         ShowItemText(*this, kCurrentText, text, current);
 }
 
+bool CPolviOU1BPage4::SpacingChosen() const {
+    // A future spacing the radio did not give, and the user has not chosen, is none to activate.
+    const int chosen = ComboAttr(Binder(kSpacing));
+    return chosen >= 0 && chosen != ComboAttr(Binder(kCurrent));
+}
+
 void CPolviOU1BPage4::UpdateControls() {
-    enableItem(kActivate, Connected() && ComboAttr(Binder(kSpacing)) != ComboAttr(Binder(kCurrent)));
+    enableItem(kActivate, Connected() && SpacingChosen());
 }
 
 void CPolviOU1BPage4::OnActivate() {
-    if (!m_pFe || !AskYesNo(PolviString(61471), this, true) || !updateData(true)) return;
+    // Activating resets the radio: never without a spacing to change to.
+    if (!m_pFe || !SpacingChosen() || !AskYesNo(PolviString(61471), this, true) || !updateData(true)) return;
     Store({kSpacing});
     CQelLumoSetChannelSpacingProgressActor actor(m_pFe, cfgPageEnvironment().Link());
     CPrgs runner(61470, false, this);

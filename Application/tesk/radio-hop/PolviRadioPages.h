@@ -82,6 +82,8 @@ private:
     long SendExcludedChannels();
     long CancelCommissioning();
     long SetMode(unsigned mode);
+    // Sets the radio transmitting in mode again; what became of it, in words for the user.
+    std::string ReturnToMode(unsigned mode);
     std::vector<CCfgObject*> PageItems() const;
 
     unsigned m_nUnit;
@@ -115,6 +117,8 @@ public:
     void OnActivate();
 
 private:
+    bool SpacingChosen() const;
+
     unsigned m_nUnit;
     CQelLumoFe* m_pFe = nullptr;
 };

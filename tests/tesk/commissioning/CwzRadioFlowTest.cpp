@@ -1651,4 +1651,60 @@ TEST_F(CwzRadioFlow, AFirstFamilyTransmitterTheNodeDidNotGiveIsSaidInTheSummaryA
     EXPECT_EQ(link.node().value("k:6,5,1,100,2,1,0", 3).value_or(""), "1");
 }
 
+// The radio runs as synchronising master; the page shows it as Master. Left on Master the wizard sends
+// no hop end (the node stays a synchronising master); Slave chosen is sent.
+struct SyncMasterCase {
+    const char* name;
+    int hopEndIndex;          // the hop end the user leaves or picks: 0 Slave, 1 Master
+    const char* hopEndAfter;  // the node's hop end afterwards
+    bool unread = false;      // the radio refuses its hop end read (it runs as Master)
+};
+
+class CwzSyncMaster : public CwzRadioFlow, public ::testing::WithParamInterface<SyncMasterCase> {};
+
+TEST_P(CwzSyncMaster, MasterShownForASynchronisingMasterIsNoChange) {
+    const SyncMasterCase& c = GetParam();
+    link.node().setValue("k:6,200,1,0", c.unread ? "1" : "2", 4);
+    link.node().setValue("k:6,200,8,0", "1", 4);
+    if (c.unread) link.node().injectFault("k:6,200,1,0", sim::Fault::RefuseFunctional);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    std::string current, shown;
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 515);
+        CCwzPage09* radio = s.SecondFamily(1);
+        ASSERT_NO_FATAL_FAILURE(modifyOperatingHop(s, radio));
+        current = radio->itemText(CCwzPage09::kCurrentHopEnd);
+        auto* hopEnd = radio->control<QComboBox>(CCwzPage09::kHopEnd);
+        shown = hopEnd->currentIndex() < 0 ? hopEnd->placeholderText().toStdString() : hopEnd->currentText().toStdString();
+        hopEnd->setCurrentIndex(c.hopEndIndex);
+        radio->control<QRadioButton>(CCwzPage09::kManual)->setChecked(true);
+        radio->control<QLineEdit>(CCwzPage09::kHopId)->setText("7");
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage10* channels = s.ChannelList(1);
+        ASSERT_EQ(s.activePage(), channels);
+        channels->SetRowChecked(2, true);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        ASSERT_EQ(s.activePage(), s.Summary());
+        link.node().clearReceived();
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        s.pressButton(fw::IdWizNext);
+        EXPECT_EQ(yes.count(), 1);
+        ASSERT_EQ(s.activePage(), s.HopMonitor());
+        cwztest::finishFromMonitor(s);
+    });
+    link.node().clearFaults();
+    EXPECT_EQ(current, c.unread ? "Not read" : "Synchronising master");
+    EXPECT_EQ(shown, c.unread ? "Not read" : "Master");
+    EXPECT_EQ(link.node().value("k:6,200,1,0", 4).value_or(""), c.hopEndAfter);
+    EXPECT_EQ(sent("k:6,200,1,1,").empty(), std::string(c.hopEndAfter) == "2");
+    EXPECT_EQ(link.node().value("k:6,200,4,0", 4).value_or(""), "7");  // the hop ID typed is sent
+    EXPECT_EQ(link.node().value("k:6,200,2,0", 4).value_or(""), "3");  // the third channel
+}
+
+INSTANTIATE_TEST_SUITE_P(HopEnd, CwzSyncMaster,
+                         ::testing::Values(SyncMasterCase{"MasterLeft", 1, "2"}, SyncMasterCase{"SlaveChosen", 0, "0"},
+                                           SyncMasterCase{"SlaveChosenUnread", 0, "0", true}),
+                         CaseName<SyncMasterCase>);
+
 }  // namespace

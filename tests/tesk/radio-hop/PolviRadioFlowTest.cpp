@@ -426,4 +426,112 @@ TEST_F(CommissioningRadio, SetChannelKeepsThePagesUnsentChoices) {
     EXPECT_EQ(interleave, chosenInterleave);
 }
 
+// A transmitting radio is taken to receive-only for a commissioning the user chose on the page; when the
+// commissioning does not start, the radio transmits again in its mode (its hop is not left down), and
+// the user is told, or told it stays receiving only when the radio refuses that too.
+struct CommissioningNotStarted {
+    const char* name;
+    const char* start;   // the radio's mode when the sheet opens
+    bool autosearch;     // else a manual channel choice
+    bool returnRefused;  // the radio refuses the return to its mode
+    const char* mode;    // the radio's mode afterwards
+};
+
+class CommissioningRefused : public PolviRadioFlow, public ::testing::WithParamInterface<CommissioningNotStarted> {
+    void prepare(sim::SimNode& n) override {
+        n.setValue("k:5,200,3,0", GetParam().start, kPolvi);
+        n.setValue("k:6,200,1,0", "1", kPolvi);  // master
+        n.injectFault("k:11,200,1,", sim::Fault::RefuseIllegal);
+    }
+};
+
+TEST_P(CommissioningRefused, TheRadioTransmitsAgainInItsMode) {
+    const CommissioningNotStarted& c = GetParam();
+    std::vector<std::string> texts;
+    answerYesNoting(texts);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    openRadio([&](CCfgPropertySheet& s) {
+        auto* page = find<CPolviOU1BPage1>(s);
+        ASSERT_NE(page, nullptr);
+        selectMode(*page, 3);
+        page->control<QRadioButton>(c.autosearch ? CPolviOU1BPage1::kAuto : CPolviOU1BPage1::kManual)->setChecked(true);
+        if (!c.autosearch) {
+            tesktest::ModalWatch<radiohop::CPolviManualChannel> choose([](radiohop::CPolviManualChannel& d) {
+                d.setRowChecked(4, true);
+                d.accept();
+            });
+            page->OnSetChannel();
+            EXPECT_EQ(choose.count(), 1);
+        }
+        // The sheet's own write of the mode item comes first; the return after the failed start is refused.
+        if (c.returnRefused) link.node().injectFault("k:5,200,3,1,0", sim::Fault::RefuseIllegal, -1, 0, 1);
+        texts.clear();
+        link.node().clearReceived();
+        s.pressButton(fw::IdOk);
+    });
+    link.node().clearFaults();
+    EXPECT_FALSE(sent("k:11,200,1,").empty());  // the start was asked for
+    EXPECT_EQ(value("k:5,200,3,0"), c.mode);
+    EXPECT_EQ(value("k:6,200,2,0"), c.autosearch ? "1" : "5");
+    const std::string mode = std::string(c.start) == "2" ? "Forced transmit (TX)" : "Operating (TDD)";
+    const std::string said = ::testing::PrintToString(texts);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_NE(texts.back().find("Configuring the outdoor unit has failed."), std::string::npos) << said;
+    if (c.returnRefused)
+        EXPECT_NE(texts.back().find("could not be returned to " + mode + ": it may still be in Receiving only (RX)"),
+                  std::string::npos)
+            << said;
+    else
+        EXPECT_NE(texts.back().find("transmits again in " + mode), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommissioningRefused,
+    ::testing::Values(CommissioningNotStarted{"ManualFromTdd", "0", false, false, "0"},
+                      CommissioningNotStarted{"AutosearchFromTdd", "0", true, false, "0"},
+                      CommissioningNotStarted{"ManualFromTx", "2", false, false, "2"},
+                      CommissioningNotStarted{"ManualReturnRefused", "0", false, true, "1"}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// The radio does not give its future channel spacing: no spacing is chosen, so Activate (which resets the
+// radio and breaks its hop) waits for the user's choice.
+class UnreadFutureSpacing : public PolviRadioFlow {
+    void prepare(sim::SimNode& n) override {
+        PolviRadioFlow::prepare(n);
+        n.injectFault("k:11,200,20,2", sim::Fault::RefuseFunctional);
+    }
+};
+
+TEST_F(UnreadFutureSpacing, ActivateWaitsForAChosenSpacing) {
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
+    bool before = true, chosen = false;
+    int shown = 0;
+    size_t asked = 0, resets = 0;
+    openRadio([&](CCfgPropertySheet& s) {
+        auto* spacing = find<CPolviOU1BPage4>(s);
+        ASSERT_NE(spacing, nullptr);
+        s.setActivePage(spacing);
+        auto* combo = spacing->control<QComboBox>(CPolviOU1BPage4::kSpacing);
+        shown = combo->currentIndex();
+        before = spacing->isItemEnabled(CPolviOU1BPage4::kActivate);
+        // A press that comes through all the same asks nothing and resets nothing.
+        link.node().clearReceived();
+        spacing->OnActivate();
+        asked = ui.messages().size();
+        resets = sent("m:11,2").size();
+        combo->setCurrentIndex(combo->findText("50 Mhz"));
+        chosen = spacing->isItemEnabled(CPolviOU1BPage4::kActivate);
+        s.pressButton(fw::IdCancel);
+    });
+    link.node().clearFaults();
+    EXPECT_GE(failures.count(), 1);
+    EXPECT_EQ(shown, -1);
+    EXPECT_FALSE(before);
+    EXPECT_EQ(asked, 0u);
+    EXPECT_EQ(resets, 0u);
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(value("k:11,200,20,1"), "1");
+}
+
 }  // namespace

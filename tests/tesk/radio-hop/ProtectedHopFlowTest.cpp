@@ -921,4 +921,66 @@ TEST_F(DiversityCancelled, AFarRadioThatTookTheFrequencyHasItsNearRadioFollow) {
     EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", 6), "38000000");
 }
 
+// A radio's maximum TX power read is refused as the hop sheet opens: its power shows not read and holds
+// no OK. The set point the user changed reaches its radio; no power reaches any of the four.
+struct UnreadRadioPower {
+    const char* name;
+    bool far;  // the refusing radio is a far one (else both near radios refuse)
+    int fe;    // the refusing far radio's unit
+};
+
+void PrintTo(const UnreadRadioPower& c, std::ostream* os) { *os << c.name; }
+
+class ProtectedHopUnreadPower : public ProtectedHopFlow, public ::testing::WithParamInterface<UnreadRadioPower> {};
+
+TEST_P(ProtectedHopUnreadPower, OkSendsTheSetPointAndNoPower) {
+    const UnreadRadioPower& c = GetParam();
+    const char* const power = "k:6,5,1,100,2,2,0";
+    const char* const setPoint = "k:6,5,1,100,3,2,0";
+    sim::SimNode& near = link.node();
+    sim::SimNode& far = *link.node().farNode(1);
+    near.setValue(power, "11", 3);
+    near.setValue(power, "12", 6);
+    far.setValue(power, "13", 3);
+    far.setValue(power, "14", 6);
+    for (int fe : {3, 6}) {
+        near.setValue(setPoint, "31", fe);
+        far.setValue(setPoint, "33", fe);
+    }
+    // Far commands reach the near node wrapped for the far unit; a near read is refused for both near radios.
+    near.injectFault(c.far ? "k:20,1,1," + std::to_string(c.fe) + "," + power : std::string(power),
+                     sim::Fault::RefuseFunctional, -1);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    std::vector<std::string> said;
+    answerYesNoting(said);
+    bool closed = false;
+    openHop([&](fw::PropertySheet& s) {
+        s.setActivePage(1);
+        auto* radios = dynamic_cast<CHopPageZentriRadioSetting*>(s.page(1));
+        ASSERT_NE(radios, nullptr);
+        radios->setItemText(CHopPageZentriRadioSetting::kSetPoints[0], "25");
+        link.node().clearReceived();
+        s.pressButton(fw::IdOk);
+        closed = !s.isVisible();
+        if (!closed) s.pressButton(fw::IdCancel);
+    });
+    near.clearFaults();
+    EXPECT_TRUE(closed);
+    EXPECT_GE(failures.count(), 1);
+    EXPECT_TRUE(said.empty()) << ::testing::PrintToString(said);
+    EXPECT_TRUE(writes("k:6,5,1,100,2,2,1,").empty()) << ::testing::PrintToString(writes("k:6,5,1,100,2,2,1,"));
+    EXPECT_EQ(writes("k:6,5,1,100,3,2,1,"), std::vector<std::string>{"near:25"});
+    EXPECT_EQ(near.value(power, 3).value_or("<none>") + near.value(power, 6).value_or("<none>") + farValue(power, 3) +
+                  farValue(power, 6),
+              "11121314");
+    EXPECT_EQ(near.value(setPoint, 3).value_or("<none>") + near.value(setPoint, 6).value_or("<none>") +
+                  farValue(setPoint, 3) + farValue(setPoint, 6),
+              "25313333");
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, ProtectedHopUnreadPower,
+                         ::testing::Values(UnreadRadioPower{"Near", false, 0}, UnreadRadioPower{"FarA", true, 3},
+                                           UnreadRadioPower{"FarB", true, 6}),
+                         [](const ::testing::TestParamInfo<UnreadRadioPower>& i) { return std::string(i.param.name); });
+
 }  // namespace

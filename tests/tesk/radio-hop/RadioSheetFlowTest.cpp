@@ -748,4 +748,57 @@ TEST_F(FarRangeFromText, TheFarRadiosOwnLimitsRefuseAPowerBeforeAnythingIsSent) 
     EXPECT_EQ(farValue("k:6,5,1,100,2,2,0", kRadio), "20");
 }
 
+// One end's maximum TX power read is refused as the hop page opens: the power shows not read and holds
+// no OK. The set point the user changed goes to its end; no power reaches either end.
+struct UnreadHopPower {
+    const char* name;
+    bool far;  // the far radio refuses its power read
+};
+
+void PrintTo(const UnreadHopPower& c, std::ostream* os) { *os << c.name; }
+
+class SingleHopUnreadPower : public RadioSheetFlow, public ::testing::WithParamInterface<UnreadHopPower> {};
+
+TEST_P(SingleHopUnreadPower, OkSendsTheSetPointAndNoPower) {
+    const UnreadHopPower& c = GetParam();
+    const char* const power = "k:6,5,1,100,2,2,0";
+    const char* const setPoint = "k:6,5,1,100,3,2,0";
+    for (sim::SimNode* n : {&link.node(), link.node().farNode(1)}) {
+        n->setValue(power, n == &link.node() ? "14" : "17", kRadio);
+        n->setValue(setPoint, n == &link.node() ? "31" : "33", kRadio);
+    }
+    (c.far ? *link.node().farNode(1) : link.node()).injectFault(power, sim::Fault::RefuseFunctional, -1);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    std::vector<std::string> said;
+    answerYesNoting(said);
+    bool closed = false;
+    openHop(kHop1, [&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopPageZentriSingleSetting*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(Shown(*page, c.far ? CHopPageZentriSingleSetting::kFarPower : CHopPageZentriSingleSetting::kNearPower),
+                  "Not read");
+        page->setItemText(c.far ? CHopPageZentriSingleSetting::kNearSetPoint : CHopPageZentriSingleSetting::kFarSetPoint,
+                          "25");
+        link.node().clearReceived();
+        s.pressButton(fw::IdOk);
+        closed = !s.isVisible();
+        if (!closed) s.pressButton(fw::IdCancel);
+    });
+    link.node().clearFaults();
+    link.node().farNode(1)->clearFaults();
+    EXPECT_TRUE(closed);
+    EXPECT_GE(failures.count(), 1);
+    EXPECT_TRUE(said.empty()) << ::testing::PrintToString(said);
+    EXPECT_EQ(writes("k:6,5,1,100,3,2,1,"), std::vector<std::string>{c.far ? "near:25" : "far:25"});
+    EXPECT_TRUE(writes("k:6,5,1,100,2,2,1,").empty()) << ::testing::PrintToString(writes("k:6,5,1,100,2,2,1,"));
+    EXPECT_EQ(nodeValue(power, kRadio), "14");
+    EXPECT_EQ(farValue(power, kRadio), "17");
+    EXPECT_EQ(nodeValue(setPoint, kRadio), c.far ? "25" : "31");
+    EXPECT_EQ(farValue(setPoint, kRadio), c.far ? "33" : "25");
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, SingleHopUnreadPower,
+                         ::testing::Values(UnreadHopPower{"Near", false}, UnreadHopPower{"Far", true}),
+                         [](const ::testing::TestParamInfo<UnreadHopPower>& i) { return std::string(i.param.name); });
+
 }  // namespace
