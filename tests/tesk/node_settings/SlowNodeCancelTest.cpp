@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <ostream>
 #include <set>
 #include <string>
@@ -524,7 +525,13 @@ TEST_P(SlowNodeRows, ACancelledSendKeepsTheEditUnsentAndTheLateAnswerChangesNoth
         yes = true;
         before = nr::Snapshot(sim->node());
         CancelWhenHeld cancel(*sim);
-        tesktest::ModalWatch<CPrgsResultDlg> results([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        std::vector<std::string> failures;  // the failure lists' rows, "<item> (<reason>)"
+        tesktest::ModalWatch<CPrgsResultDlg> results([&failures](CPrgsResultDlg& d) {
+            for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+                failures.push_back(d.List()->topLevelItem(i)->text(0).toStdString() + " (" +
+                                   d.List()->topLevelItem(i)->text(2).toStdString() + ")");
+            d.endDialog(fw::IdOk);
+        });
         nr::ModelItems cancelled, afterLate;
         std::vector<std::string> unsent, unsentAfterLate;
         nr::NodeState atCancel;
@@ -567,6 +574,13 @@ TEST_P(SlowNodeRows, ACancelledSendKeepsTheEditUnsentAndTheLateAnswerChangesNoth
         EXPECT_TRUE(beyond.empty()) << "written beyond the edit: " << ::testing::PrintToString(beyond);
         const std::set<std::string> late = nr::Changed(atCancel, after);
         EXPECT_TRUE(late.empty()) << "written after the Cancel: " << ::testing::PrintToString(late);
+        // A write the node took, its answer late, is told as one the node may hold, never as not sent.
+        bool took = false;
+        for (const auto& k : nr::Changed(before, after)) took = took || before.count(k);
+        if (took)
+            EXPECT_TRUE(std::any_of(failures.begin(), failures.end(),
+                                    [](const std::string& f) { return f.find("did not confirm") != std::string::npos; }))
+                << "the node took the write, and the user was told:" << ::testing::PrintToString(failures);
     }
 }
 
