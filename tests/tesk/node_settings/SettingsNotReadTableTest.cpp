@@ -29,6 +29,7 @@
 #include "families/Families.h"
 #include "node-settings/CosVlanPages.h"
 #include "node-settings/NetworkPages.h"
+#include "node-settings/OspfPages.h"
 #include "node-settings/SelectObjDlg.h"
 #include "radio-hop/HopSinglePage.h"
 #include "radio-hop/RadioHopSheets.h"
@@ -714,6 +715,23 @@ const Row kEditedRows[] = {
                  return "interleaving " + box->currentText().toStdString();
              },
              {"k:20,1,1,3,k:6,5,1,100,4,0"}),
+    // The node's first OSPF area removed, on a node whose areas are its own.
+    [] {
+        Row row = EditedBy("OspfAreaRemoved", "demo", [](CapwFrameWnd& f) { f.Execute(32219); },
+                           [](fw::PropertySheet& s, fw::test::ScriptedInteraction&) {
+                               auto* page = tesktest::ActivePage<OrvueOSPF>(s);
+                               CfgCtrlOSPFArea* areas = page ? page->Areas() : nullptr;
+                               if (!areas || areas->GetItemCount() == 0) return std::string();
+                               const int before = areas->GetItemCount();
+                               areas->SelectRows({0});
+                               page->OnRemoveArea();  // the question answered yes
+                               return areas->GetItemCount() < before ? std::string("first OSPF area removed") : std::string();
+                           });
+        row.prepare = [](sim::SimNode& n) {
+            n.setValue("sim:ospf", "A;1;0.0.0.3;1\nA;2;0.0.0.5;2\nR;2;1;10.5.0.0;255.255.0.0;1\n");
+        };
+        return row;
+    }(),
     VlanModified("VlanModified"),
     VlanModified("VlanModifiedAddFails", "k:6,200,20,3,3,2"),
     // The AUX plug-in's fast channel put in another interface mode, on a node that holds AUX connections.
