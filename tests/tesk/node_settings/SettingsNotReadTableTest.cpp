@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <filesystem>
 #include <functional>
@@ -20,12 +21,15 @@
 
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
+#include "cross-connections/AuxFastSlowPage.h"
 #include "cross-connections/AuxInstall.h"
 #include "cross-connections/AuxPppPage.h"
 #include "cross-connections/CcoInstall.h"
 #include "cross-connections/core/AuxPppLogic.h"
 #include "families/Families.h"
+#include "node-settings/CosVlanPages.h"
 #include "node-settings/NetworkPages.h"
+#include "node-settings/OspfPages.h"
 #include "node-settings/SelectObjDlg.h"
 #include "radio-hop/HopSinglePage.h"
 #include "radio-hop/RadioHopSheets.h"
@@ -83,6 +87,9 @@ struct Row {
     // Reads the node refuses in the failed write's opening with reads refused; none: a third of the
     // opening's reads at a time.
     std::vector<std::string> notRead = {};
+    // Only the writes of the edit starting with this fail (a change the node takes in two commands:
+    // the first taken, the second failing); empty: every write of the edit.
+    std::string failOnly = {};
 };
 
 // What one opening left.
@@ -269,7 +276,13 @@ protected:
 
 std::string Join(const std::vector<std::string>& v) {
     std::ostringstream out;
-    for (const auto& s : v) out << "\n  " << s;
+    // A binary command's record shown as bytes, not cut at its first zero.
+    for (const auto& s : v) {
+        out << "\n  ";
+        for (const char c : s)
+            if (c == '\0') out << "\\0";
+            else out << c;
+    }
     return out.str();
 }
 
@@ -445,21 +458,39 @@ void CheckWriteFailed(const Outcome& base, const Outcome& o, const std::set<std:
         std::printf("unsent:%s\nsent after the reads:%s\n", Join(o.unsent).c_str(),
                     Join({o.received.begin() + static_cast<long>(o.reads.size()), o.received.end()}).c_str());
     // The node took what the send carried beside the failed writes; a refused write it never took.
+    // Where the node refused every command the send carried, it holds all it held, its lists too
+    // (whose rows no single value names).
+    bool wholeSendRefused = refused;
+    const std::set<std::string> readCommands(base.reads.begin(), base.reads.end());
+    for (auto it = base.received.begin() + static_cast<long>(base.reads.size()); it != base.received.end(); ++it)
+        if (!readCommands.count(*it) && it->rfind("datalink:", 0) != 0) wholeSendRefused = wholeSendRefused && Met(writes, {*it});
     std::vector<std::string> extra;
     for (const auto& k : o.changed) {
         const auto v = base.nodeAfter.find(k);
         const bool refusedHere = refused && v != base.nodeAfter.end() &&
                                  std::any_of(writes.begin(), writes.end(),
                                              [&](const std::string& c) { return WritesKey(c, k, v->second); });
-        if ((refusedHere || !base.changed.count(k)) && k.find("/sim:confirmed-") == std::string::npos)
+        if ((wholeSendRefused || refusedHere || !base.changed.count(k)) && k.find("/sim:confirmed-") == std::string::npos)
             extra.push_back(k);
     }
     EXPECT_TRUE(extra.empty()) << "changed on the node though the write failed:" << Join(extra);
     const auto text = [](const nr::Held& h) {
         return (h.known ? "\"" + h.value + "\"" : std::string("not read")) + (h.marked ? ", marked unsent" : "");
     };
-    const auto same = [](const nr::Held& a, const nr::Held& b) {
-        return a.known == b.known && a.marked == b.marked && (!a.known || a.value == b.value);
+    // A list's rows ("{...}{...}") in any order: rows not yet sent are listed before the node's.
+    const auto rows = [](const std::string& value) {
+        std::vector<std::string> out;
+        if (value.empty() || value.front() != '{') return std::vector<std::string>{value};
+        for (std::size_t at = 0, end; at < value.size(); at = end + 1) {
+            end = value.find('}', at);
+            if (end == std::string::npos) end = value.size() - 1;
+            out.push_back(value.substr(at, end + 1 - at));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto same = [&rows](const nr::Held& a, const nr::Held& b) {
+        return a.known == b.known && a.marked == b.marked && (!a.known || rows(a.value) == rows(b.value));
     };
     // A write whose answer was lost and that the program then found on the node (it read the value
     // back): the node took what the send carried, and the model may hold it as sent.
@@ -509,7 +540,9 @@ TEST_P(SettingsNotRead, RefusedAndUnansweredWriteOfTheEdit) {
     ASSERT_TRUE(base.opened) << Join(base.messages);
     ASSERT_FALSE(base.sheetStayed) << "the edit " << base.editKey << " = " << base.editText << " was refused";
     const std::set<std::string> edited = EditedItems(base);
-    const std::vector<std::string> writes = EditWrites(base, edited);
+    std::vector<std::string> writes = EditWrites(base, edited);
+    if (!GetParam().failOnly.empty())
+        std::erase_if(writes, [](const std::string& c) { return c.rfind(GetParam().failOnly, 0) != 0; });
     if (!qgetenv("VM_NOTREAD_TRACE").isEmpty())
     {
         std::vector<std::string> changed;
@@ -628,6 +661,35 @@ Row EditedBy(const char* name, const char* profile, std::function<void(CapwFrame
     row.notRead = std::move(notRead);
     return row;
 }
+
+// The Ethernet plug-in's first VLAN given another id (the node takes a change as the old row
+// removed and the new one added). The node's VLANs are its own, and class of service is off so
+// that the contrary node has it on and the list takes edits.
+Row VlanModified(const char* name, std::string failOnly = {}) {
+    Row row = EditedBy(name, "pelta_protected_torm", [](CapwFrameWnd& f) { Settings(f, 7); },
+                       [](fw::PropertySheet& s, fw::test::ScriptedInteraction&) {
+                           auto* page = tesktest::ActivePage<VLANSettingsPage>(s);
+                           CfgCtrlVLANTable* vlans = page ? page->Vlans() : nullptr;
+                           if (!vlans || vlans->GetItemCount() == 0 || !page->isItemEnabled(VLANSettingsPage::kList))
+                               return std::string();
+                           vlans->SelectRows({0});
+                           const std::string id = vlans->GetItemText(0, 0);
+                           const std::string to = std::to_string(std::stoi(id) + 5);
+                           tesktest::ModalWatch<VLANNewEntryDlg> dialog([&](VLANNewEntryDlg& d) {
+                               d.setItemText(VLANNewEntryDlg::kVlanId, to);
+                               d.control<QPushButton>(fw::IdOk)->click();
+                           });
+                           page->OnModifyVlan();
+                           return dialog.count() == 1 ? "VLAN " + id + " now " + to : std::string();
+                       });
+    row.prepare = [](sim::SimNode& n) {
+        n.setValue("sim:vlan:7", "1;310;2;3;1;2\n4;320;3;1;2;1\n");
+        n.setValue("k:6,200,21,0", "2", 7);
+    };
+    row.failOnly = std::move(failOnly);
+    return row;
+}
+
 const Row kEditedRows[] = {
     EditedBy("RouteAdded", "demo", [](CapwFrameWnd& f) { f.Execute(32219); },
              [](fw::PropertySheet& s, fw::test::ScriptedInteraction&) {
@@ -653,6 +715,47 @@ const Row kEditedRows[] = {
                  return "interleaving " + box->currentText().toStdString();
              },
              {"k:20,1,1,3,k:6,5,1,100,4,0"}),
+    // The node's first OSPF area removed, on a node whose areas are its own.
+    [] {
+        Row row = EditedBy("OspfAreaRemoved", "demo", [](CapwFrameWnd& f) { f.Execute(32219); },
+                           [](fw::PropertySheet& s, fw::test::ScriptedInteraction&) {
+                               auto* page = tesktest::ActivePage<OrvueOSPF>(s);
+                               CfgCtrlOSPFArea* areas = page ? page->Areas() : nullptr;
+                               if (!areas || areas->GetItemCount() == 0) return std::string();
+                               const int before = areas->GetItemCount();
+                               areas->SelectRows({0});
+                               page->OnRemoveArea();  // the question answered yes
+                               return areas->GetItemCount() < before ? std::string("first OSPF area removed") : std::string();
+                           });
+        row.prepare = [](sim::SimNode& n) {
+            n.setValue("sim:ospf", "A;1;0.0.0.3;1\nA;2;0.0.0.5;2\nR;2;1;10.5.0.0;255.255.0.0;1\n");
+        };
+        return row;
+    }(),
+    VlanModified("VlanModified"),
+    VlanModified("VlanModifiedAddFails", "k:6,200,20,3,3,2"),
+    // The AUX plug-in's fast channel put in another interface mode, on a node that holds AUX connections.
+    [] {
+        Row row = EditedBy("AuxFastChannelMode", "pelta_aux", [](CapwFrameWnd& f) { Settings(f, 2); },
+             [](fw::PropertySheet& s, fw::test::ScriptedInteraction&) {
+                 CAUXSPageFastSlow* page = nullptr;
+                 for (int i = 0; i < s.pageCount() && !page; ++i)
+                     if (s.page(i)->title() == "Fast channel") {
+                         s.setActivePage(i);
+                         page = dynamic_cast<CAUXSPageFastSlow*>(s.page(i));
+                     }
+                 auto* mode = page ? page->control<QComboBox>(321) : nullptr;
+                 if (!mode || !mode->isEnabled() || mode->count() < 2 || mode->currentIndex() < 0) return std::string();
+                 mode->setCurrentIndex(mode->currentIndex() == 0 ? 1 : 0);
+                 return "fast channel mode " + mode->currentText().toStdString();
+             });
+        row.prepare = [](sim::SimNode& n) {
+            n.setValue("sim:auxpi", "17;3;0\n17;5;4\n");
+            n.setValue("sim:auxfs:1", "17;1;16;81\n");
+            n.setValue("sim:auxfs:2", "17;2;16;82\n");
+        };
+        return row;
+    }(),
 };
 
 std::string RowName(const ::testing::TestParamInfo<Row>& i) {

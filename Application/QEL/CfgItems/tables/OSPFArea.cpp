@@ -433,6 +433,12 @@ long CCfgOSPFArea::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int u
         }
     }
     m_removals = stillPending;
+    // A read after a removal or add whose answer did not come (a Cancel, a lost answer) that fails in
+    // turn (a Cancel keeps it from being sent) ends the send: the user hears that the node may hold
+    // the change, not that nothing was sent.
+    const auto endedBy = [&outcome](long r) {
+        return outcome.result < 0 && !notCarriedOut(outcome.result) ? outcome.result : r;
+    };
 
     // Areas of a node file: the ones the node holds already are taken as its own, with their
     // ranges, and not added again.
@@ -441,7 +447,7 @@ long CCfgOSPFArea::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int u
         if (!area->m_onNode) fresh.push_back(area);
     if (!fresh.empty() && (!(m_dwStatus & CFG_STATUS_READ) || RowsNotRead())) {
         const long r = adoptNodeAreas(link);
-        if (r < 0) return r;
+        if (r < 0) return endedBy(r);
     }
 
     // 2. New areas; an area the node took is not sent again.
@@ -464,7 +470,7 @@ long CCfgOSPFArea::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int u
     // 3. The node's indexes of the areas; a type the node lists is confirmed.
     std::vector<OSPFAreaItem*> nodeAreas;
     const long listed = readAreaList(link, nodeAreas);
-    if (listed < 0) return listed;
+    if (listed < 0) return endedBy(listed);
     for (auto* area : m_areas) {
         for (const auto* n : nodeAreas) {
             if (n->m_areaId != area->m_areaId) continue;
