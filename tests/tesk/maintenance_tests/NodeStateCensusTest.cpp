@@ -218,6 +218,27 @@ const StateKind kFarLoop{
     sendCensusLoop, shownCensusLoop, {},
 };
 
+// A far node's loop behind another radio of a node with four hops (page: the radio's page); every
+// far node holds its first tributary loop off.
+StateKind farHopLoop(const char* name, const char* profile, int page) {
+    return {
+        name,
+        profile,
+        15,
+        [page](NodeStateCensus& t) { return openCensusLoops(t, page, firstFarTributary, nullptr); },
+        sendCensusLoop,
+        shownCensusLoop,
+        [](NodeStateCensus& t) {
+            for (int hop = 1; hop <= 4; ++hop)
+                if (sim::SimNode* far = t.link.node().farNode(hop)) far->setValue("k:5,2,48,0", "1", 1);
+        },
+    };
+}
+
+const StateKind kThirdHopLoop = farHopLoop("ThirdHopFarLoop", "far_hops", 1);
+const StateKind kSecondFamilyHopLoop = farHopLoop("SecondFamilyHopFarLoop", "far_hops", 4);
+const StateKind kTreskFarLoop = farHopLoop("TreskFarLoop", "tresk_hops", 2);
+
 // The forced-controls window on the page at place (1 the first indoor unit's), as the node holds it;
 // the control the case uses is the page's box (0 on an indoor unit's page: the Tarvex 1 LED).
 bool openCensusForcedControls(NodeStateCensus& t, int box, int place = 1) {
@@ -487,7 +508,10 @@ const StateKind* const kStates[] = {&kLoop,
                                     &kForcedProtectedRx,
                                     &kForcedActiveIndoorUnit,
                                     &kTreskForcedLed,
-                                    &kSecondUnitMeasurementSignal};
+                                    &kSecondUnitMeasurementSignal,
+                                    &kThirdHopLoop,
+                                    &kSecondFamilyHopLoop,
+                                    &kTreskFarLoop};
 const Road* const kRoads[] = {&kCloseBox, &kDisconnect, &kExit, &kEquipmentWindow, &kLinkLossAndReturn};
 
 TEST_P(NodeStateCensus, TheNodeKeepsOnlyWhatTheUserKept) {
