@@ -29,6 +29,7 @@
 #include "maintenance-tests/MeasureWindow.h"
 #include "maintenance-tests/TestSheet.h"
 #include "node-settings/OscCalibration.h"
+#include "node-settings/RestartPages.h"
 #include "nodesim/src/SimNode.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/equipment/EquipmentView.h"
@@ -490,6 +491,15 @@ const Road kLinkLossAndReturn{"LinkLossAndReturn", [](NodeStateCensus& t) {
                                   t.closeTheWindow();
                               }};
 
+// The roads that close the node's windows before they change the node: a unit restart's questions,
+// Send Install All, the read after a software activation.
+const Road kUnitRestart{"UnitRestart", [](NodeStateCensus& t) {
+                            EXPECT_EQ(tesk::AgreeToUnitRestart(&t.frame()), 0);
+                        }};
+const Road kSendInstallAll{"SendInstallAll", [](NodeStateCensus& t) { t.frame().SendInstallAll(false, true); }};
+const Road kReadAfterActivation{"ReadAfterSoftwareActivation",
+                                [](NodeStateCensus& t) { t.frame().OnRefreshAfterActivatedSw(1, 0); }};
+
 const StateKind* const kStates[] = {&kLoop,
                                     &kRadioLoop,
                                     &kSecondFamilyRadioLoop,
@@ -512,7 +522,9 @@ const StateKind* const kStates[] = {&kLoop,
                                     &kThirdHopLoop,
                                     &kSecondFamilyHopLoop,
                                     &kTreskFarLoop};
-const Road* const kRoads[] = {&kCloseBox, &kDisconnect, &kExit, &kEquipmentWindow, &kLinkLossAndReturn};
+const Road* const kRoads[] = {&kCloseBox,          &kDisconnect,    &kExit,
+                              &kEquipmentWindow,   &kLinkLossAndReturn, &kUnitRestart,
+                              &kSendInstallAll,    &kReadAfterActivation};
 
 TEST_P(NodeStateCensus, TheNodeKeepsOnlyWhatTheUserKept) {
     const CensusCase& c = GetParam();
