@@ -701,6 +701,7 @@ CTestingForceView::~CTestingForceView() {
 }
 
 void CTestingForceView::LeaveModel() {
+    m_bLeftModel = true;
     m_core.RemoveAllLists();
     m_engine.RestoreAll();
 }
@@ -848,6 +849,8 @@ std::intptr_t CTestingForceView::OnCoreNotification(std::uintptr_t wParam, std::
 std::intptr_t CTestingForceView::OnScanStatus(std::uintptr_t, std::intptr_t lParam) {
     if (CTestingForcePage* p = ActivePage(); p && p->GetList() == lParam)
         WhenNoRun(this, [this, lParam] {
+            // The window closed while a run held the redisplay: its items may be gone with the model.
+            if (m_bLeftModel) return;
             if (CTestingForcePage* a = ActivePage(); a && a->GetList() == lParam) a->RedisplayKeepingUnsent();
             ShowUnsentMarks();
         });

@@ -211,4 +211,5 @@ private:
     bool m_bSingleIU = false;
     fw::MessagePort* m_pPort;
     CForcedHere m_forcedHere;
+    bool m_bLeftModel = false;  // the document closed: no item is touched any more
 };

@@ -717,6 +717,7 @@ CTestingInternalView::~CTestingInternalView() {
 }
 
 void CTestingInternalView::LeaveModel() {
+    m_bLeftModel = true;
     m_core.RemoveAllLists();
     m_read.RestoreAll();
 }
@@ -959,6 +960,8 @@ std::intptr_t CTestingInternalView::OnCoreNotification(std::uintptr_t wParam, st
 std::intptr_t CTestingInternalView::OnScanStatus(std::uintptr_t, std::intptr_t lParam) {
     if (CTestingInternalPageIU* p = ActivePage(); p && p->GetList() == lParam)
         WhenNoRun(this, [this, lParam] {
+            // The window closed while a run held the redisplay: its items may be gone with the model.
+            if (m_bLeftModel) return;
             if (CTestingInternalPageIU* a = ActivePage(); a && a->GetList() == lParam)
                 a->Redisplay(false, true);
             ShowUnsentMarks();

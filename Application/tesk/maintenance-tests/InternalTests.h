@@ -195,6 +195,7 @@ private:
     CTstCore m_send;
     bool m_bLastWasSend = false;
     bool m_bSingleIU = false;
+    bool m_bLeftModel = false;  // the document closed: no item is touched any more
     fw::MessagePort* m_pPort;
     std::set<const CCfgObject*> m_onHere;  // colours and tests this window sent on, not sent off since
     // Sent with no answer since the node last confirmed a setting of theirs: maybe on, whatever the

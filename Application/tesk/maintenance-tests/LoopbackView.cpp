@@ -531,6 +531,8 @@ std::intptr_t CTstLoopbackView::OnScanStatus(std::uintptr_t wParam, std::intptr_
     // (a refresh, a send) holds the model while it waits on the node, so the page shows after it.
     if (CTstLoopbackPropPage* page = ActivePage(); page && page->GetContainer() == lParam)
         WhenNoRun(this, [this, lParam] {
+            // The window closed while a run held the redisplay: its items may be gone with the model.
+            if (m_bLeft) return;
             if (CTstLoopbackPropPage* p = ActivePage(); p && p->GetContainer() == lParam) {
                 p->RefreshButtons();
                 ShowPageState(p);

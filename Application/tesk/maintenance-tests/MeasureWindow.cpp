@@ -351,6 +351,8 @@ CTestingMeasureView::CTestingMeasureView(CTeskApp* app) : m_pApp(app) {
         auto active = [this] { return dynamic_cast<CTestingMeasInterfacePage*>(m_pSheet->currentWidget()); };
         if (CTestingMeasInterfacePage* p = active(); p && p->GetList() == l)
             WhenNoRun(this, [this, active, l] {
+                // The window closed while a run held the redisplay: its items may be gone with the model.
+                if (m_bLeftModel) return;
                 if (CTestingMeasInterfacePage* a = active(); a && a->GetList() == l) a->Redisplay(true);
                 ShowUnsentMarks();
             });

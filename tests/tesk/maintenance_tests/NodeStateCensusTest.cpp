@@ -29,6 +29,7 @@
 #include "maintenance-tests/MeasureWindow.h"
 #include "maintenance-tests/TestSheet.h"
 #include "node-settings/OscCalibration.h"
+#include "node-settings/RestartPages.h"
 #include "nodesim/src/SimNode.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/equipment/EquipmentView.h"
@@ -110,9 +111,11 @@ public:
     int loopPage = 0;
     CTstLoopButton* tributary = nullptr;
     CTestingForceView* forced = nullptr;
+    int forcedPlace = 1;
     QComboBox* led = nullptr;
     CTestingInternalView* internal = nullptr;
     CTestingMeasureView* measure = nullptr;
+    int measurePage = 0;
 };
 
 // ---- the states
@@ -216,21 +219,84 @@ const StateKind kFarLoop{
     sendCensusLoop, shownCensusLoop, {},
 };
 
-// The forced-controls window on the first indoor unit's page, as the node holds it; the control the
-// case uses is the page's box (0 the Tarvex 1 LED).
-bool openCensusForcedControls(NodeStateCensus& t, int box) {
+// A far node's loop behind another radio of a node with four hops (page: the radio's page); every
+// far node holds its first tributary loop off.
+StateKind farHopLoop(const char* name, const char* profile, int page) {
+    return {
+        name,
+        profile,
+        15,
+        [page](NodeStateCensus& t) { return openCensusLoops(t, page, firstFarTributary, nullptr); },
+        sendCensusLoop,
+        shownCensusLoop,
+        [](NodeStateCensus& t) {
+            for (int hop = 1; hop <= 4; ++hop)
+                if (sim::SimNode* far = t.link.node().farNode(hop)) far->setValue("k:5,2,48,0", "1", 1);
+        },
+    };
+}
+
+const StateKind kThirdHopLoop = farHopLoop("ThirdHopFarLoop", "far_hops", 1);
+const StateKind kSecondFamilyHopLoop = farHopLoop("SecondFamilyHopFarLoop", "far_hops", 4);
+const StateKind kTreskFarLoop = farHopLoop("TreskFarLoop", "tresk_hops", 2);
+
+// The forced-controls window on the page at place (1 the first indoor unit's), as the node holds it;
+// the control the case uses is the page's box (0 on an indoor unit's page: the Tarvex 1 LED).
+bool openCensusForcedControls(NodeStateCensus& t, int box, int place = 1) {
     t.frame().Execute(32123);
     t.forced = dynamic_cast<CTestingForceView*>(t.frame().GetViewSlot(kForcedControlsWindow));
-    if (!t.forced) return false;
+    if (!t.forced || !t.forced->Page(place) || t.forced->Sheet()->indexOf(t.forced->Page(place)) < 0) return false;
     // Only the window's sends meet the node's faults, whatever the machine's speed: no scan.
     t.forced->SetScanInterval(-1);
-    t.forced->Sheet()->setCurrentIndex(1);
+    t.forced->Sheet()->setCurrentIndex(t.forced->Sheet()->indexOf(t.forced->Page(place)));
     t.forced->OnRefresh();
     t.forced->ActivePage()->Redisplay();
-    const QList<QComboBox*> combos = t.forced->Page(1)->findChildren<QComboBox*>();
+    t.forcedPlace = place;
+    const QList<QComboBox*> combos = t.forced->Page(place)->findChildren<QComboBox*>();
     t.led = box < combos.size() ? combos[box] : nullptr;
-    return t.led != nullptr;
+    return t.led != nullptr && t.led->isEnabled();
 }
+
+// Another control of the forced-controls window: the page at place, its box-th list, from the
+// normal state the node holds to on; shown is how the window's offer names it after the page.
+StateKind forcedControl(const char* name, const char* profile, int place, int box, int on, int normal,
+                        const char* shown, std::function<void(NodeStateCensus&)> prepare = {}) {
+    return {
+        name,
+        profile,
+        kForcedControlsWindow,
+        [place, box, normal](NodeStateCensus& t) {
+            return openCensusForcedControls(t, box, place) && t.led->currentData().toInt() == normal;
+        },
+        [on, normal](NodeStateCensus& t, bool set) {
+            ASSERT_TRUE(SelectComboData(t.led, set ? on : normal));
+            t.forced->SendChanges(false);
+        },
+        [shown](NodeStateCensus& t) { return t.forced->Page(t.forcedPlace)->Title() + ": " + shown; },
+        std::move(prepare),
+    };
+}
+
+// An outdoor unit's transmitter switched off, on its own page.
+const StateKind kForcedTransmitterOff =
+    forcedControl("ForcedTransmitterOff", "demo", 5, 0, 2, 1, "ZentriVantor TX mute");
+// A Tarvex plug-in unit's LED.
+const StateKind kForcedPlugInLed = forcedControl("ForcedPlugInLed", "pelta_single", 3, 0, 2, 1, "Tarvex 3 LED");
+// A protected node's receiver forced onto one outdoor unit, and its active indoor unit forced.
+const StateKind kForcedProtectedRx =
+    forcedControl("ForcedProtectedRx", "pelta_protected", 0, 0, 2, 1, "OU RX", [](NodeStateCensus& t) {
+        familytest::PeltaLayout(t.link.node(), true);
+        familytest::KnownVersions(t.link.node());
+        t.link.node().setRights(true);
+    });
+const StateKind kForcedActiveIndoorUnit =
+    forcedControl("ForcedActiveIndoorUnit", "pelta_protected", 0, 2, 3, 1, "Active", [](NodeStateCensus& t) {
+        familytest::PeltaLayout(t.link.node(), true);
+        familytest::KnownVersions(t.link.node());
+        t.link.node().setRights(true);
+    });
+// A single indoor unit's LED.
+const StateKind kTreskForcedLed = forcedControl("TreskForcedLed", "tresk_single", 1, 0, 2, 1, "Tarvex 1 LED");
 
 const StateKind kForcedLed{
     "ForcedControl", "pelta_single", kForcedControlsWindow,
@@ -319,34 +385,41 @@ const StateKind kInternalTest{
     {},
 };
 
-// The signal on the first indoor unit's measurement-point connector (sourceKey: its read on the node):
-// 2M PRBS, on a node whose connector carries none.
-StateKind measurementSignal(const char* name, const char* profile, const char* sourceKey) {
+// The signal on an indoor unit's measurement-point connector (page 0 the first indoor unit's, 1 the
+// second's; sourceKey: its read on the node, of unit): 2M PRBS, on a node whose connector carries none.
+StateKind measurementSignal(const char* name, const char* profile, const char* sourceKey, int page = 0,
+                            int unit = 1, std::function<void(NodeStateCensus&)> prepare = {}) {
     return {
         name,
         profile,
         kMeasurementInterfaceWindow,
-        [](NodeStateCensus& t) {
+        [page](NodeStateCensus& t) {
             t.frame().Execute(32124);
             t.measure =
                 dynamic_cast<CTestingMeasureView*>(t.frame().GetViewSlot(kMeasurementInterfaceWindow));
-            if (!t.measure || !t.measure->Page(0)) return false;
+            if (!t.measure || !t.measure->Page(page)) return false;
             // Only the window's sends meet the node's faults, whatever the machine's speed: no scan.
             t.measure->SetScanInterval(-1);
+            t.measure->Sheet()->setCurrentWidget(t.measure->Page(page));
+            t.measurePage = page;
             t.measure->OnRefresh();
-            t.measure->Page(0)->Redisplay();
-            return t.measure->Page(0)->Signal()->currentData().toInt() == 99;
+            t.measure->Page(page)->Redisplay();
+            return t.measure->Page(page)->Signal()->currentData().toInt() == 99;
         },
         [](NodeStateCensus& t, bool on) {
-            CTestingMeasInterfacePage* a = t.measure->Page(0);
+            CTestingMeasInterfacePage* a = t.measure->Page(t.measurePage);
             ASSERT_TRUE(SelectComboData(a->Signal(), on ? 3 : 99));
             a->OnSignalChanged();
             t.measure->SendChanges(false);
         },
         [](NodeStateCensus& t) {
-            return std::string(t.measure->Page(0)->Title()) + ": " + t.measure->Page(0)->Item()->GetName();
+            CTestingMeasInterfacePage* a = t.measure->Page(t.measurePage);
+            return std::string(a->Title()) + ": " + a->Item()->GetName();
         },
-        [sourceKey](NodeStateCensus& t) { t.link.node().setValue(sourceKey, "99", 1); },
+        [sourceKey, unit, prepare](NodeStateCensus& t) {
+            if (prepare) prepare(t);
+            t.link.node().setValue(sourceKey, "99", unit);
+        },
     };
 }
 
@@ -355,6 +428,13 @@ const StateKind kMeasurementSignal =
 // A single indoor unit: the connector's own sub-block.
 const StateKind kTreskMeasurementSignal =
     measurementSignal("TreskMeasurementSignal", "tresk_hops", "k:5,5,7,200,1,0");
+// The second indoor unit of a protected node, on its own page.
+const StateKind kSecondUnitMeasurementSignal = measurementSignal(
+    "SecondIndoorUnitMeasurementSignal", "pelta_protected", "k:5,5,8,200,1,0", 1, 5, [](NodeStateCensus& t) {
+        familytest::PeltaLayout(t.link.node(), true);
+        familytest::KnownVersions(t.link.node());
+        t.link.node().setRights(true);
+    });
 
 // Both indoor units of a protected node with a TORM plug-in unit: one TORM page, the loop of its
 // first ethernet port toward the interface.
@@ -411,6 +491,15 @@ const Road kLinkLossAndReturn{"LinkLossAndReturn", [](NodeStateCensus& t) {
                                   t.closeTheWindow();
                               }};
 
+// The roads that close the node's windows before they change the node: a unit restart's questions,
+// Send Install All, the read after a software activation.
+const Road kUnitRestart{"UnitRestart", [](NodeStateCensus& t) {
+                            EXPECT_EQ(tesk::AgreeToUnitRestart(&t.frame()), 0);
+                        }};
+const Road kSendInstallAll{"SendInstallAll", [](NodeStateCensus& t) { t.frame().SendInstallAll(false, true); }};
+const Road kReadAfterActivation{"ReadAfterSoftwareActivation",
+                                [](NodeStateCensus& t) { t.frame().OnRefreshAfterActivatedSw(1, 0); }};
+
 const StateKind* const kStates[] = {&kLoop,
                                     &kRadioLoop,
                                     &kSecondFamilyRadioLoop,
@@ -423,8 +512,19 @@ const StateKind* const kStates[] = {&kLoop,
                                     &kProtectedHopLoop,
                                     &kMeasurementSignal,
                                     &kTreskLed,
-                                    &kTreskMeasurementSignal};
-const Road* const kRoads[] = {&kCloseBox, &kDisconnect, &kExit, &kEquipmentWindow, &kLinkLossAndReturn};
+                                    &kTreskMeasurementSignal,
+                                    &kForcedTransmitterOff,
+                                    &kForcedPlugInLed,
+                                    &kForcedProtectedRx,
+                                    &kForcedActiveIndoorUnit,
+                                    &kTreskForcedLed,
+                                    &kSecondUnitMeasurementSignal,
+                                    &kThirdHopLoop,
+                                    &kSecondFamilyHopLoop,
+                                    &kTreskFarLoop};
+const Road* const kRoads[] = {&kCloseBox,          &kDisconnect,    &kExit,
+                              &kEquipmentWindow,   &kLinkLossAndReturn, &kUnitRestart,
+                              &kSendInstallAll,    &kReadAfterActivation};
 
 TEST_P(NodeStateCensus, TheNodeKeepsOnlyWhatTheUserKept) {
     const CensusCase& c = GetParam();

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "radio-hop/RadioKit.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "support/sim/NodeStateCensus.h"
 #include "tesk/CancelWhenOffered.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
@@ -353,6 +355,60 @@ TEST_P(OperatingRadio, CancelAfterSetChannelReturnsTheRadioToItsMode) {
 INSTANTIATE_TEST_SUITE_P(Cases, OperatingRadio,
                          ::testing::Values(RestoreCase{"Returned", false, "0"},
                                            RestoreCase{"Refused", true, "1"}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Every road that ends the sheet of a transmitting radio leaves it transmitting: after Set Channel's
+// noise measurement without a channel taken (OK, the close box), and after a change OK sends receiving
+// only (the interleaving). The node holds afterwards no state it did not hold before.
+struct LeavingRoad {
+    const char* name;
+    void (*act)(CCfgPropertySheet& s, CPolviOU1BPage1& page);
+};
+
+void setChannelCancelled(CPolviOU1BPage1& page) {
+    tesktest::ModalWatch<radiohop::CPolviManualChannel> choose([](radiohop::CPolviManualChannel& d) { d.reject(); });
+    page.OnSetChannel();
+    EXPECT_EQ(choose.count(), 1);
+}
+
+const LeavingRoad kLeavingRoads[] = {
+    {"SetChannelCancelledThenOk",
+     [](CCfgPropertySheet& s, CPolviOU1BPage1& page) {
+         setChannelCancelled(page);
+         s.pressButton(fw::IdOk);
+     }},
+    {"SetChannelCancelledThenCloseBox",
+     [](CCfgPropertySheet& s, CPolviOU1BPage1& page) {
+         setChannelCancelled(page);
+         s.close();
+     }},
+    {"InterleaveChangedThenOk",
+     [](CCfgPropertySheet& s, CPolviOU1BPage1& page) {
+         auto* il = page.control<QComboBox>(CPolviOU1BPage1::kInterleave);
+         il->setCurrentIndex(il->currentIndex() == 0 ? 1 : 0);
+         s.pressButton(fw::IdOk);
+     }},
+};
+
+class TransmittingRadio : public PolviRadioFlow, public ::testing::WithParamInterface<LeavingRoad> {
+    void prepare(sim::SimNode& n) override { n.setValue("k:5,200,3,0", "0", kPolvi); }
+};
+
+TEST_P(TransmittingRadio, IsLeftTransmittingByEveryRoadOutOfTheSheet) {
+    std::vector<std::string> texts;
+    answerYesNoting(texts);
+    const std::set<std::string> before = censustest::heldStates(link.node());
+    openRadio([&](CCfgPropertySheet& s) {
+        auto* page = find<CPolviOU1BPage1>(s);
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(page->RadioState(), 0u);
+        GetParam().act(s, *page);
+    });
+    EXPECT_EQ(value("k:5,200,3,0"), "0") << ::testing::PrintToString(texts);
+    EXPECT_EQ(censustest::heldStates(link.node()), before) << censustest::listed(censustest::heldStates(link.node()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, TransmittingRadio, ::testing::ValuesIn(kLeavingRoads),
                          [](const auto& i) { return std::string(i.param.name); });
 
 // The radio does not answer the write that returns it to its mode: the wait has a working Cancel,

@@ -22,6 +22,7 @@
 #include "maintenance-tests/InternalTests.h"
 #include "maintenance-tests/LoopbackView.h"
 #include "maintenance-tests/LoopbackWindow.h"
+#include "maintenance-tests/MeasureWindow.h"
 #include "maintenance-tests/TestSheet.h"
 #include "maintenance-tests/TestWindowFrame.h"
 #include "node-settings/RestartPages.h"
@@ -106,6 +107,24 @@ bool testRunning(CapwFrameWnd& frame, sim::SimNode& node, std::string& key, std:
     key = "k:9,5,9,200,0";
     value = node.value(key, 1).value_or("0");
     return value != "0";
+}
+
+bool signalSent(CapwFrameWnd& frame, sim::SimNode& node, std::string& key, std::string& value) {
+    for (int unit : {0, 1}) node.setValue("k:6,1,2,1,0", "10000000", unit);  // no timeout in the test
+    key = "k:5,5,8,200,1,0";
+    node.setValue(key, "99", 1);
+    frame.Execute(32124);
+    auto* view = dynamic_cast<CTestingMeasureView*>(frame.GetViewSlot(kMeasurementInterfaceWindow));
+    if (!view || !view->Page(0)) return false;
+    view->SetScanInterval(-1);
+    view->OnRefresh();
+    view->Page(0)->Redisplay();
+    if (!SelectComboData(view->Page(0)->Signal(), 3)) return false;
+    view->Page(0)->OnSignalChanged();
+    if (view->SendChanges(false) < 0) return false;
+    QCoreApplication::sendPostedEvents();
+    value = node.value(key, 1).value_or("");
+    return value == "3";
 }
 
 bool removalUnsent(CapwFrameWnd& frame, sim::SimNode& node, std::string& key, std::string& value) {
@@ -198,6 +217,8 @@ const Window kWindows[] = {
     {"LoopbacksWithALoopSent", "pelta_single", 15, loopSent, nullptr, nullptr},
     {"ForcedControlsWithAForcedLed", "pelta_single", kForcedControlsWindow, ledForced, nullptr, nullptr},
     {"InternalTestsWithATestOn", "pelta_single", kInternalTestsWindow, testRunning, nullptr, nullptr},
+    {"MeasurementInterfaceWithASignalSent", "pelta_single", kMeasurementInterfaceWindow, signalSent, nullptr,
+     nullptr},
     {"CrossConnectionsWithAnUnsentRemoval", "demo", 16, removalUnsent, nullptr, nullptr},
     {"ScriptWithAnUnsavedChange", "demo", 4, scriptChanged, nullptr, scriptIntact},
     {"ScriptRunning", "demo", 4, scriptRunning, "The script is running.", stillRunning},
@@ -410,6 +431,12 @@ bool unsentChoice(CapwFrameWnd& frame, int kind) {
         const QList<QComboBox*> leds = view ? view->Page(1)->findChildren<QComboBox*>() : QList<QComboBox*>{};
         return leds.size() > 1 && SelectComboData(leds[1], 2) && view->IsAnyPageModified();
     }
+    if (kind == kMeasurementInterfaceWindow) {
+        auto* view = dynamic_cast<CTestingMeasureView*>(frame.GetViewSlot(kMeasurementInterfaceWindow));
+        if (!view || !view->Page(0) || !SelectComboData(view->Page(0)->Signal(), 4)) return false;
+        view->Page(0)->OnSignalChanged();
+        return view->IsAnyPageModified();
+    }
     // The test left running, and an LED colour chosen on the same unit.
     auto* view = dynamic_cast<CTestingInternalView*>(frame.GetViewSlot(kInternalTestsWindow));
     if (!view || view->PageCount() < 1 || !view->Page(0)->Radio(2)) return false;
@@ -461,7 +488,7 @@ const Road kClosingRoads[] = {
     kRoads[1],
     kRoads[2],
     {"TheWindowsCloseBox", [](CapwFrameWnd& f, CApwConnection&, CTeskApp&) {
-         for (int kind : {15, int(kForcedControlsWindow), int(kInternalTestsWindow)})
+         for (int kind : {15, int(kForcedControlsWindow), int(kInternalTestsWindow), int(kMeasurementInterfaceWindow)})
              if (CapwDocument* d = f.GetDocumentSlot(kind)) d->GetFrame()->close();
      }},
 };
