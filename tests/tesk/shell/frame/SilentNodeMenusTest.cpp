@@ -1,12 +1,13 @@
 // With the equipment window's status poller stuck on a silent node (the model lock taken, the node
 // not answering for many seconds), the UI thread never waits for it: every menu command's enable
 // check, every window the menus open, closing the equipment window, Disconnect and Exit each go
-// on at once. A bound of 100 ms tells "waited for the node" (each try of a command waits 500 ms
+// on at once. A bound of half a try tells "waited for the node" (each try of a command waits 500 ms
 // here) from "worked": it counts only the time the UI thread was blocked, not its own work nor its
 // wait for a processor on a loaded machine (nor that of the thread it waits for). A thread it stops
 // gives its wait on the node up within the link's 10 ms cancel slice, but then finishes its step:
-// a few milliseconds in the shipped build, yet under the sanitizers on a loaded machine that step
-// alone has taken 250 ms, so there the bound is 400 ms.
+// a few milliseconds in the shipped build, yet on a heavily loaded machine a join of such a thread
+// has taken 160 ms (a CI run beside other builds), and under the sanitizers that step alone has
+// taken 250 ms, so there the bound is 400 ms.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -86,7 +87,7 @@ namespace {
 #ifdef VM_SNM_SANITIZED
 constexpr double kWaitedMs = 400.0;
 #else
-constexpr double kWaitedMs = 100.0;
+constexpr double kWaitedMs = 250.0;
 #endif
 
 // Notes the longest time the UI thread spent blocked (neither working nor waiting for a
