@@ -1364,7 +1364,18 @@ TEST_P(SwmSilentOperation, ItsStopEndsTheWaitAndReadsAsAStopAndLeftAloneItSaysTh
     pick(*w, {row(*w, 1, c.task && !c.image ? "0" : "1")});
     const auto copyDlg = tickCopyTarget("IUA:ORVU 19 - bank 1");
     c.run(*w);
-    ASSERT_TRUE(waitFor([&] { return sent(c.silenced, 0); })) << stateOf(*w);
+    // A wait that never ended says where the operation stood, what the user was told and what went
+    // over the link.
+    auto story = [&] {
+        std::string told;
+        for (const auto& m : ui.messages()) told += m.text + "\n";
+        const std::string after = log.all().substr(logAt);
+        const auto& tasks = w->Logic().Tasks();
+        return stateOf(*w) + ", task " + (tasks.empty() ? std::string("none") : tasks[0].item->GetTaskStatus()) +
+               "\ntold:\n" + told + "link:\n" +
+               (after.size() > 4000 ? "..." + after.substr(after.size() - 4000) : after);
+    };
+    ASSERT_TRUE(waitFor([&] { return sent(c.silenced, 0); })) << story();
     auto status = [&] { return w->Logic().Tasks().empty() ? std::string() : w->Logic().Tasks()[0].item->GetTaskStatus(); };
     if (c.stop) {
         if (c.task) {
@@ -1375,10 +1386,10 @@ TEST_P(SwmSilentOperation, ItsStopEndsTheWaitAndReadsAsAStopAndLeftAloneItSaysTh
             w->TasksList()->topLevelItem(0)->setSelected(true);
         }
         w->UpdateCommandStates();
-        ASSERT_TRUE(w->Button(swmcmd::kStop)->isEnabled()) << stateOf(*w);
+        ASSERT_TRUE(w->Button(swmcmd::kStop)->isEnabled()) << story();
         const std::size_t atStop = link.node().received().size();
         w->Button(swmcmd::kStop)->click();
-        ASSERT_TRUE(waitFor([&] { return idle(*w); })) << stateOf(*w);
+        ASSERT_TRUE(waitFor([&] { return idle(*w); })) << story();
         // The wait ended on the Stop, and nothing more of the operation went out (the equipment window's
         // status rounds go on meanwhile).
         const std::string after = log.all().substr(logAt);
@@ -1395,7 +1406,7 @@ TEST_P(SwmSilentOperation, ItsStopEndsTheWaitAndReadsAsAStopAndLeftAloneItSaysTh
             EXPECT_NE(told.find("stopped by the user"), std::string::npos) << told;
         }
     } else {
-        ASSERT_TRUE(waitFor([&] { return idle(*w) && (!c.task || status() != swmtext::kWorking); })) << stateOf(*w);
+        ASSERT_TRUE(waitFor([&] { return idle(*w) && (!c.task || status() != swmtext::kWorking); })) << story();
         std::string told;
         for (const auto& m : ui.messages()) told += m.text + "\n";
         EXPECT_NE(told.find("the node did not answer"), std::string::npos) << told;
