@@ -1173,6 +1173,13 @@ public:
         ASSERT_NE(w, nullptr);
     }
     std::size_t logAt = 0;
+    // For a wait that never ended: what the user was told and the link's log from logFrom on.
+    std::string toldAndLink(std::size_t logFrom) {
+        std::string told;
+        for (const auto& m : ui.messages()) told += m.text + "\n";
+        const std::string after = log.all().substr(logFrom);
+        return "\ntold:\n" + told + "link:\n" + (after.size() > 4000 ? "..." + after.substr(after.size() - 4000) : after);
+    }
     CapwChildFrame* frameOf(CSwmWindow& w) {
         for (QWidget* p = &w; p; p = p->parentWidget())
             if (auto* f = dynamic_cast<CapwChildFrame*>(p)) return f;
@@ -1341,8 +1348,9 @@ TEST_P(SwmSilentOperation, ItsStopEndsTheWaitAndReadsAsAStopAndLeftAloneItSaysTh
     }
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());
+    const std::size_t openedAt = log.all().size();
     CSwmWindow* w = Open();
-    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w, nullptr) << toldAndLink(openedAt);
     ui.clear();
     ui.onMessage([](const fw::MessageRequest& r) {
         return (r.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
@@ -1367,13 +1375,9 @@ TEST_P(SwmSilentOperation, ItsStopEndsTheWaitAndReadsAsAStopAndLeftAloneItSaysTh
     // A wait that never ended says where the operation stood, what the user was told and what went
     // over the link.
     auto story = [&] {
-        std::string told;
-        for (const auto& m : ui.messages()) told += m.text + "\n";
-        const std::string after = log.all().substr(logAt);
         const auto& tasks = w->Logic().Tasks();
         return stateOf(*w) + ", task " + (tasks.empty() ? std::string("none") : tasks[0].item->GetTaskStatus()) +
-               "\ntold:\n" + told + "link:\n" +
-               (after.size() > 4000 ? "..." + after.substr(after.size() - 4000) : after);
+               toldAndLink(logAt);
     };
     ASSERT_TRUE(waitFor([&] { return sent(c.silenced, 0); })) << story();
     auto status = [&] { return w->Logic().Tasks().empty() ? std::string() : w->Logic().Tasks()[0].item->GetTaskStatus(); };
