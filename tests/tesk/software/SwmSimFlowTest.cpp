@@ -1173,6 +1173,13 @@ public:
         ASSERT_NE(w, nullptr);
     }
     std::size_t logAt = 0;
+    // For a wait that never ended: what the user was told and the link's log from logFrom on.
+    std::string toldAndLink(std::size_t logFrom) {
+        std::string told;
+        for (const auto& m : ui.messages()) told += m.text + "\n";
+        const std::string after = log.all().substr(logFrom);
+        return "\ntold:\n" + told + "link:\n" + (after.size() > 4000 ? "..." + after.substr(after.size() - 4000) : after);
+    }
     CapwChildFrame* frameOf(CSwmWindow& w) {
         for (QWidget* p = &w; p; p = p->parentWidget())
             if (auto* f = dynamic_cast<CapwChildFrame*>(p)) return f;
@@ -1341,8 +1348,9 @@ TEST_P(SwmSilentOperation, ItsStopEndsTheWaitAndReadsAsAStopAndLeftAloneItSaysTh
     }
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());
+    const std::size_t openedAt = log.all().size();
     CSwmWindow* w = Open();
-    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w, nullptr) << toldAndLink(openedAt);
     ui.clear();
     ui.onMessage([](const fw::MessageRequest& r) {
         return (r.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
@@ -1364,7 +1372,14 @@ TEST_P(SwmSilentOperation, ItsStopEndsTheWaitAndReadsAsAStopAndLeftAloneItSaysTh
     pick(*w, {row(*w, 1, c.task && !c.image ? "0" : "1")});
     const auto copyDlg = tickCopyTarget("IUA:ORVU 19 - bank 1");
     c.run(*w);
-    ASSERT_TRUE(waitFor([&] { return sent(c.silenced, 0); })) << stateOf(*w);
+    // A wait that never ended says where the operation stood, what the user was told and what went
+    // over the link.
+    auto story = [&] {
+        const auto& tasks = w->Logic().Tasks();
+        return stateOf(*w) + ", task " + (tasks.empty() ? std::string("none") : tasks[0].item->GetTaskStatus()) +
+               toldAndLink(logAt);
+    };
+    ASSERT_TRUE(waitFor([&] { return sent(c.silenced, 0); })) << story();
     auto status = [&] { return w->Logic().Tasks().empty() ? std::string() : w->Logic().Tasks()[0].item->GetTaskStatus(); };
     if (c.stop) {
         if (c.task) {
@@ -1375,10 +1390,10 @@ TEST_P(SwmSilentOperation, ItsStopEndsTheWaitAndReadsAsAStopAndLeftAloneItSaysTh
             w->TasksList()->topLevelItem(0)->setSelected(true);
         }
         w->UpdateCommandStates();
-        ASSERT_TRUE(w->Button(swmcmd::kStop)->isEnabled()) << stateOf(*w);
+        ASSERT_TRUE(w->Button(swmcmd::kStop)->isEnabled()) << story();
         const std::size_t atStop = link.node().received().size();
         w->Button(swmcmd::kStop)->click();
-        ASSERT_TRUE(waitFor([&] { return idle(*w); })) << stateOf(*w);
+        ASSERT_TRUE(waitFor([&] { return idle(*w); })) << story();
         // The wait ended on the Stop, and nothing more of the operation went out (the equipment window's
         // status rounds go on meanwhile).
         const std::string after = log.all().substr(logAt);
@@ -1395,7 +1410,7 @@ TEST_P(SwmSilentOperation, ItsStopEndsTheWaitAndReadsAsAStopAndLeftAloneItSaysTh
             EXPECT_NE(told.find("stopped by the user"), std::string::npos) << told;
         }
     } else {
-        ASSERT_TRUE(waitFor([&] { return idle(*w) && (!c.task || status() != swmtext::kWorking); })) << stateOf(*w);
+        ASSERT_TRUE(waitFor([&] { return idle(*w) && (!c.task || status() != swmtext::kWorking); })) << story();
         std::string told;
         for (const auto& m : ui.messages()) told += m.text + "\n";
         EXPECT_NE(told.find("the node did not answer"), std::string::npos) << told;
