@@ -201,6 +201,21 @@ TEST(DunmereTransactions, HundredCollidingDrawsGiveMinusOne) {
     EXPECT_EQ(core.Manager().Count(), 1u);
 }
 
+// A window may still take a late report of a stopped transaction by its number: a number freed by a
+// Kill is not handed to the next transaction, which would otherwise have its reports taken as the
+// stopped one's.
+TEST(DunmereTransactions, AFreedNumberIsNotHandedOutAgainSoon) {
+    CDunmere core;
+    std::vector<int> draws{5, 5, 9};
+    std::size_t next = 0;
+    core.Manager().SetRandomSource([&] { return draws[std::min(next++, draws.size() - 1)]; });
+    const long first = core.RegisterErase();
+    ASSERT_EQ(first, 5);
+    EXPECT_EQ(core.Manager().Kill(first), 0);
+    EXPECT_FALSE(core.Manager().IsRegistered(first));
+    EXPECT_EQ(core.RegisterErase(), 9);
+}
+
 TEST(DunmereTransactions, FinishedTransactionRemovesItselfAndKillIsHarmless) {
     Recorder cb;
     CDunmere core(&cb);

@@ -230,7 +230,13 @@ long CSwmTransMngr::Register(std::unique_ptr<CSwmTransaction> t, short unit, CSw
     std::uniform_int_distribution<int> draw(0, 32767);
     for (int i = 0; i < 100; ++i) {
         const auto tid = static_cast<std::uint16_t>(m_random ? m_random() : draw(m_engine));
-        if (m_registry.count(tid)) continue;
+        if (m_registry.count(tid) || m_recent.count(tid)) continue;
+        m_recentOrder.push_back(tid);
+        m_recent.insert(tid);
+        if (m_recentOrder.size() > kRecentTids) {
+            m_recent.erase(m_recentOrder.front());
+            m_recentOrder.pop_front();
+        }
         t->m_tid = tid;
         t->m_unit = unit;
         t->m_callback = callback;

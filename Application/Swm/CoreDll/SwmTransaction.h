@@ -3,12 +3,14 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -196,6 +198,11 @@ private:
     CSwmActiveTransactionInfo m_info;
     std::function<int()> m_random;
     std::mt19937 m_engine;
+    // The numbers handed out last: a window may still take a late report of a stopped transaction by
+    // its number, so a number is not handed out again soon after.
+    static constexpr std::size_t kRecentTids = 1024;
+    std::deque<std::uint16_t> m_recentOrder;
+    std::set<std::uint16_t> m_recent;
     // Transactions out of the registry whose workers may still run.
     std::list<std::unique_ptr<CSwmTransaction>> m_ended;
 };

@@ -418,6 +418,8 @@ void CSwmWindowLogic::OnCoreReport(const SSwmTransactionReport& r) {
             (r.data[0] == swm::kStopNotConfirmed || r.data[0] == swm::kStoppedBeforeStart))
             stopOutcome(r);
         const bool end = r.event == SWM_REPORT_STEP && r.hasData && r.data[0] == -1;
+        // The worker's end is its last report: its number may serve a new transaction after it.
+        if (end) m_stoppedTids.erase(r.tid);
         if (end && r.tid == m_operationStop.tid) {
             endStoppedOperation();
         } else if (end && r.tid == m_taskStop) {
