@@ -9,9 +9,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <set>
+#include <thread>
 #include <unistd.h>
 
 #include "alarms-performance/FmtAlarmWindows.h"
@@ -571,6 +573,34 @@ TEST_F(PmWindows, MonitoringFollowsTheRateEndsWithItsTimeFrameAndStopsOnClose) {
     frame().GetDocumentSlot(8)->OnCloseDocument();
     settle();
     EXPECT_TRUE(manual.timers.empty());
+}
+
+// A monitoring pass waiting on a slow node ends with the monitoring: closing the window (whose stop
+// waits for a pass under way) never waits for the node's answer, and nothing more goes out.
+TEST_F(PmWindows, ClosingTheWindowEndsAMonitoringPassWaitingOnTheNode) {
+    CPMMeasurementChildWnd* f = nullptr;
+    CPMMeasurementView* v = openMonitoring(f);
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(v->IsMonitoring());
+    ASSERT_EQ(manual.timers.size(), 1u);
+    const unsigned id = manual.timers.begin()->first;
+    link.holdAnswers(0);
+    std::atomic<bool> passOver{false};
+    // The timer service's own thread runs the pass.
+    std::thread pass([this, id, &passOver] {
+        core().OnTimer(id);
+        passOver = true;
+    });
+    ASSERT_TRUE(tesktest::pumpUntil([this] { return link.waitingForHeldAnswers() > 0; }));
+    frame().GetDocumentSlot(8)->OnCloseDocument();
+    settle();
+    EXPECT_TRUE(manual.timers.empty());
+    EXPECT_TRUE(tesktest::pumpUntil([&passOver] { return passOver.load(); }));
+    EXPECT_EQ(link.answersHeld(), 1);
+    EXPECT_FALSE(core().HasNewMonitoringData());
+    link.holdAnswers(-1);
+    link.releaseAnswers();
+    pass.join();
 }
 
 TEST_F(PmWindows, AChangedEquipmentRebuildsTheDatabaseBeforeTheRead) {

@@ -6,6 +6,7 @@
 
 #include "alarms-performance/core/PmResults.h"
 #include "base/Clock.h"
+#include "ovra/OvraCore.h"
 #include "ovra/OvraResults.h"
 
 namespace {
@@ -722,18 +723,23 @@ void CPMCore::StopMonitoring() {
 
 void CPMCore::OnTimer(unsigned id) {
     if (id == 0 || id != m_monitoringTimerId) return;
-    Flag goOn{true};
     Position position{0};
     std::vector<CPMMeasurement> list;
     {
         std::lock_guard<std::recursive_mutex> g(m_lock);
         list = m_monitored;
     }
-    m_monitorResult = ReadMeasurementList(list, goOn, position);
+    base::Result result = base::kOk;
     {
-        std::lock_guard<std::recursive_mutex> g(m_lock);
-        if (m_monitoring && m_monitored.size() == list.size()) m_monitored = std::move(list);
+        // Stopping the monitoring ends the pass and its wait on the node: the stop (a window
+        // closing) waits for a pass under way.
+        ovra::CancelScope cancel(&m_monitoring);
+        result = ReadMeasurementList(list, m_monitoring, position);
     }
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (!m_monitoring) return;
+    m_monitorResult = result;
+    if (m_monitored.size() == list.size()) m_monitored = std::move(list);
     m_newMonitoringData = true;
 }
 
