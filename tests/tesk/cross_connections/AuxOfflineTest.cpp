@@ -18,6 +18,7 @@
 #include "families/ModelExtras.h"
 #include "node-settings/CfgPropertySheet.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/SelectObjDlg.h"
 #include "qel/families/FamilyWorld.h"
 #include "shell/app/QelModelCore.h"
 #include "shell/app/ShellSeams.h"

@@ -16,6 +16,7 @@
 #include "node-settings/BackupPage.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/RestartPages.h"
+#include "node-settings/SelectObjDlg.h"
 #include "report/RpvView.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/frame/ApwFrameWnd.h"

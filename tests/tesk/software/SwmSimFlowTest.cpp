@@ -39,6 +39,7 @@
 
 #include "NodeModel/QelNe.h"
 #include "ui/Print.h"
+#include "ui/Text.h"
 #include "SoftwareImageFormat.h"
 #include "SwmTransOps.h"
 #include "farend/QelFem.h"
