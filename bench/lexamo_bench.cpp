@@ -41,7 +41,7 @@ private:
 };
 
 long compileText(CScrScripter& s, const std::string& text, int lines) {
-    s.AttachScript(text.c_str());
+    s.AttachScript(text);
     for (int i = 0; i < lines; ++i) s.AddALineInfoToLineRegister(0, 0);
     return s.CompileScript();
 }

@@ -9,9 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzzscr::Rig rig;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    if (text.find('\0') != std::string::npos) return 0;  // the host hands over C strings
     CScrScripter& s = rig.scripter;
-    s.AttachScript(text.c_str());
+    s.AttachScript(text);
     s.AddALineInfoToLineRegister(0, static_cast<int>(size));
     const long r = s.CompileScript();
     int line = 0;

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static fuzzscr::Rig rig(&w.link());
     const std::string text = kScripts[data[0] % (sizeof kScripts / sizeof kScripts[0])];
     CScrScripter& s = rig.scripter;
-    s.AttachScript(text.c_str());
+    s.AttachScript(text);
     s.AddALineInfoToLineRegister(0, static_cast<int>(text.size()));
     if (s.CompileScript() != 0) __builtin_trap();  // the set's scripts all compile
     int line = 0;

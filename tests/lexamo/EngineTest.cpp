@@ -198,6 +198,31 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"< co2string", {""}, 0},
         RunCase{"exit < \"no\"", {}, 0}));
 
+// A text is read to its last byte: a Latin-1 0xFF or a NUL in a string or a comment neither ends the
+// script there (the lines after it never ran, yet the run had "finished") nor makes it a syntax error.
+TEST(Engine, EveryByteOfTheTextIsRead) {
+    testsupport::ScopedFakeClock fake;
+    const std::string nul(1, '\0');
+    const struct {
+        std::string script;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"< \"caf\xFF\"\r\n< \"b\"", {"//caf\xFF", "//b"}},
+        {"< \"a\"\r\n// \xFF\r\n< \"b\"", {"//a", "//b"}},
+        {"< \"a\"\r\n/* \xFF */ < \"b\"", {"//a", "//b"}},
+        {"< \"a\"\r\n" + nul + "< \"b\"", {"//a", "//b"}},
+        {"< \"a\"\r\n// x" + nul + "y\r\n< \"b\"", {"//a", "//b"}},
+    };
+    for (const auto& c : cases) {
+        Rig rig;
+        long compiled = -1;
+        const ScrNotifyRecord n = rig.run(c.script, &compiled);
+        EXPECT_EQ(compiled, 0) << c.script;
+        EXPECT_EQ(n.result, 0) << c.script;
+        EXPECT_EQ(rig.host->logLines(), c.lines) << c.script;
+    }
+}
+
 // A host for an engine used without a scripter.
 class EngineHost : public base::MessageTarget {
 public:

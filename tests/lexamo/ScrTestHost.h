@@ -72,7 +72,7 @@ private:
 
 // Attaches text, registers its lines (CR LF, CR or LF ends) and compiles.
 inline long compile(CScrScripter& s, const std::string& text) {
-    s.AttachScript(text.c_str());
+    s.AttachScript(text);
     std::size_t start = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
         if (i == text.size() || text[i] == '\r' || text[i] == '\n') {

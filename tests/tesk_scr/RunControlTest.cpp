@@ -121,6 +121,20 @@ TEST(ScrRunControl, ARunLogsAndFinishesWithTheLastLine) {
     EXPECT_EQ(log, expected);
 }
 
+// A script imported with a stray NUL or a Latin-1 0xFF runs to its last line, not only to that byte.
+TEST(ScrRunControl, AStrayByteInTheScriptDoesNotEndTheRunEarly) {
+    for (const std::string& stray : {std::string(1, '\0'), std::string("\xFF")}) {
+        Rig rig;
+        rig.window.pane = "< \"one\"\r\n// " + stray + "\r\n< \"two\"\r\n";
+        rig.control.Run();
+        ASSERT_TRUE(rig.pumpToNotice());
+        EXPECT_EQ(rig.control.log.Text(),
+                  "//Compiling...\r\n//Running...\r\n\r\n//one\r\n//two\r\n\r\n//Script has finished running at "
+                  "line 3.\r\n\r\n")
+            << static_cast<int>(static_cast<unsigned char>(stray[0]));
+    }
+}
+
 // True once the engine waits in a waitsec (the only wait on the clock here); false after a long while.
 bool engineWaits(base::FakeClock& clock) {
     for (const auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;) {

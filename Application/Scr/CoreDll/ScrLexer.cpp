@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::uint8_t kEnd = 0xFF;
+constexpr int kEnd = -1;
 
 bool isAlnum(std::uint8_t c) {
     return ScrIsLetter(c) || ScrIsDigit(c);
@@ -61,14 +61,14 @@ void CScrScripter::ResetCompilerPos() {
     m_prevRaw = 0;
 }
 
-std::uint8_t CScrScripter::GetChar(bool append) {
-    const std::uint8_t raw = m_look;
+int CScrScripter::GetChar(bool append) {
+    const int raw = m_look;
     if (m_pos < m_length) ++m_pos;
     m_look = (m_text && m_pos < m_length) ? static_cast<std::uint8_t>(m_text[m_pos]) : kEnd;
     // A line ends at CR, CR LF, or a lone LF, so texts with either convention keep their lines.
     if (raw == '\r' || (raw == '\n' && m_prevRaw != '\r')) ++m_lineCount;
     m_prevRaw = raw;
-    m_cur = raw <= 32 ? ' ' : raw;
+    m_cur = raw >= 0 && raw <= 32 ? ' ' : raw;
     if (append) m_tokenText += static_cast<char>(m_cur);
     return m_cur;
 }
@@ -189,7 +189,7 @@ int CScrScripter::ReadToken() {
         while (m_cur == ' ') GetChar();
         m_tokenLine = m_lineCount;
         if (m_cur == kEnd) return SCR_T_END;
-        const std::uint8_t c = m_cur;
+        const std::uint8_t c = static_cast<std::uint8_t>(m_cur);
         if (c == '"') {
             GetChar();
             while (m_cur != '"') {

@@ -87,9 +87,13 @@ void CScrScripter::ResetAll() {
 }
 
 long CScrScripter::AttachScript(const char* text) {
+    return AttachScript(std::string(text ? text : ""));
+}
+
+long CScrScripter::AttachScript(const std::string& text) {
     m_lineRegistered = 0;
     ResetAll();
-    m_script = text ? text : "";
+    m_script = text;  // whole: a NUL byte inside is white space, not the script's end
     ResetLineRegister();
     return 0;
 }

@@ -52,6 +52,7 @@ public:
     long ScrLogWMProcessed();
 
     long AttachScript(const char* text);
+    long AttachScript(const std::string& text);
     long AddALineInfoToLineRegister(int start, int length);
     long CompileScript();
     long SyntaxCheckOfFESelection();
@@ -95,7 +96,7 @@ private:
     void CaptureScriptContent();
     void ReleaseScriptContent();
     void ResetCompilerPos();
-    std::uint8_t GetChar(bool append = false);
+    int GetChar(bool append = false);
     int GetToken();
     int ReadToken();
     bool LookupStrToken(int& token) const;
@@ -155,9 +156,10 @@ private:
     // Compiler state.
     const char* m_text = nullptr;
     int m_length = -1;
-    std::uint8_t m_look = 0;
-    std::uint8_t m_cur = 0;
-    std::uint8_t m_prevRaw = 0;
+    // Characters as bytes 0..255; the end of the text is -1, so every byte of a text is read.
+    int m_look = 0;
+    int m_cur = 0;
+    int m_prevRaw = 0;
     int m_pos = -1;
     int m_lineCount = 0;
     int m_tokenLine = 0;  // the line of the current token's first character

@@ -347,7 +347,7 @@ bool CScrRunControl::RunScriptText(const std::string& text) {
 bool CScrRunControl::SendSingleCommand(const std::string& target, const std::string& command, int* focus) {
     if (focus) *focus = 0;
     const std::string targetLine = "fe = " + target;
-    m_scripter.AttachScript(targetLine.c_str());
+    m_scripter.AttachScript(targetLine);
     if (m_scripter.SyntaxCheckOfFESelection() < 0) {
         int line = -1;
         std::string text;
@@ -357,7 +357,7 @@ bool CScrRunControl::SendSingleCommand(const std::string& target, const std::str
         return false;
     }
     const std::string cmd = scrtool::NormaliseCommandText(command);
-    m_scripter.AttachScript(cmd.c_str());
+    m_scripter.AttachScript(cmd);
     if (m_scripter.SyntaxCheckOfNECommand() < 0) {
         m_host.MessageBox(Str(3167));
         if (focus) *focus = 2;

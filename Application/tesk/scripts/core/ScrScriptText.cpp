@@ -26,7 +26,7 @@ std::vector<LineSpan> SplitLines(const std::string& t) {
 }
 
 void AttachWithLines(CScrScripter& s, const std::string& text) {
-    s.AttachScript(text.c_str());
+    s.AttachScript(text);
     for (const LineSpan& l : SplitLines(text)) s.AddALineInfoToLineRegister(l.start, l.length);
 }
 
