@@ -221,7 +221,7 @@ std::string caseName(const ::testing::TestParamInfo<Case>& i) {
            censustest::nodeName(i.param.release) + "_" + i.param.road->name;
 }
 
-// A suite a mode, so that the three run side by side.
+// A suite a mode, so that they run side by side.
 INSTANTIATE_TEST_SUITE_P(DiagnosticPrbs, NodeStateCensusDiagnostic, ::testing::ValuesIn(cases(&kPrbs)), caseName);
 INSTANTIATE_TEST_SUITE_P(DiagnosticOuLoop, NodeStateCensusDiagnostic, ::testing::ValuesIn(cases(&kOuLoop)), caseName);
 INSTANTIATE_TEST_SUITE_P(DiagnosticMonitoring, NodeStateCensusDiagnostic, ::testing::ValuesIn(cases(&kMonitoring)),
