@@ -163,8 +163,7 @@ std::string CVantorHDLCTestCase::HistoryText() const {
         if (u.cleared)
             add(unit + " was cleared: its log held the marker entry (sub-block 101, fault code 162).");
         if (!u.failure.empty() && u.unanswered)
-            add(unit + " may have been cleared: the node did not answer the clear (" + Escape(u.failure) + ")." +
-                kMayMiss);
+            add(unit + " may have been cleared: the node did not answer the clear." + kMayMiss);
         else if (!u.failure.empty())
             add(unit + " could not be cleared: " + Escape(u.failure) + "." + kMayMiss);
     }
