@@ -742,9 +742,10 @@ TEST(VamoHdlc, TheBusOfAVamoHopUsesTheModulesCommands) {
 namespace {
 
 // The wizard's detection of the demo node through the link; its HDLC test of hop 1, or null.
-CTestCase* DetectDemoHdlcTest(CTestSession& session, testsupport::SimLink& link) {
+// options: the link's own, after the node's name (",TIME=1500,RETRY=0").
+CTestCase* DetectDemoHdlcTest(CTestSession& session, testsupport::SimLink& link, const std::string& options = "") {
     std::string type;
-    session.DetectNodeStrategy(link.nodeName(), type, nullptr);
+    session.DetectNodeStrategy(link.nodeName() + options, type, nullptr);
     for (CTestCase* c : session.GetContainers()) c->Execute(nullptr);
     session.CreateTestList(nullptr);
     CTestCase* hdlc = nullptr;
@@ -855,7 +856,8 @@ TEST(HdlcOnTheNode, AHistoryClearIsToldAsTheNodeMayHaveTakenIt) {
         link.node().alarmStore()->clearAll();
         link.node().alarmStore()->setHistoryLines(0, "101,1,162,5000,Marker\n");
         CTestSession session;
-        auto* hdlc = dynamic_cast<CVantorHDLCTestCase*>(DetectDemoHdlcTest(session, link));
+        // A short give-up: the silent rows need only the first.
+        auto* hdlc = dynamic_cast<CVantorHDLCTestCase*>(DetectDemoHdlcTest(session, link, ",TIME=1500,RETRY=0"));
         ASSERT_NE(hdlc, nullptr);
         hdlc->SetHistoryClearing(true);
         link.node().injectFault("k:13,1", c.fault);
