@@ -174,6 +174,7 @@ void CFaultHistoryReader::ResolveTexts() {
 }
 
 int CFaultHistoryReader::ResetHistory(int feNumber) {
+    m_clearUnanswered = false;
     const Unit* u = unit(feNumber);
     if (u && !u->present) return 0;
     if (!m_client) {
@@ -185,6 +186,7 @@ int CFaultHistoryReader::ResetHistory(int feNumber) {
         answer = m_client->SendCommand(feNumber, m_hop, "k:13,1");
     } catch (const CTaskException& e) {
         m_failure = e.what();
+        m_clearUnanswered = e.GetStatus() == CTaskException::kNoAnswer;
         return kFailure;
     }
     if (answer.empty()) return 0;

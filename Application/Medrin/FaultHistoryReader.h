@@ -41,12 +41,15 @@ public:
     std::uint64_t GetNewestTimeStamp() const { return m_newest; }
     // Clears the unit's alarm log; 0, or a failure whose reason LastFailure gives.
     int ResetHistory(int feNumber);
+    // The last clear went out and got no answer: the unit may have taken it.
+    bool LastClearUnanswered() const { return m_clearUnanswered; }
 
     // 0 with the payload of a data answer (also an empty one); -1 '?', -2 '!', -3 '#', else kFailure.
     static int ParseRawAnswer(const std::string& answer, std::string& payload);
 
 private:
     std::string m_failure;
+    bool m_clearUnanswered = false;
     struct Unit {
         int feNumber;
         bool present;

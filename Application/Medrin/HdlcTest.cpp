@@ -126,13 +126,14 @@ void CVantorHDLCTestCase::ResetMarkedUnits() {
         done.push_back(r.feNumber);
         auto unit = std::find_if(m_marked.begin(), m_marked.end(),
                                  [&r](const MarkedUnit& u) { return u.fe == r.feNumber; });
-        if (unit == m_marked.end()) unit = m_marked.insert(m_marked.end(), {r.feNumber, false, {}});
+        if (unit == m_marked.end()) unit = m_marked.insert(m_marked.end(), {r.feNumber, false, {}, false});
         if (!m_clearHistory) continue;
         if (m_reader.ResetHistory(r.feNumber) == 0) {
             unit->cleared = true;
         } else if (unit->failure.empty()) {
             unit->failure = m_reader.LastFailure().empty() ? std::string("no answer") : m_reader.LastFailure();
             while (!unit->failure.empty() && unit->failure.back() == '.') unit->failure.pop_back();
+            unit->unanswered = m_reader.LastClearUnanswered();
         }
     }
 }
@@ -161,7 +162,10 @@ std::string CVantorHDLCTestCase::HistoryText() const {
         }
         if (u.cleared)
             add(unit + " was cleared: its log held the marker entry (sub-block 101, fault code 162).");
-        if (!u.failure.empty()) add(unit + " could not be cleared: " + Escape(u.failure) + "." + kMayMiss);
+        if (!u.failure.empty() && u.unanswered)
+            add(unit + " may have been cleared: the node did not answer the clear." + kMayMiss);
+        else if (!u.failure.empty())
+            add(unit + " could not be cleared: " + Escape(u.failure) + "." + kMayMiss);
     }
     return text;
 }
@@ -338,6 +342,11 @@ std::string CVantorHDLCTestCase::Run(const ProgressSink* sink) {
         }
     }
     return FormatMessage(history.empty() ? body : body + "<p />" + history);
+}
+
+std::string CVantorHDLCTestCase::SaidWithoutVerdict() {
+    const std::string history = HistoryText();
+    return history.empty() ? std::string() : FormatMessage(history);
 }
 
 void CVantorHDLCTestCase::CleanUp(const ProgressSink* sink) {

@@ -37,6 +37,7 @@ protected:
     void SetUp(const ProgressSink* sink) override;
     std::string Run(const ProgressSink* sink) override;
     void CleanUp(const ProgressSink* sink) override;
+    std::string SaidWithoutVerdict() override;
 
 private:
     void Step(const ProgressSink* sink, const std::string& text);
@@ -76,6 +77,7 @@ private:
         int fe;
         bool cleared;
         std::string failure;
+        bool unanswered = false;  // the clear went out without an answer: it may have been taken
     };
     std::vector<MarkedUnit> m_marked;
 };

@@ -162,7 +162,7 @@ std::string CTestCase::RunStages(const ProgressSink* sink) {
             // A test that went on past the node's silence (its reads failed and were counted) has
             // no verdict to give.
             if (!m_error && m_status != kStatusCancelled && NodeSilentNow()) {
-                body.clear();
+                body = SaidWithoutVerdict();
                 fail("\n" + Fill(Str(6010), Escape(kNodeDoesNotAnswer)));
             }
         }

@@ -114,6 +114,9 @@ protected:
     virtual void SetUp(const ProgressSink*) {}
     virtual void CleanUp(const ProgressSink*) {}
     virtual std::string Run(const ProgressSink* sink) = 0;
+    // What the report still says when the run ends without a verdict (the node fell silent): what the
+    // test did to the user's data.
+    virtual std::string SaidWithoutVerdict() { return {}; }
 
     std::string RunStages(const ProgressSink* sink);
     // The clean-up under its scope (its commands go out after a stop); a failure joins the messages.

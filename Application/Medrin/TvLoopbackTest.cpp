@@ -217,23 +217,27 @@ std::string CVantorTvTestCase::MeasureBitErrors(const ProgressSink* sink) {
     std::string body, lastError = "Unknown error";
     double maximum = 0.0, rate = 0.0;
     int good = 0, bad = 0;
+    bool expired = false;
     m_status = kStatusNotSet;
     for (int i = 0; i < m_readings; ++i) {
         if (Interrupted()) break;
         // The pause between readings ends early on a stop.
         for (int slice = 0; slice < 20 && !Interrupted(); ++slice) base::sleepMs(250);
         if (Interrupted()) break;
+        bool read = true;
         try {
             rate = ReadBitErrorRate(m_indoorFe, 0);
-            ++good;
         } catch (const CTaskException& e) {
             lastError = e.what();
-            ++bad;
+            read = false;
         }
         if ((base::nowMs() - m_startMs) / 1000 > m_testTimeout) {
+            // The node may have ended the loop before this reading: it counts for nothing.
             lastError = "Forced control expired.";
+            expired = true;
             break;
         }
+        ++(read ? good : bad);
         maximum = std::max(maximum, rate);
         if (maximum != 0.0) {
             m_step = m_name + ":\nBit errors detected...";
@@ -259,6 +263,17 @@ std::string CVantorTvTestCase::MeasureBitErrors(const ProgressSink* sink) {
             Fill("<strong>Unable to perform Tarvex cable test:</strong> The bit error rate could not "
                  "be read. Last recorded error was:%s.",
                  Escape(lastError)));
+    } else if (expired) {
+        // The cable was watched only part of the testing time: no clean pass.
+        m_status = kStatusWarning;
+        char counts[200];
+        std::snprintf(counts, sizeof counts, "No bit errors were detected in the %d of %d measurements made", good,
+                      m_readings);
+        const std::string unread = bad > 0 ? " (" + std::to_string(bad) + " more could not be read)" : std::string();
+        body = std::string(counts) + unread +
+               ", but the node's control timeout ended the test before the testing time was over." +
+               "<p />The cable was not tested for the whole testing time.<p />Workaround:<p />Check the "
+               "connection to the node and run the test again.";
     } else if (bad == 0) {
         m_status = kStatusPassed;
         body =

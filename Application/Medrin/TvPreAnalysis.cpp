@@ -251,6 +251,8 @@ bool CVantorTvPreAnalysis::CheckOuSignalQuality() {
         });
         ReportProgress(m_sink, m_progressPosition + 1, m_progressTotal, m_caption + "\nReading eye closure status");
         value = m_model->SendCommandAsInt(m_ouFe, 0, "m:7,200,200,24,0", 1, 0);
+        // 10000000 and above: the unit has no measurement yet, which tells nothing of the traffic.
+        if (value >= 10000000) throw CTaskException("The unit gave no signal quality measurement");
         ReportProgress(m_sink, m_progressPosition + 2, m_progressTotal, m_caption);
     }
     ReportProgress(m_sink, m_progressPosition + 3, m_progressTotal, m_caption);

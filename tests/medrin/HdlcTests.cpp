@@ -742,9 +742,10 @@ TEST(VamoHdlc, TheBusOfAVamoHopUsesTheModulesCommands) {
 namespace {
 
 // The wizard's detection of the demo node through the link; its HDLC test of hop 1, or null.
-CTestCase* DetectDemoHdlcTest(CTestSession& session, testsupport::SimLink& link) {
+// options: the link's own, after the node's name (",TIME=1500,RETRY=0").
+CTestCase* DetectDemoHdlcTest(CTestSession& session, testsupport::SimLink& link, const std::string& options = "") {
     std::string type;
-    session.DetectNodeStrategy(link.nodeName(), type, nullptr);
+    session.DetectNodeStrategy(link.nodeName() + options, type, nullptr);
     for (CTestCase* c : session.GetContainers()) c->Execute(nullptr);
     session.CreateTestList(nullptr);
     CTestCase* hdlc = nullptr;
@@ -829,6 +830,49 @@ TEST(HdlcOnTheNode, ANodeThatFallsSilentEndsTheRunWithinTheLinksGiveUpTime) {
 }  // namespace
 
 namespace {
+
+// A marked alarm history the user let the test clear: the report says what became of it as the node
+// left it. A clear whose answer never came may have been taken, and the run that then meets the
+// silence gives no verdict but still says so.
+TEST(HdlcOnTheNode, AHistoryClearIsToldAsTheNodeMayHaveTakenIt) {
+    struct Case {
+        const char* name;
+        sim::Fault fault;
+        const char* said;
+        const char* notSaid;
+        bool clearedOnTheNode;
+    };
+    const Case cases[] = {
+        {"answer lost", sim::Fault::AnswerLost, "may have been cleared", "could not be cleared", true},
+        {"unanswered", sim::Fault::Silence, "may have been cleared", "could not be cleared", false},
+        {"refused", sim::Fault::RefuseFunctional, "could not be cleared: Command k:13,1 was refused", "may have been",
+         false},
+    };
+    RegisterNodeFamilies();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedFakeClock clock;
+        testsupport::SimLink link("demo");
+        link.node().alarmStore()->clearAll();
+        link.node().alarmStore()->setHistoryLines(0, "101,1,162,5000,Marker\n");
+        CTestSession session;
+        // A short give-up: the silent rows need only the first.
+        auto* hdlc = dynamic_cast<CVantorHDLCTestCase*>(DetectDemoHdlcTest(session, link, ",TIME=1500,RETRY=0"));
+        ASSERT_NE(hdlc, nullptr);
+        hdlc->SetHistoryClearing(true);
+        link.node().injectFault("k:13,1", c.fault);
+        CTestRun run;
+        run.RunHere({hdlc}, CTestRun::View{});
+        link.node().clearFaults();
+        const std::string result = hdlc->GetResult();
+        EXPECT_NE(result.find("The alarm history of NE (unit 0) " + std::string(c.said)), std::string::npos) << result;
+        EXPECT_EQ(result.find(c.notSaid), std::string::npos) << result;
+        EXPECT_NE(hdlc->GetStatus(), kStatusPassed) << result;
+        EXPECT_EQ(link.node().alarmStore()->historySize(0) == 0, c.clearedOnTheNode);
+    }
+    for (const char* t : {"Vantor 19", "Vantor NUBO", "Dravo PolviHub", "Hurn VAMO", "FarnelBTSHub"})
+        RegisterNodeStrategy(t, nullptr);
+}
 
 // A bus of the indoor unit's Tarvex plug-in (slot 3A or 3B) is named after its indoor unit, as the
 // program names it, never by the raw slot ("SLOT3A:Tarvex 3").

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <tuple>
 
 #include "HardwareModel.h"
@@ -94,6 +95,25 @@ TEST_F(Loopback, ThreeFailedOfTwelvePassWithAWarning) {
     EXPECT_EQ(t.GetStatus(), kStatusPassed);
     EXPECT_NE(t.GetResult().find("unable to read bit error rate 3 times of total 12 measurements"), std::string::npos)
         << t.GetResult();
+}
+
+// Readings slow enough that the node's control timeout (testing time + 120 s) ends the test settings
+// before the last one: the reading that spans the end counts for nothing, and no clean pass is given
+// for a cable watched only part of the testing time.
+TEST_F(Loopback, ReadingsCutShortByTheControlTimeoutAreNoCleanPass) {
+    CVantorSingleTvTestCase t(&model, "OU1A");
+    // Each reading takes 20 s: with the 5 s pauses the eighth ends past 180 s.
+    fake.node.onSend = [this](const std::string& c) {
+        if (c == "k:7,10,211") clock.clock().advance(std::chrono::milliseconds(20000));
+    };
+    t.Execute(nullptr);
+    EXPECT_EQ(count("k:7,10,211"), 8);
+    EXPECT_EQ(t.GetStatus(), kStatusWarning) << t.GetResult();
+    EXPECT_EQ(t.GetResult().find("for the duration of the test there were no bit errors"), std::string::npos)
+        << t.GetResult();
+    EXPECT_NE(t.GetResult().find("7 of 12 measurements"), std::string::npos) << t.GetResult();
+    EXPECT_NE(t.GetResult().find("control timeout"), std::string::npos) << t.GetResult();
+    EXPECT_EQ(count("m:5,2,1,1"), 1);  // the clean-up still resets the loop
 }
 
 TEST_F(Loopback, ALoopThatCannotBeSetIsNotResetAndCancelGivesFour) {

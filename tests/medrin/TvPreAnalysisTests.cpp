@@ -118,17 +118,27 @@ TEST_F(PreAnalysis, InUseMustBeExactlyYes) {
     EXPECT_NE(a.GetResult().find("Activate IUA:Tarvex 1 interface."), std::string::npos);
 }
 
+// Above 26 is a finding; 10000000 and above is the unit's "no measurement yet", no finding.
 TEST_F(PreAnalysis, SignalQualityOfAZentriVantorAbove26Fails) {
     model.FindFe(3)->SetPresent(true);
     addLockedZentriOu();
-    for (const auto& [value, passes] : {std::pair<const char*, bool>{"26", true}, {"27", false}}) {
-        fake.node.answers["m:7,200,200,24,0"] = value;
+    const struct {
+        const char* value;
+        const char* name;  // null: passes
+        const char* said;
+    } rows[] = {{"26", nullptr, ""},
+                {"27", "IUA:Tarvex 2: IU - OU traffic out of tolerance.", "signal quality measurement indicates"},
+                {"10000000", "Error occurred when analysing IUA:Tarvex 2.", "gave no signal quality measurement"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.value);
+        fake.node.answers["m:7,200,200,24,0"] = r.value;
         CVantorTvPreAnalysis a(&model, "OU2A");
         a.Execute(nullptr);
-        EXPECT_EQ(a.GetStatus() == kStatusPassed, passes) << value;
-        if (!passes) {
-            EXPECT_EQ(a.GetName(), "IUA:Tarvex 2: IU - OU traffic out of tolerance.");
+        EXPECT_EQ(a.GetStatus() == kStatusPassed, r.name == nullptr);
+        if (r.name) {
+            EXPECT_EQ(a.GetName(), r.name);
         }
+        EXPECT_NE(a.GetResult().find(r.said), std::string::npos) << a.GetResult();
     }
 }
 

@@ -45,6 +45,9 @@ struct TestMode {
 
 const TestMode kPrbs{"PrbsTest", "pelta_single", "loopback", "m:9,5,10,200,1", "m:9,5,10,200,9",
                      "sim:prbs", "the PRBSF test", "sim:prbs", 1};
+// The outdoor unit's loop, set before the PRBSF test starts and released after it stops.
+const TestMode kOuLoop{"OuLoop", "pelta_single", "loopback", "m:5,2,1,3", "m:5,2,1,1",
+                       "sim:loop", "the loop of the outdoor unit", "sim:prbs", 0};
 const TestMode kMonitoring{"Monitoring", "demo", "non-intrusive", "m:11,50,200,847260", "m:11,50,200,205738",
                            "sim:monitoring", "monitoring access", "sim:sq.on", 0};
 const TestMode kSquelch{"SignalQualityMeasurement", "demo", "non-intrusive", "m:7,200,200,24,2,1,1",
@@ -218,8 +221,9 @@ std::string caseName(const ::testing::TestParamInfo<Case>& i) {
            censustest::nodeName(i.param.release) + "_" + i.param.road->name;
 }
 
-// A suite a mode, so that the three run side by side.
+// A suite a mode, so that they run side by side.
 INSTANTIATE_TEST_SUITE_P(DiagnosticPrbs, NodeStateCensusDiagnostic, ::testing::ValuesIn(cases(&kPrbs)), caseName);
+INSTANTIATE_TEST_SUITE_P(DiagnosticOuLoop, NodeStateCensusDiagnostic, ::testing::ValuesIn(cases(&kOuLoop)), caseName);
 INSTANTIATE_TEST_SUITE_P(DiagnosticMonitoring, NodeStateCensusDiagnostic, ::testing::ValuesIn(cases(&kMonitoring)),
                          caseName);
 INSTANTIATE_TEST_SUITE_P(DiagnosticSquelch, NodeStateCensusDiagnostic, ::testing::ValuesIn(cases(&kSquelch)),

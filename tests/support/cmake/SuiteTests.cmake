@@ -47,6 +47,7 @@ foreach(entry
     "test_tesk:FamilyReportFarHopsRow/ReadWindows=30" "test_tesk:ConfigurationReportRow/ReadWindows=99"
     "test_tesk:CommissioningReportRow/ReadWindows=99"
     "test_medrin_ui:DiagnosticPrbs/NodeStateCensusDiagnostic=45"
+    "test_medrin_ui:DiagnosticOuLoop/NodeStateCensusDiagnostic=29"
     "test_medrin_ui:DiagnosticMonitoring/NodeStateCensusDiagnostic=29"
     "test_medrin_ui:DiagnosticSquelch/NodeStateCensusDiagnostic=26"
     "test_tesk:RadioHop/SettingsNotRead=34" "test_tftp:TftpInterop=32" "test_tesk:Windows/TestWindowEdits=30"
