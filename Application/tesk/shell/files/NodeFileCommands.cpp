@@ -2,8 +2,12 @@
 
 #include <cstdio>
 
+#include "CfgItems/CfgObject.h"
+#include "CfgItems/tables/FaultTraps.h"
 #include "NodeModel/NodeActors.h"
 #include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
+#include "NodeModel/QelSb.h"
 #include "shell/frame/ApwDocument.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/connect/Connection.h"
@@ -38,6 +42,50 @@ bool readOwnHeader(const std::string& path, CFioFileHeader& header) {
     }
     std::fclose(f);
     return own;
+}
+
+// The passwords and communities the user typed, which a node file never holds: one line each.
+std::string secretEditsLeftOut(CQelNe* ne) {
+    std::string lines;
+    if (!ne) return lines;
+    ne->WalkCfgLists([&](const std::string& where, const CQelVg::CfgList& items, CQelSb* sb) {
+        std::string block;
+        if (sb) sb->GetInitialTypeName(block);
+        if (!block.empty()) block += ": ";
+        for (const CCfgObject* item : items) {
+            if (const auto* traps = dynamic_cast<const CCfgFaultTraps*>(item)) {
+                for (const auto& row : traps->addedRows())
+                    if (!row.community().empty())
+                        lines += where + "\t" + block + "the community of trap destination " +
+                                 std::to_string(row.index()) + "\n";
+            } else if (item->IsSecretValue() && item->IsModified() && !item->IsValueUnknown()) {
+                lines += where + "\t" + block + item->GetName() + "\n";
+            }
+        }
+    });
+    return lines;
+}
+
+// Writes the model into the file at path. A secret the user typed is not in a node file: saved,
+// the file says nothing of it, so the user is told which, rather than finding them gone on opening it.
+bool saveUnderLock(CQel* model, CFioFileNode& file, const std::string& path, bool connected, QWidget* parent) {
+    std::string leftOut;
+    bool saved = false;
+    {
+        // The status poller writes radio items under the model lock; the file is written under it too.
+        CQelQueryLock hold(model);
+        leftOut = secretEditsLeftOut(model ? model->GetNodePtr() : nullptr);
+        saved = file.Save(path);
+    }
+    if (saved && !leftOut.empty())
+        fw::interaction().message(
+            "A node file holds no passwords or community strings. These changes are not in the file:\n\n" +
+                leftOut +
+                (connected ? "\nThey stay unsent until you send them to the node."
+                           : "\nOpened again, the file holds none of them: its send leaves them as the node "
+                             "has them."),
+            fw::kOk | fw::kIconInformation, 0, parent);
+    return saved;
 }
 }  // namespace
 
@@ -105,13 +153,7 @@ bool CApwNodeFiles::SaveNodeFile() {
     // A file of this program keeps its creation date, comment and the fields the model does not fill.
     CFioFileHeader old(tesk::kNodeFileKind, tesk::kNodeFileFormat);
     if (readOwnHeader(path, old)) file.CopyHeaderFrom(old);
-    // The status poller writes radio items under the model lock; the file is written under it too.
-    bool saved = false;
-    {
-        CQelQueryLock hold(m_app.GetModel());
-        saved = file.Save(path);
-    }
-    if (!saved) return false;
+    if (!saveUnderLock(m_app.GetModel(), file, path, m_app.GetConnectionState() == 2, &m_frame)) return false;
     if (CQel* m = m_app.GetModel(); m && m_app.GetConnectionState() == 1) m->ActionOnModel(aom_clear_modified);
     return true;
 }
@@ -174,12 +216,7 @@ bool CApwNodeFiles::SaveNodeFileAs() {
             header->SetUserComment(comment);
         }
     }
-    bool saved = false;
-    {
-        CQelQueryLock hold(model);
-        saved = file.Save(dlg.GetPathName());
-    }
-    if (!saved) return false;
+    if (!saveUnderLock(model, file, dlg.GetPathName(), m_app.GetConnectionState() == 2, &m_frame)) return false;
     // Offline the marks stand for unsaved file edits; connected they stand for edits the node has not
     // got, and a file never sends them.
     if (model && m_app.GetConnectionState() == 1) model->ActionOnModel(aom_clear_modified);

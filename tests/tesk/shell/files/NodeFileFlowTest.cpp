@@ -4,7 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CfgItems/CfgObject.h"
+#include "CfgItems/tables/FaultTraps.h"
+#include "NodeModel/QelNe.h"
+#include "NodeModel/QelSb.h"
 #include "base/SettingsStore.h"
+#include "families/ModelExtras.h"
 #include "qel/families/FamilyWorld.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/equipment/EquipmentDialog.h"
@@ -194,6 +199,89 @@ TEST_F(NodeFileFlow, SaveAsKeepsTheCommentAndTheCreationDateOfTheFileItReplaces)
         ASSERT_TRUE(frame().Execute(32154));
         EXPECT_EQ(field(c.path, 995), "field notes");
         EXPECT_EQ(field(c.path, 824), c.created);
+    }
+}
+
+// A node file holds no secrets: a password or community typed into an open file is not in it once
+// saved. Every road that saves the file says so, naming what it left out; a file saved with no
+// secret typed says nothing of it.
+TEST_F(NodeFileFlow, EverySaveNamesTheSecretsTheFileLeavesOut) {
+    enum class Road { Save, SaveAs, CloseYes };
+    enum class Typed { Nothing, Community, TrapDestination };
+    const struct {
+        const char* name;
+        Road road;
+        Typed typed;
+    } cases[] = {
+        {"SaveCommunity", Road::Save, Typed::Community},
+        {"SaveAsCommunity", Road::SaveAs, Typed::Community},
+        {"CloseYesCommunity", Road::CloseYes, Typed::Community},
+        {"SaveTrapDestination", Road::Save, Typed::TrapDestination},
+        {"SaveAsNothing", Road::SaveAs, Typed::Nothing},
+    };
+    // The table items, as the program's connect road makes them.
+    QelInstallModelExtras();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::copy_file(a(), b(), fs::copy_options::overwrite_existing);
+        ask.answerFile(b());
+        ASSERT_TRUE(frame().Execute(32218));
+        ASSERT_EQ(app->GetConnectionState(), 1);
+        CQelNe* ne = app->GetNodePtr();
+        ASSERT_NE(ne, nullptr);
+        std::string named;
+        if (c.typed == Typed::Community) {
+            CCfgObject* community = ne->SeekCfgObject(0, 1524, CFG_NO_PARAM, CFG_NO_PARAM);
+            ASSERT_NE(community, nullptr);
+            community->SetValueFromString("tower7");
+            community->SetAsModified();
+            named = community->GetName();
+        } else if (c.typed == Typed::TrapDestination) {
+            CCfgFaultTraps* traps = nullptr;
+            ne->WalkCfgLists([&](const std::string&, const CQelVg::CfgList& items, CQelSb*) {
+                for (CCfgObject* item : items)
+                    if (auto* t = dynamic_cast<CCfgFaultTraps*>(item); t && !traps) traps = t;
+            });
+            ASSERT_NE(traps, nullptr);
+            ASSERT_GE(traps->add("", "tower7", "1", "10.0.0.9", "162", "noc", "1"), 0);
+            traps->SetAsModified();
+            named = "trap destination";
+        }
+        const std::size_t before = ask.messages().size();
+        switch (c.road) {
+            case Road::Save:
+                if (c.typed != Typed::Nothing) ask.answerMessage(fw::IdOk);
+                ASSERT_TRUE(frame().Execute(32153));
+                break;
+            case Road::SaveAs:
+                ask.answerFile(b());
+                if (c.typed != Typed::Nothing) ask.answerMessage(fw::IdOk);
+                ASSERT_TRUE(frame().Execute(32154));
+                break;
+            case Road::CloseYes:
+                ask.answerMessage(fw::IdYes);  // save before closing
+                ask.answerFile(b());
+                if (c.typed != Typed::Nothing) ask.answerMessage(fw::IdOk);
+                ASSERT_TRUE(frame().Execute(32155));
+                break;
+        }
+        std::string said;
+        for (std::size_t i = before; i < ask.messages().size(); ++i) said += ask.messages()[i].text + "\n";
+        if (c.typed == Typed::Nothing) {
+            EXPECT_EQ(said.find("not in the file"), std::string::npos) << said;
+        } else {
+            EXPECT_NE(said.find("not in the file"), std::string::npos) << said;
+            EXPECT_NE(said.find(named), std::string::npos) << said;
+        }
+        // The file itself never holds the secret.
+        std::ifstream in(b(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.find("tower7"), std::string::npos);
+        if (app->GetConnectionState() == 1) {
+            if (app->GetModel()->CheckModel()) ask.answerMessage(fw::IdNo);  // close without saving
+            ASSERT_TRUE(frame().Execute(32155));
+        }
+        ASSERT_EQ(app->GetConnectionState(), 0);
     }
 }
 
