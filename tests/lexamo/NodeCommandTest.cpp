@@ -88,6 +88,48 @@ TEST(NodeCommands, DoneWithoutAnswerLogsDone) {
     EXPECT_EQ(lines.back(), "7");
 }
 
+struct SecretCase {
+    const char* script;
+    const char* nodeKey;    // what the node holds for a read, or "" for a write
+    const char* nodeValue;  // the secret
+};
+
+class SecretsInTheLog : public testing::TestWithParam<SecretCase> {};
+
+// The log pane and its file show a password, community or key neither as sent nor as read back; the
+// command still reaches the node whole.
+TEST_P(SecretsInTheLog, AreMaskedWhileTheCommandGoesWhole) {
+    testsupport::ScopedFakeClock fake;
+    testsupport::SimLink link;
+    const SecretCase& c = GetParam();
+    if (*c.nodeKey) link.node().setValue(c.nodeKey, c.nodeValue);
+    scrtest::Rig rig;
+    rig.scripter->AttachOvraCore(&link.core());
+    link.node().clearReceived();
+    rig.run(c.script);
+    bool sent = false;
+    for (const std::string& got : link.node().received())
+        sent = sent || (*c.nodeKey ? got == c.nodeKey : got.find(c.nodeValue) != std::string::npos);
+    EXPECT_TRUE(sent) << "the command did not reach the node whole";
+    bool masked = false;
+    for (const std::string& line : rig.host->logLines()) {
+        EXPECT_EQ(line.find(c.nodeValue), std::string::npos) << line;
+        // The hex dump of an answer shows the bytes too.
+        EXPECT_EQ(line.find("73 33 63"), std::string::npos) << line;
+        masked = masked || line.find("****") != std::string::npos;
+    }
+    EXPECT_TRUE(masked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Node, SecretsInTheLog,
+    testing::Values(SecretCase{"<< m:10,1,s3cretPw", "", "s3cretPw"},
+                    SecretCase{"<< m:10,4,3,s3cretNew", "", "s3cretNew"},
+                    SecretCase{"<< k:6,2,200,2,2,2,1,s3cretRw", "", "s3cretRw"},
+                    SecretCase{"< k:6,2,200,2,2,1,0", "k:6,2,200,2,2,1,0", "s3cretRo"},
+                    SecretCase{"<< k:6,2,200,2,2,2,0", "k:6,2,200,2,2,2,0", "s3cretRw"},
+                    SecretCase{"m:6,2,200,6,2,1,3,2,0\r\n< getbuffer", "m:6,2,200,6,2,1,3,2,0", "s3cretKey"}));
+
 TEST(NodeCommands, CommandsGoToTheSelectedUnit) {
     testsupport::ScopedFakeClock fake;
     testsupport::SimLink link;

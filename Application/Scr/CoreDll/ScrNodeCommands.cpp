@@ -8,6 +8,7 @@
 #include "ScrScriptEngine.h"
 #include "ScrStrings.h"
 #include "ScrTokens.h"
+#include "ovra/LogMask.h"
 #include "ovra/OvraCore.h"
 #include "ovra/OvraResults.h"
 
@@ -31,7 +32,9 @@ bool CScrScriptEngine::SendMenuCommand(int textIndex, bool kCommand) {
     std::string text;
     if (m_program) m_program->GetCommandText(textIndex, text);
     const std::string command = (kCommand ? "k:" : "m:") + text;
-    if (report != 0) PostLogLine("//Cmd:  Fe(" + std::to_string(unit) + ")  " + command, 0);
+    // The log pane and its file show no password, community or key, as the communication log.
+    m_secretAnswer = ovra::isSecretRead(command);
+    if (report != 0) PostLogLine("//Cmd:  Fe(" + std::to_string(unit) + ")  " + ovra::maskCommandText(command), 0);
     COvraCore* link = m_link.load();
     if (!link) {
         m_answerLength = 0;
@@ -74,7 +77,8 @@ bool CScrScriptEngine::CommandStopped(const std::string& command) {
     if (!ovra::wasCancelled(m_status) || !StopSeen()) return false;
     // The run ends as stopped, not as failed: the node may still carry the command out.
     m_answerLength = 0;
-    PostLogLine("//The command " + command + " was stopped while it waited for the node's answer.", 0);
+    PostLogLine("//The command " + ovra::maskCommandText(command) + " was stopped while it waited for the node's answer.",
+                0);
     return true;
 }
 
@@ -96,6 +100,7 @@ bool CScrScriptEngine::SendDatalinkCommand(int listIndex) {
         if (i) command += ',';
         command += std::to_string(bytes[i]);
     }
+    m_secretAnswer = false;
     if (report != 0) PostLogLine("//Cmd:  Fe(" + std::to_string(unit) + ")  " + command, 0);
     COvraCore* link = m_link.load();
     if (!link) {
@@ -127,7 +132,7 @@ void CScrScriptEngine::CommandReport(bool hex) {
             return;
         }
         if (hex) {
-            PostLogLine(HexDump(), 0);
+            PostLogLine(m_secretAnswer ? std::string("****") : HexDump(), 0);
         } else {
             AnswerToPendingText();
             OpPostLog();
@@ -165,6 +170,10 @@ void CScrScriptEngine::CommandReport(bool hex) {
 
 void CScrScriptEngine::AnswerToPendingText() {
     m_pending.clear();
+    if (m_secretAnswer) {
+        m_pending = "****";
+        return;
+    }
     const int n = std::min(m_answerLength, kAnswerSize);
     for (int i = 0; i < n; ++i) {
         const std::uint8_t c = m_answer[static_cast<std::size_t>(i)];

@@ -167,6 +167,7 @@ private:
     CScrPrgModule* m_program = nullptr;
     CScrADS m_stack;
     std::string m_pending;
+    bool m_secretAnswer = false;  // the last command read a secret: its answer is not logged
     ScrLong m_unit = 0;
     std::vector<std::uint8_t> m_answer;
     int m_answerLength = 0;
