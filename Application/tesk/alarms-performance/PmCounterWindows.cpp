@@ -230,7 +230,10 @@ bool ResetUnitsDlg::Init() {
 
 void ResetUnitsDlg::Mark(QTreeWidgetItem* item) {
     for (int i = 0; i < item->childCount(); ++i) Mark(item->child(i));
-    if (checked(item)) m_entries[static_cast<std::size_t>(item->data(0, Qt::UserRole).toInt())].selected = true;
+    // A TORM unit checked only because the user ticked each of its interfaces resets those alone: the
+    // unit's own reset clears every counter it has.
+    if (CPMCheckedTreeCtrl::IsPicked(item))
+        m_entries[static_cast<std::size_t>(item->data(0, Qt::UserRole).toInt())].selected = true;
 }
 
 bool ResetUnitsDlg::OnOK() {
