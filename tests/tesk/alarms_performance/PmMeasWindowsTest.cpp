@@ -528,6 +528,26 @@ TEST_F(PmWindows, TheMonitoringBoxShowsWhetherMonitoringRuns) {
     EXPECT_EQ(f->PaneText(3), "Wait 10 Secs");
 }
 
+// Switching monitoring on or off reads nothing: the list keeps the time of the read it shows.
+TEST_F(PmWindows, SwitchingMonitoringKeepsTheReadTimeOfTheListShown) {
+    choose(202, true);
+    CPMMeasurementView* v = openMeasurements();
+    ASSERT_NE(v, nullptr);
+    auto* f = dynamic_cast<CPMMeasurementChildWnd*>(frame().GetDocumentSlot(8)->GetFrame());
+    ASSERT_NE(f, nullptr);
+    for (QLabel* l : f->findChildren<QLabel*>())
+        if (l->text() == f->PaneText(1)) l->setText(QStringLiteral("Read  earlier"));
+    const std::size_t reads = link.node().received().size();
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        v->OnMonitor();
+        settle();
+        ASSERT_EQ(v->IsMonitoring(), on);
+        EXPECT_EQ(link.node().received().size(), reads);
+        EXPECT_EQ(f->PaneText(1).toStdString(), "Read  earlier");
+    }
+}
+
 TEST_F(PmWindows, MonitoringFollowsTheRateEndsWithItsTimeFrameAndStopsOnClose) {
     CPMMeasurementChildWnd* f = nullptr;
     CPMMeasurementView* v = openMonitoring(f);
