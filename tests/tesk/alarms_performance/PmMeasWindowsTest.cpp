@@ -824,6 +824,31 @@ TEST_F(PmWindows, CounterExportAndPrintoutAfterARefreshThatGotNothingSayNotRead)
     }
 }
 
+// The window's targets after a rebuild of the database: one whose unit was replaced (the database no
+// longer has it chosen) is read all the same; one the database no longer holds is not read, and its
+// last count is not shown as this read's.
+TEST_F(PmWindows, ACounterTheDatabaseNoLongerAsksForOrHoldsIsNeverShownAsRead) {
+    CPMErrorCounterView counters;
+    chooseUnitOneCounters(counters);
+    ASSERT_FALSE(counters.Slots().empty());
+    ASSERT_EQ(counters.ReadAndFill(), 0);
+    const std::size_t chosen = counters.Slots().size();
+    CPMMeasurement gone = counters.Slots().front();
+    gone.unit = 9;  // a unit taken out of the node meanwhile
+    gone.latestValid = 1;
+    gone.latest.value = 4242;
+    counters.Slots().push_back(gone);
+    core().ClearSelection(CPMCore::kCounters);
+    const std::size_t asked = link.node().received().size();
+    ASSERT_EQ(counters.ReadAndFill(), 0);
+    EXPECT_GE(link.node().received().size() - asked, chosen);
+    const std::vector<PmCounterRow> rows = counters.Rows();
+    ASSERT_EQ(rows.size(), chosen + 1);
+    for (std::size_t i = 0; i < chosen; ++i) EXPECT_EQ(rows[i].value.find("Not read"), std::string::npos) << i;
+    EXPECT_EQ(rows.back().value, "Not read");
+    EXPECT_EQ(counters.ExportBytes("txt").find("4242"), std::string::npos);
+}
+
 TEST_F(PmWindows, CancellingTheFirstChoiceLeavesAnEmptyCounterList) {
     tesktest::ModalWatch<CPMSelectCounterDlg> cancel([](CPMSelectCounterDlg& d) { d.reject(); });
     frame().OpenKind(9, 5517);
