@@ -242,6 +242,34 @@ TEST_F(PmCoreTest, RefreshKeepsFarUnitsAndRebuildsChangedOnes) {
     EXPECT_FALSE(core->IsEquipmentChanged());
 }
 
+// A unit replaced by another: its new entries start unchosen and unread, whatever the entries they
+// take the place of held (another unit's choice and value).
+TEST_F(PmCoreTest, AReplacedUnitsEntriesStartUnchosenAndUnread) {
+    model.near = {2, 3};
+    unit(2, 1, {150, 151});
+    unit(3, 1, {160});
+    ASSERT_EQ(build(), 0);
+    auto slots = catalog(CPMCore::kCounters);
+    ASSERT_EQ(slots.size(), 3u);
+    for (auto& s : slots) s.wantLatest = 1;
+    core->SetCatalog(CPMCore::kCounters, slots);
+    env.link.onData("k:15,1,1,150,150,3,0", longRecord(150, 9000, 11), 2);
+    env.link.onData("k:15,1,1,151,151,3,0", longRecord(151, 9000, 12), 2);
+    env.link.onData("k:15,1,1,160,160,3,0", longRecord(160, 9000, 13), 3);
+    std::vector<CPMMeasurement> out;
+    CPMCore::Flag goOn{true};
+    CPMCore::Position pos{0};
+    ASSERT_EQ(core->ReadCounters(out, goOn, pos), 0);
+    model.types[2] = 9;  // unit 2 was replaced by another type with the same counters
+    core->OnEquipmentChanged();
+    ASSERT_EQ(core->RefreshDb(goOn, pos), 0);
+    for (const CPMMeasurement& s : catalog(CPMCore::kCounters)) {
+        SCOPED_TRACE(std::to_string(s.unit) + ":" + std::to_string(s.item.id));
+        EXPECT_EQ(s.wantLatest, s.unit == 3 ? 1 : 0);
+        EXPECT_EQ(s.latestValid, s.unit == 3 ? 1 : 0);
+    }
+}
+
 TEST_F(PmCoreTest, MonitoringReadsOnTheTimerAndHandsOver) {
     unit(2, 1, {250});
     ASSERT_EQ(build(), 0);

@@ -780,7 +780,8 @@ void CFMTCurrentAlarmsView::SetMonitoring(bool on) {
         m_bMonitoring = true;
         m_pTimer->start();
         if (core) core->StartMonitoring(static_cast<unsigned>(m_nInterval), static_cast<unsigned>(m_nTimeFrame) * 3600u);
-        Status(1, m_nInterval);
+        // Nothing is read yet: the list keeps the time of its last read.
+        Status(0, m_nInterval);
     } else {
         m_bMonitoring = false;
         m_pTimer->stop();

@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr int kPickedRole = Qt::UserRole + 1;
+
 int opposite(int state) { return state == CPMCheckedTreeCtrl::kUnchecked ? CPMCheckedTreeCtrl::kChecked : CPMCheckedTreeCtrl::kUnchecked; }
 
 }  // namespace
@@ -25,6 +27,11 @@ int CPMCheckedTreeCtrl::GetState(const QTreeWidgetItem* item) {
 
 void CPMCheckedTreeCtrl::SetState(QTreeWidgetItem* item, int state) {
     item->setCheckState(0, state == kChecked ? Qt::Checked : Qt::Unchecked);
+    item->setData(0, kPickedRole, state == kChecked);
+}
+
+bool CPMCheckedTreeCtrl::IsPicked(const QTreeWidgetItem* item) {
+    return GetState(item) == kChecked && item->data(0, kPickedRole).toBool();
 }
 
 void CPMCheckedTreeCtrl::CheckDescendants(QTreeWidgetItem* item, int oldState) {
@@ -46,6 +53,7 @@ void CPMCheckedTreeCtrl::UpdateItemAndAncestors(QTreeWidgetItem* item, int oldSt
             none = none && child == Qt::Unchecked;
         }
         parent->setCheckState(0, all ? Qt::Checked : none ? Qt::Unchecked : Qt::PartiallyChecked);
+        parent->setData(0, kPickedRole, false);
     }
 }
 

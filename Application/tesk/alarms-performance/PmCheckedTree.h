@@ -15,6 +15,9 @@ public:
     static void InitItem(QTreeWidgetItem* item);
     static int GetState(const QTreeWidgetItem* item);
     static void SetState(QTreeWidgetItem* item, int state);
+    // Checked by the user's own click on it or on an ancestor, not only because all of its children
+    // are: where an item stands for something of its own besides its children, only a pick counts.
+    static bool IsPicked(const QTreeWidgetItem* item);
 
     // Every descendant takes the state opposite to old.
     void CheckDescendants(QTreeWidgetItem* item, int oldState);

@@ -16,6 +16,7 @@
 #include "alarms-performance/FmtAlarmWindows.h"
 #include "alarms-performance/PmShellCore.h"
 #include "alarms-performance/PmMeasWindows.h"
+#include "alarms-performance/core/PmResults.h"
 #include "shell/app/HelpTopics.h"
 #include "shell/app/TeskApp.h"
 #include "shell/files/ExportDialog.h"
@@ -230,7 +231,10 @@ bool ResetUnitsDlg::Init() {
 
 void ResetUnitsDlg::Mark(QTreeWidgetItem* item) {
     for (int i = 0; i < item->childCount(); ++i) Mark(item->child(i));
-    if (checked(item)) m_entries[static_cast<std::size_t>(item->data(0, Qt::UserRole).toInt())].selected = true;
+    // A TORM unit checked only because the user ticked each of its interfaces resets those alone: the
+    // unit's own reset clears every counter it has.
+    if (CPMCheckedTreeCtrl::IsPicked(item))
+        m_entries[static_cast<std::size_t>(item->data(0, Qt::UserRole).toInt())].selected = true;
 }
 
 bool ResetUnitsDlg::OnOK() {
@@ -377,6 +381,15 @@ int CPMErrorCounterView::ReadAndFill() {
     m_bReadFailed = false;
     long result = 0;
     if (!m_slots.empty()) {
+        // The window's own targets are read: a rebuild of the database (a unit replaced) leaves its
+        // new entries unchosen.
+        std::vector<CPMMeasurement> catalogue;
+        core->GetCatalog(CPMCore::kCounters, catalogue);
+        for (CPMMeasurement& c : catalogue)
+            c.wantLatest = std::any_of(m_slots.begin(), m_slots.end(), [&c](const CPMMeasurement& s) {
+                return s.unit == c.unit && s.sb == c.sb && s.item.id == c.item.id;
+            });
+        core->SetCatalog(CPMCore::kCounters, catalogue);
         CPMEcProgressActor actor(*core);
         std::vector<CPMMeasurement> read = m_slots;
         actor.SetTargets(&read);
@@ -395,14 +408,18 @@ int CPMErrorCounterView::ReadAndFill() {
             return -1;
         }
         result = r;
-        // The read answers for the whole catalogue: the window keeps its own targets.
-        for (CPMMeasurement& s : m_slots)
+        // The read answers for the whole catalogue: the window keeps its own targets. A target the
+        // database no longer holds was not read: its last count is not this read's.
+        for (CPMMeasurement& s : m_slots) {
+            s.latestValid = 0;
+            s.latestResult = pm::kNotReadYet;
             for (const CPMMeasurement& r : read)
-                if (r.unit == s.unit && r.sb == s.sb && r.item.id == s.item.id) {
+                if (r.wantLatest && r.unit == s.unit && r.sb == s.sb && r.item.id == s.item.id) {
                     s.latest = r.latest;
                     s.latestValid = r.latestValid;
                     s.latestResult = r.latestResult;
                 }
+        }
     }
     CQelPmLabels labels = tesk::PmMeasLabels();
     m_readRows = PmCounterRows(m_slots, [&labels](const CPMMeasurement& s) { return PmTargetLabel(labels, s); });

@@ -517,7 +517,8 @@ void CPMMeasurementView::SetMonitoring(bool on) {
         m_nTimeFrame = s ? s->m_nMonitoringTimeFrame : 60;
         m_nStart = nowSeconds();
         if (core) core->StartMonitoring(static_cast<unsigned>(m_nInterval), m_slots);
-        Status(1, 1, m_nInterval);
+        // Nothing is read yet: the list keeps the time of its last read.
+        Status(0, 1, m_nInterval);
         m_pTimer->start();
     } else {
         if (core) core->StopMonitoring();

@@ -891,6 +891,24 @@ TEST_F(AlarmWindows, AFailedOrCancelledReadKeepsTheLastListAndItsReadTime) {
     }
 }
 
+// Switching monitoring on or off reads nothing: the list keeps the time of the read it shows.
+TEST_F(AlarmWindows, SwitchingMonitoringKeepsTheReadTimeOfTheListShown) {
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    auto* f = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(frame().GetDocumentSlot(2)->GetFrame());
+    ASSERT_NE(f, nullptr);
+    markEarlierRead(f, f->PaneText(1));
+    const std::size_t reads = countSent("k:13,2");
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        v->OnMonitor();
+        settle(v);
+        ASSERT_EQ(v->IsMonitoring(), on);
+        EXPECT_EQ(countSent("k:13,2"), reads);
+        EXPECT_EQ(f->PaneText(1).toStdString(), "Read  earlier");
+    }
+}
+
 // The alarm log's file is removed while logging runs: the next read says so once, with the file and
 // the reason, and logging goes off with the bar's box, so no later list is taken for logged.
 TEST_F(AlarmWindows, AnAlarmLogThatCannotBeWrittenIsSaidOnceAndLoggingGoesOff) {

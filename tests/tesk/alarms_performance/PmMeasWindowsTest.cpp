@@ -528,6 +528,26 @@ TEST_F(PmWindows, TheMonitoringBoxShowsWhetherMonitoringRuns) {
     EXPECT_EQ(f->PaneText(3), "Wait 10 Secs");
 }
 
+// Switching monitoring on or off reads nothing: the list keeps the time of the read it shows.
+TEST_F(PmWindows, SwitchingMonitoringKeepsTheReadTimeOfTheListShown) {
+    choose(202, true);
+    CPMMeasurementView* v = openMeasurements();
+    ASSERT_NE(v, nullptr);
+    auto* f = dynamic_cast<CPMMeasurementChildWnd*>(frame().GetDocumentSlot(8)->GetFrame());
+    ASSERT_NE(f, nullptr);
+    for (QLabel* l : f->findChildren<QLabel*>())
+        if (l->text() == f->PaneText(1)) l->setText(QStringLiteral("Read  earlier"));
+    const std::size_t reads = link.node().received().size();
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        v->OnMonitor();
+        settle();
+        ASSERT_EQ(v->IsMonitoring(), on);
+        EXPECT_EQ(link.node().received().size(), reads);
+        EXPECT_EQ(f->PaneText(1).toStdString(), "Read  earlier");
+    }
+}
+
 TEST_F(PmWindows, MonitoringFollowsTheRateEndsWithItsTimeFrameAndStopsOnClose) {
     CPMMeasurementChildWnd* f = nullptr;
     CPMMeasurementView* v = openMonitoring(f);
@@ -804,6 +824,31 @@ TEST_F(PmWindows, CounterExportAndPrintoutAfterARefreshThatGotNothingSayNotRead)
     }
 }
 
+// The window's targets after a rebuild of the database: one whose unit was replaced (the database no
+// longer has it chosen) is read all the same; one the database no longer holds is not read, and its
+// last count is not shown as this read's.
+TEST_F(PmWindows, ACounterTheDatabaseNoLongerAsksForOrHoldsIsNeverShownAsRead) {
+    CPMErrorCounterView counters;
+    chooseUnitOneCounters(counters);
+    ASSERT_FALSE(counters.Slots().empty());
+    ASSERT_EQ(counters.ReadAndFill(), 0);
+    const std::size_t chosen = counters.Slots().size();
+    CPMMeasurement gone = counters.Slots().front();
+    gone.unit = 9;  // a unit taken out of the node meanwhile
+    gone.latestValid = 1;
+    gone.latest.value = 4242;
+    counters.Slots().push_back(gone);
+    core().ClearSelection(CPMCore::kCounters);
+    const std::size_t asked = link.node().received().size();
+    ASSERT_EQ(counters.ReadAndFill(), 0);
+    EXPECT_GE(link.node().received().size() - asked, chosen);
+    const std::vector<PmCounterRow> rows = counters.Rows();
+    ASSERT_EQ(rows.size(), chosen + 1);
+    for (std::size_t i = 0; i < chosen; ++i) EXPECT_EQ(rows[i].value.find("Not read"), std::string::npos) << i;
+    EXPECT_EQ(rows.back().value, "Not read");
+    EXPECT_EQ(counters.ExportBytes("txt").find("4242"), std::string::npos);
+}
+
 TEST_F(PmWindows, CancellingTheFirstChoiceLeavesAnEmptyCounterList) {
     tesktest::ModalWatch<CPMSelectCounterDlg> cancel([](CPMSelectCounterDlg& d) { d.reject(); });
     frame().OpenKind(9, 5517);
@@ -1001,45 +1046,58 @@ TEST_F(PmWindows, TheResetListHasTheNetworkElementAndNoFarUnits) {
     EXPECT_EQ(sent("k:8,3,121"), reset.Entries().size() - 1);
 }
 
-TEST_F(PmWindowsTorm, ATormUnitResetsItselfAndEachInterface) {
-    ResetUnitsDlg reset;
-    reset.Init();
-    QTreeWidgetItem* torm = nullptr;
-    QTreeWidgetItem* sio1 = nullptr;
-    int unit = -1;
-    for (QTreeWidgetItem* i : all(reset.Tree())) {
-        const auto& e = reset.Entries()[static_cast<std::size_t>(i->data(0, Qt::UserRole).toInt())];
-        if (e.interfaceFlag && e.interface < 0) {
-            torm = i;
-            unit = e.unit;
+// A TORM unit's box stands for the unit's own counters and its four interfaces; the tree checks the
+// unit's box also when the user ticks each interface, yet only a box the user ticked himself (or
+// under one he ticked) resets: "k:8,3,121" clears every counter of the unit.
+TEST_F(PmWindowsTorm, ATormUnitResetsOnlyWhatTheUserTicked) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> clicks;  // boxes clicked in turn ("unit" is the TORM unit's own)
+        int unitResets;
+        std::vector<int> interfaces;  // interfaces reset
+    };
+    const Case cases[] = {
+        {"Sio1Alone", {"SIO1"}, 0, {4}},
+        {"TheUnit", {"unit"}, 1, {1, 2, 4, 5}},
+        {"EachInterfaceInTurn", {"Ethernet1", "Ethernet2", "SIO1", "SIO2"}, 0, {1, 2, 4, 5}},
+        {"TheUnitWithoutSio2", {"unit", "SIO2"}, 0, {1, 2, 4}},
+        {"AllUnits", {"All units"}, 1, {1, 2, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetUnitsDlg reset;
+        reset.Init();
+        QTreeWidgetItem* torm = nullptr;
+        int unit = -1;
+        for (QTreeWidgetItem* i : all(reset.Tree())) {
+            const auto& e = reset.Entries()[static_cast<std::size_t>(i->data(0, Qt::UserRole).toInt())];
+            if (e.interfaceFlag && e.interface < 0) {
+                torm = i;
+                unit = e.unit;
+            }
         }
-        if (e.text == "SIO1") sio1 = i;
+        ASSERT_NE(torm, nullptr);
+        ASSERT_EQ(torm->childCount(), 4);
+        for (const char* click : c.clicks) {
+            QTreeWidgetItem* item = std::string(click) == "unit" ? torm : find(reset.Tree(), click, torm);
+            if (std::string(click) == "All units") item = reset.Tree()->topLevelItem(0);
+            ASSERT_NE(item, nullptr) << click;
+            // What a click on the box does.
+            const int old = CPMCheckedTreeCtrl::GetState(item);
+            reset.Tree()->CheckDescendants(item, old);
+            reset.Tree()->UpdateItemAndAncestors(item, old);
+        }
+        const int unitBefore = link.node().pmStore()->resets(unit);
+        int before[6] = {};
+        for (int n : {1, 2, 4, 5}) before[n] = link.node().pmStore()->interfaceResets(unit, n);
+        ui.answerMessage(fw::IdOk);
+        ASSERT_TRUE(reset.OnOK());
+        EXPECT_EQ(link.node().pmStore()->resets(unit) - unitBefore, c.unitResets);
+        for (int n : {1, 2, 4, 5}) {
+            const bool wanted = std::find(c.interfaces.begin(), c.interfaces.end(), n) != c.interfaces.end();
+            EXPECT_EQ(link.node().pmStore()->interfaceResets(unit, n) - before[n], wanted ? 1 : 0) << n;
+        }
     }
-    ASSERT_NE(torm, nullptr);
-    ASSERT_NE(sio1, nullptr);
-    ASSERT_EQ(torm->childCount(), 4);
-    // SIO1 alone: its interface command only.
-    reset.Tree()->UpdateItemAndAncestors(sio1, CPMCheckedTreeCtrl::kUnchecked);
-    ui.answerMessage(fw::IdOk);
-    ASSERT_TRUE(reset.OnOK());
-    EXPECT_EQ(link.node().pmStore()->interfaceResets(unit, 4), 1);
-    EXPECT_EQ(sent("k:8,200,3,4,121"), 1u);
-    EXPECT_EQ(sent("k:8,3,121"), 0u);
-    // The unit: its own reset and one per interface.
-    ResetUnitsDlg all2;
-    all2.Init();
-    QTreeWidgetItem* unitItem = nullptr;
-    for (QTreeWidgetItem* i : all(all2.Tree()))
-        if (all2.Entries()[static_cast<std::size_t>(i->data(0, Qt::UserRole).toInt())].interfaceFlag &&
-            all2.Entries()[static_cast<std::size_t>(i->data(0, Qt::UserRole).toInt())].interface < 0)
-            unitItem = i;
-    ASSERT_NE(unitItem, nullptr);
-    all2.Tree()->CheckDescendants(unitItem, CPMCheckedTreeCtrl::kUnchecked);
-    all2.Tree()->UpdateItemAndAncestors(unitItem, CPMCheckedTreeCtrl::kUnchecked);
-    ui.answerMessage(fw::IdOk);
-    ASSERT_TRUE(all2.OnOK());
-    EXPECT_EQ(sent("k:8,3,121"), 1u);
-    for (int n : {1, 2, 4, 5}) EXPECT_EQ(link.node().pmStore()->interfaceResets(unit, n), n == 4 ? 2 : 1) << n;
 }
 
 TEST_F(PmWindows, CounterReselectPrechecksItsBlocksAndFarTargetsExportTheirHopLabel) {

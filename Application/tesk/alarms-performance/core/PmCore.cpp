@@ -240,8 +240,10 @@ void CPMCore::AddToCatalog(int unit, int sb, const std::uint8_t* record) {
         type = kMeasurements;
     Catalogue* c = CatalogOf(type);
     if (!c || c->count >= kCatalogSize) return;
+    // A slot freed by a removed unit still holds that entry's choice and values: a new entry starts
+    // from none of them.
     CPMMeasurement& slot = c->slots[c->count];
-    slot.item = PmItemDesc{};
+    slot = CPMMeasurement{};
     slot.item.id = id;
     m_db.GetItemInfo(unit, sb, slot.item);
     slot.unit = unit;
