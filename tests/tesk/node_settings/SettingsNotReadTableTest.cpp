@@ -633,6 +633,14 @@ const Row kRadioHop[] = {
     {"HopSecondFamily", "polvi_hop", [](CapwFrameWnd& f) { Settings(f, kHop1 + 1); }},
     AlsoWrite({"HopProtected", "pelta_protected", [](CapwFrameWnd& f) { Settings(f, kHop1); }, 0, nullptr, {}, false,
      [](sim::SimNode& n) { tesktest::ProtectedHopNode(n); }}),
+    // The protected hop's individual settings of its four radios: the one edit on that page.
+    AlsoWrite({"HopProtectedRadios", "pelta_protected", [](CapwFrameWnd& f) { Settings(f, kHop1); }, 1, nullptr, {},
+               false, [](sim::SimNode& n) { tesktest::ProtectedHopNode(n); }}),
+    AlsoWrite({"HopDiversityRadios", "pelta_protected", [](CapwFrameWnd& f) { Settings(f, kHop1); }, 1, nullptr, {},
+               false, [](sim::SimNode& n) {
+                   tesktest::ProtectedHopNode(n);
+                   for (const char* key : {"k:6,5,72,200,3,0", "k:6,5,72,200,3,99"}) n.setValue(key, "2");
+               }}),
     AlsoWrite({"RadioFirstFamily", "demo", [](CapwFrameWnd& f) { Settings(f, 3); }}),
     {"RadioFirstFamilyC0", "pelta_units", [](CapwFrameWnd& f) { Settings(f, 5); }},
     {"RadioSecondFamilyF0", "pelta_units", [](CapwFrameWnd& f) { Settings(f, 6); }, 0, nullptr, {}, true, {}, false},
