@@ -34,6 +34,23 @@ HopAlignment AlignHopLists(const std::vector<PolviHopChannelEntry>& nearList,
     return a;
 }
 
+std::vector<int> HopRowFarIndexes(const std::vector<PolviHopChannelEntry>& nearList,
+                                  const std::vector<PolviHopChannelEntry>& farList, const HopAlignment& a) {
+    std::vector<int> out(static_cast<size_t>(std::max(a.rows, 0)), -1);
+    for (int i = 0; i < a.rows; ++i) {
+        const std::string& text = nearList[static_cast<size_t>(a.nearOffset + i)].text;
+        const int aligned = a.farOffset + i;
+        if (aligned < static_cast<int>(farList.size()) && farList[static_cast<size_t>(aligned)].text == text) {
+            out[static_cast<size_t>(i)] = aligned;
+            continue;
+        }
+        const auto found = std::find_if(farList.begin(), farList.end(),
+                                        [&](const PolviHopChannelEntry& e) { return e.text == text; });
+        if (found != farList.end()) out[static_cast<size_t>(i)] = static_cast<int>(found - farList.begin());
+    }
+    return out;
+}
+
 RowLook RowLookOf(bool factoryDisabled, bool guard) {
     if (factoryDisabled) return RowLook::Disabled;
     return guard ? RowLook::Guard : RowLook::Normal;

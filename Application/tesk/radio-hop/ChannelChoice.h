@@ -36,6 +36,10 @@ struct HopAlignment {
 };
 HopAlignment AlignHopLists(const std::vector<PolviHopChannelEntry>& nearList,
                            const std::vector<PolviHopChannelEntry>& farList, int initialNear);
+// The far channel of each aligned row: the far entry of the row's frequency, -1 where the far end has
+// none. Lists of one spacing line up row by row; the search covers lists that do not.
+std::vector<int> HopRowFarIndexes(const std::vector<PolviHopChannelEntry>& nearList,
+                                  const std::vector<PolviHopChannelEntry>& farList, const HopAlignment& a);
 
 enum class RowLook { Normal, Guard, Disabled };
 RowLook RowLookOf(bool factoryDisabled, bool guard);

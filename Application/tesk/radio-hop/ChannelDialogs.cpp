@@ -244,8 +244,9 @@ CLumoHopChannel::CLumoHopChannel(float nearLimit, float farLimit, int initialNea
       m_farLimit(farLimit),
       m_initialNear(initialNear),
       m_align(AlignHopLists(nearList, farList, initialNear)),
+      m_rowFar(HopRowFarIndexes(nearList, farList, m_align)),
       m_selNear(initialNear),
-      m_selFar(m_align.initialFar) {
+      m_selFar(-1) {
     list()->setHeaderLabels({QStringLiteral("Channel"), QStringLiteral("Noise near-end (dBm)"),
                              QStringLiteral("Noise far-end (dBm)")});
     list()->setColumnWidth(0, 100);
@@ -253,12 +254,17 @@ CLumoHopChannel::CLumoHopChannel(float nearLimit, float farLimit, int initialNea
     list()->setColumnWidth(2, 120);
     for (int i = 0; i < m_align.rows; ++i) {
         const auto& n = m_near[static_cast<size_t>(m_align.nearOffset + i)];
-        const auto& f = m_far[static_cast<size_t>(m_align.farOffset + i)];
-        const bool disabled = n.factoryDisabled || f.factoryDisabled;
+        const int farIndex = m_rowFar[static_cast<size_t>(i)];
+        // A frequency the far end lacks cannot be the hop's: its row is shown but cannot be chosen.
+        const PolviHopChannelEntry* f = farIndex >= 0 ? &m_far[static_cast<size_t>(farIndex)] : nullptr;
+        const bool disabled = n.factoryDisabled || !f || f->factoryDisabled;
         const bool initialRow = m_align.nearOffset + i == initialNear && !disabled;
-        addRow({QString::fromStdString(n.text), Noise(n.noise), Noise(f.noise)}, disabled, n.guard || f.guard,
-               initialRow);
-        if (initialRow) m_made = true;
+        addRow({QString::fromStdString(n.text), Noise(n.noise), f ? Noise(f->noise) : QString()}, disabled,
+               n.guard || (f && f->guard), initialRow);
+        if (initialRow) {
+            m_made = true;
+            m_selFar = farIndex;
+        }
     }
     if (!m_made) m_selNear = m_selFar = -1;
     finishColumns(1);
@@ -267,7 +273,7 @@ CLumoHopChannel::CLumoHopChannel(float nearLimit, float farLimit, int initialNea
 
 void CLumoHopChannel::selectRow(int row) {
     m_selNear = m_align.nearOffset + row;
-    m_selFar = m_align.farOffset + row;
+    m_selFar = m_rowFar[static_cast<size_t>(row)];
 }
 
 bool CLumoHopChannel::selectedIsGuard() const {

@@ -110,6 +110,7 @@ private:
     float m_nearLimit, m_farLimit;
     int m_initialNear;
     HopAlignment m_align;
+    std::vector<int> m_rowFar;  // the far channel of each row, -1: the far end lacks its frequency
     int m_selNear, m_selFar;
 };
 

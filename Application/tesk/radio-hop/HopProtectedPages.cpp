@@ -21,6 +21,7 @@
 #include "NodeModel/QelNe.h"
 #include "farend/QelFarHop.h"
 #include "farend/QelFarNode.h"
+#include "farend/ProtHopParams.h"
 #include "farend/QelFarRadio.h"
 #include "farend/SetHopParams.h"
 #include "node-settings/SelectObjDlg.h"
@@ -525,6 +526,19 @@ bool CHopProtectedPage::onApply() {
     for (int id : {kTxFreq, kTxFreqB, kInterleave, kCapacity}) interrupting |= BoundItem(id) && BoundItem(id)->IsModified();
     if (m_bModulation && BoundItem(ModulationId()) && BoundItem(ModulationId())->IsModified()) interrupting = true;
     if (interrupting && !AskYesNo(RhString(IDS_RH_INTERRUPT), this, true)) return false;
+    // Radios that disagree on a setting that interrupts the hop are set alike by this OK as well: the
+    // user changed none of them, so the interruption is asked for.
+    if (auto* prot = dynamic_cast<CQelFarProtHopOrnis*>(m_r.hop); prot && !interrupting) {
+        bool due = false;
+        prot->SetHopModulation(nullptr, nullptr, false, &due);
+        if (!due) prot->SetHopInterleaving(nullptr, nullptr, &due);
+        if (due && !AskYesNo("The four radios of this hop do not all hold the same modulation and interleaving. "
+                             "OK sets them all to the settings of near radio A, which will interrupt the "
+                             "operation of this radio hop while the alterations are taking effect.\n\n"
+                             "Do you want to continue?",
+                             this, true))
+            return false;
+    }
     return CRhBinderPage::onApply();
 }
 

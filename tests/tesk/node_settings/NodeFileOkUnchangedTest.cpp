@@ -203,6 +203,18 @@ const Row kRows[] = {
     {"DemoUnreadFuture", "demo", 0, true, -1, false, false, nullptr, nullptr, kFutures},
     {"DemoLacking", "demo", 0, false, 0},
     {"ProtectedUnreadFutureConnected", "pelta_protected", 0, true, -1, true, false, nullptr, nullptr, kFutures},
+    // Radio units of both families, single and in a protected pair.
+    {"ZentriRadio", "demo", 3, true},
+    {"ZentriRadioUnread", "demo", 3, false},
+    {"ZentriRadioLacking", "demo", 3, true, 3},
+    {"PolviRadio", "demo", 4, true},
+    {"PolviRadioLacking", "demo", 4, true, 4},
+    {"PairRadio", "pelta_protected", 3, true},
+    {"PairRadioPartnerLacking", "pelta_protected", 3, true, 6},
+    {"PairRadioUnread", "pelta_protected", 6, false},
+    {"ZentriRadioConnected", "demo", 3, true, -1, true},
+    {"PolviRadioConnected", "demo", 4, true, -1, true},
+    {"PairRadioConnected", "pelta_protected", 3, true, -1, true},
     {"SingleUnreadProtectionConnected", "pelta_single", 0, true, -1, true, false, nullptr, nullptr, kProtection},
 };
 INSTANTIATE_TEST_SUITE_P(Sheets, NodeFileOk, ::testing::ValuesIn(kRows),

@@ -362,7 +362,7 @@ TEST_P(SettingsNotRead, RefusedAndSilentReads) {
     const Outcome base = Run({}, nullptr);
     ASSERT_TRUE(base.opened) << Join(base.messages);
     ASSERT_GT(base.told, -1);
-    EXPECT_EQ(base.sheetStayed, GetParam().editRefused) << "the edit " << base.editKey << " = " << base.editText << " was refused";
+    EXPECT_EQ(base.sheetStayed, GetParam().editRefused) << Join(base.messages) << "the edit " << base.editKey << " = " << base.editText << " was refused";
     EXPECT_FALSE(base.saved.empty()) << "no node file was saved";
     // The opening's reads: what the node got before the send.
     std::vector<std::string> reads;
@@ -633,6 +633,14 @@ const Row kRadioHop[] = {
     {"HopSecondFamily", "polvi_hop", [](CapwFrameWnd& f) { Settings(f, kHop1 + 1); }},
     AlsoWrite({"HopProtected", "pelta_protected", [](CapwFrameWnd& f) { Settings(f, kHop1); }, 0, nullptr, {}, false,
      [](sim::SimNode& n) { tesktest::ProtectedHopNode(n); }}),
+    // The protected hop's individual settings of its four radios: the one edit on that page.
+    AlsoWrite({"HopProtectedRadios", "pelta_protected", [](CapwFrameWnd& f) { Settings(f, kHop1); }, 1, nullptr, {},
+               false, [](sim::SimNode& n) { tesktest::ProtectedHopNode(n); }}),
+    AlsoWrite({"HopDiversityRadios", "pelta_protected", [](CapwFrameWnd& f) { Settings(f, kHop1); }, 1, nullptr, {},
+               false, [](sim::SimNode& n) {
+                   tesktest::ProtectedHopNode(n);
+                   for (const char* key : {"k:6,5,72,200,3,0", "k:6,5,72,200,3,99"}) n.setValue(key, "2");
+               }}),
     AlsoWrite({"RadioFirstFamily", "demo", [](CapwFrameWnd& f) { Settings(f, 3); }}),
     {"RadioFirstFamilyC0", "pelta_units", [](CapwFrameWnd& f) { Settings(f, 5); }},
     {"RadioSecondFamilyF0", "pelta_units", [](CapwFrameWnd& f) { Settings(f, 6); }, 0, nullptr, {}, true, {}, false},
@@ -644,6 +652,13 @@ const Row kRadioHop[] = {
              for (const char* key : {"k:6,5,1,100,5,0", "k:6,5,1,100,5,99"}) n.setValue(key, "1", u);
          n.setRights(true);
      }},
+    // Hops whose far node is of another kind (JOST, NUBO, VAMO, TRESK), and a TRESK near node.
+    AlsoWrite({"HopFarJost", "far_hops", [](CapwFrameWnd& f) { Settings(f, kHop1 + 2); }}),
+    AlsoWrite({"HopFarNubo", "far_hops", [](CapwFrameWnd& f) { Settings(f, kHop1 + 3); }}),
+    {"HopFarTreskSecondFamily", "far_hops", [](CapwFrameWnd& f) { Settings(f, kHop1 + 1); }},
+    AlsoWrite({"HopFarVamo", "far_types", [](CapwFrameWnd& f) { Settings(f, kHop1 + 3); }}),
+    AlsoWrite({"HopTreskNear", "tresk_hops", [](CapwFrameWnd& f) { Settings(f, kHop1); }}),
+    AlsoWrite({"HopTreskNearTreskFar", "tresk_hops", [](CapwFrameWnd& f) { Settings(f, kHop1 + 1); }}),
     // The radio runs Operating (TDD): the page refuses the hop ID edit until the mode is changed, so
     // the profile's switches stay.
     {"RadioSecondFamily", "demo", [](CapwFrameWnd& f) { Settings(f, 4); }, 0, nullptr, {}, true, {}, false},

@@ -177,14 +177,62 @@ TEST(ChannelDialogs, AutosearchWritesTheFlagsOnlyOnOk) {
     EXPECT_FALSE(channels[2].flag);
 }
 
+// Each row sets both ends to the frequency it shows: a far channel of another frequency would take the
+// hop, and the far node's management behind it, down. A frequency the far end lacks is no choice.
+TEST(ChannelDialogs, EachHopRowSetsBothEndsToOneFrequency) {
+    const struct {
+        const char* name;
+        int nearCount;
+        long nearFirst;
+        long nearStep;
+        int farCount;
+        long farFirst;
+        long farStep;
+        int initialNear;
+        int initialFar;  // the far channel of the initial row; -1: none
+        int row;         // the row chosen
+        int nearIndex, farIndex;  // what the choice hands back; -1, -1 when the row cannot be chosen
+    } cases[] = {
+        {"SameLists", 20, 24000, 50, 20, 24000, 50, 3, 3, 5, 5, 5},
+        {"FarListShifted", 20, 24100, 50, 20, 24000, 50, 3, 5, 5, 5, 7},
+        {"NearListShifted", 20, 24000, 50, 20, 24100, 50, 4, 2, 6, 6, 4},
+        {"FarLacksTheFrequency", 20, 24100, 50, 20, 24000, 50, 3, 5, 19, -1, -1},
+        {"LongerFarList", 20, 24500, 50, 40, 24000, 50, 2, 12, 6, 6, 16},
+        {"FarOfAnotherSpacing", 20, 24500, 50, 40, 24000, 25, 2, 24, 6, 6, 32},
+        {"NoCommonFrequency", 20, 30000, 50, 40, 24000, 50, 2, -1, 4, -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fw::test::ScriptedInteraction ui;
+        const auto nearList = HopList(c.nearCount, c.nearFirst, c.nearStep);
+        const auto farList = HopList(c.farCount, c.farFirst, c.farStep);
+        CLumoHopChannel dlg(-80.f, -80.f, c.initialNear, nearList, farList);
+        int n = -1, f = -1;
+        dlg.GetSelection(n, f);
+        EXPECT_EQ(f, c.initialFar);
+        const int first = dlg.alignment().nearOffset;
+        dlg.setRowChecked(c.row, true);
+        dlg.GetSelection(n, f);
+        if (c.nearIndex < 0) {
+            // The row stays unchosen: the initial choice holds.
+            EXPECT_NE(n, first + c.row);
+            continue;
+        }
+        EXPECT_EQ(n, c.nearIndex);
+        EXPECT_EQ(f, c.farIndex);
+        ASSERT_GE(f, 0);
+        EXPECT_EQ(farList[static_cast<size_t>(f)].text, nearList[static_cast<size_t>(n)].text);
+    }
+}
+
 TEST(ChannelDialogs, HopDialogShowsAlignedRowsAndHandsBackBothIndexes) {
     fw::test::ScriptedInteraction ui;
     auto nearList = HopList(20, 24500);
-    auto farList = HopList(40, 24000, 25);
+    auto farList = HopList(40, 24000);
     for (auto& e : nearList) e.noise = -95.f;
     for (auto& e : farList) e.noise = -95.f;
-    farList[26].noise = -60.f;
-    farList[23].guard = true;
+    farList[16].noise = -60.f;
+    farList[13].guard = true;
     CLumoHopChannel dlg(-80.f, -80.f, 2, nearList, farList);
     ASSERT_EQ(dlg.list()->topLevelItemCount(), 20);
     EXPECT_EQ(dlg.list()->topLevelItem(0)->text(0), QString::fromStdString(nearList[0].text));
@@ -192,7 +240,7 @@ TEST(ChannelDialogs, HopDialogShowsAlignedRowsAndHandsBackBothIndexes) {
     int n = -1, f = -1;
     dlg.GetSelection(n, f);
     EXPECT_EQ(n, 2);
-    EXPECT_EQ(f, 22);
+    EXPECT_EQ(f, 12);
     dlg.setRowChecked(3, true);
     EXPECT_TRUE(dlg.guardWarningShown());
     dlg.setRowChecked(6, true);
@@ -206,7 +254,7 @@ TEST(ChannelDialogs, HopDialogShowsAlignedRowsAndHandsBackBothIndexes) {
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     dlg.GetSelection(n, f);
     EXPECT_EQ(n, 5);
-    EXPECT_EQ(f, 25);
+    EXPECT_EQ(f, 15);
 }
 
 }  // namespace

@@ -127,6 +127,37 @@ TEST_F(ShortFarTable, NineChannelsOrFewerFailTheChannelReading) {
     EXPECT_EQ(texts.back(), "Couldn't read the channels from the outdoor units");
 }
 
+// The far radio's channel table starts two channels higher than the near radio's: the same frequency
+// has another channel number at each end.
+class ShiftedFarTable : public PolviHopFlow {
+    void prepare(sim::SimNode& n) override {
+        sim::SimNode* far = n.farNode(2);
+        for (int ch = 1; ch <= 20; ++ch)
+            far->setValue("k:6,200,3," + std::to_string(ch), std::to_string(57000 + 100 * (ch + 1)), kFar);
+    }
+};
+
+TEST_F(ShiftedFarTable, TheChosenFrequencyReachesBothEnds) {
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdYes; });
+    openHop([&](fw::PropertySheet& s) {
+        auto* p = page(s);
+        ASSERT_NE(p, nullptr);
+        tesktest::ModalWatch<radiohop::CLumoHopChannel> choose([](radiohop::CLumoHopChannel& d) {
+            d.setRowChecked(6, true);  // near channel 7, 57.600 GHz: far channel 5
+            d.accept();
+        });
+        p->OnSetChannel();
+        ASSERT_EQ(choose.count(), 1);
+        ASSERT_TRUE(p->ChannelChosen());
+        EXPECT_EQ(p->ChosenFar(), 5);
+        link.node().clearReceived();
+        s.pressButton(fw::IdOk);
+    });
+    const auto writes = farChannelWrites();
+    ASSERT_EQ(writes.size(), 1u) << ::testing::PrintToString(link.node().received());
+    EXPECT_NE(writes[0].find("k:6,200,2,1,5"), std::string::npos) << writes[0];
+}
+
 TEST_F(PolviHopFlow, ACancelledHopRunWithoutFailuresLeavesTheSheetUnsent) {
     ui.onMessage([](const fw::MessageRequest&) { return fw::IdYes; });
     CCfgObject* interleave = nullptr;

@@ -369,6 +369,64 @@ TEST_F(ProtectedHopFlow, OnlyTheLastPageRunsTheHopActor) {
     EXPECT_EQ(farValue("k:6,5,1,100,3,2,0", 3), "35");
 }
 
+// The far radios hold another modulation or interleaving than the near ones, and the user changes only
+// a radio's set point: OK would set the four radios alike, which interrupts the hop (a modulation with a
+// reset of each radio). The user is asked first; No sends nothing and keeps the sheet.
+struct Disagreeing {
+    const char* name;
+    const char* key;  // the setting the far radios hold otherwise
+    const char* nearHolds;
+    const char* farHolds;
+    bool yes;
+};
+
+void PrintTo(const Disagreeing& c, std::ostream* os) { *os << c.name; }
+
+class ProtectedHopDisagreeing : public ProtectedHopFlow, public ::testing::WithParamInterface<Disagreeing> {};
+
+TEST_P(ProtectedHopDisagreeing, AnEditElsewhereAsksBeforeTheHopIsInterrupted) {
+    const Disagreeing& c = GetParam();
+    constexpr const char* kSetPoint = "k:6,5,1,100,3,2,0";
+    const std::string nearHolds = c.nearHolds, farHolds = c.farHolds;
+    for (int fe : {3, 6}) {
+        link.node().setValue(c.key, nearHolds, fe);
+        link.node().farNode(1)->setValue(c.key, farHolds, fe);
+    }
+    const std::string setPointBefore = nearValue(kSetPoint, 3);
+    std::vector<std::string> asked;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        asked.push_back(r.text);
+        return int(c.yes ? fw::IdYes : fw::IdNo);
+    });
+    bool stayed = false;
+    ASSERT_EQ(openHop([&](fw::PropertySheet& s) {
+                  s.setActivePage(1);
+                  auto* radios = dynamic_cast<CHopPageZentriRadioSetting*>(s.page(1));
+                  ASSERT_NE(radios, nullptr);
+                  radios->setItemText(CHopPageZentriRadioSetting::kSetPoints[0], "34");
+                  s.pressButton(fw::IdOk);
+                  stayed = s.isVisible();
+                  if (stayed) s.pressButton(fw::IdCancel);
+              }),
+              1);
+    ASSERT_FALSE(asked.empty()) << "the four radios were set alike unasked";
+    EXPECT_NE(asked[0].find("interrupt"), std::string::npos) << asked[0];
+    EXPECT_EQ(stayed, !c.yes);
+    for (int fe : {3, 6}) {
+        EXPECT_EQ(nearValue(c.key, fe), nearHolds) << "near " << fe;
+        EXPECT_EQ(farValue(c.key, fe), c.yes ? nearHolds : farHolds) << "far " << fe;
+    }
+    EXPECT_EQ(nearValue(kSetPoint, 3), c.yes ? "34" : setPointBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Radios, ProtectedHopDisagreeing,
+    ::testing::Values(Disagreeing{"ModulationYes", "k:6,5,1,100,5,0", "1", "0", true},
+                      Disagreeing{"ModulationNo", "k:6,5,1,100,5,0", "1", "0", false},
+                      Disagreeing{"InterleavingYes", "k:6,5,1,100,4,0", "4", "2", true},
+                      Disagreeing{"InterleavingNo", "k:6,5,1,100,4,0", "4", "2", false}),
+    [](const ::testing::TestParamInfo<Disagreeing>& i) { return std::string(i.param.name); });
+
 TEST_F(ProtectedHopFlow, ARefusedWriteFollowedByAGoodOneIsStillReported) {
     // The near radio A's set point is written before the far radio A's; only the first is refused.
     link.node().injectFault("k:6,5,1,100,3,2,1,", sim::Fault::RefuseFunctional);
