@@ -13,6 +13,7 @@
 #include "CfgItems/CfgList.h"
 #include "CfgItems/CfgParse.h"
 #include "CfgItems/QelFemUtil.h"
+#include "CfgItems/QelResults.h"
 #include "base/Clock.h"
 
 namespace {
@@ -575,7 +576,9 @@ long CCfgObject::WriteIntoNode(COvraCore* link, char* buffer, int size, unsigned
         ++m_sendsConfirmed;
     }
     t_sending = outer;
-    if (r >= 0 && SetsReconnect() && link) r = link->ReopenConnection(-1, -1);
+    // The node holds the value whatever the re-open meets: a link that cannot be opened again is said
+    // as such, never as the node refusing the value.
+    if (r >= 0 && SetsReconnect() && link && link->ReopenConnection(-1, -1) < 0) r = QEL_E_CFG_TAKEN_LINK_NOT_REOPENED;
     if (ReturnsAlwaysError() && r != QEL_E_CFG_MISSING_RIGHTS) r = 0;
     return r;
 }

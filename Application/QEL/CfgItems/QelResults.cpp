@@ -77,6 +77,7 @@ const QelResultEntry kNames[] = {
     QEL_NAME(QEL_E_CFG_NODE_BUSY),
     QEL_NAME(QEL_E_CFG_INVALID_TEXT),
     QEL_NAME(QEL_E_CFG_COMMAND_NOT_SENT),
+    QEL_NAME(QEL_E_CFG_TAKEN_LINK_NOT_REOPENED),
 };
 
 }  // namespace

@@ -96,6 +96,8 @@ constexpr long QEL_E_CFG_NODE_BUSY = QEL_RESULT(0x82330406u);
 constexpr long QEL_E_CFG_INVALID_TEXT = QEL_RESULT(0x82330407u);
 // The user's Cancel came before the command went out: the node got nothing.
 constexpr long QEL_E_CFG_COMMAND_NOT_SENT = QEL_RESULT(0x82330408u);
+// The node took the write, and the link it changes could not be opened again after it.
+constexpr long QEL_E_CFG_TAKEN_LINK_NOT_REOPENED = QEL_RESULT(0x82330409u);
 
 struct QelResultEntry {
     long value;

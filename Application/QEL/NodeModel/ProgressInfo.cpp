@@ -24,6 +24,7 @@ std::string QelFailureText(long r) {
         return "the link was lost";
     if (r == QEL_E_NODE_SILENT) return "the node does not answer";
     if (r == ovra::kNotConnected) return "not connected";
+    if (r == QEL_E_CFG_TAKEN_LINK_NOT_REOPENED) return "the node took it, but the link could not be opened again after it";
     if (r == ovra::kBadAnswer || r == ovra::kAnswerTooLong) return "the answer could not be read";
     if (r == ovra::kCancelledBeforeSend || r == QEL_E_CFG_COMMAND_NOT_SENT) return "cancelled, not sent";
     if (r == ovra::kCancelled || r == QEL_E_CANCELLED) return "cancelled";

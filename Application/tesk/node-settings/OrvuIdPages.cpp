@@ -265,6 +265,7 @@ void COrvuIdPage4::OnEdit() {
     std::string type, name;
     sb->GetSbType(type);
     sb->GetSbName(name);
+    if (SbItemNotRead(sb, m_typeGuid)) type = kCfgCtrlNotReadText;
     const int number = static_cast<int>(sb->GetSbNumber());
     CChangeNameDlg dlg(static_cast<int>(m_nUnit), number, m_strType, this);
     dlg.SetInfo(number, name, type);

@@ -704,6 +704,40 @@ TEST_F(IdentificationFlow, NodeSheetListsTheNodesSubBlocksAndRenamesOneThroughTh
     }));
 }
 
+// An interface whose type the node did not give: its rename dialog says so, as the list does, never
+// the type the program starts with.
+TEST_F(IdentificationFlow, RenamingAnInterfaceWhoseTypeWasNotReadSaysSo) {
+    CQelFe* unit = app->GetNodePtr()->FindFe(static_cast<unsigned>(kOrvu));
+    ASSERT_NE(unit, nullptr);
+    for (CQelSb* sb : unit->GetSbList())
+        if (CCfgObject* type = sb ? item(kOrvu, 1047, static_cast<int>(sb->GetSbNumber())) : nullptr) {
+            type->ResetRead();
+            type->SetValueUnknown(true);
+        }
+    link.node().injectFault("k:4,3,", sim::Fault::RefuseIllegal);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    std::string listed, shown;
+    tesktest::ModalWatch<CChangeNameDlg> rename([&](CChangeNameDlg& d) {
+        shown = d.itemText(CChangeNameDlg::kType);
+        d.reject();
+    });
+    openSheet(kOrvu, [&](CCfgPropertySheet& s) {
+        s.setActivePage(3);
+        auto* names = dynamic_cast<COrvuIdPage4*>(s.page(3));
+        ASSERT_NE(names, nullptr);
+        QTreeWidget* list = names->List();
+        ASSERT_GE(list->topLevelItemCount(), 1);
+        list->setCurrentItem(list->topLevelItem(0));
+        listed = fw::fromQ(list->topLevelItem(0)->text(1));
+        names->OnEdit();
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_EQ(failures.count(), 1);
+    EXPECT_EQ(rename.count(), 1);
+    EXPECT_EQ(listed, "Not read");
+    EXPECT_EQ(shown, "Not read");
+}
+
 }  // namespace
 
 namespace {

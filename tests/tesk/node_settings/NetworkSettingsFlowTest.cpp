@@ -19,7 +19,9 @@
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/SelectObjDlg.h"
 #include "node-settings/UnitSheets.h"
+#include "nodesim/src/InProcess.h"
 #include "nodesim/src/SimNode.h"
+#include "ovra/Transport.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "shell/equipment/EquipmentView.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
@@ -553,6 +555,70 @@ TEST_F(TreskNetworkSettings, OtherNodeTypesNeitherReadNorShowTheTimeSlots) {
     EXPECT_EQ(watch.count(), 1);
     for (const char* tsa : {"k:6,2,200,1,1,1,11,0,3", "k:6,2,200,1,1,1,12,0,3", "k:6,2,200,1,1,1,13,0,3"})
         EXPECT_TRUE(sent(tsa).empty()) << tsa;
+}
+
+}  // namespace
+
+namespace {
+
+// A mask the link runs through, taken by the node, after which the link cannot be opened again: the
+// node holds the user's mask, so the model does too (never the old one as the node's), and the user is
+// told the node took it and why the send stopped.
+TEST_F(NetworkSettingsFlow, AMaskTheNodeTookStaysTheNodesWhenTheLinkCannotBeOpenedAgain) {
+    const struct {
+        const char* name;
+        int control;
+        unsigned item;
+        const char* write;  // the mask's write, up to its value
+        const char* read;
+    } cases[] = {
+        {"PPP-0 IF Mask", OrvueIPSettings::kPpp0Mask, 1504, "k:6,2,200,1,1,1,11,2,", "k:6,2,200,1,1,1,11,0,2"},
+        {"Ethernet IF Mask", OrvueIPSettings::kEthMask, 1501, "k:6,2,200,1,1,1,10,2,", "k:6,2,200,1,1,1,10,0,2"},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first) {
+            link.node().clearReceived();
+            TearDown();
+            SetUp();
+        }
+        first = false;
+        // Right after the node answered the mask it takes no new connection: the re-open fails.
+        ovra::registerInProcessNode(link.nodeName(), [node = link.nodePtr(), write = std::string(c.write)](int speed) {
+            const auto got = node->received();
+            return !got.empty() && got.back().rfind(write, 0) == 0 ? std::unique_ptr<ovra::Transport>()
+                                                                    : sim::makeInProcessTransport(node, speed);
+        });
+        std::vector<std::string> failures;
+        tesktest::ModalWatch<CPrgsResultDlg> list([&](CPrgsResultDlg& d) {
+            for (int i = 0; d.List() && i < d.List()->topLevelItemCount(); ++i) {
+                std::string row;
+                for (int col = 0; col < d.List()->columnCount(); ++col)
+                    row += fw::fromQ(d.List()->topLevelItem(i)->text(col)) + " | ";
+                failures.push_back(row);
+            }
+            d.endDialog(fw::IdOk);
+        });
+        openNetwork([&](CCfgPropertySheet& s) {
+            auto* page = find<OrvueIPSettings>(s);
+            ASSERT_NE(page, nullptr);
+            page->setItemText(c.control, "255.255.0.0");
+            s.pressButton(fw::IdOk);
+        });
+        EXPECT_EQ(link.node().value(c.read), "255.255.0.0");
+        CCfgObject* mask = app->GetNodePtr()->SeekCfgObject(0, c.item, static_cast<unsigned>(-1), static_cast<unsigned>(-1));
+        ASSERT_NE(mask, nullptr);
+        std::string held;
+        mask->GetValueAsString(held);
+        EXPECT_EQ(held, "255.255.0.0");
+        EXPECT_FALSE(mask->HoldsNoNodeValue());
+        bool said = false;
+        for (const auto& row : failures)
+            said = said || (row.find(c.name) != std::string::npos && row.find("the node took it") != std::string::npos &&
+                            row.find("could not be opened again") != std::string::npos);
+        EXPECT_TRUE(said) << ::testing::PrintToString(failures);
+    }
 }
 
 }  // namespace

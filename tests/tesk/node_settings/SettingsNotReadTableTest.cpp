@@ -4,6 +4,7 @@
 // node's, the user is told, and a node file saved afterwards holds no such value.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -705,7 +706,39 @@ Row VlanModified(const char* name, std::string failOnly = {}) {
     return row;
 }
 
+// One choice turned on the page of that title: a list's other entry, or a box clicked.
+Row ChoiceEdited(const char* name, const char* profile, std::function<void(CapwFrameWnd&)> open, const char* title,
+                 int control) {
+    return EditedBy(name, profile, std::move(open), [title, control](fw::PropertySheet& s, fw::test::ScriptedInteraction&) {
+        for (int i = 0; i < s.pageCount(); ++i) {
+            if (s.page(i)->title() != title) continue;
+            s.setActivePage(i);
+            if (auto* box = s.page(i)->control<QComboBox>(control); box && box->isEnabled() && box->count() > 1) {
+                box->setCurrentIndex(box->currentIndex() == 0 ? 1 : 0);
+                return std::string(title) + ": " + box->currentText().toStdString();
+            }
+            if (auto* check = s.page(i)->control<QCheckBox>(control); check && check->isEnabled()) {
+                check->click();
+                return std::string(title) + ": box " + std::to_string(check->checkState());
+            }
+        }
+        return std::string();
+    });
+}
+
+// The node's access rights given: a node whose writes need them.
+Row WithRights(Row row) {
+    row.prepare = [](sim::SimNode& n) { n.setRights(true); };
+    return row;
+}
+
 const Row kEditedRows[] = {
+    ChoiceEdited("AisGatingTime", "demo", [](CapwFrameWnd& f) { Settings(f, 1); }, "AIS", 123),
+    WithRights(ChoiceEdited("ChangeOverQualityClass", "pelta_protected", [](CapwFrameWnd& f) { Settings(f, 0); },
+                 "Protection Change Over", 331)),
+    ChoiceEdited("TftpServer", "demo", [](CapwFrameWnd& f) { f.Execute(32219); }, "TFTP Server", 298),
+    ChoiceEdited("ProxyArp", "demo", [](CapwFrameWnd& f) { f.Execute(32219); }, "Proxy ARP", 603),
+    WithRights(ChoiceEdited("CosMethod", "pelta_protected_torm", [](CapwFrameWnd& f) { Settings(f, 7); }, "Class of Service", 632)),
     EditedBy("RouteAdded", "demo", [](CapwFrameWnd& f) { f.Execute(32219); },
              [](fw::PropertySheet& s, fw::test::ScriptedInteraction&) {
                  auto* page = tesktest::ActivePage<OrvueRoutingTable>(s);

@@ -6,6 +6,7 @@
 
 #include "CfgItems/CfgObject.h"
 #include "CfgItems/CfgVoid.h"
+#include "CfgItems/QelResults.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "NodeModel/QelSb.h"
@@ -203,8 +204,11 @@ long CPrgsCfgActor::ActSend(CQelProgressInfo& progress) {
                                                  param(e->m_nSb), param(e->m_nFault));
         // The item stays as the user gave it, marked for the next send; it is listed even when the
         // link ends the walk here, as its write may have reached the node.
+        // Taken by the node though the link then failed: the value is the node's.
+        const bool taken = r == QEL_E_CFG_TAKEN_LINK_NOT_REOPENED;
         if (r < 0) {
             AddToFailureListAsSendError(e->m_pItem, r, param(e->m_nUnit), param(e->m_nSb), param(e->m_nFault));
+            if (taken) TakeAsSent(*e->m_pItem, before);
             if (const long stop = progress.LinkFault(m_pLink)) return stop;
         }
         progress.ItemDone();
@@ -213,7 +217,7 @@ long CPrgsCfgActor::ActSend(CQelProgressInfo& progress) {
             m_bFailed = true;
             // Unanswered, the node may hold the new value; kept back by a Cancel, it has not seen it:
             // either way the edit stays, marked unsent.
-            if (!keepEdits && !QelIsUnconfirmedWrite(r) && !QelIsNotSent(r)) PutBackRefused(*e->m_pItem, before);
+            if (!keepEdits && !taken && !QelIsUnconfirmedWrite(r) && !QelIsNotSent(r)) PutBackRefused(*e->m_pItem, before);
             continue;
         }
         TakeAsSent(*e->m_pItem, before);
