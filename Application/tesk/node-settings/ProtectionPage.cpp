@@ -396,7 +396,10 @@ void CNESPage1Prot::OnSelchangeProtectionEquipment() {
     auto* box = Box(kEquipmentBox);
     if (box->currentIndex() >= 0) SelectItemByAttr(kEquipmentItem, box->currentData().toInt());
     if (m_bWizard && sheet() && cfgPageEnvironment().ConnectionState() == 2) {
-        const bool finish = itemText(kCurrentEquipment) != Box(kEquipmentItem)->currentText().toStdString() &&
+        // Only an equipment the node gave can have been changed: a page left blank by a refused read
+        // shows no current text, which is no choice of the user's.
+        const bool finish = !CfgItemNotRead(m_pCurrent[0]) && !itemText(kCurrentEquipment).empty() &&
+                            itemText(kCurrentEquipment) != Box(kEquipmentItem)->currentText().toStdString() &&
                             FutureAttr(kEquipmentItem) == 3;
         sheet()->postWizardButtons(fw::kWizBack | (finish ? fw::kWizFinish : fw::kWizNext));
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -62,6 +63,8 @@ void CwzUntouchedWalk::walkAndSendChangingNothing(const char* refused) {
             std::vector<int> pages;
             for (int i = 0; i < 24 && s.activePage()->dialogId() != 517; ++i) {
                 pages.push_back(s.activePage()->dialogId());
+                // As the user meets the page: with the buttons it posted for itself.
+                QCoreApplication::processEvents();
                 if (!s.pressButton(fw::IdWizNext)) break;
             }
             if (s.activePage()->dialogId() != 517) {
@@ -130,11 +133,16 @@ TEST_P(CwzUntouchedRefusal, NextThroughEveryPageAndSendingChangesNoValueOfTheNod
 }
 
 // The radios run 16-state: a capacity not read must not turn them to 4-state. A radio setting not
-// read is no value to check: it does not hold the page.
+// read is no value to check: it does not hold the page. A protection method or primary unit not
+// read is no change of the protection: Next goes on, no Finish is offered for it.
 const UntouchedRefusal kUntouchedRefusals[] = {
     {"ProtectedPairCapacity", "pelta_protected_hop", "k:6,5,1,200,1,0"},
     {"ProtectedPairTxFrequency", "pelta_protected_hop", "k:6,5,1,100,1,1,0"},
     {"ProtectedPairTxPower", "pelta_protected_hop", "k:6,5,1,100,2,2,0"},
+    {"ProtectionMethod", "pelta_protected_hop", "k:6,5,72,200,3,99"},
+    {"ProtectionMethodPending", "pelta_protected_hop", "k:6,5,72,200,3,0"},
+    {"PrimaryOuTx", "pelta_protected_hop", "k:6,5,72,200,4,99"},
+    {"PrimaryOuTxPending", "pelta_protected_hop", "k:6,5,72,200,4,0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Refused, CwzUntouchedRefusal, ::testing::ValuesIn(kUntouchedRefusals),
