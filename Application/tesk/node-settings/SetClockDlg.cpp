@@ -266,8 +266,9 @@ void CSetClock::onOK() {
     bool asked = true;
     if (CapwFrameWnd* frame = Frame()) asked = frame->ConfirmSendToNode();
     long wrote = RESULT_CANCELLED;
-    const long r = asked ? RunOnNode([nodeTime, &wrote](CNESClock& c) { return wrote = c.WriteClock(nodeTime); }, false)
-                         : -1;
+    const long r =
+        asked ? RunOnNode([nodeTime, &wrote](CNESClock& c) { return wrote = c.WriteClock(nodeTime); }, false)
+              : -1;
     if (asked && r >= 0) {
         m_pTimer->stop();
         fw::Dialog::onOK();

@@ -251,7 +251,10 @@ TEST_F(CmrSignature, AClockWriteOnASilentNodeEndsOnItsCancelAndIsSaid) {
     link.node().clearFaults();
     ASSERT_GE(asked.size(), 2u);
     // The write went out before the Cancel: the node may have taken it.
-    EXPECT_EQ(asked[1].rfind("The network element clock may have been set: the node's answer to the new time was lost.", 0), 0u)
+    EXPECT_EQ(
+        asked[1].rfind(
+            "The network element clock may have been set: the node's answer to the new time was lost.", 0),
+        0u)
         << asked[1];
 }
 

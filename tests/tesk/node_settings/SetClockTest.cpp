@@ -265,17 +265,20 @@ TEST_F(SetClockFlow, UnreadableClockStillSetsAndARefusedWriteKeepsTheDialog) {
 }
 
 // A clock write that got no answer may have reached the node: the user is told the clock may be set,
-// never that it cannot be. A refusal is an answer and keeps its reason; the dialog stays open for another try.
+// never that it cannot be. A refusal is an answer and keeps its reason; the dialog stays open for another
+// try.
 TEST_F(SetClockFlow, AClockWriteWithoutItsAnswerMayHaveSetTheClock) {
-    const std::string mayBeSet = "The network element clock may have been set: the node's answer to the new time was lost.";
+    const std::string mayBeSet =
+        "The network element clock may have been set: the node's answer to the new time was lost.";
     struct Case {
         const char* name;
         sim::Fault fault;
         const std::string& said;
-        bool taken;          // the node holds the new time afterwards
+        bool taken;           // the node holds the new time afterwards
         bool cancel = false;  // the user cancels the wait for the answer
     };
-    const std::string refused = "Cannot set the network element clock.\nThe node refused it: functional error.";
+    const std::string refused =
+        "Cannot set the network element clock.\nThe node refused it: functional error.";
     for (const Case& c : {Case{"refused", sim::Fault::RefuseFunctional, refused, false},
                           Case{"silent", sim::Fault::Silence, mayBeSet, false},
                           Case{"answer lost", sim::Fault::AnswerLost, mayBeSet, true},
