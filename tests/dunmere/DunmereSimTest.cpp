@@ -483,7 +483,11 @@ TEST_F(SwmSimCopy, AStopReadsAsAStopAndSilenceAsSilence) {
             EXPECT_TRUE(named.empty()) << ::testing::PrintToString(named);
         } else {
             ASSERT_EQ(named.size(), 1u);
-            EXPECT_EQ(named[0], "3/1: the node did not answer");
+            // Before a copy, an erase without its answer may have emptied the bank all the same.
+            EXPECT_EQ(named[0],
+                      c.copy ? "3/1: the node did not answer the erase of the bank, so the bank may have "
+                               "been erased (its row shows what the node holds now); start the copy again"
+                             : "3/1: the node did not answer");
             EXPECT_TRUE(std::any_of(reports.begin(), reports.end(),
                                     [](const std::vector<long>& r) { return r[0] == SWM_REPORT_ERROR; }));
         }

@@ -246,7 +246,7 @@ long CSwmTransCopy::Execute() {
     if (swm::isFailure(LastResult())) {
         // Copying over a bank the node did not erase would mix two images.
         const SSwmErrorDetail detail{dst->GetFE(), static_cast<long>(dst->GetSoftwareID()),
-                                     swm::failureReason(LastResult())};
+                                     swm::eraseFailureReason(LastResult(), "start the copy again")};
         return ReportAbort(102, &detail);
     }
 
@@ -496,7 +496,8 @@ long CSwmTransDownload::Execute() {
             // Loading over a bank that was not erased would mix two images.
             if (!sent || swm::isFailure(LastResult())) {
                 const SSwmErrorDetail detail{m_destUnit, m_destId,
-                                             swm::failureReason(sent ? LastResult() : ovra::kNodeBusy)};
+                                             swm::eraseFailureReason(sent ? LastResult() : ovra::kNodeBusy,
+                                                                     "start the download again")};
                 return ReportAbort(101, &detail);
             }
             erased = true;

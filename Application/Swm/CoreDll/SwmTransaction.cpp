@@ -32,6 +32,14 @@ bool notAnswered(long r) {
     return isFailure(r) && !ovra::isRefusal(r) && r != ovra::kNodeBusy && !ovra::wasCancelled(r);
 }
 
+std::string eraseFailureReason(long r, const char* again) {
+    if (!notAnswered(r)) return failureReason(r);
+    return std::string(
+               "the node did not answer the erase of the bank, so the bank may have been erased (its row "
+               "shows what the node holds now); ") +
+           again;
+}
+
 std::string transferFailureText(const char* reason) {
     return reason && *reason ? std::string(reason) : std::string("the file transfer failed");
 }

@@ -45,6 +45,9 @@ constexpr long kStoppedBeforeStart = 121;
 constexpr long kNotAnswered = 122;
 // A failed command that went out and got no answer: neither refused, busy nor stopped.
 bool notAnswered(long result);
+// Why an erase before a download or copy failed; one the node left unanswered may have emptied the
+// bank, and again names what the user does next.
+std::string eraseFailureReason(long result, const char* again);
 }  // namespace swm
 
 // What an error report names, when it can: the unit, its bank and why (the third data word of

@@ -354,7 +354,7 @@ bool CPMMeasurementView::RefreshList() {
         core->SetCatalog(CPMCore::kMeasurements, m_slots);
         if (m_bMonitoring) {
             core->StopMonitoring();
-            core->StartMonitoring(static_cast<unsigned>(m_nInterval), m_slots);
+            StartCoreMonitoring();
         }
     }
     long r = 0;
@@ -452,12 +452,9 @@ void CPMMeasurementView::OnRefresh() {
         m_bMonitoring = false;
         read = RefreshList();
         // Monitoring goes on from this read, its wait whole again; a timer it could not get ends it.
-        m_bMonitoring = !base::failed(core->StartMonitoring(static_cast<unsigned>(m_nInterval), m_slots));
+        m_bMonitoring = true;
+        StartCoreMonitoring();
         m_bWait = false;
-        if (!m_bMonitoring) {
-            m_pTimer->stop();
-            m_nStart = 0;
-        }
         Status(read ? 1 : 0, m_bMonitoring ? 1 : 0, m_bMonitoring ? m_nInterval : 0);
         return;
     }
@@ -503,7 +500,7 @@ void CPMMeasurementView::OnReselect() {
         m_bMonitoring = false;
         RefreshList();
         m_bMonitoring = true;
-        if (!base::failed(core->StartMonitoring(static_cast<unsigned>(m_nInterval), m_slots))) RefreshList();
+        if (StartCoreMonitoring()) RefreshList();
     } else {
         RefreshList();
     }
@@ -516,10 +513,10 @@ void CPMMeasurementView::SetMonitoring(bool on) {
         m_nInterval = s ? s->m_nMeasurementsRefresh : 60;
         m_nTimeFrame = s ? s->m_nMonitoringTimeFrame : 60;
         m_nStart = nowSeconds();
-        if (core) core->StartMonitoring(static_cast<unsigned>(m_nInterval), m_slots);
         // Nothing is read yet: the list keeps the time of its last read.
         Status(0, 1, m_nInterval);
         m_pTimer->start();
+        StartCoreMonitoring();
     } else {
         if (core) core->StopMonitoring();
         m_pTimer->stop();
@@ -538,7 +535,25 @@ bool CPMMeasurementView::RestartMonitoring() {
     CPMCore* core = tesk::AppPmCore();
     if (!core) return false;
     core->StopMonitoring();
-    return !base::failed(core->StartMonitoring(static_cast<unsigned>(m_nInterval), m_slots));
+    return StartCoreMonitoring();
+}
+
+bool CPMMeasurementView::StartCoreMonitoring() {
+    CPMCore* core = tesk::AppPmCore();
+    if (core && !base::failed(core->StartMonitoring(static_cast<unsigned>(m_nInterval), m_slots)))
+        return true;
+    // Without its timer no pass would ever come: monitoring is off, and the user is told.
+    if (core) core->StopMonitoring();
+    m_bMonitoring = false;
+    m_pTimer->stop();
+    m_nStart = 0;
+    Status(0, 0, 0);
+    if (CapwFrameWnd* main = app() ? app()->GetMainFrame() : nullptr) main->UpdateToolbars();
+    fw::interaction().message(
+        "Monitoring could not be started: the program could not set up its timer. The "
+        "values are read only when you refresh the window.",
+        fw::kOk | fw::kIconExclamation);
+    return false;
 }
 
 void CPMMeasurementView::OnTimerTick() {

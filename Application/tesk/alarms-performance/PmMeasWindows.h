@@ -140,6 +140,8 @@ private:
     void MarkReadFailed(long result);
     std::string FailedReadLine() const;
     bool RestartMonitoring();
+    // Starts the core's timed passes; when it cannot, monitoring ends and the user is told why.
+    bool StartCoreMonitoring();
     void ShowContextMenu(const QPoint& global);
 
     QTreeWidget* m_pList = nullptr;

@@ -238,15 +238,19 @@ bool CCwzSignature::onWizardFinish() {
     // The clock is set only once the installer has agreed to send.
     const std::uint64_t time = PickedNodeTime();
     COvraCore* link = env.Link();
+    long wrote = RESULT_CANCELLED;
     const long clock = link ? OnWorker(this,
-                                       [link, time] {
-                                           long r = CNESClock(link).WriteClock(time);
+                                       [link, time, &wrote] {
+                                           long r = wrote = CNESClock(link).WriteClock(time);
                                            // A refusal ('?', '!', '#') is a failure too.
                                            CCfgObject::CFG_FENKCOMMAND_FAILED(r);
                                            return r;
                                        })
                             : QEL_E_FAIL;
-    if (clock < 0) fw::interaction().message(tesk::ClockNotSetText(clock), fw::kOk | fw::kIconExclamation, 0, this);
+    // A Cancel that cut the wait for the answer leaves the write's own outcome to tell.
+    if (clock < 0)
+        fw::interaction().message(tesk::ClockNotSetText(clock == RESULT_CANCELLED ? wrote : clock),
+                                  fw::kOk | fw::kIconExclamation, 0, this);
     if (actor && GetSheetRunner()) {
         const long r = GetSheetRunner()->Send();
         if ((r < 0 || r == RESULT_CANCELLED) && (r != RESULT_CANCELLED || actor->GetCountOfFailedItems() > 0))

@@ -791,7 +791,15 @@ bool CTestingForceView::OfferNormalState() {
             if (auto* sb = dynamic_cast<CQelSb*>(c.m_pItem->GetParentVg()); sb && c.m_nSb != kGeneralSb)
                 sb->GetInitialTypeName(holder);
             if (!holder.empty()) name += holder + " ";
-            return name + c.m_pItem->GetName();
+            // A page titled with its unit's type ("OU1A:ZentriVantor") names it already: the item's own
+            // name does not say it again.
+            std::string item = c.m_pItem->GetName();
+            const std::string title = page ? page->Title() : std::string();
+            if (const auto colon = title.rfind(':'); colon != std::string::npos && holder.empty()) {
+                const std::string type = title.substr(colon + 1) + " ";
+                if (type.size() > 1 && item.compare(0, type.size(), type) == 0) item.erase(0, type.size());
+            }
+            return name + item;
         });
 }
 

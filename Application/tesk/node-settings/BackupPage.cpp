@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
 
 #include "CfgItems/CfgList.h"
 #include "NodeModel/Qel.h"
@@ -31,14 +33,21 @@ bool Ask(const std::string& question, QWidget* parent) {
 
 // Runs actor under a progress window; a failure is listed with message 137.
 // stopOnSilence: a read that ends at the node's first unanswered command (never a restore's wait).
+// notSent: the backup or restore stopped before its command went out; the list then holds only
+// the switches that failed, the reads that stopped it being said by the caller.
 long RunActor(CQelProgressActor* actor, int captionId, bool noCancel, bool send, QWidget* parent,
-              bool stopOnSilence = false) {
+              bool stopOnSilence = false, const std::function<bool()>& notSent = {}) {
     long r = 0;
     {
         CPrgs runner(captionId, noCancel, parent);
         runner.SetActor(actor);
         if (stopOnSilence) runner.StopOnSilence();
         r = send ? runner.Send() : runner.Refresh();
+    }
+    if (notSent && notSent()) {
+        const auto& failures = actor->GetFailureList();
+        if (std::none_of(failures.begin(), failures.end(), [](const auto& f) { return f->IsWrite(); }))
+            return r;
     }
     // A cancelled wait is listed too when it cut a read or a write short, and so is an action that went
     // through past a switch the node refused or left unanswered.
@@ -48,6 +57,24 @@ long RunActor(CQelProgressActor* actor, int captionId, bool noCancel, bool send,
         dlg.Show(kExclamationIcon);
     }
     return r;
+}
+
+// Said when a backup or restore stopped before its command went out: the node keeps what it had,
+// and the reads that stopped it are named with the node's reason.
+void SayNotSent(const std::string& what, const std::string& outcome, long r, CQelProgressActor& actor,
+                QWidget* parent) {
+    std::string text = what +
+                       (r == RESULT_CANCELLED ? " was cancelled before its command was sent: "
+                                              : " stopped before its command was sent: ") +
+                       outcome + ".";
+    for (const auto& f : actor.GetFailureList()) {
+        if (f->IsWrite()) continue;
+        std::string name, reason;
+        f->GetCommandName(name);
+        f->GetFenkError(reason);
+        text += "\n" + name + " was not read: " + (reason.empty() ? std::string("no answer") : reason) + ".";
+    }
+    fw::interaction().message(text, fw::kOk | fw::kIconExclamation, tesk::kNsHelpContext, parent);
 }
 }  // namespace
 
@@ -151,7 +178,21 @@ void CUnitCBSettingPage::OnRestoreNow() {
     if (!actor) return;
     // Cancel ends the wait for the restarting unit early; the re-read follows all the same.
     const std::int64_t start = base::nowMs();
-    RunActor(actor, static_cast<int>(tesk::IDS_NS_RESTORING), false, true, this);
+    CQelFeCBContext* context = m_pContext;
+    const auto notSent = [context] { return !context->ActionCommandWentOut(); };
+    const long r =
+        RunActor(actor, static_cast<int>(tesk::IDS_NS_RESTORING), false, true, this, false, notSent);
+    if (notSent()) {
+        // Nothing was restored: what was read of the unit still stands.
+        if (r >= 0)
+            fw::interaction().message(
+                "No backup of " + tesk::UnitLabel(m_nUnit) + " was found to restore: nothing was sent.",
+                fw::kOk | fw::kIconExclamation, tesk::kNsHelpContext, this);
+        else
+            SayNotSent("Restoring the settings of " + tesk::UnitLabel(m_nUnit), "the unit keeps its settings",
+                       r, *actor, this);
+        return;
+    }
     // The unit holds the backup's settings now, or may (a command left unanswered): what was read of
     // it before is read again. The restore's own re-read has read the units' names.
     tesk::UnitSettingsReplaced(m_nUnit, start, false);
@@ -171,8 +212,15 @@ void CUnitCBSettingPage::OnBackupNow() {
     COvraCore* link = cfgPageEnvironment().Link();
     CQelProgressActor* actor = link ? m_pContext->GetStoreCfgActor(link) : nullptr;
     if (!actor) return;
-    const long r = RunActor(actor, static_cast<int>(tesk::IDS_NS_BACKING_UP), false, true, this);
+    CQelFeCBContext* context = m_pContext;
+    const auto notSent = [context] { return !context->ActionCommandWentOut(); };
+    const long r =
+        RunActor(actor, static_cast<int>(tesk::IDS_NS_BACKING_UP), false, true, this, false, notSent);
     const std::string unit = tesk::UnitLabel(m_nUnit);
+    if (notSent() && r < 0) {
+        SayNotSent("Backing up the settings of " + unit, "nothing was backed up", r, *actor, this);
+        return;
+    }
     if (r == RESULT_CANCELLED) {
         // The command may have gone out before the Cancel: what the holder has is read again.
         fw::interaction().message("Backing up the settings of " + unit +

@@ -265,13 +265,18 @@ void CSetClock::onOK() {
     const std::uint64_t nodeTime = tesk::WallClockToNodeTime(PickedDate(), PickedTime());
     bool asked = true;
     if (CapwFrameWnd* frame = Frame()) asked = frame->ConfirmSendToNode();
-    const long r = asked ? RunOnNode([nodeTime](CNESClock& c) { return c.WriteClock(nodeTime); }, false) : -1;
+    long wrote = RESULT_CANCELLED;
+    const long r =
+        asked ? RunOnNode([nodeTime, &wrote](CNESClock& c) { return wrote = c.WriteClock(nodeTime); }, false)
+              : -1;
     if (asked && r >= 0) {
         m_pTimer->stop();
         fw::Dialog::onOK();
         return;
     }
-    fw::interaction().message(tesk::ClockNotSetText(asked ? r : 0), fw::kOk | fw::kIconExclamation, 0, this);
+    // A Cancel that cut the wait for the answer leaves the write's own outcome to tell.
+    fw::interaction().message(tesk::ClockNotSetText(asked ? (r == RESULT_CANCELLED ? wrote : r) : 0),
+                              fw::kOk | fw::kIconExclamation, 0, this);
 }
 
 std::string tesk::ClockNotReadText(long result) {
@@ -284,6 +289,12 @@ std::string tesk::ClockNotReadText(long result) {
 }
 
 std::string tesk::ClockNotSetText(long result) {
+    // The node may have taken a time whose answer never came: "cannot set" would be a guess.
+    if (QelIsUnconfirmedWrite(result))
+        return "The network element clock may have been set: the node's answer to the new time was lost.\n"
+               "Read the node's clock again to see the time it holds.";
+    if (result == RESULT_CANCELLED || QelIsNotSent(result))
+        return "Cannot set the network element clock.\nThe setting was cancelled before it was sent.";
     return QelWithReason("Cannot set the network element clock.", result);
 }
 

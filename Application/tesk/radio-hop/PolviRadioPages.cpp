@@ -221,6 +221,10 @@ void CPolviOU1BPage1::CopyModeToList() {
     UpdateControls();
 }
 
+bool CPolviOU1BPage1::ChannelKnown() const {
+    return m_items[1] && (m_items[1]->IsReadAlready() || m_channelSet);
+}
+
 bool CPolviOU1BPage1::ModeShownNotRead() const {
     return control<QComboBox>(kModeList)->currentIndex() < 0;
 }
@@ -537,11 +541,15 @@ bool CPolviOU1BPage1::onApply() {
         Reactivate();
         return false;
     };
-    if (m_pFe && m_items[1] && !m_items[1]->IsReadAlready() && Connected() && m_scanned) {
+    if (m_pFe && m_items[1] && !ChannelKnown() && Connected() && m_scanned) {
         // OK sends nothing of a page whose channel the node did not give: a change the user made is
         // refused, naming the read it needs, instead of closing the window unsent.
         if (!updateData(true)) return refuse();
         Store({kModeItem, kChannel, kHopId, kInterleave, kActiveSync, kHopEnd});
+        // The list showing the mode a Set Channel took the radio from is no choice of the user's: the
+        // radio goes back to it as the sheet closes.
+        if (m_modeToRestore && GetSelectedMode() == static_cast<int>(*m_modeToRestore) && m_items[0])
+            m_items[0]->ForgetEdit();
         bool changed = m_channelSet || m_allowedChanged;
         for (CCfgObject* item : PageItems()) changed = changed || (item && item->IsModified());
         if (changed) {
@@ -551,7 +559,7 @@ bool CPolviOU1BPage1::onApply() {
             return refuse();
         }
     }
-    if (!m_pFe || !m_items[1] || !m_items[1]->IsReadAlready() || !Connected()) return CRhBinderPage::onApply();
+    if (!m_pFe || !ChannelKnown() || !Connected()) return CRhBinderPage::onApply();
     if (!updateData(true)) return refuse();
     Store({kModeItem, kChannel, kHopId, kInterleave, kActiveSync, kHopEnd});
     const int model = m_hopEndModel ? m_hopEndModel->GetFenkAttr() : -1;
@@ -587,11 +595,13 @@ bool CPolviOU1BPage1::onApply() {
 void CPolviOU1BPage1::onOK() {
     if (!m_pFe) return CRhBinderPage::onOK();
     const bool connected = Connected();
-    if (connected && m_items[1] && !m_items[1]->IsReadAlready()) {
+    if (connected && m_items[1] && !ChannelKnown()) {
         // The page never showed its values: its own items are read anew; an edit the node has not got
         // stays marked, as every page's does.
         for (CCfgObject* item : PageItems())
             if (item) item->ForgetRead();
+        // A Set Channel left without a channel took a transmitting radio to receive only: it goes back.
+        ReturnFromSetChannel();
         SetDone(true);
         return;
     }
@@ -677,13 +687,16 @@ std::string CPolviOU1BPage1::ReturnToMode(unsigned mode) {
            kModes[mode] + ".";
 }
 
+void CPolviOU1BPage1::ReturnFromSetChannel() {
+    if (!m_pFe || !Connected() || !m_modeToRestore) return;
+    const unsigned mode = *m_modeToRestore;
+    m_modeToRestore.reset();
+    const std::string text = ReturnToMode(mode);
+    if (m_radioState != mode) Exclaim(text, this, kBoxHelp);
+}
+
 void CPolviOU1BPage1::onCancel() {
-    if (m_pFe && Connected() && m_modeToRestore) {
-        const unsigned mode = *m_modeToRestore;
-        m_modeToRestore.reset();
-        const std::string text = ReturnToMode(mode);
-        if (m_radioState != mode) Exclaim(text, this, kBoxHelp);
-    }
+    ReturnFromSetChannel();
     CRhBinderPage::onCancel();
 }
 

@@ -84,6 +84,10 @@ private:
     long SetMode(unsigned mode);
     // Sets the radio transmitting in mode again; what became of it, in words for the user.
     std::string ReturnToMode(unsigned mode);
+    // The radio back in the mode a Set Channel took it from, when one did; a failure is said.
+    void ReturnFromSetChannel();
+    // The channel the page may send: the node's, or one the user chose with Set Channel.
+    bool ChannelKnown() const;
     std::vector<CCfgObject*> PageItems() const;
 
     unsigned m_nUnit;

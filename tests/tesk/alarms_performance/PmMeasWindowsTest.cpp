@@ -548,6 +548,51 @@ TEST_F(PmWindows, SwitchingMonitoringKeepsTheReadTimeOfTheListShown) {
     }
 }
 
+// A timer the program cannot get for monitoring (switched on, a new rate, a Refresh while monitoring)
+// ends monitoring and says so: the window never shows monitoring on while no pass can come.
+TEST_F(PmWindows, MonitoringWhoseTimerCannotBeHadIsOffAndSaid) {
+    struct RefusingTimers : fmttest::ManualTimers {
+        bool refuse = false;
+        unsigned Register(unsigned seconds, FmtTimerClient* client) override {
+            return refuse ? 0 : ManualTimers::Register(seconds, client);
+        }
+    } timers;
+    auto* shell = dynamic_cast<CPmShellCore*>(app->GetPMCore());
+    ASSERT_NE(shell, nullptr);
+    shell->SetTimers(&timers);
+    enum Road { SwitchedOn, NewRate, Refresh };
+    for (const Road road : {SwitchedOn, NewRate, Refresh}) {
+        SCOPED_TRACE(road);
+        timers.refuse = road == SwitchedOn;
+        app->GetRegistryInfo()->m_nMeasurementsRefresh = 10;
+        ui.clear();
+        ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
+        CPMMeasurementChildWnd* f = nullptr;
+        CPMMeasurementView* v = openMonitoring(f);
+        ASSERT_NE(v, nullptr);
+        ASSERT_NE(f, nullptr);
+        timers.refuse = true;
+        if (road == NewRate) {
+            app->GetRegistryInfo()->m_nMeasurementsRefresh = 30;
+            v->OnTimerTick();
+        } else if (road == Refresh) {
+            v->OnRefresh();
+        }
+        EXPECT_FALSE(v->IsMonitoring());
+        EXPECT_FALSE(v->Timer()->isActive());
+        EXPECT_TRUE(timers.timers.empty());
+        EXPECT_EQ(f->PaneText(3), "Monitoring is OFF");
+        bool said = false;
+        for (const auto& m : ui.messages())
+            said = said || m.text.rfind("Monitoring could not be started", 0) == 0;
+        EXPECT_TRUE(said) << (ui.messages().empty() ? std::string() : ui.messages().back().text);
+        frame().GetDocumentSlot(8)->OnCloseDocument();
+        settle();
+    }
+    shell->SetTimers(&manual);
+    app->GetRegistryInfo()->m_nMeasurementsRefresh = 10;
+}
+
 TEST_F(PmWindows, MonitoringFollowsTheRateEndsWithItsTimeFrameAndStopsOnClose) {
     CPMMeasurementChildWnd* f = nullptr;
     CPMMeasurementView* v = openMonitoring(f);

@@ -232,8 +232,8 @@ TEST_F(CmrSignature, AClockWriteTheNodeRefusesIsSaid) {
     EXPECT_EQ(sent("k:4,21,1,1,").size(), 1u);
 }
 
-// A node that does not answer the clock write: its window's Cancel ends the wait, and the failure
-// is said.
+// A node that does not answer the clock write: its window's Cancel ends the wait, and the user is told
+// the clock may be set.
 TEST_F(CmrSignature, AClockWriteOnASilentNodeEndsOnItsCancelAndIsSaid) {
     link.node().injectFault("k:11,50,30,1", sim::Fault::Silence);
     link.node().clearReceived();
@@ -250,7 +250,12 @@ TEST_F(CmrSignature, AClockWriteOnASilentNodeEndsOnItsCancelAndIsSaid) {
     CPrgsDlg::SetShowDelayMs(delay);
     link.node().clearFaults();
     ASSERT_GE(asked.size(), 2u);
-    EXPECT_EQ(asked[1], "Cannot set the network element clock.");
+    // The write went out before the Cancel: the node may have taken it.
+    EXPECT_EQ(
+        asked[1].rfind(
+            "The network element clock may have been set: the node's answer to the new time was lost.", 0),
+        0u)
+        << asked[1];
 }
 
 // The counter reset ticked for Finish: a refusal is said with the node's reason, as the report

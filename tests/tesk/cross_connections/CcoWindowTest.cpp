@@ -189,6 +189,71 @@ TEST_F(CcoWindow, AddedRunIsSentOffTheUiThreadWhileTheWindowKeepsWorking) {
     EXPECT_NE(stored.find("CP1 2.6 <-> CP2 4.6"), std::string::npos) << stored;
 }
 
+// An edit the user takes back by hand leaves the window as the node has it: nothing to send, no
+// question at closing. What differs from the node's banks still counts.
+TEST_F(CcoWindow, AnEditTakenBackByHandLeavesNothingToSend) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CCcoView* view = Open();
+    ASSERT_NE(view, nullptr);
+    CCCOCore& core = view->Core();
+    CCCUIConnection c;
+    ASSERT_EQ(core.FindConnectionAt(1, 0, c), 0);
+    BYTE bank = 0;
+    core.GetCurrentBankId(bank);
+    std::string bankName;
+    ASSERT_GE(core.FenkModel().GetBankName(bank, bankName), 0);
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        bool modified;
+    } const cases[] = {
+        {"removed and added again",
+         [&] {
+             core.RemoveConnections(&c, 1);
+             core.AddConnections(&c, 1);
+         },
+         false},
+        {"added again under another name",
+         [&] {
+             core.RemoveConnections(&c, 1);
+             CCCUIConnection renamed = c;
+             renamed.name = c.name + " 2";
+             core.AddConnections(&renamed, 1);
+         },
+         true},
+        {"bank renamed and named back",
+         [&] {
+             core.RenameBank(bank, "Other");
+             core.RenameBank(bank, bankName);
+         },
+         false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        k.edit();
+        EXPECT_EQ(core.IsModified(), k.modified);
+        EXPECT_EQ(frame().Query(32092).enabled(), k.modified);
+        // Back to the node's banks for the next case.
+        CCCUIConnection now;
+        if (core.FindConnectionAt(1, 0, now) == 0 && now.name != c.name) {
+            core.RemoveConnections(&now, 1);
+            core.AddConnections(&c, 1);
+        }
+        EXPECT_FALSE(core.IsModified());
+    }
+    asked.clear();
+    ui.onMessage([this](const fw::MessageRequest& r) {
+        asked.push_back(r.text);
+        return fw::IdNo;
+    });
+    CapwDocument* doc = frame().GetDocumentSlot(16);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_FALSE(doc->HasPendingChanges());
+    EXPECT_TRUE(doc->SaveModified());
+    EXPECT_TRUE(asked.empty()) << ::testing::PrintToString(asked);
+}
+
 TEST_F(CcoWindow, ClosingAfterAFailedSendKeepsTheWindowAndItsChanges) {
     CCcoView* view = OpenWithAChange();
     ASSERT_NE(view, nullptr);

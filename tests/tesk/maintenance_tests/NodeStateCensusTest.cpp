@@ -279,7 +279,7 @@ StateKind forcedControl(const char* name, const char* profile, int place, int bo
 
 // An outdoor unit's transmitter switched off, on its own page.
 const StateKind kForcedTransmitterOff =
-    forcedControl("ForcedTransmitterOff", "demo", 5, 0, 2, 1, "ZentriVantor TX mute");
+    forcedControl("ForcedTransmitterOff", "demo", 5, 0, 2, 1, "TX mute forced control");
 // A Tarvex plug-in unit's LED.
 const StateKind kForcedPlugInLed = forcedControl("ForcedPlugInLed", "pelta_single", 3, 0, 2, 1, "Tarvex 3 LED");
 // A protected node's receiver forced onto one outdoor unit, and its active indoor unit forced.

@@ -264,6 +264,57 @@ TEST_F(SetClockFlow, UnreadableClockStillSetsAndARefusedWriteKeepsTheDialog) {
     EXPECT_EQ(clockValue(), std::to_string(tesk::WallClockToNodeTime(QDate(2001, 2, 3), QTime(4, 5, 6))));
 }
 
+// A clock write that got no answer may have reached the node: the user is told the clock may be set,
+// never that it cannot be. A refusal is an answer and keeps its reason; the dialog stays open for another
+// try.
+TEST_F(SetClockFlow, AClockWriteWithoutItsAnswerMayHaveSetTheClock) {
+    const std::string mayBeSet =
+        "The network element clock may have been set: the node's answer to the new time was lost.";
+    struct Case {
+        const char* name;
+        sim::Fault fault;
+        const std::string& said;
+        bool taken;           // the node holds the new time afterwards
+        bool cancel = false;  // the user cancels the wait for the answer
+    };
+    const std::string refused =
+        "Cannot set the network element clock.\nThe node refused it: functional error.";
+    for (const Case& c : {Case{"refused", sim::Fault::RefuseFunctional, refused, false},
+                          Case{"silent", sim::Fault::Silence, mayBeSet, false},
+                          Case{"answer lost", sim::Fault::AnswerLost, mayBeSet, true},
+                          Case{"cancelled", sim::Fault::Silence, mayBeSet, false, true}}) {
+        SCOPED_TRACE(c.name);
+        link.node().clearFaults();
+        link.node().injectFault("k:11,50,30,1", c.fault);
+        link.node().clearReceived();
+        ui.clear();
+        ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+        const std::string before = clockValue();
+        const QDate date(2003, 4, 5);
+        std::optional<tesktest::CancelWhenOffered> cancel;
+        run([&](CSetClock& d) {
+            d.control<QDateEdit>(CSetClock::kDate)->setDate(date);
+            d.control<QTimeEdit>(CSetClock::kTime)->setTime(QTime(6, 7, 8));
+            if (c.cancel)
+                cancel.emplace(clock->clock(), [this] {
+                    const auto got = link.node().received();
+                    return std::any_of(got.begin(), got.end(),
+                                       [](const std::string& t) { return t.rfind("k:11,50,30,1", 0) == 0; });
+                });
+            press(d, fw::IdOk);
+            if (cancel) EXPECT_EQ(cancel->pressed, 1);
+            cancel.reset();
+            EXPECT_FALSE(d.isFinished());
+            link.node().clearFaults();
+            press(d, fw::IdCancel);
+        });
+        ASSERT_EQ(ui.messages().size(), 1u);
+        const std::string& text = ui.messages()[0].text;
+        EXPECT_EQ(text.rfind(c.said, 0), 0u) << text;
+        EXPECT_EQ(clockValue() != before, c.taken) << clockValue();
+    }
+}
+
 // The clock read as the dialog opens says why it failed, as the write does: refused, unanswered, an
 // answer too short to hold a time, or the user's Cancel of the read.
 TEST_F(SetClockFlow, AClockReadTheNodeRefusedOrLeftUnansweredSaysWhy) {

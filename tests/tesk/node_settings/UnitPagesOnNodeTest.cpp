@@ -326,18 +326,39 @@ TEST_F(BackupPage, ARefusedSwitchOffOfAutomaticStoringIsListedAlsoWhenTheActionG
 
 // The action turns automatic restoring on while it runs and puts the node's own back after. When the
 // node does not give its own (refused, or the answer lost), it could not be put back: the switch is
-// left alone, the user is told why, and the node keeps both switches as it had them.
+// left alone and the action stops before its command. The user is told it was not made and why (the
+// node answered: no "could not communicate"), the node keeps both switches as it had them, and a
+// restore that never went out leaves what was read of the unit as read.
 TEST_F(BackupPage, AnAutomaticRestoringTheNodeDidNotGiveIsLeftAsTheNodeHasIt) {
     for (const Action action : {&CUnitCBSettingPage::OnBackupNow, &CUnitCBSettingPage::OnRestoreNow})
         for (const auto& f : kSwitchFaults) {
             SCOPED_TRACE(ActionName(action) + f.reason);
+            CQelFe* unit = app->GetModel()->GetNodePtr()->FindFe(kIndoorA);
+            ASSERT_NE(unit, nullptr);
+            auto unknownItems = [unit] {
+                return std::count_if(unit->GetCfgListPtr().begin(), unit->GetCfgListPtr().end(),
+                                     [](CCfgObject* item) { return item->IsValueUnknown(); });
+            };
+            const auto unknownBefore = unknownItems();
             RunActionMeeting(action, "m:6,200,25,1,0", f.fault, true);
             EXPECT_TRUE(sent("m:6,200,25,1,1").empty()) << "automatic restoring switched on";
+            EXPECT_TRUE(sent("m:5,200,25,").empty()) << "the action's command went out";
             EXPECT_EQ(sim("sim:cb:storing:1"), "1");
             EXPECT_EQ(sim("sim:cb:restoring:1"), "2");
-            ASSERT_FALSE(listed.empty());
-            EXPECT_EQ(listed[0].rfind("CB - Automatic restoring status: ", 0), 0u) << listed[0];
-            EXPECT_NE(listed[0].find(f.reason), std::string::npos) << listed[0];
+            EXPECT_TRUE(listed.empty()) << ::testing::PrintToString(listed);
+            ASSERT_EQ(ui.messages().size(), 2u);
+            const std::string& said = ui.messages()[1].text;
+            EXPECT_NE(
+                said.find(" stopped before its command was sent: " +
+                          std::string(action == &CUnitCBSettingPage::OnBackupNow
+                                          ? "nothing was backed up"
+                                          : "the unit keeps its settings") +
+                          ".\nCB - Automatic restoring status was not read: " + std::string(f.reason) + "."),
+                std::string::npos)
+                << said;
+            EXPECT_EQ(said.find("could not communicate"), std::string::npos) << said;
+            EXPECT_EQ(unknownItems(), unknownBefore) << "the unit's values were marked unknown";
+            ui.clear();
         }
     failures = 0;
 }

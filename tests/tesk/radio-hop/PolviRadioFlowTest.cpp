@@ -210,6 +210,69 @@ TEST_F(UnreadChannel, OkDropsOnlyThisPagesItemsAndTheOtherPagesEditsAreSent) {
     EXPECT_EQ(static_cast<CCfgString*>(name)->AsString(), "Radio East");
 }
 
+// A channel the node did not give holds back only what needs it: a channel the user chose with Set
+// Channel is the user's whole value, and OK sends it as it would on a page that read the channel; a Set
+// Channel left without a channel puts a transmitting radio back in its mode on OK as on Cancel.
+struct ChosenOnUnread {
+    const char* name;
+    const char* mode;  // the radio's transmitter mode before
+    bool choose;       // a channel is chosen in the Set Channel dialog
+};
+
+class ChannelChosenOnUnreadChannel : public PolviRadioFlow,
+                                     public ::testing::WithParamInterface<ChosenOnUnread> {
+protected:
+    // The radio's writes and its channel and mode afterwards for OK after Set Channel.
+    std::vector<std::string> okAfterSetChannel(bool channelRead, std::vector<std::string>& texts) {
+        link.node().clearFaults();
+        link.node().setValue("k:5,200,3,0", GetParam().mode, kPolvi);
+        link.node().setValue("k:6,200,2,0", "1", kPolvi);
+        if (!channelRead) link.node().injectFault("k:6,200,2,0", sim::Fault::RefuseIllegal);
+        texts.clear();
+        openRadio([&](CCfgPropertySheet& s) {
+            auto* page = find<CPolviOU1BPage1>(s);
+            ASSERT_NE(page, nullptr);
+            tesktest::ModalWatch<radiohop::CPolviManualChannel> choose([&](radiohop::CPolviManualChannel& d) {
+                d.setRowChecked(4, true);
+                if (GetParam().choose)
+                    d.accept();
+                else
+                    d.reject();
+            });
+            page->OnSetChannel();
+            EXPECT_EQ(choose.count(), 1);
+            link.node().clearReceived();
+            s.pressButton(fw::IdOk);
+        });
+        link.node().clearFaults();
+        auto writes = radioWrites();
+        writes.push_back("channel " + value("k:6,200,2,0"));
+        writes.push_back("mode " + value("k:5,200,3,0"));
+        return writes;
+    }
+};
+
+TEST_P(ChannelChosenOnUnreadChannel, OkDoesWhatItDoesWithTheChannelRead) {
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    std::vector<std::string> texts;
+    answerYesNoting(texts);
+    // The page without the channel first: the model then holds no value of an earlier sheet's.
+    const auto unread = okAfterSetChannel(false, texts);
+    const auto unreadTexts = texts;
+    const auto read = okAfterSetChannel(true, texts);
+    EXPECT_EQ(unread, read);
+    EXPECT_EQ(unread.back(), std::string("mode ") + GetParam().mode) << ::testing::PrintToString(unread);
+    EXPECT_FALSE(std::any_of(unreadTexts.begin(), unreadTexts.end(), [](const std::string& t) {
+        return t.find("cannot be sent") != std::string::npos;
+    })) << ::testing::PrintToString(unreadTexts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChannelChosenOnUnreadChannel,
+                         ::testing::Values(ChosenOnUnread{"ChosenReceiving", "1", true},
+                                           ChosenOnUnread{"LeftTransmitting", "0", false},
+                                           ChosenOnUnread{"LeftForcedTransmit", "2", false}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 // The transmitter mode is not read: the list shows so, not its first mode, and a change that takes
 // the radio out of its mode and back is refused until the user chooses one.
 class UnreadMode : public PolviRadioFlow {

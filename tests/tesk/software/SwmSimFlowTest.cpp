@@ -2817,6 +2817,11 @@ TEST_F(SwmSimFlow, ADownloadOrCopyRefusedAtAStepIsNamedWithTheNodesReason) {
          ": the bank's state after the transfer was not read back (the node refused it ('#'"},
         {"k:11,1,1,2,", sim::Fault::Silence, true,
          ": the bank's state after the transfer was not read back (the node did not answer)"},
+        // The erase went without its answer: the bank may be empty now, and the user is told so.
+        {"m:11,1,3,", sim::Fault::AnswerLost, false,
+         ": the node did not answer the erase of the bank, so the bank may have been erased (its row shows "
+         "what "
+         "the node holds now); start the download again."},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -2844,6 +2849,11 @@ TEST_F(SwmSimFlow, ADownloadOrCopyRefusedAtAStepIsNamedWithTheNodesReason) {
             EXPECT_EQ(w->Logic().Rows()[static_cast<std::size_t>(row(*w, 1, "1"))].texts[3], version);
             continue;
         }
+        if (c.fault == sim::Fault::AnswerLost) {
+            // The node erased it: the row says so, as the message points to.
+            EXPECT_EQ(w->Logic().Rows()[static_cast<std::size_t>(row(*w, 1, "1"))].texts[5], "Empty");
+            continue;
+        }
         for (std::size_t i = received; i < link.node().received().size(); ++i)
             EXPECT_EQ(link.node().received()[i].find("m:11,1,3,"), std::string::npos) << link.node().received()[i];
         EXPECT_EQ(after.status, before.status);
@@ -2861,6 +2871,11 @@ TEST_F(SwmSimFlow, ADownloadOrCopyRefusedAtAStepIsNamedWithTheNodesReason) {
          ": the bank's state after the transfer was not read back (the node refused it ('#'", true},
         {"m:11,1,200,2,", sim::Fault::AnswerLost,
          ": the node did not answer; it may be copying all the same: the copy's outcome is unknown", false},
+        {"m:11,1,3,", sim::Fault::AnswerLost,
+         ": the node did not answer the erase of the bank, so the bank may have been erased (its row shows "
+         "what "
+         "the node holds now); start the copy again.",
+         false},
     };
     const auto copyDlg = tickCopyTarget("IUA:ORVU 19 - bank 1");
     for (const auto& c : copies) {

@@ -175,6 +175,7 @@ long CQelFeCBContext::CfgBackUpActionClose(COvraCore* link, int storing, int res
 long CQelFeCBContext::CfgBackUpStoreNarrow(COvraCore* link, CQelProgressInfo* progress) {
     if (progress) progress->SetActionString("Restoring configuration...", 1);
     const long r = WriteItem(m_storeCmd.get(), link);
+    m_commandWentOut = !QelIsNotSent(r);
     if (r < 0) {
         recordSend(progress, m_storeCmd.get(), r, GetFeNumber());
         return QEL_E_UNIT_ITEMS_WRITE;
@@ -186,6 +187,7 @@ long CQelFeCBContext::CfgBackUpStoreNarrow(COvraCore* link, CQelProgressInfo* pr
 long CQelFeCBContext::CfgBackUpRestoreNarrow(COvraCore* link, CQelProgressInfo* progress) {
     if (progress) progress->SetActionString("Restoring configuration...", 1);
     const long r = WriteItem(m_restoreCmd.get(), link);
+    m_commandWentOut = !QelIsNotSent(r);
     if (r < 0) {
         recordSend(progress, m_restoreCmd.get(), r, GetFeNumber());
         return QEL_E_UNIT_ITEMS_WRITE;
@@ -239,6 +241,7 @@ long CQelFeCBContext::CfgBackUpRestoreUpdateNode(COvraCore* link, CQelProgressIn
 }
 
 long CQelFeCBContext::Run(COvraCore* link, CQelProgressInfo* progress, bool restore) {
+    m_commandWentOut = false;
     if (!CreateDynVariables()) return QEL_E_OUTOFMEMORY;
     int storing = -1, restoring = -1;
     const long opened = CfgBackUpActionOpen(link, storing, restoring, progress);
@@ -401,12 +404,14 @@ long CQelFeCBContext::HasStoredConfigData(bool& answer) {
 
 CQelProgressActor* CQelFeCBContext::GetStoreCfgActor(COvraCore* link) {
     if (!CreateDynVariables()) return nullptr;
+    m_commandWentOut = false;
     m_storeActor = std::make_unique<CQelFeStoreActor>(link, this);
     return m_storeActor.get();
 }
 
 CQelProgressActor* CQelFeCBContext::GetRestoreCfgActor(COvraCore* link) {
     if (!CreateDynVariables()) return nullptr;
+    m_commandWentOut = false;
     m_restoreActor = std::make_unique<CQelFeRestoreActor>(link, this);
     return m_restoreActor.get();
 }

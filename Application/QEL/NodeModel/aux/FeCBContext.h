@@ -1,6 +1,7 @@
 // Configuration backup of one unit (the owner) in the storage of another unit: the automatic
 // storing and restoring switches, the store and restore commands, the ids of stored backups.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -80,6 +81,8 @@ public:
     long HasStoredConfigData(bool& answer);
     long HasBackupDevice(bool& answer);
     const std::vector<CQelCfgBackUpId>& GetBackUpIds() const { return m_ids; }
+    // The last store or restore sent its command (answered or not): the unit's settings may have moved.
+    bool ActionCommandWentOut() const { return m_commandWentOut; }
 
 protected:
     bool CreateDynVariables();
@@ -111,4 +114,6 @@ private:
     std::unique_ptr<CQelFeGetCfgBupIdsActor> m_idsActor;
     std::vector<CCfgObject*> m_pageItems;
     std::vector<CQelCfgBackUpId> m_ids;
+    // Set on the action's worker, read once its run is over.
+    std::atomic<bool> m_commandWentOut{false};
 };

@@ -1,5 +1,8 @@
 #include "cross-connections/core/CcoCore.h"
 
+#include <algorithm>
+#include <tuple>
+
 #include "NodeModel/Qel.h"
 #include "base/Format.h"
 #include "families/PeltaNe.h"
@@ -57,16 +60,62 @@ CcoLink* CCCOCore::AcquireLink() {
     return &m_link;
 }
 
+std::vector<CcoStorageBank> CCCOCore::Picture() const {
+    std::vector<CcoStorageBank> banks;
+    BYTE active = 255;
+    m_fenk.GetActiveBankId(active);
+    for (int i = 0; i < m_fenk.GetBankCount(); ++i) {
+        const CCCBank* b = m_fenk.BankAt(i);
+        CcoStorageBank e{b->GetId(), b->GetName(), b->GetConnections(), b->IsNotRead()};
+        std::sort(e.connections.begin(), e.connections.end(),
+                  [](const CCCConnection& x, const CCCConnection& y) {
+                      return std::tie(x.startKind, x.startValue, x.endKind, x.endValue, x.name) <
+                             std::tie(y.startKind, y.startValue, y.endKind, y.endValue, y.name);
+                  });
+        // The active bank is told by a bank of its own id in the picture.
+        if (b->GetId() == active) e.name.insert(0, 1, '*');
+        banks.push_back(std::move(e));
+    }
+    std::sort(banks.begin(), banks.end(),
+              [](const CcoStorageBank& x, const CcoStorageBank& y) { return x.id < y.id; });
+    return banks;
+}
+
 void CCCOCore::Changed() {
+    const std::vector<CcoStorageBank> now = Picture();
     const std::lock_guard<std::mutex> g(m_marks);
+    const bool same =
+        m_takenKnown && std::equal(now.begin(), now.end(), m_taken.begin(), m_taken.end(),
+                                   [](const CcoStorageBank& x, const CcoStorageBank& y) {
+                                       return x.id == y.id && x.name == y.name && x.notRead == y.notRead &&
+                                              std::equal(x.connections.begin(), x.connections.end(),
+                                                         y.connections.begin(), y.connections.end(),
+                                                         [](const CCCConnection& a, const CCCConnection& b) {
+                                                             return a.SameEndPoints(b) && a.name == b.name;
+                                                         });
+                                   });
+    if (same) {
+        // Taken back by hand: the model is what the node or the file holds again.
+        m_modified = false;
+        m_block.ChangesDiscarded();
+        return;
+    }
     m_modified = true;
     m_block.MarkChanged();
 }
 
 void CCCOCore::ChangesTaken(bool nodeTookIt) {
+    std::vector<CcoStorageBank> now = Picture();
     const std::lock_guard<std::mutex> g(m_marks);
     m_modified = false;
+    m_taken = std::move(now);
+    m_takenKnown = true;
     if (nodeTookIt) m_block.ForgetStateBeforeChange();
+}
+
+void CCCOCore::TakenUnknown() {
+    const std::lock_guard<std::mutex> g(m_marks);
+    m_takenKnown = false;
 }
 
 void CCCOCore::Post(std::uintptr_t wParam) {
@@ -125,6 +174,7 @@ long CCCOCore::DropUnnamedBanks() {
 }
 
 long CCCOCore::EndSession(int) {
+    TakenUnknown();
     m_fenk.RemoveAllBanks();
     m_window = nullptr;
     m_sessionMode = 2;
@@ -136,6 +186,7 @@ void CCCOCore::Reset() {
     {
         const std::lock_guard<std::mutex> g(m_marks);
         m_block.ChangesDiscarded();
+        m_takenKnown = false;
     }
     m_fenk.RemoveAllBanks();
     m_hw.Reset();
@@ -164,12 +215,17 @@ long CCCOCore::ReadFromNode(std::atomic<bool>& goOn, std::atomic<int>& position)
     const long r = m_fenk.ReadFromNode(goOn, position);
     // A read that failed leaves a partial model: what the user changed is not taken as sent.
     if (r >= 0) ChangesTaken(false);
+    else
+        TakenUnknown();
     return r;
 }
 
 long CCCOCore::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& position) {
     const long r = m_fenk.SendToNode(goOn, position);
+    // A send that failed may have changed part of the node: what it holds is not known.
     if (r >= 0) ChangesTaken(true);
+    else
+        TakenUnknown();
     return r;
 }
 

@@ -11,6 +11,7 @@
 #include "cross-connections/core/CcoFenkModel.h"
 #include "cross-connections/core/CcoModel.h"
 #include "cross-connections/core/CcoNodeFileIF.h"
+#include "cross-connections/core/CcoStorageBlock.h"
 
 class CQel;
 class COvraCore;
@@ -122,6 +123,8 @@ private:
     // The node or the node file took the model: its change mark goes (on the worker of a send or read,
     // while the window's enable checks read it).
     void ChangesTaken(bool nodeTookIt);
+    // A read or send failed part-way: what the node holds is no longer known.
+    void TakenUnknown();
     void Post(std::uintptr_t wParam);
     long EncodePoint(const CCP& p, BYTE& kind, BYTE& value) const;
     long DecodeConnection(const CCCConnection& c, CCCUIConnection& out) const;
@@ -143,6 +146,12 @@ private:
     // block's state before the change.
     std::atomic<bool> m_modified{false};
     std::mutex m_marks;
+    // The banks as the node or the node file last took them (names, active bank, connections in any
+    // order): an edit that brings the model back to them leaves nothing to send. Not known after a
+    // read or send that failed part-way.
+    std::vector<CcoStorageBank> Picture() const;
+    std::vector<CcoStorageBank> m_taken;
+    bool m_takenKnown = false;
     base::MessageTarget* m_window = nullptr;
 };
 
