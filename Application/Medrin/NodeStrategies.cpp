@@ -300,6 +300,9 @@ std::unique_ptr<CTestCase> CVantorTestFactoryStrategy::CreateLoopbackTest(const 
     } else if (m_model.GetConnectionMode() == 1) {
         // Offered on an operating hop too, unselected; the progress page asks before it runs there.
         test->SetSelected(!operating);
+    } else if (const CHop* h = m_model.FindHop(hop, 0); h && !h->IsStateRead()) {
+        // Not known to be operating: the selection says which state was not read.
+        WithholdForUnreadState(*test, *h);
     } else if (operating) {
         test->SetUnavailable(true);
         test->SetDescription(Str(6032), true);
@@ -388,6 +391,8 @@ std::unique_ptr<CTestCase> CVamoTestFactoryStrategy::CreateLoopbackTest(const st
         test->SetSelected(false);
     } else if (m_model.GetConnectionMode() == 1) {
         test->SetSelected(!operating);
+    } else if (const CHop* h = m_model.FindHop(hop, owner); h && !h->IsStateRead()) {
+        WithholdForUnreadState(*test, *h);
     } else if (operating) {
         test->SetUnavailable(true);
         test->SetDescription(Str(6032), true);

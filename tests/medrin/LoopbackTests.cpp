@@ -209,6 +209,21 @@ TEST_F(LoopbackOffer, ModeZeroHasNoLoopbackAndTheOverrideOffersItOnAnOperatingHo
     EXPECT_EQ(IntrusiveOnOperatingHops({t}), std::vector<std::string>{t->GetName()});
 }
 
+// A hop whose radio state the node refused is not known to be operating: remotely the loopback is not
+// offered, and the selection says which state was not read instead of calling the hop operating.
+TEST_F(LoopbackOffer, AnUnreadHopStateWithholdsTheLoopbackWithItsReason) {
+    fake.node.illegal.insert("k:7,200,1,1");
+    auto remote = tests(1, 0);
+    CTestCase* t = loopbackOf(remote);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->IsUnavailable());
+    EXPECT_FALSE(t->IsSelected());
+    const auto& notes = t->GetNotOffered();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find(" not offered: the operating state of OU1A was not read ("), std::string::npos) << notes[0];
+    EXPECT_EQ(t->GetDescription().find("operating."), std::string::npos) << t->GetDescription();
+}
+
 }  // namespace
 
 namespace {

@@ -292,10 +292,15 @@ CFMTAlarmsListCtrl::CFMTAlarmsListCtrl(QWidget* parent) : QTreeWidget(parent) {
 
 bool CFMTAlarmsListCtrl::GetSelectedItem(int& index) const {
     index = -1;
-    const auto sel = selectedItems();
-    if (topLevelItemCount() == 0 || sel.isEmpty()) return false;
-    index = sel.front()->data(0, Qt::UserRole).toInt();
+    const QTreeWidgetItem* item = SelectedRowItem();
+    if (!item) return false;
+    index = item->data(0, Qt::UserRole).toInt();
     return true;
+}
+
+QTreeWidgetItem* CFMTAlarmsListCtrl::SelectedRowItem() const {
+    const auto sel = selectedItems();
+    return topLevelItemCount() == 0 || sel.isEmpty() ? nullptr : sel.front();
 }
 
 QIcon CFMTAlarmsListCtrl::RowIcon(int icon) {
@@ -829,7 +834,7 @@ void CFMTCurrentAlarmsView::OnAcknowledge() {
     CFMTAlarmObjUI& r = m_rows[static_cast<std::size_t>(i)];
     r.acknowledged = r.icon < 4 ? 1 : 0;
     r.icon = static_cast<std::uint8_t>(r.icon < 4 ? r.icon + 4 : r.icon - 4);
-    if (QTreeWidgetItem* item = m_pList->currentItem()) item->setIcon(0, CFMTAlarmsListCtrl::RowIcon(r.icon));
+    if (QTreeWidgetItem* item = m_pList->SelectedRowItem()) item->setIcon(0, CFMTAlarmsListCtrl::RowIcon(r.icon));
 }
 
 void CFMTCurrentAlarmsView::OnUnacknowledge() {
@@ -839,7 +844,7 @@ void CFMTCurrentAlarmsView::OnUnacknowledge() {
     if (!r.acknowledged) return;
     r.acknowledged = 0;
     r.icon = static_cast<std::uint8_t>(r.icon - 4);
-    if (QTreeWidgetItem* item = m_pList->currentItem()) {
+    if (QTreeWidgetItem* item = m_pList->SelectedRowItem()) {
         item->setIcon(0, CFMTAlarmsListCtrl::RowIcon(r.icon));
         item->setSelected(false);
     }

@@ -38,6 +38,8 @@ public:
     explicit CFMTAlarmsListCtrl(QWidget* parent = nullptr);
     // The remembered selection: true and its row index, else false and -1.
     bool GetSelectedItem(int& index) const;
+    // The list item of that row (after a refill it need not be the current item); null when none.
+    QTreeWidgetItem* SelectedRowItem() const;
     void Fill(const std::vector<CFMTAlarmObjUI>& rows, const std::vector<int>& order);
     void SelectRow(int index);
     // Hides (width 0) the first three columns as the settings ask.

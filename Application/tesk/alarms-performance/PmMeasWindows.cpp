@@ -285,7 +285,7 @@ void CPMMeasurementView::Status(int read, int monitoring, int wait) {
 void CPMMeasurementView::OnInitialUpdate() {
     if (m_pDoc) m_pDoc->SetTitle("Measurements");
     const bool any = std::any_of(m_slots.begin(), m_slots.end(), PmMeasIsSelected);
-    bool read = true;
+    bool read = false;  // nothing chosen: nothing read
     if (any) {
         read = RefreshList();
     } else {

@@ -131,14 +131,17 @@ void CRXLevelMonitoringDialog::Refresh() {
         [this, read] {
             fw::interaction().endWaitCursor();
             ShowBusy(false);
-            if (read->result < 0) {
+            // The link hands a refusal back as an answer ('?', '!', '#'): it is the node's no, not a cable fault.
+            const std::string refusal = QelRefusalText(read->result);
+            if (read->result < 0 || !refusal.empty()) {
                 // The list keeps the last values; the title says they are not this read's.
                 ShowReadState(m_reader.Cancelled() ? " - read cancelled" : " - read failed");
                 const std::string failure = m_reader.FailureText(
-                    "The RX-level monitoring information could not be read. Check the cable and any "
-                    "connection "
-                    "settings.\n\n Fenk error message is: " +
-                    read->error);
+                    refusal.empty() ? "The RX-level monitoring information could not be read. Check the cable and "
+                                      "any connection settings.\n\n Fenk error message is: " +
+                                          read->error
+                                    : "The node refused to give the RX-level monitoring information (" + refusal +
+                                          ").");
                 if (!failure.empty()) fw::interaction().message(failure, fw::kIconExclamation);
                 return;
             }

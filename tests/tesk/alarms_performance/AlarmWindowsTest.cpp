@@ -6,9 +6,13 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QIcon>
+#include <QImage>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTextBrowser>
@@ -192,6 +196,42 @@ TEST_F(AlarmWindows, AcknowledgementSurvivesARefreshAndClearedAlarmsGo) {
     settle(v);
     ASSERT_NE(rowWithCode(v, 1234), nullptr);
     EXPECT_EQ(rowWithCode(v, 1234)->acknowledged, 0);
+}
+
+// Acknowledge and Unacknowledge redraw the icon of the selected row, also when the list's current item
+// is another row.
+TEST_F(AlarmWindows, AcknowledgingRedrawsTheSelectedRowsIcon) {
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    auto* f = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(frame().GetDocumentSlot(2)->GetFrame());
+    ASSERT_TRUE(f && f->Bar());
+    auto itemOf = [&](int code) -> QTreeWidgetItem* {
+        const CFMTAlarmObjUI* r = rowWithCode(v, code);
+        for (int i = 0; r && i < v->List()->topLevelItemCount(); ++i)
+            if (v->List()->topLevelItem(i)->data(0, Qt::UserRole).toInt() == r->index)
+                return v->List()->topLevelItem(i);
+        return nullptr;
+    };
+    auto shows = [&](int code, int icon) {
+        QTreeWidgetItem* item = itemOf(code);
+        return item && item->icon(0).pixmap(16).toImage() == CFMTAlarmsListCtrl::RowIcon(icon).pixmap(16).toImage();
+    };
+    const struct Step {
+        const char* name;
+        int command;
+        int icon;  // of the selected alarm (1234, critical) afterwards
+    } steps[] = {{"Acknowledge", 2803, 4}, {"Unacknowledge", 2804, 0}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        ASSERT_TRUE(itemOf(1234) && itemOf(55));
+        v->List()->SelectRow(rowWithCode(v, 1234)->index);
+        v->List()->setCurrentItem(itemOf(55), 0, QItemSelectionModel::NoUpdate);
+        const int otherIcon = rowWithCode(v, 55)->icon;
+        f->Bar()->OnControlCommand(s.command);
+        EXPECT_EQ(rowWithCode(v, 1234)->icon, s.icon);
+        EXPECT_TRUE(shows(1234, s.icon));
+        EXPECT_TRUE(shows(55, otherIcon));
+    }
 }
 
 TEST_F(AlarmWindows, MonitoringCountsDownRestartsOnNewRateAndEndsWithItsTimeFrame) {

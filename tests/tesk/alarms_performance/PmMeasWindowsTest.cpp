@@ -488,6 +488,10 @@ TEST_F(PmWindows, AWindowWithNothingSelectedSaysSo) {
     ASSERT_NE(v, nullptr);
     ASSERT_EQ(v->List()->topLevelItemCount(), 1);
     EXPECT_EQ(v->List()->topLevelItem(0)->text(0), "No selected measurements");
+    // Nothing was read: the status bar gives no read time.
+    auto* f = dynamic_cast<CPMMeasurementChildWnd*>(frame().GetDocumentSlot(8)->GetFrame());
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->PaneText(1).startsWith(QStringLiteral("Read"))) << f->PaneText(1).toStdString();
 }
 
 TEST_F(PmWindows, ValueAndHistoriesAreReadBehindTheProgressWindow) {

@@ -157,6 +157,36 @@ TEST_F(PmRxLevel, AShortReplyIsReportedAndKeepsTheRows) {
     EXPECT_EQ(value(d, "Average RX-level"), "-46 dBm");
 }
 
+// A read the node refused says so with its reason; only a read the link lost points at the cable.
+TEST_F(PmRxLevel, AFailedReadSaysWhetherTheNodeRefusedIt) {
+    const struct Case {
+        const char* name;
+        sim::Fault fault;
+        const char* said;
+    } cases[] = {
+        {"Illegal", sim::Fault::RefuseIllegal,
+         "The node refused to give the RX-level monitoring information (illegal command)."},
+        {"Functional", sim::Fault::RefuseFunctional,
+         "The node refused to give the RX-level monitoring information (functional error)."},
+        {"Garbled", sim::Fault::Garbage, "Check the cable"},
+    };
+    CRXLevelMonitoringDialog d(2);
+    settle(d);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().injectFault("k:7,1,400,0", c.fault);
+        ui.clear();
+        ui.answerMessage(fw::IdOk);
+        d.Refresh();
+        settle(d);
+        ASSERT_EQ(ui.messages().size(), 1u);
+        const std::string& text = ui.messages()[0].text;
+        EXPECT_NE(text.find(c.said), std::string::npos) << text;
+        if (c.fault != sim::Fault::Garbage) EXPECT_EQ(text.find("cable"), std::string::npos) << text;
+        link.node().clearFaults();
+    }
+}
+
 TEST_F(PmRxLevel, ResetWaitsOnATimerAndThenReadsTheNewPeriod) {
     CRXLevelMonitoringDialog d(2);
     settle(d);

@@ -305,6 +305,9 @@ void CSecPrivChngPasswordDlg::onOK() {
             endDialog(fw::IdCancel);
             return;
         }
+        // The node took the new password: the session presents it from now on. A change whose answer
+        // was lost failed above and keeps the old one; the prompt then takes whichever the node holds.
+        m_pOld->SetValueFromString(newPw);
     }
     RepaintReport();
     endDialog(fw::IdOk);

@@ -232,6 +232,25 @@ TEST_P(ChangePassword, ChecksThenOpensRightsAndChanges) {
         EXPECT_TRUE(dlg.isFinished());
         EXPECT_EQ(dlg.result(), fw::IdOk);
         EXPECT_EQ(link.node().password(), c.newPw);
+        // The rights lapse: the session presents the new password itself, nobody is asked.
+        link.node().setRights(false);
+        int prompts = 0;
+        tesktest::ModalWatch<CSecPrivPasswordOvraDlg> asked([&](CSecPrivPasswordOvraDlg& d) {
+            ++prompts;
+            d.reject();
+        });
+        CPrgsCfgActor actor;
+        actor.m_pModel = app->GetModel();
+        actor.m_pLink = app->GetCommCore();
+        item(1262)->SetValueFromString("700");
+        item(1262)->SetAsModified();
+        actor.AddCfgObject(item(1262), 0);
+        CPrgs prgs(false, nullptr);
+        prgs.SetActor(&actor);
+        EXPECT_GE(prgs.Send(), 0);
+        EXPECT_EQ(prompts, 0);
+        EXPECT_EQ(link.node().value("m:10,4,1,0"), "700");
+        EXPECT_FALSE(item(1260)->IsModified());
     }
     if (c.newPw[0]) {
         EXPECT_EQ(log.all().find(c.newPw), std::string::npos) << log.all();
