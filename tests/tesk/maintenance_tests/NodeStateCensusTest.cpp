@@ -491,6 +491,23 @@ const Road kLinkLossAndReturn{"LinkLossAndReturn", [](NodeStateCensus& t) {
                                   t.closeTheWindow();
                               }};
 
+// Every hop goes down while the window is open (the near node answers, its far nodes are out of
+// reach) and the window is refreshed and closed; the hops come back and it is closed again.
+void setHopsDown(NodeStateCensus& t, bool down) {
+    for (int hop = 1; hop <= 4; ++hop) t.link.node().setValue("hop." + std::to_string(hop) + ".down", down ? "1" : "0");
+}
+const Road kHopLossAndReturn{"HopLossAndReturn", [](NodeStateCensus& t) {
+                                 setHopsDown(t, true);
+                                 if (t.loops) t.loops->OnRefresh();
+                                 if (t.forced) t.forced->OnRefresh();
+                                 if (t.internal) t.internal->OnRefresh();
+                                 if (t.measure) t.measure->OnRefresh();
+                                 QCoreApplication::sendPostedEvents();
+                                 t.closeTheWindow();
+                                 setHopsDown(t, false);
+                                 t.closeTheWindow();
+                             }};
+
 // The roads that close the node's windows before they change the node: a unit restart's questions,
 // Send Install All, the read after a software activation.
 const Road kUnitRestart{"UnitRestart", [](NodeStateCensus& t) {
@@ -524,7 +541,7 @@ const StateKind* const kStates[] = {&kLoop,
                                     &kTreskFarLoop};
 const Road* const kRoads[] = {&kCloseBox,          &kDisconnect,    &kExit,
                               &kEquipmentWindow,   &kLinkLossAndReturn, &kUnitRestart,
-                              &kSendInstallAll,    &kReadAfterActivation};
+                              &kSendInstallAll,    &kReadAfterActivation, &kHopLossAndReturn};
 
 TEST_P(NodeStateCensus, TheNodeKeepsOnlyWhatTheUserKept) {
     const CensusCase& c = GetParam();
@@ -604,6 +621,8 @@ std::vector<CensusCase> censusCases() {
             if (r != &kCloseBox) out.push_back({s, Node::Answers, Node::Silent, r});
             out.push_back({s, Node::LosesTheAnswer, Node::NotAsked, r == &kCloseBox ? &kDisconnect : r});
         }
+        // The state kept on while its far node drops out of reach.
+        out.push_back({s, Node::Answers, Node::NotAsked, &kHopLossAndReturn});
     }
     // One case once.
     std::vector<CensusCase> unique;

@@ -1081,7 +1081,8 @@ std::string rwTestWindowShown(ReadWindows& t, int kind) {
         // The Loopbacks' status line follows its page at once, not at its next tick.
         if (auto* loops = dynamic_cast<CTstLoopbackView*>(view)) loops->OnPageChanged();
         t.settle();
-        const std::string page = tabs->tabText(i).toStdString() + " ";
+        // Two pages may share a title (a protected hop has one per radio): the place tells them apart.
+        const std::string page = tabs->tabText(i).toStdString() + " (" + std::to_string(i + 1) + ") ";
         auto controls = [&](const std::string& shown) {
             for (const auto& [name, value] : tesktest::shownControls(tabs->widget(i)))
                 out += rwPart((shown + name).c_str(), value + "\n");
@@ -1402,6 +1403,23 @@ const ReadRow kRwFamilies[] = {
 };
 const ReadRow* const kRwFamilyRows[] = {&kRwFamilies[0], &kRwFamilies[1], &kRwFamilies[2], &kRwFamilies[3],
                                         &kRwFamilies[4], &kRwFamilies[5], &kRwFamilies[6], &kRwFamilies[7]};
+// The test windows on another family's node, on a protected node and on far nodes of other kinds.
+const ReadRow kRwTestWindowsElsewhere[] = {
+    rwOn(kRwForcedControls, "ForcedControlsTresk", "tresk_hops"),
+    rwOn(kRwForcedControls, "ForcedControlsProtected", "pelta_protected_hop"),
+    rwOn(kRwForcedControls, "ForcedControlsFarTypes", "far_types"),
+    rwOn(kRwInternalTests, "InternalTestsTresk", "tresk_hops"),
+    rwOn(kRwInternalTests, "InternalTestsProtected", "pelta_protected_hop"),
+    rwOn(kRwMeasurementInterface, "MeasurementInterfaceTresk", "tresk_hops"),
+    rwOn(kRwMeasurementInterface, "MeasurementInterfaceProtected", "pelta_protected_hop"),
+    rwOn(kRwLoopbacks, "LoopbacksTresk", "tresk_hops"),
+    rwOn(kRwLoopbacksRadioPage, "LoopbacksRadioPageTresk", "tresk_hops"),
+};
+std::vector<const ReadRow*> rwTestWindowsElsewhere() {
+    std::vector<const ReadRow*> out;
+    for (const ReadRow& r : kRwTestWindowsElsewhere) out.push_back(&r);
+    return out;
+}
 // The report reads every item of every unit and far node, and prints each opening: minutes a row
 // under AddressSanitizer, so those builds leave these rows to the optimised one.
 const ReadRow* const kRwFamilyReportRows[] = {&kRwFamilies[8], &kRwFamilies[9]};
@@ -1536,6 +1554,7 @@ std::string RwRowName(const ::testing::TestParamInfo<const ReadRow*>& i) {
 }
 INSTANTIATE_TEST_SUITE_P(Rows, ReadWindows, ::testing::ValuesIn(kRwRows), RwRowName);
 INSTANTIATE_TEST_SUITE_P(TestWindowRows, ReadWindows, ::testing::ValuesIn(kRwTestWindowRows), RwRowName);
+INSTANTIATE_TEST_SUITE_P(TestWindowFamilyRows, ReadWindows, ::testing::ValuesIn(rwTestWindowsElsewhere()), RwRowName);
 INSTANTIATE_TEST_SUITE_P(WizardRows, ReadWindows, ::testing::ValuesIn(kRwWizardRows), RwRowName);
 INSTANTIATE_TEST_SUITE_P(CommissioningWizardRow, ReadWindows, ::testing::Values(&kRwCommissioningWizard), RwRowName);
 INSTANTIATE_TEST_SUITE_P(FamilyRows, ReadWindows, ::testing::ValuesIn(kRwFamilyRows), RwRowName);
