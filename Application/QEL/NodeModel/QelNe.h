@@ -268,6 +268,10 @@ public:
     long ReadConfigurationItems(CQelFile& file);
 
     // Sending a file model
+    // The speed check of a link without a speed of its own: the file's speed for the node's port the
+    // link ends on against the node's.
+    long CompareNetworkPortSpeed(COvraCore* link, BYTE* buffer, std::string& report, bool& speedOk,
+                                 CQelProgressInfo& progress);
     long CompareBaudRates(COvraCore* link, BYTE* buffer, std::string& report, bool& speedOk,
                           CQelProgressInfo& progress);
     long GetNodeProtectionWithoutModel(COvraCore* link, BYTE* buffer, int& protection);
