@@ -21,6 +21,7 @@
 #include "tesk/ActAndClose.h"
 #include "tesk/CancelWhenOffered.h"
 #include "tesk/Shots.h"
+#include "tesk/commissioning/CwzFinish.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
 namespace {
@@ -392,26 +393,40 @@ TEST_F(CwzBusScanFlow, NextLeavesThePowerOfBusesThePageDidNotPowerAsTheNodeHasIt
     EXPECT_EQ(link.node().allValues(), before);
 }
 
-TEST_F(CwzBusScanFlow, ARefusedPowerOffAtNextIsSaid) {
-    link.node().injectFault("m:6,5,2,200,2,2", sim::Fault::RefuseIllegal);
-    commission([&](CCwzPropertySheet& s) {
-        // The bus is powered for a scan that finds nothing on it.
-        CCwzPage015* p = scanToEnd(s, 1);
-        ASSERT_NE(p, nullptr);
-        ASSERT_EQ(status(p, 1), "Unit not found");
-        ui.clear();
-        ui.answerMessage(fw::IdOk);
-        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
-        ASSERT_EQ(ui.messages().size(), 1u);
-        EXPECT_EQ(ui.messages()[0].text,
-                  "The node refused to switch off the power of these Tarvexes; they stay powered:\n"
-                  "IUA - Tarvex 2: illegal command");
-        EXPECT_EQ(s.activePage(), s.Identification());
-        // The bus the node kept powered goes off with the wizard's end.
+// The bus the node kept powered at Next goes off with the wizard's end, by Cancel or by Finish.
+TEST_F(CwzBusScanFlow, ARefusedPowerOffAtNextIsSaidAndTriedAgainAtTheEnd) {
+    for (const bool finish : {false, true}) {
+        SCOPED_TRACE(finish ? "Finish" : "Cancel");
         link.node().clearFaults();
-        s.pressButton(fw::IdCancel);
-    });
-    EXPECT_EQ(link.node().value("k:6,5,2,200,2", 1).value_or(""), "2");
+        link.node().injectFault("m:6,5,2,200,2,2", sim::Fault::RefuseIllegal);
+        commission([&](CCwzPropertySheet& s) {
+            // The bus is powered for a scan that finds nothing on it.
+            CCwzPage015* p = scanToEnd(s, 1);
+            ASSERT_NE(p, nullptr);
+            ASSERT_EQ(status(p, 1), "Unit not found");
+            ui.clear();
+            ui.answerMessage(fw::IdOk);
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            ASSERT_EQ(ui.messages().size(), 1u);
+            EXPECT_EQ(ui.messages()[0].text,
+                      "The node refused to switch off the power of these Tarvexes; they stay powered:\n"
+                      "IUA - Tarvex 2: illegal command");
+            EXPECT_EQ(s.activePage(), s.Identification());
+            link.node().clearFaults();
+            if (!finish) {
+                s.pressButton(fw::IdCancel);
+                return;
+            }
+            for (int i = 0; i < 12 && s.activePage()->dialogId() != 517; ++i)
+                if (!s.pressButton(fw::IdWizNext)) break;
+            ASSERT_EQ(s.activePage()->dialogId(), 517);
+            ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { d.findChild<QPushButton*>("yes")->click(); });
+            s.pressButton(fw::IdWizNext);
+            ASSERT_EQ(yes.count(), 1);
+            cwztest::finishFromMonitor(s);
+        });
+        EXPECT_EQ(link.node().value("k:6,5,2,200,2", 1).value_or(""), "2");
+    }
 }
 
 // Without the node's protection the plug-in's fourth Tarvex is not known: it is not listed, its power
