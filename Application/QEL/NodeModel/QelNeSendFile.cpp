@@ -1,6 +1,7 @@
 // Sending a model loaded from a node file to a connected node, in stages.
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>

@@ -97,8 +97,11 @@ std::optional<Reply> busPower(SimNode&, SimNode::State& st, const Command& c) {
     if (write && !parse(c.text.substr(6), bus, sub, value, true)) return std::nullopt;
     if (sub != 1 && sub != 2) return std::nullopt;
     const Unit* carrier = st.unit(c.unit);
-    // Other plug-in units (AUX) use the same form for items of their own.
-    if (itemRead && (!carrier || (carrier->position.size() != 1 && carrier->typeName != "TV"))) return std::nullopt;
+    // Other plug-in units (AUX) use the same form for items of their own; a value the item holds (a
+    // profile's, a write's) answers for itself.
+    if (itemRead && (!carrier || (carrier->position.size() != 1 && carrier->typeName != "TV") ||
+                     st.mapOf(c.text, c.unit)))
+        return std::nullopt;
     const std::string position = carrier ? busPosition(*carrier, bus) : std::string();
     // Reads of other units pass on to the item store.
     if (!write && position.empty()) return std::nullopt;
@@ -109,7 +112,8 @@ std::optional<Reply> busPower(SimNode&, SimNode::State& st, const Command& c) {
         auto it = values.find(key);
         if (it != values.end()) return answerText(it->second);
         const Unit* there = unitAt(st, position);
-        return answerText(sub == 2 ? (there && there->present ? "1" : "2") : "1");
+        // Until switched, a bus is powered where a unit is on it or installed there (away for now).
+        return answerText(sub == 2 ? (there && (there->present || there->installed) ? "1" : "2") : "1");
     }
     if (st.protectionOn() && !st.rights) return refuse('!');
     if (sub == 2 && value != "1" && value != "2") return refuse('?');

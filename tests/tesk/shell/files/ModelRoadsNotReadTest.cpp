@@ -249,16 +249,7 @@ protected:
             const auto own = after.find(*it);
             const auto node = before.find(it->substr(0, a) + "/0/" + it->substr(b + 1));
             const bool same = !before.count(*it) && own != after.end() && node != before.end() && node->second == own->second;
-            // The simulated node keeps the value it answered to a read of an item it holds by default:
-            // an item only read, never written, is no change.
-            const std::string key = it->substr(b + 1);
-            const bool onlyRead =
-                !before.count(*it) && key.size() > 2 && key.compare(key.size() - 2, 2, ",0") == 0 &&
-                std::find(o.sent.begin(), o.sent.end(), key) != o.sent.end() &&
-                std::none_of(o.sent.begin(), o.sent.end(), [&](const std::string& c) {
-                    return c.rfind(key.substr(0, key.size() - 1) + "1,", 0) == 0;
-                });
-            it = same || onlyRead ? o.changed.erase(it) : std::next(it);
+            it = same ? o.changed.erase(it) : std::next(it);
         }
         return o;
     }
