@@ -469,6 +469,11 @@ void SimNode::setUnits(std::vector<Unit> units) {
     m_state->units = std::move(units);
 }
 
+std::optional<std::string> SimNode::factoryValue(const std::string& readKey) {
+    if (const char* value = handlers::familyDefault(readKey)) return std::string(value);
+    return std::nullopt;
+}
+
 std::map<std::pair<int, std::string>, std::string> SimNode::allValues() const {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
     std::map<std::pair<int, std::string>, std::string> all;

@@ -105,6 +105,9 @@ public:
     void setValue(const std::string& readKey, const std::string& v, int unit = 0);
     // Every stored value, keyed by FE number (0: the node's own) and read key.
     std::map<std::pair<int, std::string>, std::string> allValues() const;
+    // The factory value of a family item, which a node holds until it is written: its first read keeps
+    // it among the stored values.
+    static std::optional<std::string> factoryValue(const std::string& readKey);
     // What puts back the item values and units (installed or not) the node and its far nodes hold
     // now, forgetting values kept since.
     std::function<void()> valuesRestorer();

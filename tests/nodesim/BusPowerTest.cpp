@@ -31,6 +31,7 @@ TEST(BusPower, AWaitingRadioComesWithThePowerAndGoesWithoutIt) {
     EXPECT_EQ(unitAnswer(*n, "m:6,5,3,200,2,1", 2), "\r");
     EXPECT_EQ(unitAnswer(*n, "m:6,5,3,200,1,2", 2), "\r");
     EXPECT_EQ(unitAnswer(*n, "k:6,5,3,200,2", 2), "1");
+    EXPECT_EQ(unitAnswer(*n, "k:6,5,3,200,2,0", 2), "1");  // the OU power supply item's read
     EXPECT_EQ(unitAnswer(*n, "k:6,5,3,200,1", 2), "2");
     const sim::Unit* radio = at(*n, "131", units);
     ASSERT_NE(radio, nullptr);
@@ -50,6 +51,8 @@ TEST(BusPower, AWaitingRadioComesWithThePowerAndGoesWithoutIt) {
     unitAnswer(*n, "m:6,5,3,200,2,2", 2);
     EXPECT_EQ(at(*n, "131", units), nullptr);
     EXPECT_EQ(unitAnswer(*n, "k:6,5,3,200,2", 2), "2");
+    EXPECT_EQ(unitAnswer(*n, "k:6,5,3,200,2,0", 2), "2");
+    EXPECT_EQ(unitAnswer(*n, "k:6,5,1,200,2,0", 1), "1");  // the indoor unit's first radio is there
     // A bus with nothing on it: powered, and still nothing.
     unitAnswer(*n, "m:6,5,4,200,2,1", 2);
     EXPECT_EQ(at(*n, "132", units), nullptr);

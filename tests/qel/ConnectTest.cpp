@@ -659,8 +659,9 @@ TEST_F(SendFileTest, ProtectedNodeNeedsAPassword) {
     int stage = 0;
     EXPECT_EQ(Send(stage), QEL_S_PRIVILEGE_NEEDED);
     EXPECT_EQ(stage, 0);
-    // Nothing but the protection read went to the node.
-    EXPECT_EQ(link.node().received(), (std::vector<std::string>{"m:10,4,2,0"}));
+    // Nothing but the speed comparison's reads (the port the link ends on, its speed) and the
+    // protection read went to the node.
+    EXPECT_EQ(link.node().received(), (std::vector<std::string>{"k:11,4", "k:6,1,1,2,1,0", "m:10,4,2,0"}));
 }
 
 TEST_F(SendFileTest, ProtectionStaysAsTheNodeHasItUnlessAsked) {
@@ -742,8 +743,8 @@ TEST_F(SendFileTest, OperatingModesAskTheCallerThenAreEqualized) {
     int stage = 0;
     EXPECT_EQ(Send(stage), QEL_S_OPMODES_DIFFER);
     EXPECT_EQ(stage, 0x1F);
-    // The in-process link knows no line speed: no speed section.
-    EXPECT_EQ(report.find("COMMUNICATION SPEED"), std::string::npos);
+    // The in-process link knows no line speed: the node's LMP, which it ends on, has the file's.
+    EXPECT_NE(report.find("Speed OK!"), std::string::npos) << report;
     link.node().clearReceived();
     EXPECT_EQ(Send(stage), QEL_S_OPMODES_EQUALIZED);
     EXPECT_EQ(stage, 0x3F);
@@ -861,6 +862,60 @@ TEST_F(SendFileTest, LineSpeedAgainstThePortSpeedOfTheFile) {
     }
     core = nullptr;
     serial.CloseT();
+}
+
+// A network link has no speed, yet it may end on the node's Fenk port or LMP: the file's speed for that
+// port is compared with the node's, and a speed that differs, or one the node did not give, stops the
+// send before anything is written. Over the node's Ethernet the serial ports' speeds go as the file has
+// them.
+TEST_F(SendFileTest, ANetworkLinkComparesThePortItEndsOnWithTheNodes) {
+    LoadFileModel();
+    ASSERT_LT(link.core().GetActualBaudRate(), 0);
+    struct Case {
+        const char* name;
+        const char* port;       // the node's communication port
+        int fileFenk, fileLmp;  // the file's speed codes (7: 9600, 8: 19200)
+        bool refuseSpeedRead;
+        long expected;
+        const char* line;  // in the report
+    };
+    const Case cases[] = {
+        {"LMP, same speed", "1", 8, 7, false, 0, "LMP port speed of the node: 9600\r\nLMP port speed in file: 9600"},
+        {"LMP, other speed", "1", 7, 8, false, QEL_S_SPEED_DIFFERS_LMP,
+         "LMP port speed of the node: 9600\r\nLMP port speed in file: 19200\r\n\r\nSpeed different!"},
+        {"Fenk port, other speed", "0", 8, 7, false, QEL_S_SPEED_DIFFERS_FENK,
+         "Fenk port speed of the node: 9600\r\nFenk port speed in file: 19200"},
+        {"LMP, speed not read", "1", 7, 7, true, QEL_S_SPEED_DIFFERS_LMP,
+         "LMP port speed of the node: not read\r\nLMP port speed in file: 9600"},
+        {"Ethernet", "2", 8, 8, false, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().clearFaults();
+        link.node().setValue("k:11,4", c.port);
+        link.node().setValue("k:6,1,1,1,1,0", "7");
+        link.node().setValue("k:6,1,1,2,1,0", "7");
+        if (c.refuseSpeedRead) link.node().injectFault("k:6,1,1,2,1,0", sim::Fault::RefuseFunctional);
+        ne()->ClearAllCfgItemStatus();
+        for (auto [guid, code] : {std::pair{1017u, c.fileFenk}, std::pair{1022u, c.fileLmp}}) {
+            CCfgObject* baud = ne()->FindCfgItem(guid);
+            ASSERT_NE(baud, nullptr);
+            QelSetItemText(baud, std::to_string(code));
+            baud->SetAsModified();
+        }
+        link.node().clearReceived();
+        int stage = 0;
+        EXPECT_EQ(Send(stage), c.expected) << report;
+        if (c.line) {
+            EXPECT_NE(report.find(c.line), std::string::npos) << report;
+        } else {
+            EXPECT_EQ(report.find("COMMUNICATION SPEED"), std::string::npos) << report;
+        }
+        // A stopped send wrote nothing; one that went wrote the file's speeds.
+        const bool wrote = Received("k:6,1,1,2,1,1," + std::to_string(c.fileLmp));
+        EXPECT_EQ(wrote, c.expected == 0) << ::testing::PrintToString(link.node().received());
+        EXPECT_EQ(link.node().value("k:6,1,1,2,1,0").value_or(""), c.expected == 0 ? std::to_string(c.fileLmp) : "7");
+    }
 }
 
 // The speed check reads the node's communication port into the model (the send's port writes follow

@@ -54,11 +54,16 @@ inline NodeState Snapshot(sim::SimNode& near) {
     return out;
 }
 
-// The keys whose value differs between two states (added, changed or gone).
+// The keys whose value differs between two states (added, changed or gone). A key added with its
+// item's factory value is none: the node held that value, and a read of it only kept it.
 inline std::set<std::string> Changed(const NodeState& before, const NodeState& after) {
     std::set<std::string> out;
     for (const auto& [k, v] : after) {
         const auto b = before.find(k);
+        if (b == before.end()) {
+            const auto second = k.find('/', k.find('/') + 1);
+            if (second != std::string::npos && sim::SimNode::factoryValue(k.substr(second + 1)) == v) continue;
+        }
         if (b == before.end() || b->second != v) out.insert(k);
     }
     for (const auto& [k, v] : before)

@@ -159,6 +159,8 @@ public:
     void LeaveOutBusesOfUnreadProtection();
     virtual long RefreshMasterSlaveAttributes(COvraCore*, BYTE*, CQelProgressInfo&) { return 0; }
     virtual long ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer);
+    // The last status scan's result for the node's own units, without its far nodes.
+    long LastNearScanResult() const { return m_lastNearScan; }
     virtual long CompatiblityCheckOfUnitVersions(std::string& report) { return 0; }
     virtual long QueryProtectionEQ(int& protection) {
         protection = 9;
@@ -266,6 +268,10 @@ public:
     long ReadConfigurationItems(CQelFile& file);
 
     // Sending a file model
+    // The speed check of a link without a speed of its own: the file's speed for the node's port the
+    // link ends on against the node's.
+    long CompareNetworkPortSpeed(COvraCore* link, BYTE* buffer, std::string& report, bool& speedOk,
+                                 CQelProgressInfo& progress);
     long CompareBaudRates(COvraCore* link, BYTE* buffer, std::string& report, bool& speedOk,
                           CQelProgressInfo& progress);
     long GetNodeProtectionWithoutModel(COvraCore* link, BYTE* buffer, int& protection);
@@ -340,6 +346,7 @@ protected:
     int m_communicationPort = 0;
     CQelNodeFileIF* m_storage = nullptr;
     std::unique_ptr<CQelFemIF> m_fem;
+    long m_lastNearScan = 0;
     bool m_farEndActive = false;
     bool m_rebuildTookUnits = false;
     std::vector<std::string> m_rebuildNotRead;

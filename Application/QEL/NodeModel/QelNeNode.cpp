@@ -664,6 +664,7 @@ long CQelNe::GetEQStructureCheckSum(COvraCore* link, std::string& text) {
 
 long CQelNe::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer) {
     changed = false;
+    m_lastNearScan = 0;
     std::vector<BYTE> own;
     if (!buffer) {
         try {

@@ -1,6 +1,7 @@
 // Sending a model loaded from a node file to a connected node, in stages.
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -63,7 +64,7 @@ std::string NotSentReason(const std::string& value, const std::string& why) {
 long CQelNe::CompareBaudRates(COvraCore* link, BYTE* buffer, std::string& report, bool& speedOk,
                               CQelProgressInfo& progress) {
     const int speed = link ? link->GetActualBaudRate() : -1;
-    if (speed < 0) return 0;
+    if (speed < 0) return CompareNetworkPortSpeed(link, buffer, report, speedOk, progress);
     speedOk = false;
     report += std::string("COMMUNICATION SPEED COMPARISON\r\n") + kRule;
     progress.SetActionString("Comparing baud rates...", 1);
@@ -91,6 +92,60 @@ long CQelNe::CompareBaudRates(COvraCore* link, BYTE* buffer, std::string& report
                   fileSpeed);
     report += line;
     progress.SetPgPosition(1);
+    if (speedOk) {
+        report += "\r\nSpeed OK!\r\n\r\n";
+        return 0;
+    }
+    report += "\r\nSpeed different!\r\n\r\n";
+    return port == 0 ? QEL_S_SPEED_DIFFERS_FENK : QEL_S_SPEED_DIFFERS_LMP;
+}
+
+long CQelNe::CompareNetworkPortSpeed(COvraCore* link, BYTE* buffer, std::string& report, bool& speedOk,
+                                     CQelProgressInfo& progress) {
+    // A network link has no speed of its own, yet it may end on the node's Fenk port or LMP (through a
+    // terminal server): the file's speed for that port would cut the link. The node's port is read into
+    // the model, so that the send's port writes follow the port the link is on.
+    CCfgObject* portItem = FindCfgItem(1264);
+    if (!link || !portItem) return 0;
+    // A node that refuses the port keeps the send as it was; one that does not answer ends it here.
+    if (const long r =
+            portItem->ReadOnceFromNode(link, QelChars(buffer), kWorkBufferSize, 0, CFG_NO_PARAM, CFG_NO_PARAM);
+        r < 0)
+        return QelRefusalText(r).empty() ? r : 0;
+    const long port = QelItemNumber(portItem);
+    // Over the node's Ethernet the serial ports do not carry the link.
+    if (port != 0 && port != 1) return 0;
+    const unsigned guid = port == 0 ? 1017 : 1022;
+    CCfgObject* fileBaud = FindCfgItem(guid);
+    if (!fileBaud || fileBaud->HoldsNoNodeValue()) return 0;
+    std::unique_ptr<CCfgObject> nodeBaud(QelMakeItem(QelDefinitionOfGuid(guid), this));
+    if (!nodeBaud) return QEL_E_OUTOFMEMORY;
+    speedOk = false;
+    report += std::string("COMMUNICATION SPEED COMPARISON\r\n") + kRule;
+    progress.SetActionString("Comparing baud rates...", 1);
+    const char* label = port == 0 ? "Fenk port" : "LMP port";
+    const long read =
+        nodeBaud->ReadOnceFromNode(link, QelChars(buffer), kWorkBufferSize, 0, CFG_NO_PARAM, CFG_NO_PARAM);
+    const int fileSpeed = baudOfCode(QelItemNumber(fileBaud));
+    char line[128];
+    std::snprintf(line, sizeof line, "\r\nConnection to the node: network link over its %s\r\n", label);
+    report += line;
+    if (read < 0 && QelRefusalText(read).empty()) return read;
+    if (read < 0) {
+        // The port's speed not known: the file's would change it unseen.
+        std::snprintf(line, sizeof line, "%s speed of the node: not read\r\n%s speed in file: %d\r\n", label,
+                      label, fileSpeed);
+        report += line;
+        progress.SetPgPosition(1);
+        report += "\r\nSpeed not known!\r\n\r\n";
+        return port == 0 ? QEL_S_SPEED_DIFFERS_FENK : QEL_S_SPEED_DIFFERS_LMP;
+    }
+    const int nodeSpeed = baudOfCode(QelItemNumber(nodeBaud.get()));
+    std::snprintf(line, sizeof line, "%s speed of the node: %d\r\n%s speed in file: %d\r\n", label, nodeSpeed,
+                  label, fileSpeed);
+    report += line;
+    progress.SetPgPosition(1);
+    speedOk = nodeSpeed == fileSpeed;
     if (speedOk) {
         report += "\r\nSpeed OK!\r\n\r\n";
         return 0;

@@ -470,6 +470,7 @@ long CQelTRESKNe::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& p
     bool farChanged = false;
     const long far = GetFEM().ScanStatus(farChanged, link, progress, buffer);
     if (farChanged) changed = true;
+    m_lastNearScan = last;
     return far < 0 ? far : last;
 }
 

@@ -399,12 +399,14 @@ bool CQelFem::ScrewUp(COvraCore* link) {
 
 long CQelFem::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer) {
     changed = false;
+    m_scanFailedHops.clear();
     if (!Active()) return 0;
     // Every far node is read; a failure of one is not undone by the ones read after it.
     long r = 0;
     for (auto& [hop, node] : m_farNodes) {
         bool c = false;
         const long scanned = node->ScanStatus(c, link, progress, buffer);
+        if (scanned < 0) m_scanFailedHops.push_back(hop);
         if (scanned < 0 || r >= 0) r = scanned;
         changed = changed || c;
     }

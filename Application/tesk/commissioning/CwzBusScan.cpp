@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "CfgItems/CfgList.h"
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
@@ -124,6 +125,11 @@ std::string StatusNotReadText(const std::string& failures) {
            "\n\nAn outdoor unit whose hop status was not read may be operating: its settings are offered "
            "for change only when you tick its Modify box.";
 }
+
+// A bus's "OU power supply" item, and its entry On.
+constexpr unsigned kOuPowerSupply = 20222;
+constexpr unsigned kOffOnList = 20207;
+constexpr int kPowerOn = 1;
 
 // The node's bus numbers (bits 1, 2, 4, 8) of the records' own bits.
 unsigned NodeBusMask(unsigned bits) { return (bits | (bits >> 4)) & 0x0F; }
@@ -343,11 +349,11 @@ long CCwzPage015::SetBusPower(int index, bool on, std::string& reason, QWidget* 
     COvraCore* link = cfgPageEnvironment().Link();
     if (!link) return 0;
     const CwzBusRecord r = m_buses[index];
-    // A power-on whose answer is lost may have been taken: the bus counts as powered.
-    if (on) m_poweredOn[index] = true;
     long failure = -1;
+    // The node had the bus powered by its own setting before the page switched anything.
+    bool wasOn = false, switching = false;
     const long result = RunOnWorker(
-        [link, r, on, &reason, &failure](CQelProgressInfo&) -> long {
+        [link, r, on, &reason, &failure, &wasOn, &switching](CQelProgressInfo&) -> long {
             auto send = [&](const char* format) {
                 char command[64];
                 std::snprintf(command, sizeof command, format, r.bus);
@@ -363,12 +369,26 @@ long CCwzPage015::SetBusPower(int index, bool on, std::string& reason, QWidget* 
                 return reason.empty();
             };
             if (!on) return send("m:6,5,%d,200,2,2") ? 0 : failure;
+            // A bus the node powers already is left as it is, so leaving the page leaves it on. A power
+            // state not read is taken as off: the bus is powered for the scan and switched off after.
+            CCfgList supply(kOuPowerSupply, kOffOnList, nullptr, false);
+            std::array<char, 4096> buffer{};
+            if (supply.ReadOnceFromNode(link, buffer.data(), static_cast<int>(buffer.size()),
+                                        static_cast<unsigned>(r.unit), static_cast<unsigned>(r.bus),
+                                        CFG_NO_PARAM) >= 0 &&
+                supply.GetFenkAttr() == kPowerOn) {
+                wasOn = true;
+                return 0;
+            }
+            switching = true;
             // A bus that did not power on is not switched to its operation mode.
             if (!send("m:6,5,%d,200,2,1")) return failure;
             return send("m:6,5,%d,200,1,2") ? 0 : failure;
         },
         false, "Switching the bus power...", parent);
     if (result == RESULT_CANCELLED) reason = "cancelled";
+    // A power-on whose answer is lost may have been taken: the bus counts as powered by the page.
+    if (on && switching && !wasOn) m_poweredOn[index] = true;
     if (!on && reason.empty()) m_poweredOn[index] = false;
     return result;
 }

@@ -507,10 +507,14 @@ int CCwzPropertySheet::Run() {
     const int r = doModal();
     // Every road out but Finish (Cancel, the close box, a road that ends the dialog) leaves the steps.
     // Finish too leaves no radio receiving only that the wizard switched and did not start.
-    if (r != fw::IdWizFinish)
+    if (r != fw::IdWizFinish) {
         UndoNodeStates();
-    else
-        RestoreRadioModes(0, parentWidget() ? parentWidget() : this);
+    } else {
+        QWidget* parent = parentWidget() ? parentWidget() : this;
+        // A bus whose switching off at Next was refused or went unanswered is tried again.
+        if (m_busScan) m_busScan->PowerOffEmptyBuses(parent);
+        RestoreRadioModes(0, parent);
+    }
     m_resets.Clear();
     return r;
 }

@@ -81,15 +81,27 @@ void powerOff(SimNode::State& st, const std::string& position) {
 }  // namespace
 
 // "m:6,5,<bus>,200,2,1" powers the bus on, "...,2,2" off; "m:6,5,<bus>,200,1,<mode>" sets its
-// operation mode; "k:6,5,<bus>,200,2" and "k:6,5,<bus>,200,1" read them back. Sent to the unit
-// that carries the bus.
+// operation mode; "k:6,5,<bus>,200,2" and "k:6,5,<bus>,200,1" read them back, and so does the OU power
+// supply item's "k:6,5,<bus>,200,2,0". Sent to the unit that carries the bus.
 std::optional<Reply> busPower(SimNode&, SimNode::State& st, const Command& c) {
     const bool write = c.text.rfind("m:6,5,", 0) == 0;
     if (!write && c.text.rfind("k:6,5,", 0) != 0) return std::nullopt;
     int bus = 0, sub = 0;
     std::string value;
-    if (!parse(c.text.substr(6), bus, sub, value, write) || (sub != 1 && sub != 2)) return std::nullopt;
+    // The bus sub-block's "OU power supply" item reads the power as "k:6,5,<bus>,200,2,0".
+    bool itemRead = false;
+    if (!write && !parse(c.text.substr(6), bus, sub, value, false)) {
+        if (!parse(c.text.substr(6), bus, sub, value, true) || value != "0" || sub != 2) return std::nullopt;
+        itemRead = true;
+    }
+    if (write && !parse(c.text.substr(6), bus, sub, value, true)) return std::nullopt;
+    if (sub != 1 && sub != 2) return std::nullopt;
     const Unit* carrier = st.unit(c.unit);
+    // Other plug-in units (AUX) use the same form for items of their own; a value the item holds (a
+    // profile's, a write's) answers for itself.
+    if (itemRead && (!carrier || (carrier->position.size() != 1 && carrier->typeName != "TV") ||
+                     st.mapOf(c.text, c.unit)))
+        return std::nullopt;
     const std::string position = carrier ? busPosition(*carrier, bus) : std::string();
     // Reads of other units pass on to the item store.
     if (!write && position.empty()) return std::nullopt;
@@ -100,7 +112,8 @@ std::optional<Reply> busPower(SimNode&, SimNode::State& st, const Command& c) {
         auto it = values.find(key);
         if (it != values.end()) return answerText(it->second);
         const Unit* there = unitAt(st, position);
-        return answerText(sub == 2 ? (there && there->present ? "1" : "2") : "1");
+        // Until switched, a bus is powered where a unit is on it or installed there (away for now).
+        return answerText(sub == 2 ? (there && (there->present || there->installed) ? "1" : "2") : "1");
     }
     if (st.protectionOn() && !st.rights) return refuse('!');
     if (sub == 2 && value != "1" && value != "2") return refuse('?');

@@ -241,4 +241,8 @@ std::optional<Reply> familyItems(SimNode&, SimNode::State& st, const Command& c)
     return std::nullopt;
 }
 
+const char* familyDefault(const std::string& readKey) {
+    return defaultFor(readKey);
+}
+
 }  // namespace sim::handlers

@@ -21,6 +21,7 @@
 #include "tesk/ActAndClose.h"
 #include "tesk/CancelWhenOffered.h"
 #include "tesk/Shots.h"
+#include "tesk/commissioning/CwzFinish.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
 namespace {
@@ -392,26 +393,40 @@ TEST_F(CwzBusScanFlow, NextLeavesThePowerOfBusesThePageDidNotPowerAsTheNodeHasIt
     EXPECT_EQ(link.node().allValues(), before);
 }
 
-TEST_F(CwzBusScanFlow, ARefusedPowerOffAtNextIsSaid) {
-    link.node().injectFault("m:6,5,2,200,2,2", sim::Fault::RefuseIllegal);
-    commission([&](CCwzPropertySheet& s) {
-        // The bus is powered for a scan that finds nothing on it.
-        CCwzPage015* p = scanToEnd(s, 1);
-        ASSERT_NE(p, nullptr);
-        ASSERT_EQ(status(p, 1), "Unit not found");
-        ui.clear();
-        ui.answerMessage(fw::IdOk);
-        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
-        ASSERT_EQ(ui.messages().size(), 1u);
-        EXPECT_EQ(ui.messages()[0].text,
-                  "The node refused to switch off the power of these Tarvexes; they stay powered:\n"
-                  "IUA - Tarvex 2: illegal command");
-        EXPECT_EQ(s.activePage(), s.Identification());
-        // The bus the node kept powered goes off with the wizard's end.
+// The bus the node kept powered at Next goes off with the wizard's end, by Cancel or by Finish.
+TEST_F(CwzBusScanFlow, ARefusedPowerOffAtNextIsSaidAndTriedAgainAtTheEnd) {
+    for (const bool finish : {false, true}) {
+        SCOPED_TRACE(finish ? "Finish" : "Cancel");
         link.node().clearFaults();
-        s.pressButton(fw::IdCancel);
-    });
-    EXPECT_EQ(link.node().value("k:6,5,2,200,2", 1).value_or(""), "2");
+        link.node().injectFault("m:6,5,2,200,2,2", sim::Fault::RefuseIllegal);
+        commission([&](CCwzPropertySheet& s) {
+            // The bus is powered for a scan that finds nothing on it.
+            CCwzPage015* p = scanToEnd(s, 1);
+            ASSERT_NE(p, nullptr);
+            ASSERT_EQ(status(p, 1), "Unit not found");
+            ui.clear();
+            ui.answerMessage(fw::IdOk);
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            ASSERT_EQ(ui.messages().size(), 1u);
+            EXPECT_EQ(ui.messages()[0].text,
+                      "The node refused to switch off the power of these Tarvexes; they stay powered:\n"
+                      "IUA - Tarvex 2: illegal command");
+            EXPECT_EQ(s.activePage(), s.Identification());
+            link.node().clearFaults();
+            if (!finish) {
+                s.pressButton(fw::IdCancel);
+                return;
+            }
+            for (int i = 0; i < 12 && s.activePage()->dialogId() != 517; ++i)
+                if (!s.pressButton(fw::IdWizNext)) break;
+            ASSERT_EQ(s.activePage()->dialogId(), 517);
+            ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { d.findChild<QPushButton*>("yes")->click(); });
+            s.pressButton(fw::IdWizNext);
+            ASSERT_EQ(yes.count(), 1);
+            cwztest::finishFromMonitor(s);
+        });
+        EXPECT_EQ(link.node().value("k:6,5,2,200,2", 1).value_or(""), "2");
+    }
 }
 
 // Without the node's protection the plug-in's fourth Tarvex is not known: it is not listed, its power
@@ -590,10 +605,11 @@ INSTANTIATE_TEST_SUITE_P(Waits, CwzBusScanCancel, ::testing::ValuesIn(kBusScanWa
                          });
 
 // A bus powered for the scan on which no unit was found goes off on every road that leaves the page,
-// also after a power-on whose answer was lost.
+// also after a power-on whose answer was lost; one the node powered before the scan stays on.
 struct BusScanLeaving {
     const char* name;
     bool answerLost;
+    bool poweredBefore;
     void (*leave)(CCwzPropertySheet& s);
 };
 
@@ -601,24 +617,37 @@ void PrintTo(const BusScanLeaving& l, std::ostream* os) {
     *os << l.name;
 }
 
+void backAndCancel(CCwzPropertySheet& s) {
+    ASSERT_TRUE(s.pressButton(fw::IdWizBack));
+    EXPECT_EQ(s.activePage(), s.Welcome());
+    s.pressButton(fw::IdCancel);
+}
+
+void nextAndCancel(CCwzPropertySheet& s) {
+    ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+    EXPECT_EQ(s.activePage(), s.Identification());
+    s.pressButton(fw::IdCancel);
+}
+
 const BusScanLeaving kBusScanLeavings[] = {
-    {"Back", false,
-     [](CCwzPropertySheet& s) {
-         ASSERT_TRUE(s.pressButton(fw::IdWizBack));
-         EXPECT_EQ(s.activePage(), s.Welcome());
-         s.pressButton(fw::IdCancel);
-     }},
-    {"Cancel", false, [](CCwzPropertySheet& s) { s.pressButton(fw::IdCancel); }},
-    {"CloseBox", false, [](CCwzPropertySheet& s) { s.close(); }},
-    {"CancelAfterALostPowerOnAnswer", true, [](CCwzPropertySheet& s) { s.pressButton(fw::IdCancel); }},
+    {"Back", false, false, backAndCancel},
+    {"Next", false, false, nextAndCancel},
+    {"Cancel", false, false, [](CCwzPropertySheet& s) { s.pressButton(fw::IdCancel); }},
+    {"CloseBox", false, false, [](CCwzPropertySheet& s) { s.close(); }},
+    {"CancelAfterALostPowerOnAnswer", true, false, [](CCwzPropertySheet& s) { s.pressButton(fw::IdCancel); }},
+    {"PoweredBefore_Back", false, true, backAndCancel},
+    {"PoweredBefore_Next", false, true, nextAndCancel},
+    {"PoweredBefore_Cancel", false, true, [](CCwzPropertySheet& s) { s.pressButton(fw::IdCancel); }},
+    {"PoweredBefore_CloseBox", false, true, [](CCwzPropertySheet& s) { s.close(); }},
 };
 
 class CwzBusScanLeaving : public CwzBusScanFlow, public ::testing::WithParamInterface<BusScanLeaving> {};
 
-TEST_P(CwzBusScanLeaving, ThePoweredEmptyBusGoesOff) {
+TEST_P(CwzBusScanLeaving, ThePowerGoesBackToWhatTheNodeHad) {
     const BusScanLeaving& l = GetParam();
     ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
     if (l.answerLost) link.node().injectFault("m:6,5,2,200,2,1", sim::Fault::Silence);
+    if (l.poweredBefore) link.node().setValue("k:6,5,2,200,2", "1", 1);
     commission([&](CCwzPropertySheet& s) {
         ASSERT_TRUE(s.pressButton(fw::IdWizNext));
         CCwzPage015* p = s.BusScan();
@@ -634,9 +663,10 @@ TEST_P(CwzBusScanLeaving, ThePoweredEmptyBusGoesOff) {
         link.node().clearReceived();
         l.leave(s);
     });
-    EXPECT_EQ(sent("m:6,5,2,200,2,2").size(), 1u) << ::testing::PrintToString(link.node().received());
+    EXPECT_EQ(sent("m:6,5,2,200,2,2").size(), l.poweredBefore ? 0u : 1u)
+        << ::testing::PrintToString(link.node().received());
     if (!l.answerLost) {
-        EXPECT_EQ(link.node().value("k:6,5,2,200,2", 1).value_or(""), "2");
+        EXPECT_EQ(link.node().value("k:6,5,2,200,2", 1).value_or(""), l.poweredBefore ? "1" : "2");
     }
     // Only the bus the page powered goes off.
     EXPECT_TRUE(sent("m:6,5,3,200,2,2").empty());

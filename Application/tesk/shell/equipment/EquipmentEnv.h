@@ -31,7 +31,8 @@ public:
     virtual int ConnectionState();
     virtual CRegistryInfo* Settings();
     virtual CapwFrameWnd* MainFrame();
-    // "StatusBarConUpdate" to the main window: 1 link fine, 2 link lost.
+    // "StatusBarConUpdate" to the main window: 1 link fine, 2 link lost; above the low four bits, one
+    // bit per hop (bit 0 hop 1) whose far node did not answer while the near node did.
     virtual void PostLinkState(long lParam);
     // The fault-management core reads the units' fault status (kept alive meanwhile).
     virtual void ReadFaultStatus();

@@ -15,6 +15,8 @@
 #include <QVariant>
 #include <algorithm>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "CfgItems/CfgDefinitions.h"
 #include "NodeModel/NodeActors.h"
@@ -269,7 +271,11 @@ bool CapwFrameWnd::LoadFrame(unsigned menuResource) {
         // A read's report that arrives after the disconnect says nothing any more.
         if (m_app.GetConnectionState() != 2) return 0;
         // The application keeps the state: every window that shows node status asks it.
-        if (l == 1 || l == 2) m_app.SetLinkState(static_cast<int>(l));
+        const long state = l & 0x0F;
+        if (state == 1 || state == 2) {
+            m_nFarSilent = state == 1 ? static_cast<unsigned>(l >> 4) : 0u;
+            m_app.SetLinkState(static_cast<int>(state));
+        }
         return 0;
     });
     for (auto& extend : tesk::shellSeams().frameExtensions)
@@ -577,7 +583,19 @@ int CapwFrameWnd::LinkAnswer() const {
     const COvraCore* core = m_app.GetCommCore();
     if (!core) return 0;
     if (core->IsLinkLost()) return 2;
-    return core->GetConsecutiveTimeouts() > 0 ? 1 : 0;
+    // A far node's silence is not the connected node's: the status scan names its hop.
+    return core->GetNearNodeTimeouts() > 0 ? 1 : 0;
+}
+
+std::string CapwFrameWnd::FarSilentText(unsigned hops) {
+    std::vector<int> listed;
+    for (int hop = 1; hop <= 8; ++hop)
+        if (hops & (1u << (hop - 1))) listed.push_back(hop);
+    if (listed.empty()) return {};
+    std::string text = listed.size() == 1 ? " - the far node behind hop " : " - the far nodes behind hops ";
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == listed.size() ? " and " : ", ") + std::to_string(listed[i]);
+    return text + (listed.size() == 1 ? " does not answer" : " do not answer");
 }
 
 void CapwFrameWnd::UpdateConnectionStatusText() {
@@ -632,9 +650,11 @@ void CapwFrameWnd::UpdateConnectionStatusText() {
         text += " - the link is lost";
     else if (m_nLinkAnswer == 1)
         text += " - the node does not answer";
+    else if (m_nFarSilent)
+        text += FarSilentText(m_nFarSilent);
     m_pStatusBar->SetConnectionText(text);
-    // The lamp says what the text says: green only while the node answers.
-    m_pStatusBar->SetConnectionIcon(m_nLinkAnswer == 0 ? 0 : (m_nLinkAnswer == 1 ? 2 : 1));
+    // The lamp says what the text says: green only while the node and its far nodes answer.
+    m_pStatusBar->SetConnectionIcon(m_nLinkAnswer == 0 && !m_nFarSilent ? 0 : (m_nLinkAnswer == 2 ? 1 : 2));
 }
 
 bool CapwFrameWnd::Confirm(const CRegistryInfo* settings, bool CRegistryInfo::*setting, unsigned question) {

@@ -74,6 +74,8 @@ public:
     void UpdateConnectionStatusText();
     // What the link says of the node: 0 it answers, 1 its last command got no answer, 2 link lost.
     int LinkAnswer() const;
+    // " - the far node behind hop 2 does not answer" for the hops' bits (bit 0 hop 1).
+    static std::string FarSilentText(unsigned hops);
 
     // Verification prompts: true when their setting is off, else the user's Yes.
     bool ConfirmSendToNode() const;
@@ -182,6 +184,7 @@ private:
     bool m_bShownModified = false;  // the title shows the unsaved mark
     bool m_bSendingNodeFile = false;  // the open node file is being sent to a node
     int m_nLinkAnswer = 0;            // shown in the connection text: 0 answers, 1 no answer, 2 link lost
+    unsigned m_nFarSilent = 0;        // hops (bit 0 hop 1) whose far node the last status scan did not read
     unsigned m_nMenuResource = 0;
     std::array<CapwDocument*, 19> m_docs{};
     std::array<QWidget*, 19> m_views{};

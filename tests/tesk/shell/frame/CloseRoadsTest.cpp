@@ -27,6 +27,8 @@
 #include "maintenance-tests/TestWindowFrame.h"
 #include "node-settings/RestartPages.h"
 #include "shell/app/RegistryInfo.h"
+#include "node-settings/NeSheet.h"
+#include "node-settings/SelectObjDlg.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/ops/NodeOps.h"
 #include "shell/progress/WaitActors.h"
@@ -46,6 +48,8 @@ struct Road {
     const char* name;
     // Runs the road; the frame and the equipment view are those of the connected program.
     std::function<void(CapwFrameWnd&, CApwConnection&, CTeskApp&)> run;
+    // The node's units change before the road, so that it builds the model anew.
+    bool unitsChange = false;
 };
 
 struct Window {
@@ -244,6 +248,22 @@ const Road kRoads[] = {
          for (int kind = 2; kind <= 17; ++kind)
              if (CapwDocument* d = f.GetDocumentSlot(kind)) d->GetFrame()->close();
      }},
+    // The equipment window's Refresh (the other windows have their own).
+    {"RefreshAfterTheUnitsChanged",
+     [](CapwFrameWnd& f, CApwConnection&, CTeskApp&) {
+         auto* view = dynamic_cast<CEqvView*>(f.GetViewSlot(1));
+         ASSERT_NE(view, nullptr);
+         view->OnRefresh();
+     },
+     true},
+    // The reset the user agreed to on the node's sheet, for a protection change.
+    {"ProtectionChangeReset",
+     [](CapwFrameWnd&, CApwConnection&, CTeskApp&) {
+         CProtectionEQChecker checker(0);
+         checker.Remember();
+         checker.SetResetRequested(true);
+         tesk::RunNeSheetFollowUp(checker);
+     }},
 };
 
 struct RoadCase {
@@ -270,6 +290,7 @@ public:
         tesk::installEquipmentWindow();
         tesk::installScriptTool();
         tesk::installSoftwareWindow();
+        tesk::installNodeSettings();
     }
 };
 
@@ -287,6 +308,12 @@ TEST_P(CloseRoads, TheWindowsOwnQuestionComesFirstAndCancelKeepsEverythingOpen) 
     ASSERT_NE(frame.GetDocumentSlot(1), nullptr);
     std::string key, value;
     ASSERT_TRUE(c.window.arrange(frame, link.node(), key, value));
+    if (c.road.unitsChange) {
+        auto units = link.node().units();
+        ASSERT_GT(units.size(), 1u);
+        units.pop_back();
+        link.node().setUnits(units);
+    }
     // The road's own questions are answered Yes; a window's Cancel (No to a Yes/No one).
     std::vector<std::string> windowQuestions;
     ui.onMessage([&](const fw::MessageRequest& r) {

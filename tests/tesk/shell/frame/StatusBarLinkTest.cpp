@@ -26,9 +26,9 @@ struct Shown {
     int icon;
 };
 
-class StatusBarLink : public tesktest::ConnectFlow, public ::testing::WithParamInterface<bool> {
+class StatusBarLinkBase : public tesktest::ConnectFlow {
 protected:
-    StatusBarLink() : ConnectFlow("pelta_single") {}
+    explicit StatusBarLinkBase(const char* profile = "pelta_single") : ConnectFlow(profile) {}
     void SetUp() override {
         ConnectFlow::SetUp();
         tesk::installEquipmentWindow();
@@ -70,6 +70,8 @@ protected:
     }
     std::vector<Shown> seen;
 };
+
+class StatusBarLink : public StatusBarLinkBase, public ::testing::WithParamInterface<bool> {};
 
 // The node stops answering after the connect: the bar says so, with the poller's text and icon, and
 // keeps saying so while every read fails, also over the link re-opened after a failed keep-alive;
@@ -169,5 +171,44 @@ TEST_P(StatusBarLink, TheLampIsNotGreenWhileTheNodeDoesNotAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(KeepAlive, StatusBarLink, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "On" : "Off"); });
+
+// A far node that fails while the connected node answers is not the link lost: the bar names the hop
+// of the far node, and says Connected again once it answers.
+struct FarFailure {
+    const char* name;
+    sim::Fault fault;
+};
+
+// Four hops, each with its far node.
+class StatusBarFarNode : public StatusBarLinkBase, public ::testing::WithParamInterface<FarFailure> {
+protected:
+    StatusBarFarNode() : StatusBarLinkBase("far_hops") {}
+};
+
+TEST_P(StatusBarFarNode, NamesTheHopOfTheFarNodeAndNotTheLinkLost) {
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->m_nEqViewRefresh = 10;
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_TRUE(until(connected)) << history();
+    sim::SimNode* far = link.node().farNode(2);
+    ASSERT_NE(far, nullptr);
+    far->injectFault("*", GetParam().fault);
+    const std::size_t from = seen.size();
+    const std::string farText = " - the far node behind hop 2 does not answer";
+    ASSERT_TRUE(until([&](const Shown& s) { return s.text.find(farText) != std::string::npos; })) << history();
+    EXPECT_EQ(shown().icon, 2) << history();
+    EXPECT_EQ(shown().text.rfind("Connected to ", 0), 0u) << history();
+    // A title refresh says the same.
+    app->GetMainFrame()->OnUpdateFrameTitle();
+    EXPECT_NE(shown().text.find(farText), std::string::npos) << history();
+    far->clearFaults();
+    EXPECT_TRUE(until(connected)) << history();
+    for (std::size_t i = from; i < seen.size(); ++i) EXPECT_NE(seen[i].text, kLost) << history();
+}
+
+INSTANTIATE_TEST_SUITE_P(Far, StatusBarFarNode,
+                         ::testing::Values(FarFailure{"Silent", sim::Fault::Silence},
+                                           FarFailure{"Refusing", sim::Fault::RefuseFunctional}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -527,7 +527,9 @@ TEST_P(FileProtection, SwitchingProtectionOnAsksForThePasswordFirst) {
     link.node().clearReceived();
     std::size_t sentBeforeAsked = 0;
     tesktest::ModalWatch<CSecPasswordDlg> password([&](CSecPasswordDlg& d) {
-        sentBeforeAsked = sentWithPrefix("k:") + sentWithPrefix("m:10,4,2,1");
+        // Nothing but the speed comparison's reads (the port the link ends on, its speed) goes first.
+        sentBeforeAsked = sentWithPrefix("k:") - sentWithPrefix("k:11,4") - sentWithPrefix("k:6,1,1,1,1,0") -
+                          sentWithPrefix("k:6,1,1,2,1,0") + sentWithPrefix("m:10,4,2,1");
         if (!c.typed) {
             d.endDialog(fw::IdCancel);
             return;
