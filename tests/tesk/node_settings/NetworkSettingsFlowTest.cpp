@@ -26,6 +26,7 @@
 #include "shell/equipment/EquipmentView.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/CfgCtrlTables.h"
+#include "ui/Text.h"
 #include "tesk/Shots.h"
 
 namespace {
