@@ -28,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -599,20 +600,26 @@ public:
         endRun();
         return out;
     }
-    // The node's stored answer to a command moved to another value, at every unit (a far node's
-    // command: at its node); what to put back, empty when the node keeps no answer for it.
+    // The node's stored answer to a command moved to another value: a near command's at every unit (it
+    // is refused at every unit), a far node's only where the unit it names answers from (the far node's
+    // other units answer it still); what to put back, empty when the node keeps no answer for it.
     std::vector<std::function<void()>> moveAnswer(const std::string& command) {
         sim::SimNode* node = &link.node();
         std::string key = command;
-        static const std::regex far(R"(^k:20,1,(\d+),\d+,)");
+        std::optional<int> unit;
+        static const std::regex far(R"(^k:20,1,(\d+),(\d+),)");
         if (std::smatch m; std::regex_search(command, m, far)) {
             node = link.node().farNode(std::stoi(m.str(1)));
             key = command.substr(m.length());
+            unit = std::stoi(m.str(2));
         }
         std::vector<std::function<void()>> back;
         if (!node) return back;
-        for (const auto& [at, value] : node->allValues()) {
-            if (at.second != key) continue;
+        const auto values = node->allValues();
+        // A unit without a value of its own answers the node's.
+        if (unit && *unit != 0 && !values.count({*unit, key})) unit = 0;
+        for (const auto& [at, value] : values) {
+            if (at.second != key || (unit && at.first != *unit)) continue;
             node->setValue(key, rwMovedValue(value), at.first);
             back.push_back([node, key, value = value, fe = at.first] { node->setValue(key, value, fe); });
         }
@@ -1413,6 +1420,7 @@ const ReadRow kRwTestWindowsElsewhere[] = {
     rwOn(kRwMeasurementInterface, "MeasurementInterfaceTresk", "tresk_hops"),
     rwOn(kRwMeasurementInterface, "MeasurementInterfaceProtected", "pelta_protected_hop"),
     rwOn(kRwLoopbacks, "LoopbacksTresk", "tresk_hops"),
+    rwOn(kRwLoopbacks, "LoopbacksProtected", "pelta_protected_hop"),
     rwOn(kRwLoopbacksRadioPage, "LoopbacksRadioPageTresk", "tresk_hops"),
 };
 std::vector<const ReadRow*> rwTestWindowsElsewhere() {
