@@ -190,8 +190,11 @@ void CTstLoopbackPropPage::RefreshButtons() {
     mtst::ModelLock hold(m_env.root);
     for (CTstLoopButton* b : Buttons()) {
         if (!b->m_pLoop) continue;
-        // A loop item the node did not answer is shown neither on nor off.
-        const bool read = mtst::HoldsNodeValue(b->m_pLoop->GetItem());
+        // A loop item the node did not answer is shown neither on nor off; so is one a Refresh skipped
+        // (its unit unreachable, its hop down) that no read ever gave.
+        const CCfgObject* item = b->m_pLoop->GetItem();
+        const bool skipped = unavailable.count(b) && !item->IsModified() && (!item->LastReadMs() || item->IsValueUnknown());
+        const bool read = mtst::HoldsNodeValue(item) && !skipped;
         const bool on = read && b->m_pLoop->IsActive();
         b->ShowNotRead(!read);
         // A loop set here and not yet on the node.

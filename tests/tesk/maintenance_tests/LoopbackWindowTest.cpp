@@ -675,11 +675,15 @@ TEST_F(DemoLoopbackWindow, FarTributariesAreLeftAloneWhileTheHopIsDown) {
     view->OnRefresh();
     EXPECT_EQ(item->GetFenkAttr(), 1);
     for (CTstLoopButton* b : radio->TributaryButtons()) EXPECT_FALSE(b->isEnabled());
+    // Skipped, never read: the loop the node holds on shows neither on nor off.
+    EXPECT_TRUE(radio->TributaryButtons()[0]->IsShownNotRead());
+    EXPECT_FALSE(radio->TributaryButtons()[0]->isChecked());
     link.node().clearFaults();
     view->OnRefresh();
     EXPECT_EQ(item->GetFenkAttr(), 2);
     EXPECT_TRUE(radio->TributaryButtons()[0]->isEnabled());
     EXPECT_TRUE(radio->TributaryButtons()[0]->isChecked());
+    EXPECT_FALSE(radio->TributaryButtons()[0]->IsShownNotRead());
 }
 
 }  // namespace
