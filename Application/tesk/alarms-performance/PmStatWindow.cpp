@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFile.h"
@@ -218,10 +219,16 @@ int CPMStatisticTabCtrl::Reselect() {
     const std::vector<CPMMeasurement> before = m_list;
     dlg.GetList(m_list);
     // A target chosen now has no value until a read gets one: "Not read", also when this read gets nothing.
+    // Matched by what it is, not by place: a rebuild of the database (a unit replaced or gone) moves the
+    // entries. A replaced unit's entries are new and never read, though they share the old ones' names.
     bool marked = false;
-    for (std::size_t i = 0; i < m_list.size() && i < before.size(); ++i) {
-        CPMMeasurement& s = m_list[i];
-        if (!s.wantLatest || before[i].wantLatest) continue;
+    for (CPMMeasurement& s : m_list) {
+        if (!s.wantLatest) continue;
+        const bool chosenBefore = std::any_of(before.begin(), before.end(), [&s](const CPMMeasurement& b) {
+            return b.wantLatest && b.unit == s.unit && b.sb == s.sb && b.item.id == s.item.id;
+        });
+        const bool neverRead = !s.latestValid && s.latestResult == base::kOk;
+        if (chosenBefore && !neverRead) continue;
         s.latestValid = s.history15Valid = s.history24Valid = 0;
         s.latestResult = s.history15Result = s.history24Result = pm::kNotReadYet;
         marked = true;

@@ -9,10 +9,12 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
+#include "NodeModel/QelNe.h"
 #include "alarms-performance/PmCheckedTree.h"
 #include "alarms-performance/PmShellCore.h"
 #include "alarms-performance/PmStatSelectDlg.h"
@@ -102,6 +104,16 @@ protected:
                 out.back().second.push_back(grid->CellText(r, c).toStdString());
         }
         return out;
+    }
+    // The model built again for the node's units, as Connection > Refresh does when they changed.
+    void rebuildModel() {
+        CQelNe* ne = app->GetNodePtr();
+        ASSERT_NE(ne, nullptr);
+        BYTE buffer[4096];
+        CQelNe::Records present, absent;
+        int changed = 0;
+        ASSERT_EQ(ne->ScanEQStructure(app->GetCommCore(), buffer, present, absent, changed), 0);
+        ASSERT_GE(ne->SetupNewEQStructure(app->GetCommCore(), buffer, present, absent), 0);
     }
     QStringList targets() {
         QStringList out;
@@ -538,5 +550,87 @@ TEST_F(PmStatWindow, APassWithoutTheNodeClockShowsNoShortRecordAsTimedNow) {
         }
         statFrame()->close();
         settle();
+    }
+}
+
+// A unit taken out of the node, or replaced by another kind, moves the database's later entries up.
+// Reselect then keeps the values of a target chosen before, and shows one chosen again, or the new
+// unit's, as not read, whatever the place of each held before: a read that gets nothing shows no
+// value of another read, or of the unit replaced, as this one's.
+TEST_F(PmStatWindow, AReselectAfterTheNodesUnitsChangedMatchesTheTargetsByWhatTheyAre) {
+    struct Case {
+        const char* name;
+        bool replaced;
+    };
+    const std::vector<sim::Unit> original = link.node().units();
+    for (const Case& c : {Case{"unit gone", false}, Case{"unit replaced", true}}) {
+        SCOPED_TRACE(c.name);
+        link.node().setUnits(original);
+        rebuildModel();
+        core()->InvalidateDb();
+        // Leaves: units 0 to 4, then the far units 1000, 1001 and 1003.
+        openWith({4, 5, 6});
+        ASSERT_NE(view(), nullptr);
+        ASSERT_EQ(targets().size(), 3);
+        const QString farOne = targets()[1], farTwo = targets()[2];
+        ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
+        // The first far unit left out; the read after it still gets the other two.
+        {
+            Watch watch([&](CPMSelectStatisticsDlg& dlg) {
+                check(dlg, 5);
+                dlg.accept();
+            });
+            ASSERT_EQ(view()->TabCtrl()->Reselect(), 1);
+        }
+        ASSERT_EQ(targets().size(), 2);
+        ASSERT_EQ(targets()[1], farTwo);
+        statFrame()->TargetList()->setCurrentRow(1);
+        const std::vector<Cells> kept = {cells(0), cells(1), cells(2)};
+        ASSERT_NE(kept[0].size(), 0u);
+        // The node's last near unit goes or becomes another kind, and the model is built again.
+        auto units = link.node().units();
+        if (c.replaced) {
+            for (sim::Unit& u : units)
+                if (u.position == "17") u.typeName = "ZentriVantor";
+        } else {
+            units.erase(std::remove_if(units.begin(), units.end(), [](const sim::Unit& u) { return u.position == "17"; }),
+                        units.end());
+        }
+        link.node().setUnits(units);
+        rebuildModel();
+        core()->OnEquipmentChanged();
+        // The first far unit chosen again (and the new unit), and the node falls silent before the read.
+        {
+            Watch watch([&](CPMSelectStatisticsDlg& dlg) {
+                ASSERT_EQ(checkedLeaves(dlg), std::vector<int>{5});
+                ASSERT_EQ(leaves(dlg).size(), c.replaced ? 8u : 7u);
+                check(dlg, 4);
+                if (c.replaced) check(dlg, 7);
+                link.node().injectFault("*", sim::Fault::Silence);
+                dlg.accept();
+            });
+            ASSERT_EQ(view()->TabCtrl()->Reselect(), 1);
+            EXPECT_EQ(watch.count(), 1);
+        }
+        link.node().clearFaults();
+        ASSERT_EQ(targets().size(), c.replaced ? 3 : 2);
+        EXPECT_EQ(targets()[0], farOne);
+        EXPECT_EQ(targets()[1], farTwo);
+        QListWidget* list = statFrame()->TargetList();
+        list->setCurrentRow(1);
+        for (int tab = 0; tab < 3; ++tab) EXPECT_EQ(cells(tab), kept[static_cast<std::size_t>(tab)]) << tab;
+        for (int row : c.replaced ? std::vector<int>{0, 2} : std::vector<int>{0}) {
+            list->setCurrentRow(row);
+            for (int tab = 0; tab < 3; ++tab) {
+                SCOPED_TRACE("target " + std::to_string(row) + ", tab " + std::to_string(tab));
+                const Cells shown = cells(tab);
+                ASSERT_FALSE(shown.empty());
+                for (const auto& [name, texts] : shown)
+                    if (name != "Status") EXPECT_EQ(texts.at(0), "Not read") << name;
+            }
+        }
+        statFrame()->close();
+        settle();
+        ASSERT_EQ(view(), nullptr);
     }
 }
