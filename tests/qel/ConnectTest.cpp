@@ -976,3 +976,21 @@ TEST_F(SendFileTest, TheNodesPortReadForTheSpeedCheckStaysOutOfTheFile) {
 }
 
 }  // namespace
+
+// The send holds the node's protection in the model while it runs; a file that never held one still
+// holds none after it, and a file saved then has none to give a later send.
+TEST_F(SendFileTest, AProtectionTheFileLacksStaysOutOfItAfterTheSend) {
+    LoadFileModel();
+    CCfgObject* protection = ne()->FindCfgItem(1261);
+    ASSERT_NE(protection, nullptr);
+    protection->SetValueUnknown(true);
+    int stage = 0;
+    EXPECT_EQ(Send(stage), 0);
+    EXPECT_TRUE(protection->HoldsNoNodeValue());
+    CQelMemFile f;
+    ASSERT_EQ(ne()->SaveIntoFile(f), 0);
+    f.Seek(0);
+    ASSERT_EQ(root().LoadNetworkElement("Vantor 19", f, "01.20.000"), 0);
+    ASSERT_NE(ne()->FindCfgItem(1261), nullptr);
+    EXPECT_TRUE(ne()->FindCfgItem(1261)->HoldsNoNodeValue());
+}

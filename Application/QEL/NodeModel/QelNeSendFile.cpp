@@ -492,13 +492,17 @@ long CQelNe::SendNodeModelToNode(COvraCore* link, CQelProgressInfo& progress, st
     struct KeepFileProtection {
         CCfgObject* item;
         std::string value;
+        bool unknown;  // a file without the setting keeps none: the node's is no value of the file
         ~KeepFileProtection() {
-            if (item) QelSetItemText(item, value);
+            if (!item) return;
+            QelSetItemText(item, value);
+            if (unknown) item->SetValueUnknown(true);
         }
     };
     CCfgObject* fileProtection = FindCfgItem(1261);
     const KeepFileProtection keep{fileProtection,
-                                  fileProtection ? std::to_string(QelItemNumber(fileProtection)) : std::string()};
+                                  fileProtection ? std::to_string(QelItemNumber(fileProtection)) : std::string(),
+                                  fileProtection && fileProtection->IsValueUnknown()};
     SetModelNodeProtection(password, protection);
 
     auto restore = [&](long code) {
