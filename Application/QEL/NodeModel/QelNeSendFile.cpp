@@ -238,6 +238,8 @@ long CQelNe::EqualizeOpModes(COvraCore* link, BYTE* buffer, CQelProgressInfo& pr
     QueryOperatingModeCo(current);
     QueryOperatingModeFutCo(future);
     if (!current || !future) return 0;
+    // Taken first: on a node without a next mode of its own the two are one item, which the read fills.
+    const long fileMode = QelItemNumber(current);
     future->Save();
     // The node takes the new mode only with a restart: what it would take without one is put back
     // when the restart is not made.
@@ -248,7 +250,7 @@ long CQelNe::EqualizeOpModes(COvraCore* link, BYTE* buffer, CQelProgressInfo& pr
         return r;
     }
     const long before = QelItemNumber(future);
-    QelSetItemText(future, std::to_string(QelItemNumber(current)));
+    QelSetItemText(future, std::to_string(fileMode));
     future->SetAsModified();
     r = future->WriteIntoNode(link, QelChars(buffer), kWorkBufferSize, 0, 72, CFG_NO_PARAM);
     if (r < 0 && progress.GetActor()) progress.GetActor()->SafeAddToFailureListAsSendError(future, r, 0, 72, CFG_NO_PARAM);
