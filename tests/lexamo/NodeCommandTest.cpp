@@ -128,7 +128,12 @@ INSTANTIATE_TEST_SUITE_P(
                     SecretCase{"<< k:6,2,200,2,2,2,1,s3cretRw", "", "s3cretRw"},
                     SecretCase{"< k:6,2,200,2,2,1,0", "k:6,2,200,2,2,1,0", "s3cretRo"},
                     SecretCase{"<< k:6,2,200,2,2,2,0", "k:6,2,200,2,2,2,0", "s3cretRw"},
-                    SecretCase{"m:6,2,200,6,2,1,3,2,0\r\n< getbuffer", "m:6,2,200,6,2,1,3,2,0", "s3cretKey"}));
+                    SecretCase{"m:6,2,200,6,2,1,3,2,0\r\n< getbuffer", "m:6,2,200,6,2,1,3,2,0", "s3cretKey"},
+                    // The answer converted and logged: as a text, as a number, and as the number it failed to be.
+                    SecretCase{"k:6,2,200,2,2,1,0\r\n< co2string", "k:6,2,200,2,2,1,0", "s3cretRo"},
+                    SecretCase{"k:6,2,200,2,2,2,0\r\n< co2long", "k:6,2,200,2,2,2,0", "20261217"},
+                    SecretCase{"k:6,2,200,2,2,2,0\r\n< co2float", "k:6,2,200,2,2,2,0", "2026.5"},
+                    SecretCase{"m:6,2,200,6,2,1,3,2,0\r\n< co2int", "m:6,2,200,6,2,1,3,2,0", "12345k"}));
 
 TEST(NodeCommands, CommandsGoToTheSelectedUnit) {
     testsupport::ScopedFakeClock fake;

@@ -733,8 +733,12 @@ TEST_F(SendFileTest, FailedSendMapsTheModelBack) {
     EXPECT_EQ(records, nullptr);
 }
 
-TEST_F(SendFileTest, OperatingModesAskTheCallerThenAreEqualized) {
+class SendFileModes : public SendFileTest, public ::testing::WithParamInterface<bool> {};
+
+// With a next mode of its own, and with the current mode's item standing for it.
+TEST_P(SendFileModes, OperatingModesAskTheCallerThenAreEqualized) {
     qeltest::TestNe::s_withOpModes = true;
+    qeltest::TestNe::s_oneModeItem = GetParam();
     link.node().setValue("k:6,5,72,200,2,0", "1");
     LoadFileModel();
     auto* mode = dynamic_cast<CCfgList*>(ne()->CQelFe::SeekCfgObject(1042, 72, CFG_NO_PARAM));
@@ -757,6 +761,9 @@ TEST_F(SendFileTest, OperatingModesAskTheCallerThenAreEqualized) {
     EXPECT_FALSE(Received("k:6,2,1,1"));
     EXPECT_EQ(records, nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(NextMode, SendFileModes, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "OneItem" : "OwnItem"; });
 
 // A file that holds no operating mode (the node did not give it when the file was saved) has none to
 // compare: no question, and the node's mode is left as it is (its future mode is never written).
@@ -976,3 +983,21 @@ TEST_F(SendFileTest, TheNodesPortReadForTheSpeedCheckStaysOutOfTheFile) {
 }
 
 }  // namespace
+
+// The send holds the node's protection in the model while it runs; a file that never held one still
+// holds none after it, and a file saved then has none to give a later send.
+TEST_F(SendFileTest, AProtectionTheFileLacksStaysOutOfItAfterTheSend) {
+    LoadFileModel();
+    CCfgObject* protection = ne()->FindCfgItem(1261);
+    ASSERT_NE(protection, nullptr);
+    protection->SetValueUnknown(true);
+    int stage = 0;
+    EXPECT_EQ(Send(stage), 0);
+    EXPECT_TRUE(protection->HoldsNoNodeValue());
+    CQelMemFile f;
+    ASSERT_EQ(ne()->SaveIntoFile(f), 0);
+    f.Seek(0);
+    ASSERT_EQ(root().LoadNetworkElement("Vantor 19", f, "01.20.000"), 0);
+    ASSERT_NE(ne()->FindCfgItem(1261), nullptr);
+    EXPECT_TRUE(ne()->FindCfgItem(1261)->HoldsNoNodeValue());
+}

@@ -12,6 +12,7 @@ bool TestUnit::s_withSbs = true;
 int TestUnit::s_effectiveChannel = 9998;
 CQelNe::Records TestNe::s_wizardRecords;
 bool TestNe::s_withOpModes = false;
+bool TestNe::s_oneModeItem = false;
 std::vector<QelDefPCode> TestNe::s_pcodes;
 
 void AddTestStrings() {
@@ -156,7 +157,7 @@ long TestNe::QueryOperatingModeCo(CCfgObject*& item) {
 }
 
 long TestNe::QueryOperatingModeFutCo(CCfgObject*& item) {
-    item = SeekCfgObject(1440, 72, CFG_NO_PARAM);
+    item = SeekCfgObject(s_oneModeItem ? 1042 : 1440, 72, CFG_NO_PARAM);
     return 0;
 }
 
@@ -180,6 +181,7 @@ ScopedTestFamily::~ScopedTestFamily() {
     TestUnit::s_effectiveChannel = 9998;
     TestNe::s_wizardRecords.clear();
     TestNe::s_withOpModes = false;
+    TestNe::s_oneModeItem = false;
     TestNe::s_pcodes.clear();
 }
 

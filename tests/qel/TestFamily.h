@@ -79,6 +79,7 @@ public:
 
     static Records s_wizardRecords;
     static bool s_withOpModes;
+    static bool s_oneModeItem;  // no next mode of its own: the current mode's item stands for it
     static std::vector<QelDefPCode> s_pcodes;
 };
 

@@ -50,6 +50,14 @@ long CQelSendFileToNodeProgressActor::ActSend(CQelProgressInfo& progress) {
     return r != 0 ? r : GetLastError();
 }
 
+long CQelPutBackNextOpModeActor::ActSend(CQelProgressInfo& progress) {
+    CQelProgressActor::ActSend(progress);
+    CQelNe* ne = m_root ? m_root->GetNodePtr() : nullptr;
+    if (!ne) return QEL_E_FAIL;
+    const long r = ne->PutBackNextOpMode(m_link, progress);
+    return r != 0 ? r : GetLastError();
+}
+
 CQelFreshCCOAttrActor::CQelFreshCCOAttrActor(CQel* root, COvraCore* link, int keep)
     : m_ne(root ? root->GetNodePtr() : nullptr), m_link(link), m_keep(keep) {}
 

@@ -95,6 +95,19 @@ private:
     int m_fmFenk = 2;
 };
 
+// Gives the node back the next protection mode a file send replaced, when the restart that would take
+// it was not made (CQelNe::PutBackNextOpMode).
+class CQelPutBackNextOpModeActor : public CQelProgressActor {
+public:
+    CQelPutBackNextOpModeActor(CQel* root, COvraCore* link) : m_root(root), m_link(link) {}
+    long ActSend(CQelProgressInfo& progress) override;
+    bool IsRefreshNeeded() override { return false; }
+
+private:
+    CQel* m_root;
+    COvraCore* m_link;
+};
+
 class CQelFreshCCOAttrActor : public CQelProgressActor {
 public:
     CQelFreshCCOAttrActor(CQelNe* ne, COvraCore* link, int keep) : m_ne(ne), m_link(link), m_keep(keep) {}

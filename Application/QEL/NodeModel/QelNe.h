@@ -283,7 +283,12 @@ public:
                             CQelProgressInfo& progress, std::string& report);
     // readResult, when given, takes the result of the node's read (a failed read compares as equal).
     bool CompareOperationModes(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress, long* readResult = nullptr);
+    // Writes the file's mode as the node's next one; the node's next mode before is read first and
+    // kept for PutBackNextOpMode (a read that fails writes nothing and is returned).
     long EqualizeOpModes(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress);
+    // Gives the node back the next mode EqualizeOpModes replaced, when the restart that takes it was
+    // not made; 0 when nothing is kept.
+    long PutBackNextOpMode(COvraCore* link, CQelProgressInfo& progress);
     void SetPortProperties();
     void SetPortProperties(bool fenkPort);
     void ClearPortProperties();
@@ -355,6 +360,7 @@ protected:
     std::unique_ptr<CQelReadFailures> m_rebuildFarNotRead = std::make_unique<CQelReadFailures>();
     bool m_readAll = false;
     Records m_nodeRecords;  // the node's structure while a file model is sent
+    long m_nextModeBefore = -1;  // the node's next mode a file send replaced, -1 none
 };
 
 // The longest value a node file may give an item of this kind (without the value's NUL).

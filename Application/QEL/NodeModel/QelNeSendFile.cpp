@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CfgItems/CfgIntInt.h"
@@ -230,18 +231,51 @@ bool CQelNe::CompareOperationModes(COvraCore* link, BYTE* buffer, CQelProgressIn
 }
 
 long CQelNe::EqualizeOpModes(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) {
+    m_nextModeBefore = -1;
     if (!CompareOperationModes(link, buffer, progress)) return 0;
     CCfgObject* current = nullptr;
     CCfgObject* future = nullptr;
     QueryOperatingModeCo(current);
     QueryOperatingModeFutCo(future);
     if (!current || !future) return 0;
+    // Taken first: on a node without a next mode of its own the two are one item, which the read fills.
+    const long fileMode = QelItemNumber(current);
     future->Save();
-    QelSetItemText(future, std::to_string(QelItemNumber(current)));
+    // The node takes the new mode only with a restart: what it would take without one is put back
+    // when the restart is not made.
+    long r = future->ReadOnceFromNode(link, QelChars(buffer), kWorkBufferSize, 0, 72, CFG_NO_PARAM);
+    if (r < 0 && !future->ReturnsAlwaysError()) {
+        if (progress.GetActor()) progress.GetActor()->SafeAddToFailureListAsReadError(future, r, 0, 72, CFG_NO_PARAM);
+        future->Restore();
+        return r;
+    }
+    const long before = QelItemNumber(future);
+    QelSetItemText(future, std::to_string(fileMode));
     future->SetAsModified();
-    future->WriteIntoNode(link, QelChars(buffer), kWorkBufferSize, 0, 72, CFG_NO_PARAM);
+    r = future->WriteIntoNode(link, QelChars(buffer), kWorkBufferSize, 0, 72, CFG_NO_PARAM);
+    if (r < 0 && progress.GetActor()) progress.GetActor()->SafeAddToFailureListAsSendError(future, r, 0, 72, CFG_NO_PARAM);
     future->Restore();
+    // A refused write changed nothing; an unanswered one may have been taken.
+    if (r < 0 && !QelRefusalText(r).empty()) return r;
+    m_nextModeBefore = before;
     return 0;
+}
+
+long CQelNe::PutBackNextOpMode(COvraCore* link, CQelProgressInfo& progress) {
+    const long before = std::exchange(m_nextModeBefore, -1);
+    CCfgObject* future = nullptr;
+    QueryOperatingModeFutCo(future);
+    if (before < 0 || !future) return 0;
+    std::vector<BYTE> work(kWorkBufferSize, 0);
+    progress.SetActionString("Putting back the node's protection mode...", 1);
+    future->Save();
+    QelSetItemText(future, std::to_string(before));
+    future->SetAsModified();
+    const long r = future->WriteIntoNode(link, QelChars(work.data()), kWorkBufferSize, 0, 72, CFG_NO_PARAM);
+    if (r < 0 && progress.GetActor()) progress.GetActor()->SafeAddToFailureListAsSendError(future, r, 0, 72, CFG_NO_PARAM);
+    future->Restore();
+    progress.SetPgPosition(1);
+    return r;
 }
 
 void CQelNe::SetPortProperties() {
@@ -460,13 +494,17 @@ long CQelNe::SendNodeModelToNode(COvraCore* link, CQelProgressInfo& progress, st
     struct KeepFileProtection {
         CCfgObject* item;
         std::string value;
+        bool unknown;  // a file without the setting keeps none: the node's is no value of the file
         ~KeepFileProtection() {
-            if (item) QelSetItemText(item, value);
+            if (!item) return;
+            QelSetItemText(item, value);
+            if (unknown) item->SetValueUnknown(true);
         }
     };
     CCfgObject* fileProtection = FindCfgItem(1261);
     const KeepFileProtection keep{fileProtection,
-                                  fileProtection ? std::to_string(QelItemNumber(fileProtection)) : std::string()};
+                                  fileProtection ? std::to_string(QelItemNumber(fileProtection)) : std::string(),
+                                  fileProtection && fileProtection->IsValueUnknown()};
     SetModelNodeProtection(password, protection);
 
     auto restore = [&](long code) {
@@ -548,7 +586,11 @@ long CQelNe::SendNodeModelToNode(COvraCore* link, CQelProgressInfo& progress, st
     if (!(stage & 0x20)) {
         if (CompareOperationModes(link, buffer, progress)) {
             RefreshMasterSlaveAttributes(link, buffer, progress);
-            EqualizeOpModes(link, buffer, progress);
+            // A refused mode leaves the node as it was: no restart would bring the file's.
+            if ((r = EqualizeOpModes(link, buffer, progress)) < 0) {
+                SetNodeProtectionWithoutModel(link, buffer, password, protection);
+                return r;
+            }
             stage |= 0x20;
             return QEL_S_OPMODES_EQUALIZED;
         }

@@ -222,13 +222,21 @@ std::string CScrScriptEngine::HexDump() const {
     return out;
 }
 
+template <class Push>
+void CScrScriptEngine::PushSecretOrPlain(Push push) {
+    const int before = m_stack.GetCount();
+    push();
+    // What the answer to a secret's read gives is that secret: no log shows it.
+    if (m_secretAnswer && m_stack.GetCount() > before) m_stack.MarkTopSecret();
+}
+
 void CScrScriptEngine::ConvertAnswer(int code) {
     const int n = std::min(m_answerLength, kAnswerSize);
     if (code == 13) {
         std::string s;
         for (int i = 0; i < n && m_answer[static_cast<std::size_t>(i)] != 0; ++i)
             s += static_cast<char>(m_answer[static_cast<std::size_t>(i)]);
-        PushString(std::move(s));
+        PushSecretOrPlain([&] { PushString(std::move(s)); });
         return;
     }
     if (code < 10 || code > 12) return;
@@ -279,16 +287,19 @@ void CScrScriptEngine::ConvertAnswer(int code) {
     if (invalid) {
         char message[kTokenSize + 128];
         std::snprintf(message, sizeof message,
-                      "invalid number has been found : (%s) in the network elements answer buffer", text.c_str());
+                      "invalid number has been found : (%s) in the network elements answer buffer",
+                      m_secretAnswer ? "****" : text.c_str());
         RunTimeError(19, message, -1);
         return;
     }
-    if (code == 12) {
-        PushFloat(static_cast<float>(value));
-    } else {
-        const double t = std::trunc(value);
-        const double lo = static_cast<double>(kScrLongMin);
-        const double hi = static_cast<double>(kScrLongMax);
-        PushLong(static_cast<ScrLong>(t < lo ? lo : (t > hi ? hi : t)));
-    }
+    PushSecretOrPlain([&] {
+        if (code == 12) {
+            PushFloat(static_cast<float>(value));
+        } else {
+            const double t = std::trunc(value);
+            const double lo = static_cast<double>(kScrLongMin);
+            const double hi = static_cast<double>(kScrLongMax);
+            PushLong(static_cast<ScrLong>(t < lo ? lo : (t > hi ? hi : t)));
+        }
+    });
 }

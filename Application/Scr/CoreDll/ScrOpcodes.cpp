@@ -97,6 +97,8 @@ void CScrScriptEngine::OpLogValue() {
             text = top->sValue.substr(0, kLogValueMax);  // a log value line holds 255 characters
             break;
     }
+    // A value made from a secret the node gave is masked, as the command's own answer is.
+    if (top->secret) text = "****";
     std::string dummy;
     m_stack.PopString(dummy);
     PostLogLine(text, 0);

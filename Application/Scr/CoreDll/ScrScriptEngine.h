@@ -128,6 +128,8 @@ private:
     void AnswerToPendingText();
     std::string HexDump() const;
     void ConvertAnswer(int code);
+    template <class Push>
+    void PushSecretOrPlain(Push push);
 
     // Thread hand-over: every flag the host writes is atomic; waits are on m_cv.
     mutable std::mutex m_mutex;

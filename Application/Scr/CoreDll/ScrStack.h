@@ -12,6 +12,7 @@ public:
     ScrLong lValue = 0;
     float fValue = 0.0f;
     std::string sValue;
+    bool secret = false;  // made from a secret the node gave: a log shows it masked
 
     ScrLong AsLong() const;
     float AsFloat() const;
@@ -26,6 +27,9 @@ public:
     bool IsFloat() const { return !m_entries.empty() && m_entries.back().type == CScrStackData::Float; }
     bool IsString() const { return !m_entries.empty() && m_entries.back().type == CScrStackData::String; }
     const CScrStackData* Top() const { return m_entries.empty() ? nullptr : &m_entries.back(); }
+    void MarkTopSecret() {
+        if (!m_entries.empty()) m_entries.back().secret = true;
+    }
     bool PopLong(ScrLong& v);
     bool PopFloat(float& v);
     // A number entry leaves v as it is.

@@ -171,6 +171,27 @@ void CSendFileToNodeRun::ShowSendFailure(long result, int messageId) {
     if (!banks.empty()) fw::interaction().message(banks, fw::kIconError, 0, m_pFrame);
 }
 
+void CSendFileToNodeRun::PutBackNextMode() {
+    if (!m_app.GetNodePtr()) return;
+    CQelPutBackNextOpModeActor actor(m_app.GetModel(), m_app.GetCommCore());
+    long r = 0;
+    {
+        CPrgs prgs(165, false, m_pFrame);
+        prgs.SetActor(&actor);
+        r = prgs.Send();
+    }
+    if (r >= 0) {
+        fw::interaction().message("The node file was not sent. The protection mode it gave the node for its next "
+                                  "restart was taken back: the node keeps its own.",
+                                  fw::kIconExclamation, 0, m_pFrame);
+        return;
+    }
+    fw::interaction().message(QelWithReason("The node file was not sent, and the node may take the file's protection "
+                                            "mode at its next restart: its own could not be given back.",
+                                            r),
+                              fw::kIconError, 0, m_pFrame);
+}
+
 long CSendFileToNodeRun::Run() {
     CQelNe* ne = m_app.GetNodePtr();
     // What the file asks of the node's protection and port confirmations; its password is not in it.
@@ -211,7 +232,13 @@ long CSendFileToNodeRun::Run() {
                 return r;
             }
             ++m_nResets;
-            if (ResetActiveUnit() < 0) return r;
+            if (const long reset = ResetActiveUnit(); reset < 0) {
+                // The restart was not made: the node would take the file's mode at some later one.
+                if (reset == tesk::kUnitRestartDeclined || reset == tesk::kUnitRestartNotStarted ||
+                    reset == QEL_E_FAIL || tesk::IsResetRefusal(reset))
+                    PutBackNextMode();
+                return r;
+            }
             continue;
         }
         if (r == tesk::kSendFileFenkPortDiffers || r == tesk::kSendFileLmpDiffers) {

@@ -46,6 +46,9 @@ protected:
     virtual bool AskPassword(std::string& password);
     // The failures of the last attempt in the result dialog.
     virtual void ShowSendFailure(long result, int messageId);
+    // The node's next protection mode, which the send replaced with the file's, given back when the
+    // restart that takes it was not made; the user is told how it went.
+    virtual void PutBackNextMode();
 
     CapwFrameWnd* m_pFrame;
     CTeskApp& m_app;

@@ -220,6 +220,52 @@ TEST_F(AnotherNode, TheSecretsTheNodeKeptAreShownAfterTheSend) {
               "NE\tRead-Write Access Community String\nNE\tRead-Only Access Community String\n");
 }
 
+// The file's protection mode differs from the node's: the send writes it as the node's next mode and
+// restarts the active indoor unit. A restart the node does not make leaves the node's next mode as it
+// was (a later restart would switch its protection unasked); a next mode the node does not give or
+// take stops the send before any restart.
+TEST_F(AnotherNode, TheFilesProtectionModeStaysOnlyWithTheRestartThatTakesIt) {
+    constexpr const char* kNext = "k:6,5,72,200,2,0";
+    constexpr const char* kNow = "k:6,5,72,200,2,99";
+    constexpr const char* kSent = "The node file was sent to the node.";
+    const struct {
+        const char* name;
+        const char* refuse;  // a command the second node refuses
+        const char* modeAfter;
+        bool restarted;
+        std::vector<std::string> told;
+        std::vector<std::string> rows;
+    } kCases[] = {
+        {"restart made", nullptr, "1", true, {"structure comparison", kSent}, {}},
+        {"restart refused", "m:11,2", "2", false,
+         {"The node file was not sent. The protection mode it gave the node for its next restart was taken back: "
+          "the node keeps its own."},
+         {"Unit reset command | illegal command"}},
+        {"next mode refused", "k:6,5,72,200,2,1", "2", false, {}, {"Protection equipment (future) | illegal command"}},
+        {"next mode not given", kNext, "2", false, {}, {"Protection equipment (future) | illegal command"}},
+    };
+    ASSERT_NO_FATAL_FAILURE(SaveAndReopen());
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        second.node().clearFaults();
+        second.node().setValue(kNext, "2");
+        second.node().setValue(kNow, "2");
+        if (c.refuse) second.node().injectFault(c.refuse, sim::Fault::RefuseIllegal);
+        second.node().clearReceived();
+        rows.clear();
+        reports.clear();
+        SendToSecond();
+        second.node().clearFaults();
+        const auto got = second.node().received();
+        EXPECT_EQ(std::count(got.begin(), got.end(), "m:11,2") > 0, c.restarted || (c.refuse && *c.refuse == 'm'))
+            << ::testing::PrintToString(got);
+        EXPECT_EQ(second.node().value(kNext), c.modeAfter);
+        EXPECT_EQ(second.node().value(kNow), c.modeAfter);
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
 const Taking kTakings[] = {{"Takes", false}, {"Refuses", true}};
 INSTANTIATE_TEST_SUITE_P(Nodes, FileToAnotherNode, ::testing::ValuesIn(kTakings),
                          [](const ::testing::TestParamInfo<Taking>& i) { return std::string(i.param.name); });

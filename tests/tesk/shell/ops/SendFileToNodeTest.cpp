@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CfgItems/QelResults.h"
+#include "node-settings/RestartPages.h"
 #include "shell/app/TeskApp.h"
 #include "shell/ops/OpsStrings.h"
 #include "shell/ops/SendFileToNode.h"
@@ -59,6 +60,7 @@ protected:
         return passwordOk;
     }
     void ShowSendFailure(long, int messageId) override { actions.push_back("failures " + std::to_string(messageId)); }
+    void PutBackNextMode() override { actions.push_back("put back"); }
 
 private:
     std::deque<Attempt> m_attempts;
@@ -130,6 +132,15 @@ INSTANTIATE_TEST_SUITE_P(
         SendCase{"OpModesNo", {opModes}, {fw::IdNo}, {}, {248}, {Q}, tesk::kSendFileOpModesDiffer},
         SendCase{"ResetThenRetry", {resetIu, ok}, {}, {"reset"}, {}, {}, kOk},
         SendCase{"ResetFails", {resetIu}, {}, {"reset"}, {}, {}, tesk::kSendFileResetActiveUnit, true, true, kFailed},
+        // A restart not made: the node's next mode, which the send replaced, goes back.
+        SendCase{"ResetDeclined", {resetIu}, {}, {"reset", "put back"}, {}, {}, tesk::kSendFileResetActiveUnit, true,
+                 true, tesk::kUnitRestartDeclined},
+        SendCase{"ResetNotStarted", {resetIu}, {}, {"reset", "put back"}, {}, {}, tesk::kSendFileResetActiveUnit,
+                 true, true, tesk::kUnitRestartNotStarted},
+        SendCase{"ResetRefused", {resetIu}, {}, {"reset", "put back"}, {}, {}, tesk::kSendFileResetActiveUnit, true,
+                 true, QEL_E_CFG_MISSING_RIGHTS},
+        SendCase{"ResetNoActiveUnit", {resetIu}, {}, {"reset", "put back"}, {}, {}, tesk::kSendFileResetActiveUnit,
+                 true, true, QEL_E_FAIL},
         // The node keeps asking for a reset: three resets, then the user is told and the loop ends.
         SendCase{"ResetCapped",
              {resetIu, resetIu, resetIu, resetIu},
