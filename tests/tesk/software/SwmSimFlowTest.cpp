@@ -1643,6 +1643,18 @@ TEST_P(SwmRefreshTransferFailed, TheUnitsNotReadSaySoAndTheOthersShowWhatTheyRea
         }
         if (unread && !c.stop)
             EXPECT_NE(told.find(w->Logic().Doc().FeName(unit)), std::string::npos) << unit << ": " << told;
+        // The bank's property window says the same as its row.
+        pick(*w, {row(*w, unit, bank)});
+        fw::CommandRoute({w}).execute(swmcmd::kProperties);
+        QPointer<CSwmPropertyWindow> props = w->findChild<CSwmPropertyWindow*>();
+        ASSERT_FALSE(props.isNull());
+        const auto texts = rowTexts(*w, unit, bank);
+        EXPECT_EQ(props->Field(4005)->text().toStdString(), unread ? "Not read" : texts[2]) << unit;
+        for (int field : {4006, 4007})
+            EXPECT_EQ(props->Field(field)->text().toStdString(), texts[static_cast<std::size_t>(field == 4006 ? 5 : 4)])
+                << unit << " " << field;
+        if (unread) EXPECT_EQ(props->Field(4008)->text().toStdString(), "Not read") << unit;
+        props->close();
     }
     // An operation on another unit reads that unit's banks alone: the units not read stay so.
     ui.clear();
