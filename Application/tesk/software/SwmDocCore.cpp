@@ -30,6 +30,7 @@ int CDunmereCallback::CBTransactionReport(long tid, std::uint16_t event, std::in
             r.unit = detail->unit;
             r.softwareId = detail->softwareId;
             r.reason = detail->reason;
+            r.refused = detail->refused;
         }
     }
     std::function<void(const SSwmTransactionReport&)> late;

@@ -26,6 +26,7 @@ struct SSwmTransactionReport {
     short unit = -1;
     long softwareId = -1;
     std::string reason;
+    bool refused = false;  // the node refused the file transfer (it did not fall silent)
 };
 
 class CDunmereCallback : public CSwmCallback {

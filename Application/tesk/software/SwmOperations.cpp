@@ -466,18 +466,23 @@ void CSwmWindowLogic::readChain(const SSwmTransactionReport& r) {
         CDunmere::Position pos;
         return m_doc.Core().GetSWUnitFirst(pos, -1) != nullptr;
     };
-    if (r.event == SWM_REPORT_ERROR && m_state.phase == 0 && r.unit >= 0 && someRead()) {
-        // A unit's file transfer failed after others were read: what they gave stays. The later units'
-        // transfers go to the same file-transfer side and would only wait out its silence again: this
-        // unit and every later one is not read.
+    if (r.event == SWM_REPORT_ERROR && m_state.phase == 0 && r.unit >= 0 && (r.refused || someRead())) {
+        // A unit's file transfer failed: what the others gave stays, and this unit is not read.
         m_transferFailed[r.unit] = r.reason.empty() ? "its file transfer failed" : r.reason;
         m_doc.MarkUnitUnread(r.unit);
-        for (int i = m_state.unitCursor + 1; i < m_doc.GetNumberOfFEs(); ++i) {
-            const int unit = m_doc.Core().GetFENumber(i);
-            m_transferFailed[unit] = "not asked after that";
-            m_doc.MarkUnitUnread(unit);
+        if (r.refused) {
+            // The node refused this unit's list: the next units are asked as usual.
+            ++m_state.unitCursor;
+        } else {
+            // The later units' transfers go to the same file-transfer side and would only wait out its
+            // silence again: every later one is not read either.
+            for (int i = m_state.unitCursor + 1; i < m_doc.GetNumberOfFEs(); ++i) {
+                const int unit = m_doc.Core().GetFENumber(i);
+                m_transferFailed[unit] = "not asked after that";
+                m_doc.MarkUnitUnread(unit);
+            }
+            m_state.unitCursor = m_doc.GetNumberOfFEs();
         }
-        m_state.unitCursor = m_doc.GetNumberOfFEs();
         next = readUnitsFrom(m_state.unitCursor, phase);
     } else if (r.event == SWM_REPORT_ERROR) {
         // Say what did not answer: the unit and the transfer's own reason.

@@ -1690,6 +1690,59 @@ INSTANTIATE_TEST_SUITE_P(
         RefreshTransferCase{"LabelReadBackStopped", swmRunLabel, {{1, "1"}, {1003, "0"}}, nullptr, {1, 1003}, true}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// The opening read of the banks when the node refuses one unit's list (its file transfer answers with
+// an error): that unit alone says "Not read", every other unit, near and far, shows the banks the node
+// gave, and one message names the unit with the node's reason.
+class SwmRefusedUnitList : public SwmSimFlow, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SwmRefusedUnitList, OnlyThatUnitIsNotReadAndTheOthersAreRead) {
+    const int refused = GetParam();
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    link.node().injectFault("tftp:" + std::to_string(refused) + "/SWUnitConf", sim::Fault::RefuseIllegal);
+    ui.clear();
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+    ASSERT_TRUE(frame().Execute(32137));
+    auto* w = dynamic_cast<CSwmWindow*>(frame().GetViewSlot(11));
+    ASSERT_NE(w, nullptr);
+    // Read once it listed the units and no longer waits on the node.
+    ASSERT_TRUE(waitFor([&] {
+        return w->Logic().Doc().GetNumberOfFEs() > 0 && w->Logic().State().word == 0 &&
+               w->Logic().Doc().Core().Manager().Idle();
+    })) << stateOf(*w);
+    link.node().clearFaults();
+    static const char* const statuses[] = {"Valid", "Invalid", "Empty", "Locked"};
+    CDunmere& core = w->Logic().Doc().Core();
+    ASSERT_EQ(core.GetNumberOfFEs(), 6);
+    for (int i = 0; i < core.GetNumberOfFEs(); ++i) {
+        const int unit = core.GetFENumber(i);
+        SCOPED_TRACE(unit);
+        if (unit == refused) {
+            const auto& rows = w->Logic().Rows();
+            const auto it = std::find_if(rows.begin(), rows.end(), [&](const SwmBankRow& r) {
+                return r.texts[0] == w->Logic().Doc().FeName(unit);
+            });
+            ASSERT_NE(it, rows.end());
+            EXPECT_EQ(it->unit, nullptr);
+            EXPECT_EQ(it->texts[5], "Not read");
+            continue;
+        }
+        for (std::uint32_t bank : {0u, 1u}) {
+            const BankState node = nodeBank(unit > 1000 ? link.farNode(1) : link.node(), unit % 1000, bank);
+            ASSERT_GE(node.status, 0);
+            EXPECT_EQ(rowTexts(*w, unit, std::to_string(bank))[5], statuses[node.status]) << bank;
+        }
+    }
+    std::string told;
+    for (const auto& m : ui.messages()) told += m.text + "\n";
+    ASSERT_EQ(ui.messages().size(), 1u) << told;
+    EXPECT_NE(told.find(w->Logic().Doc().FeName(refused) + ": "), std::string::npos) << told;
+    EXPECT_NE(told.find("access violation"), std::string::npos) << told;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, SwmRefusedUnitList, ::testing::Values(1, 2, 1003),
+                         [](const auto& i) { return "Unit" + std::to_string(i.param); });
+
 // The read of the banks when a far node leaves its units' release names unanswered: those units get
 // no file transfer, each has one row saying it was not read, the near units are read in full, and
 // one message names the units.
