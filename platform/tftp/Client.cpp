@@ -101,6 +101,7 @@ ClientResult get(const Endpoint& server, const std::string& remoteName, Bytes& o
         res.blockSize = p.blockSize;
         return fromStep(receiveBlocks(ch, s.peer, 1, {}, sink, p, &s.reply), res);
     case Op::Error:
+        res.refused = true;
         return res.error = s.reply.errorText.empty() ? "refused" : s.reply.errorText, res;
     default:
         return res.error = "unexpected answer", res;
@@ -136,6 +137,7 @@ ClientResult put(const Endpoint& server, const std::string& remoteName, const By
     } else if (s.reply.op == Op::Ack && s.reply.block == 0) {
         p.blockSize = kDefaultBlockSize;
     } else if (s.reply.op == Op::Error) {
+        res.refused = true;
         return res.error = s.reply.errorText.empty() ? "refused" : s.reply.errorText, res;
     } else {
         return res.error = "unexpected answer", res;

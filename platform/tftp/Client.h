@@ -25,6 +25,7 @@ struct ClientResult {
     bool ok = false;
     bool stopped = false;
     std::string error;
+    bool refused = false;  // the server answered the request with an error (it did not fall silent)
     std::size_t blockSize = 0;   // as agreed
     std::uint64_t firstBlock = 1;  // writing: where the transfer began (above 1 when resumed)
 };

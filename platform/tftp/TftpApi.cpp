@@ -43,10 +43,10 @@ struct Transfer {
         if (callback) callback(context, id, event, data);
     }
     void run();
-    // Event 1 with the failure text why (words[1]).
-    void fail(std::string why) {
+    // Event 1 with the failure text why (words[1]); words[0] 1 when the node refused the request.
+    void fail(std::string why, bool refused = false) {
         failure = std::move(why);
-        std::intptr_t w[2] = {0, reinterpret_cast<std::intptr_t>(failure.c_str())};
+        std::intptr_t w[2] = {refused ? 1 : 0, reinterpret_cast<std::intptr_t>(failure.c_str())};
         deliver(kTftpEventFailed, w, true);
     }
 };
@@ -221,7 +221,7 @@ void Transfer::run() {
             }
             std::filesystem::remove(file, ec);
         } else if (!stop) {
-            fail(describeFailure(peer, r.error));
+            fail(describeFailure(peer, r.error), r.refused);
         } else {
             deliver(kTftpEventFailed, words, true);
         }
@@ -233,7 +233,7 @@ void Transfer::run() {
             r = tftp::put(peer, remote, data, o);
             words[0] = -1;
             if (r.ok) deliver(kTftpEventProgress, words, true);
-            else if (!stop) fail(describeFailure(peer, r.error));
+            else if (!stop) fail(describeFailure(peer, r.error), r.refused);
             else deliver(kTftpEventFailed, words, true);
         }
     }

@@ -8,7 +8,8 @@
 class COvraCore;
 class CQel;
 
-// Events: 1 failed (or killed; data[1] then holds a const char* saying why, or 0); 2 data[0] = packet count; 6 data[0] >= 0 packets done, -1 finished
+// Events: 1 failed (or killed; data[1] then holds a const char* saying why, or 0; data[0] is 1 when the node
+// refused the request, its transfer side answering, else 0); 2 data[0] = packet count; 6 data[0] >= 0 packets done, -1 finished
 // (an upload's data[1] then holds a const char* to the received file, valid during the call).
 // Data words are pointer-sized so that they can carry the path.
 using TftpCallback = std::int32_t (*)(void* context, std::int32_t id, std::uint16_t event, std::intptr_t* data);

@@ -388,14 +388,17 @@ TEST(TftpApi, RefusedTransferGivesEventOne) {
         std::lock_guard<std::mutex> g(r.mutex);
         ASSERT_EQ(r.events.size(), 1u);
         EXPECT_EQ(r.events[0].first, 1);
+        // The node's transfer side answered: a refusal, not silence.
+        EXPECT_EQ(r.events[0].second, 1);
     }
-    // A missing image fails the same way.
+    // A missing image fails the same way, refused by no node.
     Recorder d;
     const std::int32_t did = TFTPRegisterDownload(h, "SWDownload1", "/nonexistent/image.bin", 1, &Recorder::callback,
                                                   &d, 0, &peer.link.core(), nullptr);
     ASSERT_EQ(TFTPActivateTransaction(did), 0);
     ASSERT_TRUE(d.waitEnd());
     EXPECT_EQ(d.events.front().first, 1);
+    EXPECT_EQ(d.events.front().second, 0);
     TFTPUnregisterSubsystem(h);
     EXPECT_LT(TFTPRegisterUpload(h, "SWUnitConf", 1, &Recorder::callback, &r, &peer.link.core(), nullptr), 0);
 }
@@ -448,6 +451,7 @@ TEST(TftpApi, TransferThatNeverEndsTimesOut) {
     ASSERT_EQ(TFTPActivateTransaction(id), 0);
     ASSERT_TRUE(r.waitEnd(5000));
     EXPECT_EQ(r.events.back().first, 1);
+    EXPECT_EQ(r.events.back().second, 0);
     TFTPUnregisterSubsystem(h);
 }
 

@@ -34,6 +34,7 @@ std::int32_t reportTransferFailure(CSwmCallback& cb, std::int32_t id, short unit
     SSwmErrorDetail detail;
     detail.unit = unit;
     detail.reason = swm::transferFailureText(data ? reinterpret_cast<const char*>(data[1]) : nullptr);
+    detail.refused = data && data[0] == 1;
     std::intptr_t words[3] = {108, 0, reinterpret_cast<std::intptr_t>(&detail)};
     return cb.CBTransactionReport(id, SWM_REPORT_ERROR, words);
 }

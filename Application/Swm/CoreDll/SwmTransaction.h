@@ -56,6 +56,7 @@ struct SSwmErrorDetail {
     short unit = -1;
     long softwareId = -1;
     std::string reason;
+    bool refused = false;  // a file transfer the node refused (its transfer side answered)
 };
 
 class CSwmTransaction {

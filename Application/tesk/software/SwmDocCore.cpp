@@ -30,6 +30,7 @@ int CDunmereCallback::CBTransactionReport(long tid, std::uint16_t event, std::in
             r.unit = detail->unit;
             r.softwareId = detail->softwareId;
             r.reason = detail->reason;
+            r.refused = detail->refused;
         }
     }
     std::function<void(const SSwmTransactionReport&)> late;
@@ -148,6 +149,13 @@ long CSwmDocCore::RefreshSWConfiguration() {
             if (u) banks.emplace_back(u->GetFE(), std::atoi(u->GetStringSoftwareUnitID().c_str()));
         }
     }
+    std::set<int> units;
+    for (const auto& bank : banks) units.insert(bank.first);
+    {
+        // Until this read says otherwise, the units keep what an earlier read left unread.
+        std::lock_guard<std::mutex> g(m_unreadMutex);
+        m_refreshUnits = units;
+    }
     std::set<int> silent;
     if (!banks.empty() && !onNode([&] {
             std::set<int> pending;
@@ -175,9 +183,17 @@ long CSwmDocCore::RefreshSWConfiguration() {
                     if (counts.first == 0 || counts.second > 0) pending.erase(unit);
             }
             silent = pending;
-        }))
+        })) {
+        MarkRefreshUnread(-1);
         return kReadCancelled;
-    setUnreadUnits(silent);
+    }
+    {
+        // Only this read's units change their mark: another unit left unread before stays so.
+        std::lock_guard<std::mutex> g(m_unreadMutex);
+        for (int unit : units) m_unreadUnits.erase(unit);
+        m_unreadUnits.insert(silent.begin(), silent.end());
+        for (int unit : silent) m_refreshUnits.erase(unit);
+    }
     if (!silent.empty()) {
         // The units that did not answer get no file transfer: it would only wait out their silence.
         const auto lock = m_core.LockSelections();
@@ -193,12 +209,18 @@ long CSwmDocCore::RefreshSWConfiguration() {
         }
         if (list.empty()) return kNodeSilent;
     }
-    return keep(m_core.RegisterFreshSWConfiguration());
+    const long tid = keep(m_core.RegisterFreshSWConfiguration());
+    if (tid < 0) MarkRefreshUnread(-1);
+    return tid;
 }
 
-void CSwmDocCore::setUnreadUnits(std::set<int> units) {
+std::set<int> CSwmDocCore::MarkRefreshUnread(int failedUnit) {
     std::lock_guard<std::mutex> g(m_unreadMutex);
-    m_unreadUnits = std::move(units);
+    std::set<int> marked;
+    for (int unit : m_refreshUnits)
+        if (failedUnit < 0 || unit >= failedUnit) marked.insert(unit);
+    m_unreadUnits.insert(marked.begin(), marked.end());
+    return marked;
 }
 
 std::set<int> CSwmDocCore::UnreadUnits() const {

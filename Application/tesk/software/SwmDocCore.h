@@ -26,6 +26,7 @@ struct SSwmTransactionReport {
     short unit = -1;
     long softwareId = -1;
     std::string reason;
+    bool refused = false;  // the node refused the file transfer (it did not fall silent)
 };
 
 class CDunmereCallback : public CSwmCallback {
@@ -106,6 +107,11 @@ public:
     bool IsUnitUnread(int unit) const;
     // A unit of the read under way whose banks it did not get (its file transfer failed).
     void MarkUnitUnread(int unit);
+    // The read of the banks after an operation ended short: the unit whose file transfer failed and
+    // those after it were not read (the read goes through its units in ascending order and ends at the
+    // first that fails); failedUnit -1 when it is not known where it ended (a stop): all of them.
+    // Returns the units so marked.
+    std::set<int> MarkRefreshUnread(int failedUnit);
     // -2 when the last registration failed.
     virtual long ActivateTransaction();
     // The name the core gives a unit number ("" when it has none).
@@ -168,7 +174,6 @@ protected:
     // many went out at all.
     int namesAnswered() const;
     int namesAsked() const;
-    void setUnreadUnits(std::set<int> units);
 
 private:
     CDunmereCallback m_callback;
@@ -183,6 +188,7 @@ private:
     int m_namesAnswered = 0;
     int m_namesAsked = 0;
     std::set<int> m_unreadUnits;
+    std::set<int> m_refreshUnits;  // the units the last read after an operation went to
     bool m_mayRestart = false;
 };
 

@@ -102,7 +102,7 @@ std::array<std::string, 6> CSwmWindowLogic::GetColumnTexts(const CSwmSwUnit& uni
     t[4] = unit.GetStringActivity();
     t[5] = unit.GetStringStatus();
     // A unit that did not answer the last read: what the row held is not what the unit holds now.
-    if (m_doc.IsUnitUnread(unit.GetFE())) t[3] = t[4] = t[5] = kNameNotRead;
+    if (m_doc.IsUnitUnread(unit.GetFE())) t[2] = t[3] = t[4] = t[5] = kNameNotRead;
     return t;
 }
 
@@ -134,8 +134,7 @@ void CSwmWindowLogic::FillBanksList() {
 
 SwmBankRow CSwmWindowLogic::notReadRow(int unit) const {
     SwmBankRow row;
-    const std::string name = feName(unit);
-    row.texts[0] = name.empty() ? "Unit " + std::to_string(unit) : name;
+    row.texts[0] = unitText(unit);
     if (unit > 1000) row.texts[1] = std::to_string(unit / 1000);
     row.texts[3] = row.texts[4] = row.texts[5] = kNameNotRead;
     return row;
@@ -467,18 +466,23 @@ void CSwmWindowLogic::readChain(const SSwmTransactionReport& r) {
         CDunmere::Position pos;
         return m_doc.Core().GetSWUnitFirst(pos, -1) != nullptr;
     };
-    if (r.event == SWM_REPORT_ERROR && m_state.phase == 0 && r.unit >= 0 && someRead()) {
-        // A unit's file transfer failed after others were read: what they gave stays. The later units'
-        // transfers go to the same file-transfer side and would only wait out its silence again: this
-        // unit and every later one is not read.
+    if (r.event == SWM_REPORT_ERROR && m_state.phase == 0 && r.unit >= 0 && (r.refused || someRead())) {
+        // A unit's file transfer failed: what the others gave stays, and this unit is not read.
         m_transferFailed[r.unit] = r.reason.empty() ? "its file transfer failed" : r.reason;
         m_doc.MarkUnitUnread(r.unit);
-        for (int i = m_state.unitCursor + 1; i < m_doc.GetNumberOfFEs(); ++i) {
-            const int unit = m_doc.Core().GetFENumber(i);
-            m_transferFailed[unit] = "not asked after that";
-            m_doc.MarkUnitUnread(unit);
+        if (r.refused) {
+            // The node refused this unit's list: the next units are asked as usual.
+            ++m_state.unitCursor;
+        } else {
+            // The later units' transfers go to the same file-transfer side and would only wait out its
+            // silence again: every later one is not read either.
+            for (int i = m_state.unitCursor + 1; i < m_doc.GetNumberOfFEs(); ++i) {
+                const int unit = m_doc.Core().GetFENumber(i);
+                m_transferFailed[unit] = "not asked after that";
+                m_doc.MarkUnitUnread(unit);
+            }
+            m_state.unitCursor = m_doc.GetNumberOfFEs();
         }
-        m_state.unitCursor = m_doc.GetNumberOfFEs();
         next = readUnitsFrom(m_state.unitCursor, phase);
     } else if (r.event == SWM_REPORT_ERROR) {
         // Say what did not answer: the unit and the transfer's own reason.
@@ -561,11 +565,7 @@ std::string CSwmWindowLogic::unitsNotReadText(const std::string& after) const {
         if (unit < 1000)
             return "The node does not answer. The banks were not read" + when + ": Refresh reads them again.";
     std::string text = "These units do not answer; their banks were not read" + when + " (Refresh reads them again):";
-    for (int unit : units) {
-        const std::string name = feName(unit);
-        text += "\n" + (name.empty() ? "Unit " + std::to_string(unit) : name) + " (hop " + std::to_string(unit / 1000) +
-                ")";
-    }
+    for (int unit : units) text += "\n" + unitText(unit) + " (hop " + std::to_string(unit / 1000) + ")";
     return text;
 }
 
@@ -595,6 +595,20 @@ std::string CSwmWindowLogic::feName(int unit) const {
     return m_doc.FeName(unit);
 }
 
+std::string CSwmWindowLogic::unitText(int unit) const {
+    const std::string name = feName(unit);
+    return name.empty() ? "Unit " + std::to_string(unit) : name;
+}
+
+std::string CSwmWindowLogic::refreshEndedShort(int failedUnit) {
+    const std::set<int> units = m_doc.MarkRefreshUnread(failedUnit);
+    UpdateRowTexts();
+    if (units.empty()) return {};
+    std::string text = " The banks of these units were not read and show \"Not read\" (Refresh reads them again):";
+    for (int unit : units) text += "\n" + unitText(unit);
+    return text;
+}
+
 void CSwmWindowLogic::tellUnreadReleaseNames() {
     auto unread = m_doc.UnreadReleaseNames();
     const auto units = m_doc.UnreadUnits();
@@ -604,10 +618,7 @@ void CSwmWindowLogic::tellUnreadReleaseNames() {
     if (!m_transferFailed.empty()) {
         if (!text.empty()) text += "\n\n";
         text += "The banks of these units were not read (Refresh reads them again):";
-        for (const auto& [unit, reason] : m_transferFailed) {
-            const std::string name = feName(unit);
-            text += "\n" + (name.empty() ? "Unit " + std::to_string(unit) : name) + ": " + reason + ".";
-        }
+        for (const auto& [unit, reason] : m_transferFailed) text += "\n" + unitText(unit) + ": " + reason + ".";
         m_transferFailed.clear();
     }
     if (unread.empty()) {
@@ -616,11 +627,9 @@ void CSwmWindowLogic::tellUnreadReleaseNames() {
     }
     if (!text.empty()) text += "\n\n";
     text += "The node did not give the release names of these banks; they show \"Not read\":";
-    for (const auto& [bank, refusal] : unread) {
-        const std::string name = feName(bank.first);
-        text += "\n" + (name.empty() ? "Unit " + std::to_string(bank.first) : name) + " - bank " +
-                std::to_string(bank.second) + ": " + (refusal.empty() ? "the node did not answer" : refusal);
-    }
+    for (const auto& [bank, refusal] : unread)
+        text += "\n" + unitText(bank.first) + " - bank " + std::to_string(bank.second) + ": " +
+                (refusal.empty() ? "the node did not answer" : refusal);
     m_ui.ShowError(text + ".");
 }
 
@@ -668,7 +677,7 @@ void CSwmWindowLogic::activationChain(const SSwmTransactionReport& r) {
     if (r.event == SWM_REPORT_ERROR) {
         const bool taken = m_state.phase == 2;
         m_ui.SetStatusText(taken ? "" : "Activation failed or downgrade forbidden");
-        showFailure(taken ? "The refresh" : "The activation", r);
+        showFailure(taken ? "The refresh" : "The activation", r, taken ? refreshEndedShort(r.unit) : std::string());
         // Banks the node took the activation for are pending, or running once their unit was reset.
         putBackBanks(taken && resetAfterActivation && !m_resetFailed ? 0 : 1);
         activationFailed();
@@ -875,7 +884,7 @@ void CSwmWindowLogic::operationChain(const SSwmTransactionReport& r) {
         const bool unanswered = m_state.phase == 0 && r.hasData && r.data[0] == swm::kNotAnswered;
         showFailure(m_state.phase == 1 ? "The refresh after " + operationName(m_state.word).substr(4)
                                        : operationName(m_state.word),
-                    r, unanswered ? kMayHaveTaken : std::string());
+                    r, unanswered ? kMayHaveTaken : m_state.phase == 1 ? refreshEndedShort(r.unit) : std::string());
         if (!m_state.followUp) {
             if (r.hasData) {
                 m_state.lastError = r.data[0];
@@ -996,8 +1005,11 @@ void CSwmWindowLogic::closeOperation() {
 void CSwmWindowLogic::endStoppedOperation() {
     const AskedStop stop = m_operationStop;
     m_operationStop = {};
+    // Where a stopped read of the banks ended is not known: none of its units counts as read.
+    if (stop.refreshing) m_doc.MarkRefreshUnread(-1);
     // What the node took shows as taken (an activation pending); the rest as the node last said.
     putBackBanks(stop.operation & swmop::kActivate ? 1 : -1);
+    if (stop.refreshing) UpdateRowTexts();
     m_doc.Core().ClearAllSelections();
     // A task running beside it goes on.
     m_state.word &= static_cast<std::uint16_t>(~stop.operation);

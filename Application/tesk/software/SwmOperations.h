@@ -211,6 +211,12 @@ private:
     void readChain(const SSwmTransactionReport& r);
     // The name the core gives a unit number ("" when it has none).
     std::string feName(int unit) const;
+    // The unit as the user is told of it: its name, else "Unit n".
+    std::string unitText(int unit) const;
+    // The read of the banks after an operation ended short (failedUnit: the unit whose file transfer
+    // failed; -1 where it ended is not known): the units it did not read show "Not read", and what the
+    // user is told of them.
+    std::string refreshEndedShort(int failedUnit);
     // The message of a configuration read that ended before its file transfer (a negative id) at the
     // unit of the read's cursor.
     std::string readFailure(long result) const;

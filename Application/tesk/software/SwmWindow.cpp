@@ -575,7 +575,7 @@ void CSwmWindow::UpdatePropertyWindow() {
     if (m_logic.State().loaded && m_logic.SelectedCount() >= 1 && focused >= 0 &&
         focused < static_cast<int>(rows.size()) && rows[static_cast<std::size_t>(focused)].unit) {
         const SwmBankRow& r = rows[static_cast<std::size_t>(focused)];
-        m_property->SetUnit(r.unit, r.texts[0]);
+        m_property->SetUnit(r.unit, r.texts[0], m_logic.Doc().IsUnitUnread(r.unit->GetFE()));
         return;
     }
     m_property->close();
@@ -810,13 +810,15 @@ CSwmPropertyWindow::CSwmPropertyWindow(CSwmWindow& owner) : QDialog(&owner), m_o
     });
 }
 
-void CSwmPropertyWindow::SetUnit(const std::shared_ptr<CSwmSwUnit>& unit, const std::string& hardwareName) {
+void CSwmPropertyWindow::SetUnit(const std::shared_ptr<CSwmSwUnit>& unit, const std::string& hardwareName,
+                                 bool unread) {
     if (!unit) return;
     // The same bank read again: a label typed and not sent yet stays, and so does its Change.
     const bool sameBank = ShowsBank(unit);
     const bool typed = sameBank && GetUserLabelText() != m_filledLabel;
     m_unit = unit;
     m_hardwareName = hardwareName;
+    m_unread = unread;
     fill(typed);
 }
 
@@ -830,6 +832,9 @@ void CSwmPropertyWindow::fill(bool keepTyped) {
     m_fields[4008]->setText(fw::toQ(u.GetStringVersion()));
     m_fields[4009]->setText(fw::toQ(u.GetStringDownloadTime()));
     m_fields[4010]->setText(fw::toQ(u.GetStringActivationTime()));
+    // What the window last read of a unit the last read did not reach is not what the unit holds.
+    if (m_unread)
+        for (int id : {4005, 4006, 4007, 4008, 4009, 4010}) m_fields[id]->setText("Not read");
     m_fields[4011]->setText(fw::toQ(swm::FeNumberText(u)));
     m_fields[4013]->setText(fw::toQ(u.GetStringSoftwareUnitID()));
     m_filledLabel = u.GetStringUserLabel();

@@ -152,7 +152,8 @@ private:
 class CSwmPropertyWindow : public QDialog {
 public:
     explicit CSwmPropertyWindow(CSwmWindow& owner);
-    void SetUnit(const std::shared_ptr<CSwmSwUnit>& unit, const std::string& hardwareName);
+    // unread: the last read did not reach the bank's unit; what the unit holds shows as not read.
+    void SetUnit(const std::shared_ptr<CSwmSwUnit>& unit, const std::string& hardwareName, bool unread = false);
     std::string GetUserLabelText() const;
     void EnableChangeButton(bool on);
     bool IsUserLabelChanged() const;
@@ -167,6 +168,7 @@ private:
     std::shared_ptr<CSwmSwUnit> m_unit;
     std::string m_filledLabel;  // the unit's label the edit was last filled with
     std::string m_hardwareName = "Hardware Unit";
+    bool m_unread = false;
     std::map<int, QLabel*> m_fields;
     QLineEdit* m_label = nullptr;
     QPushButton* m_change = nullptr;

@@ -1195,6 +1195,19 @@ public:
         if (::testing::Test::HasFatalFailure()) return nullptr;
         return Open();
     }
+    // As openAlone, with the banks picked and the user answering Yes to each question, OK to the rest.
+    CSwmWindow* openOnBanks(const std::vector<std::pair<int, const char*>>& banks) {
+        CSwmWindow* w = openAlone();
+        if (!w) return nullptr;
+        ui.clear();
+        ui.onMessage([](const fw::MessageRequest& r) {
+            return (r.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+        });
+        std::vector<int> rows;
+        for (const auto& [unit, bank] : banks) rows.push_back(row(*w, unit, bank));
+        pick(*w, rows);
+        return w;
+    }
     // The roads that close the software window, as the user takes them.
     enum class CloseRoad { Close, CloseBox, Disconnect, Exit };
     void closeBy(CSwmWindow& w, CloseRoad road) {
@@ -1491,19 +1504,8 @@ class SwmSilentRefresh : public SwmSilentFlow, public ::testing::WithParamInterf
 
 TEST_P(SwmSilentRefresh, UnitsThatDoNotAnswerGetNoFileTransferAndTheirRowsSaySo) {
     const SilentRefreshCase& c = GetParam();
-    tftp::setTiming(timing);
-    ASSERT_TRUE(start());
-    ASSERT_TRUE(connection().Connect());
-    ASSERT_NO_FATAL_FAILURE(stopPoller());
-    CSwmWindow* w = Open();
+    CSwmWindow* w = openOnBanks(c.banks);
     ASSERT_NE(w, nullptr);
-    ui.clear();
-    ui.onMessage([](const fw::MessageRequest& r) {
-        return (r.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
-    });
-    std::vector<int> rows;
-    for (const auto& [unit, bank] : c.banks) rows.push_back(row(*w, unit, bank));
-    pick(*w, rows);
     sim::SimNode& silent = c.farSilent ? link.farNode(1) : link.node();
     silent.injectFault("k:11,1,200,10,", sim::Fault::Silence, c.silentTries);
     auto near = sim::swStore(link.node());
@@ -1580,6 +1582,166 @@ INSTANTIATE_TEST_SUITE_P(
                           {{1, "1"}, {1003, "0"}}, true, -1, 1,
                           "These units do not answer; their banks were not read after the user label change", {1003}}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// The read of the banks after an operation, when a unit's file transfer fails: the banks of that unit,
+// and of the units the read did not reach after it, say "Not read" instead of what the window held from
+// before the operation, the message names them, and Refresh reads them again.
+struct RefreshTransferCase {
+    const char* name;
+    void (*run)(CSwmWindowLogic&);
+    std::vector<std::pair<int, const char*>> banks;  // the banks operated on
+    const char* refused;     // the unit list the node refuses to send ("tftp:<unit>/SWUnitConf")
+    std::vector<int> unread;  // units whose rows say "Not read"
+    bool stop = false;  // instead, the node's file transfers are silent and the user stops the read
+};
+
+void PrintTo(const RefreshTransferCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SwmRefreshTransferFailed : public SwmSilentFlow, public ::testing::WithParamInterface<RefreshTransferCase> {};
+
+TEST_P(SwmRefreshTransferFailed, TheUnitsNotReadSaySoAndTheOthersShowWhatTheyRead) {
+    const RefreshTransferCase& c = GetParam();
+    CSwmWindow* w = openOnBanks(c.banks);
+    ASSERT_NE(w, nullptr);
+    if (c.stop) {
+        holdTiming(true);
+        link.node().injectFault("tftp", sim::Fault::Silence);
+    } else {
+        link.node().injectFault(c.refused, sim::Fault::RefuseIllegal, 1);
+    }
+    c.run(w->Logic());
+    if (c.stop) {
+        // The read of the banks that follows the operation waits on the node.
+        ASSERT_TRUE(waitFor([&] { return w->Logic().State().phase == 1 && w->Logic().State().word != 0; }))
+            << stateOf(*w);
+        w->UpdateCommandStates();
+        ASSERT_TRUE(w->Button(swmcmd::kStop)->isEnabled());
+        w->Button(swmcmd::kStop)->click();
+    }
+    ASSERT_TRUE(waitFor([&] { return w->Logic().State().word == 0; })) << stateOf(*w);
+    link.node().clearFaults();
+    holdTiming(false);
+    std::string told;
+    for (const auto& m : ui.messages())
+        if ((m.flags & fw::kButtonMask) != fw::kYesNo) told += m.text + "\n";
+    for (const auto& [unit, bank] : c.banks) {
+        const bool unread = std::count(c.unread.begin(), c.unread.end(), unit) > 0;
+        for (const char* b : {"0", "1"}) {
+            const auto texts = rowTexts(*w, unit, b);
+            const BankState node = nodeBank(unit > 1000 ? link.farNode(1) : link.node(), unit % 1000,
+                                            static_cast<std::uint32_t>(std::atoi(b)));
+            if (unread) {
+                for (int col : {3, 4, 5}) EXPECT_EQ(texts[static_cast<std::size_t>(col)], "Not read") << unit << "/" << b;
+            } else {
+                // What the read gave: the node's own state.
+                static const char* const statuses[] = {"Valid", "Invalid", "Empty", "Locked"};
+                ASSERT_GE(node.status, 0);
+                EXPECT_EQ(texts[5], statuses[node.status]) << unit << "/" << b;
+            }
+        }
+        if (unread && !c.stop)
+            EXPECT_NE(told.find(w->Logic().Doc().FeName(unit)), std::string::npos) << unit << ": " << told;
+        // The bank's property window says the same as its row.
+        pick(*w, {row(*w, unit, bank)});
+        fw::CommandRoute({w}).execute(swmcmd::kProperties);
+        QPointer<CSwmPropertyWindow> props = w->findChild<CSwmPropertyWindow*>();
+        ASSERT_FALSE(props.isNull());
+        const auto texts = rowTexts(*w, unit, bank);
+        EXPECT_EQ(props->Field(4005)->text().toStdString(), unread ? "Not read" : texts[2]) << unit;
+        for (int field : {4006, 4007})
+            EXPECT_EQ(props->Field(field)->text().toStdString(), texts[static_cast<std::size_t>(field == 4006 ? 5 : 4)])
+                << unit << " " << field;
+        if (unread) EXPECT_EQ(props->Field(4008)->text().toStdString(), "Not read") << unit;
+        props->close();
+    }
+    // An operation on another unit reads that unit's banks alone: the units not read stay so.
+    ui.clear();
+    pick(*w, {row(*w, 3, "1")});
+    w->Logic().ChangeUserLabel("Later");
+    ASSERT_TRUE(waitFor([&] { return w->Logic().State().word == 0; })) << stateOf(*w);
+    EXPECT_EQ(nodeBank(link.node(), 3, 1).status, 0);
+    for (int unit : c.unread) EXPECT_EQ(rowTexts(*w, unit, c.banks.front().second)[5], "Not read") << unit;
+    // Once the node sends its lists, Refresh reads them all again.
+    ui.clear();
+    w->BanksList()->setFocus();
+    w->SetTasksActive(false);
+    w->UpdateCommandStates();
+    w->Button(swmcmd::kRefresh)->click();
+    ASSERT_TRUE(waitFor([&] { return idle(*w); })) << stateOf(*w);
+    for (const auto& [unit, bank] : c.banks) EXPECT_NE(rowTexts(*w, unit, bank)[5], "Not read") << unit;
+}
+
+void swmRunErase(CSwmWindowLogic& l) {
+    l.Erase();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, SwmRefreshTransferFailed,
+    ::testing::Values(
+        RefreshTransferCase{"EraseReadBackRefused", swmRunErase, {{1, "1"}}, "tftp:1/SWUnitConf", {1}},
+        RefreshTransferCase{"ActivationReadBackRefused", swmRunActivate, {{2, "1"}}, "tftp:2/SWUnitConf", {2}},
+        RefreshTransferCase{"LabelNearListRefusedBeforeTheFarOne", swmRunLabel, {{1, "1"}, {1003, "0"}},
+                            "tftp:1/SWUnitConf", {1, 1003}},
+        RefreshTransferCase{"LabelFarListRefused", swmRunLabel, {{1, "1"}, {1003, "0"}}, "tftp:1003/SWUnitConf",
+                            {1003}},
+        RefreshTransferCase{"EraseReadBackStopped", swmRunErase, {{1, "1"}}, nullptr, {1}, true},
+        RefreshTransferCase{"LabelReadBackStopped", swmRunLabel, {{1, "1"}, {1003, "0"}}, nullptr, {1, 1003}, true}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// The opening read of the banks when the node refuses one unit's list (its file transfer answers with
+// an error): that unit alone says "Not read", every other unit, near and far, shows the banks the node
+// gave, and one message names the unit with the node's reason.
+class SwmRefusedUnitList : public SwmSimFlow, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SwmRefusedUnitList, OnlyThatUnitIsNotReadAndTheOthersAreRead) {
+    const int refused = GetParam();
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    link.node().injectFault("tftp:" + std::to_string(refused) + "/SWUnitConf", sim::Fault::RefuseIllegal);
+    ui.clear();
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+    ASSERT_TRUE(frame().Execute(32137));
+    auto* w = dynamic_cast<CSwmWindow*>(frame().GetViewSlot(11));
+    ASSERT_NE(w, nullptr);
+    // Read once it listed the units and no longer waits on the node.
+    ASSERT_TRUE(waitFor([&] {
+        return w->Logic().Doc().GetNumberOfFEs() > 0 && w->Logic().State().word == 0 &&
+               w->Logic().Doc().Core().Manager().Idle();
+    })) << stateOf(*w);
+    link.node().clearFaults();
+    static const char* const statuses[] = {"Valid", "Invalid", "Empty", "Locked"};
+    CDunmere& core = w->Logic().Doc().Core();
+    ASSERT_EQ(core.GetNumberOfFEs(), 6);
+    for (int i = 0; i < core.GetNumberOfFEs(); ++i) {
+        const int unit = core.GetFENumber(i);
+        SCOPED_TRACE(unit);
+        if (unit == refused) {
+            const auto& rows = w->Logic().Rows();
+            const auto it = std::find_if(rows.begin(), rows.end(), [&](const SwmBankRow& r) {
+                return r.texts[0] == w->Logic().Doc().FeName(unit);
+            });
+            ASSERT_NE(it, rows.end());
+            EXPECT_EQ(it->unit, nullptr);
+            EXPECT_EQ(it->texts[5], "Not read");
+            continue;
+        }
+        for (std::uint32_t bank : {0u, 1u}) {
+            const BankState node = nodeBank(unit > 1000 ? link.farNode(1) : link.node(), unit % 1000, bank);
+            ASSERT_GE(node.status, 0);
+            EXPECT_EQ(rowTexts(*w, unit, std::to_string(bank))[5], statuses[node.status]) << bank;
+        }
+    }
+    std::string told;
+    for (const auto& m : ui.messages()) told += m.text + "\n";
+    ASSERT_EQ(ui.messages().size(), 1u) << told;
+    EXPECT_NE(told.find(w->Logic().Doc().FeName(refused) + ": "), std::string::npos) << told;
+    EXPECT_NE(told.find("access violation"), std::string::npos) << told;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, SwmRefusedUnitList, ::testing::Values(1, 2, 1003),
+                         [](const auto& i) { return "Unit" + std::to_string(i.param); });
 
 // The read of the banks when a far node leaves its units' release names unanswered: those units get
 // no file transfer, each has one row saying it was not read, the near units are read in full, and
