@@ -374,7 +374,9 @@ Reply SimNode::processLocked(const std::string& text, int unit, int speed, bool 
         if (auto r = h.handler(*this, st, Command{text, unit, speed, binary, moved})) {
             // A record the handler moves itself counts as a frame, as the node builds it as asked.
             const bool own = r->movesItself && r->kind == Reply::Kind::Answer && r->data.size() > 1;
-            if (own || isFrame(*r) || isText(*r)) st.movable[{text, unit}] = isFrame(*r) || (own && !isText(*r));
+            if (isText(*r)) st.movable[{text, unit}] = State::Move::Text;
+            else if (own) st.movable[{text, unit}] = State::Move::Record;
+            else if (isFrame(*r)) st.movable[{text, unit}] = State::Move::Frame;
             else st.movable.erase({text, unit});
             return answerLost ? Reply{Reply::Kind::Silence, {}} : moved && !r->movesItself ? movedAnswer(*r) : *r;
         }
@@ -499,12 +501,24 @@ std::function<void()> SimNode::valuesRestorer() {
     };
 }
 
+namespace {
+// Sent to several units, the command counts where any unit's answer would move as asked.
+template <class As>
+bool movesAs(const SimNode::State& st, const std::string& command, As as) {
+    for (auto it = st.movable.lower_bound({command, INT_MIN}); it != st.movable.end() && it->first.first == command; ++it)
+        if (as(it->second)) return true;
+    return false;
+}
+}  // namespace
+
 bool SimNode::answerMovable(const std::string& command, bool frames) const {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
-    // Sent to several units, the command counts where any unit's answer would move.
-    for (auto it = m_state->movable.lower_bound({command, INT_MIN}); it != m_state->movable.end() && it->first.first == command; ++it)
-        if (frames || !it->second) return true;
-    return false;
+    return movesAs(*m_state, command, [frames](State::Move m) { return frames || m == State::Move::Text; });
+}
+
+bool SimNode::answerMovesByValue(const std::string& command) const {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    return movesAs(*m_state, command, [](State::Move m) { return m != State::Move::Frame; });
 }
 
 std::vector<std::string> SimNode::received() const {
@@ -524,7 +538,7 @@ Fault SimNode::fileRead(const std::string& name) {
     const std::string text = "tftp:" + name;
     if (st.filesRead.size() >= 1000) st.filesRead.erase(st.filesRead.begin(), st.filesRead.begin() + 500);
     st.filesRead.push_back(text);
-    st.movable[{text, 0}] = true;
+    st.movable[{text, 0}] = State::Move::Record;
     for (FaultRule& rule : st.faults) {
         if (rule.times == 0 || rule.pattern.rfind("tftp:", 0) != 0 || !patternMatches(rule.pattern, text)) continue;
         if (rule.times > 0) --rule.times;

@@ -145,6 +145,9 @@ public:
     // Whether the node's last answer to the command, at any unit, was a value a Moved fault would
     // move: a text (no refusal or bare acknowledgement), or a frame or record where frames count.
     bool answerMovable(const std::string& command, bool frames = true) const;
+    // Whether a Moved fault would move each value of the last answer and keep its form: a text, or a
+    // list or record the node builds as asked (not a frame whose last byte alone would move).
+    bool answerMovesByValue(const std::string& command) const;
     void clearReceived();
     // A file the node's transfer server is asked for ("<unit>/SWUnitConf"): noted as "tftp:<name>"
     // among the files read, its answer movable; what a rule for that text does to it (refuse, move),

@@ -1,5 +1,6 @@
 // The inside of a simulated node, shared by the command handlers.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,8 +27,9 @@ struct SimNode::State {
     std::map<int, std::shared_ptr<SimNode>> far;  // by hop
     std::vector<std::string> received;
     std::vector<std::string> filesRead;  // as "tftp:<name>"
-    // Commands (by unit) whose last answer a Moved fault would move: frame?
-    std::map<std::pair<std::string, int>, bool> movable;
+    // Commands (by unit) whose last answer a Moved fault would move, and how it moves.
+    enum class Move : std::uint8_t { Text, Record, Frame };  // Record: each value, by its handler
+    std::map<std::pair<std::string, int>, Move> movable;
     std::shared_ptr<SwStore> software;  // units' software banks, made on first use
     std::shared_ptr<AlarmStore> alarms;  // fault management, made on first use
     std::shared_ptr<PmStore> pm;         // performance counters, made on first use

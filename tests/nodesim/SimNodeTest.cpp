@@ -506,13 +506,16 @@ TEST(Faults, AMovedAnswerIsAnotherValueOfItsForm) {
     n->clearFaults();
     EXPECT_EQ(answerText(*n, "k:6,1,1,1,2,0"), value);
     EXPECT_TRUE(n->answerMovable("k:6,1,1,1,2,0", false));
+    EXPECT_TRUE(n->answerMovesByValue("k:6,1,1,1,2,0"));
     EXPECT_FALSE(n->answerMovable("k:20,1,3,0,m:4,1"));
+    EXPECT_FALSE(n->answerMovesByValue("k:20,1,3,0,m:4,1"));
     // A frame the node knows no layout of: its last record byte moves, its length and ends stay.
     const std::string frame = answerText(*n, "k:6,2,1,1");
     ASSERT_GT(frame.size(), 5u);
     ASSERT_EQ(frame.front(), '\x02');
     EXPECT_TRUE(n->answerMovable("k:6,2,1,1"));
     EXPECT_FALSE(n->answerMovable("k:6,2,1,1", false));
+    EXPECT_FALSE(n->answerMovesByValue("k:6,2,1,1"));
     n->injectFault("k:6,2,1,1", sim::Fault::Moved);
     std::string moved2 = answerText(*n, "k:6,2,1,1");
     ASSERT_EQ(moved2.size(), frame.size());
@@ -571,6 +574,7 @@ TEST(Faults, AMovedListMovesEveryRecord) {
         ASSERT_GT(clean.size(), c.head + c.record) << "no records";
         EXPECT_TRUE(n->answerMovable(c.command));
         EXPECT_FALSE(n->answerMovable(c.command, false));
+        EXPECT_TRUE(n->answerMovesByValue(c.command));
         n->injectFault(c.command, sim::Fault::Moved);
         const sim::Bytes moved = ask();
         n->clearFaults();
@@ -639,6 +643,7 @@ TEST(Faults, AFileReadTakesOnlyRulesForFiles) {
     EXPECT_EQ(n->filesRead(), (std::vector<std::string>{"tftp:1/SWUnitConf", "tftp:1/SWUnitConf", "tftp:1/SWUnitConf"}));
     EXPECT_TRUE(n->answerMovable("tftp:1/SWUnitConf"));
     EXPECT_FALSE(n->answerMovable("tftp:1/SWUnitConf", false));
+    EXPECT_TRUE(n->answerMovesByValue("tftp:1/SWUnitConf"));
     n->clearReceived();
     EXPECT_TRUE(n->filesRead().empty());
 }

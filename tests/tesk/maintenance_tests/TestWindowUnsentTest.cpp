@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -21,12 +22,14 @@
 #include "maintenance-tests/LoopbackView.h"
 #include "maintenance-tests/LoopbackWindow.h"
 #include "maintenance-tests/MeasureWindow.h"
+#include "maintenance-tests/TestSheet.h"
 #include "maintenance-tests/core/TstModel.h"
 #include "maintenance-tests/core/TstScanner.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/files/NodeFileCommands.h"
 #include "shell/frame/BaseFrame.h"
 #include "ui/UnsentMark.h"
+#include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
@@ -254,6 +257,40 @@ TEST_P(TestWindowUnsent, AChoiceWhoseSendGotNoAnswerStaysToSendAndIsOfferedOnClo
     ASSERT_EQ(ui.messages().size() - before, 2u);
     EXPECT_NE(ui.messages().back().text.find("not confirmed"), std::string::npos)
         << ui.messages().back().text;
+}
+
+// A scan's redisplay that a run held back, and that comes after the run closed the window (the re-read
+// after a software activation closes the node's windows and builds the model again inside its own
+// progress window), touches no item: the window left the model, its unsent choice was put back there,
+// and the page still shows the choice as the window left it.
+TEST_P(TestWindowUnsent, AScanHeldBackByARunThatClosedTheWindowTouchesNoItem) {
+    const TestWindowCase& c = GetParam();
+    QWidget* view = open();
+    ASSERT_NE(view, nullptr);
+    const int list = c.showPage(view);
+    ASSERT_GE(list, 0);
+    c.choose(view);
+    ASSERT_TRUE(c.showsChoice(view));
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdNo; });
+    bool after = false;
+    {
+        const CPrgs::ActorAtWork run;
+        c.port(view)->post(CTstForcedControlCore::Message(), 0, list);
+        QCoreApplication::sendPostedEvents();
+        // Held back behind the scan's redisplay, so it runs once that one had its turn.
+        WhenNoRun(view, [&after] { after = true; });
+        connection().Disconnect();
+        ASSERT_EQ(app->GetNodePtr(), nullptr);
+        ASSERT_EQ(app->GetMainFrame()->GetViewSlot(c.kind), nullptr);
+    }
+    // The window's widgets stay until their deferred deletion: the held steps meet them, with the
+    // element gone (the sanitizer sees any item they touch).
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!after && std::chrono::steady_clock::now() < guard)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(c.showsChoice(view));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, TestWindowUnsent, ::testing::ValuesIn(kUnsentWindows),

@@ -347,6 +347,13 @@ bool rwCountedByReads(const std::string& key) {
     return false;
 }
 
+// The read of what the node or a unit is (its family, its type): moved, it names another equipment,
+// not another value of the same one.
+bool rwIdentity(const std::string& command) {
+    static const std::regex identity(R"(^(k:20,1,\d+,\d+,)?[mk]:4,1$)");
+    return std::regex_match(command, identity);
+}
+
 struct ReadRow {
     const char* name;
     // Before the first opening: what the node holds and the window is set to show.
@@ -377,6 +384,9 @@ struct ReadRow {
     // The window keeps what it read of the equipment in the model for its next opening: after a run
     // on a moved frame (the equipment structure), the model is built again on the answering node.
     bool keepsModel = false;
+    // Faults found and left that show only on the moved node: commands starting with the first are
+    // refused on the node as it is; the second says why.
+    std::vector<std::pair<std::string, std::string>> movedLeft = {};
 };
 
 void PrintTo(const ReadRow* r, std::ostream* os) {
@@ -625,6 +635,23 @@ public:
         }
         return back;
     }
+    // Each command of the opening answered by its rule (a fault, or Fault::None: as the node holds it).
+    // A rule matches every command its pattern starts, and the newest is tried first: the longer
+    // patterns go last, so each command meets its own rule.
+    void injectEach(const std::map<std::string, sim::Fault>& rules) {
+        std::vector<std::pair<std::string, sim::Fault>> byLength(rules.begin(), rules.end());
+        std::stable_sort(byLength.begin(), byLength.end(),
+                         [](const auto& a, const auto& b) { return a.first.size() < b.first.size(); });
+        for (const auto& [pattern, fault] : byLength) link.node().injectFault(pattern, fault);
+    }
+    // The rules of a node that answers every value the opening read moved: each text, list and
+    // record (a frame whose last byte alone would move, such as the equipment structure, and what the
+    // node and its units are, stay).
+    std::map<std::string, sim::Fault> movedRules() const {
+        std::map<std::string, sim::Fault> rules;
+        for (const std::string& c : opening) rules[c] = movingAll.count(c) ? sim::Fault::Moved : sim::Fault::None;
+        return rules;
+    }
     // Where the refused read's answer feeds the output: each value of the clean output that moves with
     // the answer may not stand unchanged and unmarked after the refusal (a value shown as read that was
     // not). A line of one value is judged whole; in a line of several (a list's row, a printed row) each
@@ -719,6 +746,8 @@ public:
     fs::path dir;
     std::string captured;    // what a modal window showed before it closed
     std::string statTarget;  // the statistics target the row chose
+    std::vector<std::string> opening;  // the distinct commands of the opening on the answering node
+    std::set<std::string> movingAll;   // those whose answer moves value by value
     std::shared_ptr<sim::AlarmStore> alarms;
     std::vector<std::string> told;
 };
@@ -1266,7 +1295,10 @@ const ReadRow kRwCommissioningWizard{
     // The hop status, which the wizard's guard of an operating radio rests on.
     {"k:7,200,1"},
     "demo",
-    true};
+    true,
+    {{"k:6,5,72,200,",
+      "the summary's protection lines show a method the node did not give, and a blank equipment, "
+      "when a protection read is refused"}}};
 
 // The equipment window's status round (the scan its poller runs): what the equipment picture, the
 // Loopbacks port icons and plan and the Protection page then take from the model: each indoor unit
@@ -1485,6 +1517,23 @@ TEST_P(ReadWindows, EachRefusedReadIsMarkedNotReadAndSaid) {
     ASSERT_FALSE(distinct.empty());
     std::cerr << row.name << ": " << sent.size() << " commands, " << distinct.size() << " distinct, "
               << rwOneOfEachKind(distinct).size() << " kinds\n";
+    auto state = nodeState();
+    // The same opening on the node with every value it gave moved: a refused opening follows one on
+    // the other values, so a value kept from the opening before, not read again, shows as stale.
+    opening = distinct;
+    for (const std::string& c : distinct)
+        if (link.node().answerMovesByValue(c) && !rwIdentity(c)) movingAll.insert(c);
+    injectEach(movedRules());
+    std::vector<std::string> sentMoved;
+    const std::string cleanMoved = run(row, &sentMoved);
+    link.node().clearFaults();
+    EXPECT_NE(cleanMoved, clean) << "the moved node's answers moved nothing";
+    // A moved record names another sub-block, whose name the node then keeps as it gave it: a read.
+    for (const auto& [key, value] : nodeState()) {
+        const auto was = state.find(key);
+        if (was == state.end()) state[key] = value;
+        else EXPECT_EQ(was->second, value) << key << ": the opening on the moved node wrote to it";
+    }
     if (const std::size_t like = rwLikeItems(row); like && distinct.size() > like) {
         std::vector<std::string> spread = rwOneOfEachKind(distinct);
         for (const std::string& c : distinct)
@@ -1499,8 +1548,7 @@ TEST_P(ReadWindows, EachRefusedReadIsMarkedNotReadAndSaid) {
         distinct = spread;
     }
     std::string leftOut;
-    std::size_t refused = 0;
-    auto state = nodeState();
+    std::size_t refused = 0, refusedMoved = 0;
     for (const std::string& command : distinct) {
         SCOPED_TRACE("refused: " + command);
         const auto known = std::find_if(row.left.begin(), row.left.end(),
@@ -1509,25 +1557,44 @@ TEST_P(ReadWindows, EachRefusedReadIsMarkedNotReadAndSaid) {
             if (leftOut.find(known->second) == std::string::npos) leftOut += known->second + "; ";
             continue;
         }
-        link.node().clearFaults();
-        link.node().injectFault(command, sim::Fault::RefuseFunctional);
-        const std::size_t toldBefore = told.size();
         tesktest::ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        const auto judge = [&](bool allMoved, std::vector<std::string>& now) -> std::optional<std::string> {
+            link.node().clearFaults();
+            auto rules = allMoved ? movedRules() : std::map<std::string, sim::Fault>();
+            rules[command] = sim::Fault::RefuseFunctional;
+            injectEach(rules);
+            const std::size_t toldBefore = told.size();
+            const int listed = result.count();
+            const std::string out = run(row, &now);
+            if (std::find(now.begin(), now.end(), command) == now.end()) return std::nullopt;
+            const bool judged = std::find(row.verdictApart.begin(), row.verdictApart.end(), command) == row.verdictApart.end();
+            expectSound(row, allMoved ? cleanMoved : clean, out, toldBefore, result.count() - listed, judged);
+            expectNodeKept(row, state, toldBefore, now);
+            return out;
+        };
+        // Refused on the node with every other value moved, after an opening on the node as it is,
+        // then on the node as it is, after the opening on the moved node: a value either keeps from
+        // the opening before shows as stale.
         std::vector<std::string> now;
-        const std::string out = run(row, &now);
-        if (std::find(now.begin(), now.end(), command) == now.end()) continue;
+        const auto movedKnown = std::find_if(row.movedLeft.begin(), row.movedLeft.end(),
+                                             [&](const auto& l) { return command.rfind(l.first, 0) == 0; });
+        if (movedKnown != row.movedLeft.end()) {
+            if (leftOut.find(movedKnown->second) == std::string::npos) leftOut += movedKnown->second + "; ";
+        } else if (judge(true, now)) {
+            ++refusedMoved;
+        }
+        const std::optional<std::string> out = judge(false, now);
+        if (!out) continue;
         ++refused;
-        const bool judged = std::find(row.verdictApart.begin(), row.verdictApart.end(), command) == row.verdictApart.end();
-        expectSound(row, clean, out, toldBefore, result.count(), judged);
-        expectNodeKept(row, state, toldBefore, now);
         const auto beforeMoved = nodeState();
-        expectNoStaleValue(row, command, clean, out);
+        expectNoStaleValue(row, command, clean, *out);
         // The moved answer's opening ran on another node (a moved protection gives the wizard a bus
         // to read and power off): what it left is that node's, no refusal's.
         for (const auto& [key, value] : nodeState())
             if (const auto b = beforeMoved.find(key); b == beforeMoved.end() || b->second != value) state[key] = value;
     }
     EXPECT_GT(refused, 0u) << "no refused command was sent again";
+    std::cerr << row.name << ": " << refused << " refused, " << refusedMoved << " on the moved values\n";
     if (!leftOut.empty()) GTEST_SKIP() << "left: " << leftOut;
 }
 

@@ -65,6 +65,14 @@ bool CPrgs::AnyActorRunning() {
     return g_actorsRunning.load() > 0;
 }
 
+CPrgs::ActorAtWork::ActorAtWork() {
+    ++g_actorsRunning;
+}
+
+CPrgs::ActorAtWork::~ActorAtWork() {
+    --g_actorsRunning;
+}
+
 bool CPrgs::AnyRunUp() {
     return !g_runsUp.empty();
 }
@@ -89,14 +97,12 @@ void CPrgs::CancelRunsIn(const QWidget* window) {
     }
 }
 
-CPrgs::CPrgs(bool noCancel, QWidget* parent) : m_dlg(noCancel, windowOf(parent)), m_owner(parent) {
-    Start();
-}
+// The worker starts with the first run: a sheet makes a runner for each page, most never run, and
+// closing the sheet would otherwise wait for each idle worker to wake and end.
+CPrgs::CPrgs(bool noCancel, QWidget* parent) : m_dlg(noCancel, windowOf(parent)), m_owner(parent) {}
 
 CPrgs::CPrgs(int captionId, bool noCancel, QWidget* parent)
-    : m_dlg(noCancel, windowOf(parent)), m_owner(parent), m_bCaptionGiven(true), m_nCaptionId(captionId) {
-    Start();
-}
+    : m_dlg(noCancel, windowOf(parent)), m_owner(parent), m_bCaptionGiven(true), m_nCaptionId(captionId) {}
 
 void CPrgs::Start() {
     m_worker = std::thread([this] { WorkerLoop(); });
@@ -136,6 +142,7 @@ long CPrgs::Run(int command) {
     // Nothing would ever close the window without an actor.
     if (!actor) return 0;
     if (!(command == 2 ? actor->IsSendNeeded() : actor->IsRefreshNeeded())) return 0;
+    if (!m_worker.joinable()) Start();
     if (m_bCaptionGiven && m_nCaptionId != -1)
         m_dlg.SetCaptionId(m_nCaptionId);
     else

@@ -40,6 +40,15 @@ public:
     // True from a run's hand-over to its worker until the worker is done: its actor may work on the
     // model and the node meanwhile, so the status poller and the windows' timers leave the model alone.
     static bool AnyActorRunning();
+    // Counts as an actor at work while it lives: what waits for the runs' actors waits for it too.
+    // Tests hold a step back as a run would, and order it against what the run does meanwhile.
+    class ActorAtWork {
+    public:
+        ActorAtWork();
+        ~ActorAtWork();
+        ActorAtWork(const ActorAtWork&) = delete;
+        ActorAtWork& operator=(const ActorAtWork&) = delete;
+    };
 
     // True while a run is up on the UI thread (its modal window, or the short wait before it shows):
     // the code that started it, and its window's, is on the stack below the run's event loop.
@@ -64,7 +73,7 @@ public:
     CPrgsDlg& GetDialog() { return m_dlg; }
     // The last run ended because the window it was for closed: that window has nothing more to say.
     bool OwnerClosed() const { return m_bClosed; }
-    // The worker's thread (for checks that node work stays off the UI thread).
+    // The worker's thread (for checks that node work stays off the UI thread); none before the first run.
     std::thread::id GetWorkerId() const { return m_worker.get_id(); }
 
 protected:

@@ -56,6 +56,18 @@ protected:
     fw::test::ModalGuard guard;
 };
 
+// A runner that never ran has no worker: a sheet closing its pages' idle runners waits for no thread.
+TEST_F(PrgsTest, AWorkerStartsWithTheFirstRunOnly) {
+    ScriptActor actor;
+    actor.work = [](CQelProgressInfo&) { return 0L; };
+    CPrgs prgs;
+    prgs.SetActor(&actor);
+    EXPECT_EQ(prgs.GetWorkerId(), std::thread::id());
+    EXPECT_EQ(prgs.Refresh(), 0);
+    EXPECT_NE(prgs.GetWorkerId(), std::thread::id());
+    EXPECT_EQ(actor.thread, prgs.GetWorkerId());
+}
+
 TEST_F(PrgsTest, RunsTheActorOnTheWorkerAndReturnsItsResult) {
     ScriptActor actor;
     actor.work = [](CQelProgressInfo& p) {
