@@ -303,7 +303,7 @@ void CCfgPropertyPage::onOK() {
     if (m_pSheetActor->IsSendNeeded() && env.MainWindow() && !env.ConfirmSendToNode()) {
         m_pSheetActor->RestoreAll();
         env.InvalidateReportView();
-        querySiblings(kQuerySheetSent, 0);
+        querySiblings(kQuerySheetSent, kSheetDeclined);
         return;
     }
     const long r = m_pSheetRunner->Send();
@@ -326,7 +326,10 @@ std::intptr_t CCfgPropertyPage::onQuerySiblings(std::uintptr_t wParam, std::intp
     } else if (wParam == kQueryClearDone) {
         m_bDone = false;
     } else if (wParam == kQuerySheetSent || wParam == kQueryItemsSent) {
-        if (wParam == kQuerySheetSent) OnSheetSent(lParam != 0);
+        if (wParam == kQuerySheetSent) {
+            if (lParam == kSheetDeclined) OnSheetSendDeclined();
+            OnSheetSent(lParam == 1);
+        }
         if (m_bActivated) ShowOwnFilledValues(false);
         // What the node took is no longer unsent; what it refused or never got still is.
         CfgCtrlShowUnsentMarks(this);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <thread>
 
 #include "CfgItems/CfgList.h"
@@ -28,6 +29,7 @@
 #include "node-settings/UnitSheets.h"
 #include "nodesim/src/InProcess.h"
 #include "ovra/Transport.h"
+#include "shell/app/RegistryInfo.h"
 #include "shell/connect/Connection.h"
 #include "shell/equipment/Composition.h"
 #include "shell/equipment/EquipmentView.h"
@@ -1514,6 +1516,96 @@ TEST_F(AuxFlow, PiBitConnectionsNotReadAreSaidOnThePage) {
     }
     EXPECT_GE(failures.count(), 1);
 }
+
+// One OK of the fault settings sheet that changes a line's direction and its PI bit: the node joins a
+// PI bit only to a line it has as an output, so the direction goes first, and a No to the send question
+// sends neither. Lines 1 and 2 are outputs on the node, 3 and 4 inputs; PI bit 1 drives line 1.
+struct DirectionAndPiBit {
+    const char* name;
+    int line;             // the line whose direction the user changes
+    bool toOutput;        // and to what
+    bool connect;         // true: PI bit 5 is joined to the line; false: the line's PI bit 1 is removed
+    bool directionRefused;
+    int answer;           // to the send question; 0: not asked
+    std::string directionAfter, piAfter;  // on the node
+    bool toldRefused;
+    bool unsentAfter;     // the user's connection change is still to send
+};
+
+void PrintTo(const DirectionAndPiBit& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AuxDirectionOrder : public AuxFlow, public ::testing::WithParamInterface<DirectionAndPiBit> {};
+
+TEST_P(AuxDirectionOrder, TheDirectionGoesBeforeThePiBit) {
+    const DirectionAndPiBit& c = GetParam();
+    directionsOnNode();
+    link.node().setValue("sim:auxpi", "17;3;0\n");
+    const std::string directionKey = "k:6,5," + std::to_string(c.line + 2) + ",200,1,";
+    if (c.directionRefused) link.node().injectFault(directionKey + "1,", sim::Fault::RefuseFunctional);
+    app->GetRegistryInfo()->m_bVerifyOnSend = c.answer != 0;
+    std::vector<std::string> told;
+    ui.onMessage([&](const fw::MessageRequest& m) {
+        told.push_back(m.text);
+        return c.answer ? c.answer : fw::IdOk;
+    });
+    std::string listed;
+    tesktest::ModalWatch<CPrgsResultDlg> failures([&](CPrgsResultDlg& d) {
+        for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+            for (int col = 0; col < d.List()->columnCount(); ++col)
+                listed += d.List()->topLevelItem(i)->text(col).toStdString() + " | ";
+        d.endDialog(fw::IdOk);
+    });
+    const int lineEnd = 8 + c.line - 1;
+    ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                  auto* io = find<CAUXIOSPage>(s);
+                  ASSERT_TRUE(io);
+                  const auto& ids = CAUXIOSPage::Ids(c.line);
+                  io->checkButton(c.toOutput ? ids.input : ids.output, 0);
+                  io->checkButton(c.toOutput ? ids.output : ids.input, 1);
+                  io->control<QAbstractButton>(c.toOutput ? ids.output : ids.input)->click();
+                  auto* p = find<CAuxPICC>(s);
+                  ASSERT_TRUE(p);
+                  if (c.connect) {
+                      p->OnEndFocus(lineEnd, false);
+                      p->OnEndFocus(4, true);
+                      ASSERT_TRUE(p->StripModel().IsConnected(4, lineEnd));
+                  } else {
+                      p->OnEndFocus(0, false);
+                      p->OnRemoveConnection();
+                      ASSERT_FALSE(p->StripModel().IsConnected(0, lineEnd));
+                  }
+                  s.pressButton(fw::IdOk);
+              }),
+              1);
+    EXPECT_EQ(link.node().value(directionKey + "0", static_cast<int>(kAux)), c.directionAfter);
+    EXPECT_EQ(link.node().value("sim:auxpi").value_or(""), c.piAfter);
+    EXPECT_EQ(failures.count() > 0, c.toldRefused) << listed;
+    if (c.toldRefused) EXPECT_NE(listed.find("PI bit"), std::string::npos) << listed;
+    if (c.answer == fw::IdNo)
+        EXPECT_TRUE(sent("k:6,200,5,1,").empty() && sent("k:6,200,5,2,").empty()) << "the No sent connections";
+    // PI bit 5 in the model: none after the No, else the user's connection, unsent while the node lacks it.
+    std::vector<CQelAuxPiCcItem> bit5;
+    tesk::aux::CCContext()->GetPICrossConnections(5, bit5);
+    const bool kept = c.connect && c.answer != fw::IdNo;
+    ASSERT_EQ(bit5.size(), kept ? 1u : 0u);
+    if (kept) EXPECT_EQ(!bit5[0].Is_AddCmdSentToNode(), c.unsentAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AuxDirectionOrder,
+    ::testing::Values(
+        DirectionAndPiBit{"InputMadeOutputTakesItsPiBit", 3, true, true, false, 0, "2", "17;3;0\n17;5;4\n",
+                          false, false},
+        DirectionAndPiBit{"OutputMadeInputLosesItsPiBit", 1, false, false, false, 0, "1", "", false, false},
+        DirectionAndPiBit{"ARefusedDirectionLeavesThePiBitUnsentAndSaysWhy", 3, true, true, true, 0, "1",
+                          "17;3;0\n", true, true},
+        DirectionAndPiBit{"NoToTheSendQuestionSendsNeither", 3, true, true, false, fw::IdNo, "1", "17;3;0\n",
+                          false, false},
+        DirectionAndPiBit{"YesToTheSendQuestionSendsBoth", 3, true, true, false, fw::IdYes, "2",
+                          "17;3;0\n17;5;4\n", false, false}),
+    [](const ::testing::TestParamInfo<DirectionAndPiBit>& i) { return std::string(i.param.name); });
 
 }  // namespace
 
