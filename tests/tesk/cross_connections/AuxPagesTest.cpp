@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <thread>
@@ -33,6 +34,7 @@
 #include "shell/connect/Connection.h"
 #include "shell/equipment/Composition.h"
 #include "shell/equipment/EquipmentView.h"
+#include "shell/files/NodeFileCommands.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
@@ -44,6 +46,8 @@
 using namespace auxppp;
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr unsigned kAux = 2;  // the first AUX plug-in unit of the node, SLOT1A
 
@@ -467,6 +471,87 @@ TEST_F(AuxFlow, ANodeFileMarksAuxConnectionsNotReadAndItsSendLeavesThemAlone) {
         const std::string fast = link.node().value("sim:auxfs:1").value_or("");
         EXPECT_NE(pi.find("17;3;0"), std::string::npos) << pi;
         EXPECT_NE(fast.find("17;1;16;81"), std::string::npos) << fast;
+    }
+}
+
+// A connection the user made while the node did not give that kind cannot go into a node file saved from
+// the connected node (the file marks the kind not read): every save says which, and it stays unsent.
+class AuxSaveFlow : public AuxFlow {
+protected:
+    void SetUp() override {
+        // The file commands join the main frame when the program starts.
+        tesktest::ConnectFlow::SetUp();
+        tesk::installNodeFileCommands();
+        connectNode();
+        tesk::installAuxChannelPages();
+    }
+};
+
+TEST_F(AuxSaveFlow, ASaveNamesTheAuxChangesTheFileCannotHold) {
+    CQelAuxCCContext* context = tesk::aux::CCContext();
+    ASSERT_NE(context, nullptr);
+    const struct {
+        const char* name;
+        const char* refused;  // the read the node refuses; null: it answers
+        bool pi;              // the change: PI bit 5 to line 1, else AUX P1's fast line to bus 2
+        bool readFirst;       // the answer to Save As's read question
+        const char* named;    // in the message; null: no message of it
+    } cases[] = {
+        {"PiBitsNotReadReadDeclined", "k:6,200,5,0", true, false, "PI bit 5"},
+        {"PiBitsNotReadAgainOnTheSavesRead", "k:6,200,5,0", true, true, "PI bit 5"},
+        {"FastLinesNotRead", "k:6,200,4,1,0", false, false, "Fast line"},
+        {"PiBitsRead", nullptr, true, false, nullptr},
+    };
+    const fs::path file = fs::temp_directory_path() / ("aux_left_out_" + std::to_string(::getpid()) + ".nod");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().setValue("sim:auxpi", "17;3;0\n");
+        link.node().setValue("sim:auxfs:1", "");
+        link.node().setValue("sim:auxfs:2", "");
+        if (c.refused) link.node().injectFault(c.refused, sim::Fault::RefuseFunctional);
+        CQelProgressInfo progress;
+        context->ReadAllCCDataFromNode(app->GetCommCore(), &progress);
+        if (c.pi)
+            ASSERT_EQ(context->AddPICrossConnection(0x11, 1, 5), 0);
+        else
+            ASSERT_EQ(context->AddFSCrossConnection(0x11, 0, 2, 0x10), 0);
+        std::string said;
+        ui.onMessage([&](const fw::MessageRequest& m) {
+            said += m.text + "\n";
+            if (m.text.find("read information") != std::string::npos) return c.readFirst ? fw::IdYes : fw::IdNo;
+            return fw::IdOk;
+        });
+        tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        app->GetRegistryInfo()->m_bVerifyOnRead = true;
+        ui.answerFile(file.string());
+        EXPECT_TRUE(app->GetMainFrame()->Execute(32154));
+        EXPECT_NE(said.find("read information"), std::string::npos) << said;
+        link.node().clearFaults();
+        const bool saved = fs::exists(file);
+        fs::remove(file);
+        ASSERT_TRUE(saved);
+        if (c.named) {
+            EXPECT_NE(said.find("not in the file"), std::string::npos) << said;
+            EXPECT_NE(said.find(c.named), std::string::npos) << said;
+            EXPECT_NE(said.find("SLOT1A"), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(said.find("not in the file"), std::string::npos) << said;
+        }
+        bool dirty = false;
+        context->IsDirty(dirty);
+        EXPECT_TRUE(dirty) << "the save passed the change as sent";
+        if (c.pi) {
+            std::vector<CQelAuxPiCcItem> bit5;
+            context->GetPICrossConnections(5, bit5);
+            ASSERT_EQ(bit5.size(), 1u);
+            EXPECT_FALSE(bit5[0].Is_AddCmdSentToNode());
+            ASSERT_EQ(context->RemovePICrossConnections(0x11, 1, 5), 0);
+        } else {
+            CQelAuxFastSlowCcItem line;
+            ASSERT_GE(context->GetAuxFastLineCrossConnection(0x11, line), 0);
+            EXPECT_FALSE(line.Is_AddCmdSentToNode());
+            context->RemoveFSCrossConnections(&line);
+        }
     }
 }
 
