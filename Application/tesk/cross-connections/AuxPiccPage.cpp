@@ -5,7 +5,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "CfgItems/CfgList.h"
 #include "NodeModel/QelFe.h"
@@ -392,10 +395,20 @@ void CAuxPICC::OnSheetSent(bool) {
         RunOnNode(m_ctx->GetSendPICrossConnectionsActor(link), 237, true);
 }
 
-void CAuxPICC::OnSheetSendDeclined() {
+void CAuxPICC::OnSheetSendStopped(bool declined) {
+    if (!std::exchange(m_sendAfterSheet, false)) return;
     // The user's No sends nothing: the connections go back as the items do.
-    m_sendAfterSheet = false;
-    if (m_ctx) m_ctx->RestorePICrossConnectionHeap();
+    if (declined) {
+        if (m_ctx) m_ctx->RestorePICrossConnectionHeap();
+        return;
+    }
+    // A Cancel of the settings' send stops the connections too; those changed stay unsent.
+    std::vector<std::string> unsent;
+    if (m_ctx) m_ctx->UnsentNames(unsent);
+    if (std::find(unsent.begin(), unsent.end(), "PI-bit cross-connections") != unsent.end())
+        fw::interaction().message("Sending was cancelled: the PI bit cross-connections you changed were not sent "
+                                  "and stay unsent.",
+                                  fw::kOk | fw::kIconInformation, 0, this);
 }
 
 void CAuxPICC::onCancel() {

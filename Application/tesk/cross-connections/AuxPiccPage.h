@@ -57,7 +57,7 @@ public:
     void onOK() override;
     void onCancel() override;
     void OnSheetSent(bool taken) override;
-    void OnSheetSendDeclined() override;
+    void OnSheetSendStopped(bool declined) override;
 
     // What the buttons, the strip and the popup commands do.
     void OnEndFocus(int end, bool click);

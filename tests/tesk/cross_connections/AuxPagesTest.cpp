@@ -1603,17 +1603,18 @@ TEST_F(AuxFlow, PiBitConnectionsNotReadAreSaidOnThePage) {
 }
 
 // One OK of the fault settings sheet that changes a line's direction and its PI bit: the node joins a
-// PI bit only to a line it has as an output, so the direction goes first, and a No to the send question
-// sends neither. Lines 1 and 2 are outputs on the node, 3 and 4 inputs; PI bit 1 drives line 1.
+// PI bit only to a line it has as an output, so the direction goes first; a No to the send question
+// sends neither, and a Cancel of the settings' send stops the connections too. Lines 1 and 2 are
+// outputs on the node, 3 and 4 inputs; PI bit 1 drives line 1.
 struct DirectionAndPiBit {
     const char* name;
     int line;             // the line whose direction the user changes
     bool toOutput;        // and to what
     bool connect;         // true: PI bit 5 is joined to the line; false: the line's PI bit 1 is removed
-    bool directionRefused;
-    int answer;           // to the send question; 0: not asked
+    sim::Fault onDirection;  // how the node answers the direction's write
+    int answer;           // to the send question; 0: not asked; IdCancel: the send's wait is cancelled
     std::string directionAfter, piAfter;  // on the node
-    bool toldRefused;
+    const char* listed;   // in the result window; null: none shows
     bool unsentAfter;     // the user's connection change is still to send
 };
 
@@ -1628,12 +1629,23 @@ TEST_P(AuxDirectionOrder, TheDirectionGoesBeforeThePiBit) {
     directionsOnNode();
     link.node().setValue("sim:auxpi", "17;3;0\n");
     const std::string directionKey = "k:6,5," + std::to_string(c.line + 2) + ",200,1,";
-    if (c.directionRefused) link.node().injectFault(directionKey + "1,", sim::Fault::RefuseFunctional);
-    app->GetRegistryInfo()->m_bVerifyOnSend = c.answer != 0;
+    if (c.onDirection != sim::Fault::None) link.node().injectFault(directionKey + "1,", c.onDirection);
+    const bool cancel = c.answer == fw::IdCancel;
+    app->GetRegistryInfo()->m_bVerifyOnSend = c.answer != 0 && !cancel;
     std::vector<std::string> told;
     ui.onMessage([&](const fw::MessageRequest& m) {
         told.push_back(m.text);
-        return c.answer ? c.answer : fw::IdOk;
+        return c.answer && !cancel ? c.answer : fw::IdOk;
+    });
+    // The direction's write waits on a silent node until the progress window's Cancel; time stands still.
+    bool okPressed = false;
+    tesktest::ModalWatch<CPrgsDlg> run([&](CPrgsDlg& d) {
+        if (!cancel || !okPressed) return;
+        for (int i = 0; i < 30000 && sent(directionKey + "1,").empty(); ++i) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        d.CancelButton()->click();
     });
     std::string listed;
     tesktest::ModalWatch<CPrgsResultDlg> failures([&](CPrgsResultDlg& d) {
@@ -1661,15 +1673,24 @@ TEST_P(AuxDirectionOrder, TheDirectionGoesBeforeThePiBit) {
                       p->OnRemoveConnection();
                       ASSERT_FALSE(p->StripModel().IsConnected(0, lineEnd));
                   }
+                  link.node().clearReceived();
+                  if (cancel) clock->clock().setAutoAdvance(false);
+                  okPressed = true;
                   s.pressButton(fw::IdOk);
               }),
               1);
+    clock->clock().setAutoAdvance(true);
+    link.node().clearFaults();
     EXPECT_EQ(link.node().value(directionKey + "0", static_cast<int>(kAux)), c.directionAfter);
     EXPECT_EQ(link.node().value("sim:auxpi").value_or(""), c.piAfter);
-    EXPECT_EQ(failures.count() > 0, c.toldRefused) << listed;
-    if (c.toldRefused) EXPECT_NE(listed.find("PI bit"), std::string::npos) << listed;
-    if (c.answer == fw::IdNo)
-        EXPECT_TRUE(sent("k:6,200,5,1,").empty() && sent("k:6,200,5,2,").empty()) << "the No sent connections";
+    EXPECT_EQ(failures.count() > 0, c.listed != nullptr) << listed;
+    if (c.listed) EXPECT_NE(listed.find(c.listed), std::string::npos) << listed;
+    if (c.answer == fw::IdNo || cancel)
+        EXPECT_TRUE(sent("k:6,200,5,1,").empty() && sent("k:6,200,5,2,").empty()) << "connections went out";
+    if (cancel)
+        EXPECT_TRUE(std::any_of(told.begin(), told.end(),
+                                [](const std::string& t) { return t.find("were not sent") != std::string::npos; }))
+            << ::testing::PrintToString(told);
     // PI bit 5 in the model: none after the No, else the user's connection, unsent while the node lacks it.
     std::vector<CQelAuxPiCcItem> bit5;
     tesk::aux::CCContext()->GetPICrossConnections(5, bit5);
@@ -1681,15 +1702,17 @@ TEST_P(AuxDirectionOrder, TheDirectionGoesBeforeThePiBit) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, AuxDirectionOrder,
     ::testing::Values(
-        DirectionAndPiBit{"InputMadeOutputTakesItsPiBit", 3, true, true, false, 0, "2", "17;3;0\n17;5;4\n",
-                          false, false},
-        DirectionAndPiBit{"OutputMadeInputLosesItsPiBit", 1, false, false, false, 0, "1", "", false, false},
-        DirectionAndPiBit{"ARefusedDirectionLeavesThePiBitUnsentAndSaysWhy", 3, true, true, true, 0, "1",
-                          "17;3;0\n", true, true},
-        DirectionAndPiBit{"NoToTheSendQuestionSendsNeither", 3, true, true, false, fw::IdNo, "1", "17;3;0\n",
-                          false, false},
-        DirectionAndPiBit{"YesToTheSendQuestionSendsBoth", 3, true, true, false, fw::IdYes, "2",
-                          "17;3;0\n17;5;4\n", false, false}),
+        DirectionAndPiBit{"InputMadeOutputTakesItsPiBit", 3, true, true, sim::Fault::None, 0, "2",
+                          "17;3;0\n17;5;4\n", nullptr, false},
+        DirectionAndPiBit{"OutputMadeInputLosesItsPiBit", 1, false, false, sim::Fault::None, 0, "1", "", nullptr, false},
+        DirectionAndPiBit{"ARefusedDirectionLeavesThePiBitUnsentAndSaysWhy", 3, true, true,
+                          sim::Fault::RefuseFunctional, 0, "1", "17;3;0\n", "PI bit", true},
+        DirectionAndPiBit{"NoToTheSendQuestionSendsNeither", 3, true, true, sim::Fault::None, fw::IdNo, "1",
+                          "17;3;0\n", nullptr, false},
+        DirectionAndPiBit{"YesToTheSendQuestionSendsBoth", 3, true, true, sim::Fault::None, fw::IdYes, "2",
+                          "17;3;0\n17;5;4\n", nullptr, false},
+        DirectionAndPiBit{"ACancelledSendStopsThePiBitToo", 3, true, true, sim::Fault::Silence, fw::IdCancel, "1",
+                          "17;3;0\n", "IO-direction", true}),
     [](const ::testing::TestParamInfo<DirectionAndPiBit>& i) { return std::string(i.param.name); });
 
 }  // namespace
