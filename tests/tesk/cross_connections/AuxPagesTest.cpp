@@ -224,6 +224,35 @@ std::vector<std::string> pppWrites(sim::SimNode& node) {
     return out;
 }
 
+// A No to the send question sends nothing of the sheet: neither the time slots nor the AUX lines, and the
+// lines go back as the sheet found them, as the time slots do.
+TEST_F(AuxFlow, PppNoToTheSendQuestionSendsNoAuxLineEither) {
+    link.node().setValue("sim:auxfs:2", "");
+    app->GetRegistryInfo()->m_bVerifyOnSend = true;
+    std::vector<std::string> asked;
+    ui.onMessage([&](const fw::MessageRequest& m) {
+        asked.push_back(m.text);
+        return fw::IdNo;
+    });
+    ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
+                  ui.answerPopup(32234);
+                  p.OnPppButton(Ppp1);
+                  p.OnBusSlotButton(TopHop);
+                  p.OnAuxPortButton(P1Slow);
+                  p.OnBusSlotButton(TopSlow);
+                  ASSERT_EQ(p.TargetOf(P1Slow), TopSlow);
+                  s.pressButton(fw::IdOk);
+              }),
+              1);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_TRUE(pppWrites(link.node()).empty());
+    EXPECT_TRUE(sent("k:6,200,4,2,1,").empty()) << ::testing::PrintToString(link.node().received());
+    EXPECT_EQ(link.node().value("sim:auxfs:2").value_or(""), "");
+    bool dirty = true;
+    tesk::aux::CCContext()->IsDirty(dirty);
+    EXPECT_FALSE(dirty) << "the declined line stays in the model as a change";
+}
+
 // One interface joins the slot another holds: the holder's release reaches the node before the
 // joiner's claim, so the node, which refuses a slot in use, takes the move.
 TEST_F(AuxFlow, PppJoiningAHeldSlotReleasesItFirst) {
