@@ -52,6 +52,9 @@ public:
         IsDirty(dirty);
         if (dirty) out.push_back("AUX cross-connections");
     }
+    // The user's changes a node file saved now would not hold (a kind the connected node did not give
+    // is stored as not read), one line each.
+    virtual void ChangesNotInFile(std::vector<std::string>& out) { (void)out; }
     virtual long ReadStorageDataFromNode(COvraCore* link, CQelProgressInfo& progress) = 0;
     virtual long WriteStorageDataIntoNode(COvraCore* link, CQelProgressInfo& progress) = 0;
     // Drops what was read for the old tree (PI and fast/slow-line heaps).

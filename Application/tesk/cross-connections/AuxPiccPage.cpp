@@ -5,6 +5,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "CfgItems/CfgList.h"
 #include "NodeModel/QelFe.h"
@@ -377,10 +381,34 @@ void CAuxPICC::OnContextMenu(int end, const QPoint& globalPos) {
 }
 
 void CAuxPICC::onOK() {
-    COvraCore* link = cfgPageEnvironment().Link();
-    if (cfgPageEnvironment().ConnectionState() == 2 && link && tesk::aux::Ne() && m_ctx)
-        RunOnNode(m_ctx->GetSendPICrossConnectionsActor(link), 237, true);
+    // The connections go after the sheet's items: the node joins a PI bit only to a line it has as an
+    // output, and a line made an output in this OK is one only once its direction was written.
+    m_sendAfterSheet = cfgPageEnvironment().ConnectionState() == 2 && tesk::aux::Ne() && m_ctx;
     CCfgPropertyPage::onOK();
+}
+
+void CAuxPICC::OnSheetSent(bool) {
+    if (!std::exchange(m_sendAfterSheet, false)) return;
+    // Items the node refused do not hold the connections back: a connection the node cannot take is
+    // refused with its reason and stays unsent.
+    if (COvraCore* link = cfgPageEnvironment().Link(); link && m_ctx)
+        RunOnNode(m_ctx->GetSendPICrossConnectionsActor(link), 237, true);
+}
+
+void CAuxPICC::OnSheetSendStopped(bool declined) {
+    if (!std::exchange(m_sendAfterSheet, false)) return;
+    // The user's No sends nothing: the connections go back as the items do.
+    if (declined) {
+        if (m_ctx) m_ctx->RestorePICrossConnectionHeap();
+        return;
+    }
+    // A Cancel of the settings' send stops the connections too; those changed stay unsent.
+    std::vector<std::string> unsent;
+    if (m_ctx) m_ctx->UnsentNames(unsent);
+    if (std::find(unsent.begin(), unsent.end(), "PI-bit cross-connections") != unsent.end())
+        fw::interaction().message("Sending was cancelled: the PI bit cross-connections you changed were not sent "
+                                  "and stay unsent.",
+                                  fw::kOk | fw::kIconInformation, 0, this);
 }
 
 void CAuxPICC::onCancel() {

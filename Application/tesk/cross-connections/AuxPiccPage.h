@@ -56,6 +56,8 @@ public:
     bool onSetActive() override;
     void onOK() override;
     void onCancel() override;
+    void OnSheetSent(bool taken) override;
+    void OnSheetSendStopped(bool declined) override;
 
     // What the buttons, the strip and the popup commands do.
     void OnEndFocus(int end, bool click);
@@ -99,6 +101,7 @@ private:
     auxpicc::Strip m_strip;
     auxpicc::Selection m_selection;
     bool m_first = true;
+    bool m_sendAfterSheet = false;
     // An actor works on the context on the progress worker: the UI thread must not read it.
     bool m_nodeWork = false;
     // The strip's last reading of the context, by PI bit (1..8).

@@ -1,5 +1,7 @@
 #include "cross-connections/AuxPppPage.h"
 
+#include <utility>
+
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -593,7 +595,13 @@ void AuxPppCC::onOK() {
             if (GetSheetActor()) GetSheetActor()->MoveToEnd(item);
         }
     }
+    m_bDeclined = false;
     CCfgPropertyPage::onOK();
+    // The user's No sends nothing: the lines go back as the time slots did.
+    if (std::exchange(m_bDeclined, false)) {
+        if (m_ctx) m_ctx->RestoreFSCrossConnectionHeap();
+        return;
+    }
     COvraCore* link = cfgPageEnvironment().Link();
     if (tesk::aux::Connected() && link && m_ctx) {
         if (m_pppSupported) DropAuxLinesOfPppsNotTaken();

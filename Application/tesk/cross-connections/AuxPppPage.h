@@ -29,6 +29,7 @@ public:
     bool onApply() override;
     void onOK() override;
     void onCancel() override;
+    void OnSheetSendStopped(bool declined) override { m_bDeclined = m_bDeclined || declined; }
 
     // The clicks, as the buttons give them (also for tests).
     void OnPppButton(int point);
@@ -91,6 +92,8 @@ private:
     bool m_x = true;
     bool m_first = true;
     bool m_bNotRead = false;
+    // The user answered No to the send question on this OK.
+    bool m_bDeclined = false;
     // Whether each PPP time slot came from the node on this opening: given, never given, or kept from before.
     enum class PppRead { Given, Never, Before };
     std::array<PppRead, 3> m_pppNotRead{};

@@ -303,6 +303,7 @@ void CCfgPropertyPage::onOK() {
     if (m_pSheetActor->IsSendNeeded() && env.MainWindow() && !env.ConfirmSendToNode()) {
         m_pSheetActor->RestoreAll();
         env.InvalidateReportView();
+        querySiblings(kQuerySheetStopped, 1);
         querySiblings(kQuerySheetSent, 0);
         return;
     }
@@ -311,6 +312,7 @@ void CCfgPropertyPage::onOK() {
     if (failed) ShowFailures(*m_pSheetActor);
     env.InvalidateReportView();
     m_bDone = true;
+    if (r == RESULT_CANCELLED) querySiblings(kQuerySheetStopped, 0);
     querySiblings(kQuerySheetSent, failed ? 0 : 1);
 }
 
@@ -323,6 +325,8 @@ void CCfgPropertyPage::onCancel() {
 std::intptr_t CCfgPropertyPage::onQuerySiblings(std::uintptr_t wParam, std::intptr_t lParam) {
     if (wParam == kQueryCountUnfinished && lParam) {
         if (!m_bDone) ++*reinterpret_cast<int*>(lParam);
+    } else if (wParam == kQuerySheetStopped) {
+        OnSheetSendStopped(lParam != 0);
     } else if (wParam == kQueryClearDone) {
         m_bDone = false;
     } else if (wParam == kQuerySheetSent || wParam == kQueryItemsSent) {

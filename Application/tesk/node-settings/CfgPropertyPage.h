@@ -30,6 +30,9 @@ public:
     static constexpr std::uintptr_t kQuerySheetSent = 3;
     // A send of the sheet's items that leaves the sheet open (SendChanges) ended: each page hears it.
     static constexpr std::uintptr_t kQueryItemsSent = 4;
+    // Before kQuerySheetSent: the user stopped the sheet's send on OK, by No to the send question
+    // (lParam 1) or by the progress window's Cancel (0).
+    static constexpr std::uintptr_t kQuerySheetStopped = 5;
 
     CCfgPropertyPage(int dialogId, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor);
     ~CCfgPropertyPage() override;
@@ -56,6 +59,9 @@ public:
     // After the sheet's send on OK: taken is true when the node took every item (or, offline, the
     // model keeps them); false when the user declined the send or the node refused or failed.
     virtual void OnSheetSent(bool taken) { (void)taken; }
+    // The user stopped the sheet's send on OK: declined, the No to the send question (nothing went out);
+    // otherwise a Cancel of its progress window. OnSheetSent follows.
+    virtual void OnSheetSendStopped(bool declined) { (void)declined; }
     // Shows anew the controls the page fills from its items itself, not through a binder (a text
     // beside a value, limits from a range item, a hidden list's choice as text): what each item holds
     // now, with its mark. The base calls it, on a page that was shown, after every send of the sheet

@@ -8,7 +8,9 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <ostream>
 #include <thread>
 
 #include "CfgItems/CfgList.h"
@@ -28,9 +30,11 @@
 #include "node-settings/UnitSheets.h"
 #include "nodesim/src/InProcess.h"
 #include "ovra/Transport.h"
+#include "shell/app/RegistryInfo.h"
 #include "shell/connect/Connection.h"
 #include "shell/equipment/Composition.h"
 #include "shell/equipment/EquipmentView.h"
+#include "shell/files/NodeFileCommands.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
@@ -42,6 +46,8 @@
 using namespace auxppp;
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr unsigned kAux = 2;  // the first AUX plug-in unit of the node, SLOT1A
 
@@ -216,6 +222,35 @@ std::vector<std::string> pppWrites(sim::SimNode& node) {
         if (t.rfind(head, 0) == 0 && t.size() > head.size() + 3 && t.compare(head.size() + 1, 3, ",3,") == 0)
             out.push_back(std::to_string(t[head.size()] - '1') + ":" + t.substr(head.size() + 4));
     return out;
+}
+
+// A No to the send question sends nothing of the sheet: neither the time slots nor the AUX lines, and the
+// lines go back as the sheet found them, as the time slots do.
+TEST_F(AuxFlow, PppNoToTheSendQuestionSendsNoAuxLineEither) {
+    link.node().setValue("sim:auxfs:2", "");
+    app->GetRegistryInfo()->m_bVerifyOnSend = true;
+    std::vector<std::string> asked;
+    ui.onMessage([&](const fw::MessageRequest& m) {
+        asked.push_back(m.text);
+        return fw::IdNo;
+    });
+    ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
+                  ui.answerPopup(32234);
+                  p.OnPppButton(Ppp1);
+                  p.OnBusSlotButton(TopHop);
+                  p.OnAuxPortButton(P1Slow);
+                  p.OnBusSlotButton(TopSlow);
+                  ASSERT_EQ(p.TargetOf(P1Slow), TopSlow);
+                  s.pressButton(fw::IdOk);
+              }),
+              1);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_TRUE(pppWrites(link.node()).empty());
+    EXPECT_TRUE(sent("k:6,200,4,2,1,").empty()) << ::testing::PrintToString(link.node().received());
+    EXPECT_EQ(link.node().value("sim:auxfs:2").value_or(""), "");
+    bool dirty = true;
+    tesk::aux::CCContext()->IsDirty(dirty);
+    EXPECT_FALSE(dirty) << "the declined line stays in the model as a change";
 }
 
 // One interface joins the slot another holds: the holder's release reaches the node before the
@@ -465,6 +500,87 @@ TEST_F(AuxFlow, ANodeFileMarksAuxConnectionsNotReadAndItsSendLeavesThemAlone) {
         const std::string fast = link.node().value("sim:auxfs:1").value_or("");
         EXPECT_NE(pi.find("17;3;0"), std::string::npos) << pi;
         EXPECT_NE(fast.find("17;1;16;81"), std::string::npos) << fast;
+    }
+}
+
+// A connection the user made while the node did not give that kind cannot go into a node file saved from
+// the connected node (the file marks the kind not read): every save says which, and it stays unsent.
+class AuxSaveFlow : public AuxFlow {
+protected:
+    void SetUp() override {
+        // The file commands join the main frame when the program starts.
+        tesktest::ConnectFlow::SetUp();
+        tesk::installNodeFileCommands();
+        connectNode();
+        tesk::installAuxChannelPages();
+    }
+};
+
+TEST_F(AuxSaveFlow, ASaveNamesTheAuxChangesTheFileCannotHold) {
+    CQelAuxCCContext* context = tesk::aux::CCContext();
+    ASSERT_NE(context, nullptr);
+    const struct {
+        const char* name;
+        const char* refused;  // the read the node refuses; null: it answers
+        bool pi;              // the change: PI bit 5 to line 1, else AUX P1's fast line to bus 2
+        bool readFirst;       // the answer to Save As's read question
+        const char* named;    // in the message; null: no message of it
+    } cases[] = {
+        {"PiBitsNotReadReadDeclined", "k:6,200,5,0", true, false, "PI bit 5"},
+        {"PiBitsNotReadAgainOnTheSavesRead", "k:6,200,5,0", true, true, "PI bit 5"},
+        {"FastLinesNotRead", "k:6,200,4,1,0", false, false, "Fast line"},
+        {"PiBitsRead", nullptr, true, false, nullptr},
+    };
+    const fs::path file = fs::temp_directory_path() / ("aux_left_out_" + std::to_string(::getpid()) + ".nod");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().setValue("sim:auxpi", "17;3;0\n");
+        link.node().setValue("sim:auxfs:1", "");
+        link.node().setValue("sim:auxfs:2", "");
+        if (c.refused) link.node().injectFault(c.refused, sim::Fault::RefuseFunctional);
+        CQelProgressInfo progress;
+        context->ReadAllCCDataFromNode(app->GetCommCore(), &progress);
+        if (c.pi)
+            ASSERT_EQ(context->AddPICrossConnection(0x11, 1, 5), 0);
+        else
+            ASSERT_EQ(context->AddFSCrossConnection(0x11, 0, 2, 0x10), 0);
+        std::string said;
+        ui.onMessage([&](const fw::MessageRequest& m) {
+            said += m.text + "\n";
+            if (m.text.find("read information") != std::string::npos) return c.readFirst ? fw::IdYes : fw::IdNo;
+            return fw::IdOk;
+        });
+        tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        app->GetRegistryInfo()->m_bVerifyOnRead = true;
+        ui.answerFile(file.string());
+        EXPECT_TRUE(app->GetMainFrame()->Execute(32154));
+        EXPECT_NE(said.find("read information"), std::string::npos) << said;
+        link.node().clearFaults();
+        const bool saved = fs::exists(file);
+        fs::remove(file);
+        ASSERT_TRUE(saved);
+        if (c.named) {
+            EXPECT_NE(said.find("not in the file"), std::string::npos) << said;
+            EXPECT_NE(said.find(c.named), std::string::npos) << said;
+            EXPECT_NE(said.find("SLOT1A"), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(said.find("not in the file"), std::string::npos) << said;
+        }
+        bool dirty = false;
+        context->IsDirty(dirty);
+        EXPECT_TRUE(dirty) << "the save passed the change as sent";
+        if (c.pi) {
+            std::vector<CQelAuxPiCcItem> bit5;
+            context->GetPICrossConnections(5, bit5);
+            ASSERT_EQ(bit5.size(), 1u);
+            EXPECT_FALSE(bit5[0].Is_AddCmdSentToNode());
+            ASSERT_EQ(context->RemovePICrossConnections(0x11, 1, 5), 0);
+        } else {
+            CQelAuxFastSlowCcItem line;
+            ASSERT_GE(context->GetAuxFastLineCrossConnection(0x11, line), 0);
+            EXPECT_FALSE(line.Is_AddCmdSentToNode());
+            context->RemoveFSCrossConnections(&line);
+        }
     }
 }
 
@@ -1514,6 +1630,119 @@ TEST_F(AuxFlow, PiBitConnectionsNotReadAreSaidOnThePage) {
     }
     EXPECT_GE(failures.count(), 1);
 }
+
+// One OK of the fault settings sheet that changes a line's direction and its PI bit: the node joins a
+// PI bit only to a line it has as an output, so the direction goes first; a No to the send question
+// sends neither, and a Cancel of the settings' send stops the connections too. Lines 1 and 2 are
+// outputs on the node, 3 and 4 inputs; PI bit 1 drives line 1.
+struct DirectionAndPiBit {
+    const char* name;
+    int line;             // the line whose direction the user changes
+    bool toOutput;        // and to what
+    bool connect;         // true: PI bit 5 is joined to the line; false: the line's PI bit 1 is removed
+    sim::Fault onDirection;  // how the node answers the direction's write
+    int answer;           // to the send question; 0: not asked; IdCancel: the send's wait is cancelled
+    std::string directionAfter, piAfter;  // on the node
+    const char* listed;   // in the result window; null: none shows
+    bool unsentAfter;     // the user's connection change is still to send
+};
+
+void PrintTo(const DirectionAndPiBit& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AuxDirectionOrder : public AuxFlow, public ::testing::WithParamInterface<DirectionAndPiBit> {};
+
+TEST_P(AuxDirectionOrder, TheDirectionGoesBeforeThePiBit) {
+    const DirectionAndPiBit& c = GetParam();
+    directionsOnNode();
+    link.node().setValue("sim:auxpi", "17;3;0\n");
+    const std::string directionKey = "k:6,5," + std::to_string(c.line + 2) + ",200,1,";
+    if (c.onDirection != sim::Fault::None) link.node().injectFault(directionKey + "1,", c.onDirection);
+    const bool cancel = c.answer == fw::IdCancel;
+    app->GetRegistryInfo()->m_bVerifyOnSend = c.answer != 0 && !cancel;
+    std::vector<std::string> told;
+    ui.onMessage([&](const fw::MessageRequest& m) {
+        told.push_back(m.text);
+        return c.answer && !cancel ? c.answer : fw::IdOk;
+    });
+    // The direction's write waits on a silent node until the progress window's Cancel; time stands still.
+    bool okPressed = false;
+    tesktest::ModalWatch<CPrgsDlg> run([&](CPrgsDlg& d) {
+        if (!cancel || !okPressed) return;
+        for (int i = 0; i < 30000 && sent(directionKey + "1,").empty(); ++i) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        d.CancelButton()->click();
+    });
+    std::string listed;
+    tesktest::ModalWatch<CPrgsResultDlg> failures([&](CPrgsResultDlg& d) {
+        for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+            for (int col = 0; col < d.List()->columnCount(); ++col)
+                listed += d.List()->topLevelItem(i)->text(col).toStdString() + " | ";
+        d.endDialog(fw::IdOk);
+    });
+    const int lineEnd = 8 + c.line - 1;
+    ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                  auto* io = find<CAUXIOSPage>(s);
+                  ASSERT_TRUE(io);
+                  const auto& ids = CAUXIOSPage::Ids(c.line);
+                  io->checkButton(c.toOutput ? ids.input : ids.output, 0);
+                  io->checkButton(c.toOutput ? ids.output : ids.input, 1);
+                  io->control<QAbstractButton>(c.toOutput ? ids.output : ids.input)->click();
+                  auto* p = find<CAuxPICC>(s);
+                  ASSERT_TRUE(p);
+                  if (c.connect) {
+                      p->OnEndFocus(lineEnd, false);
+                      p->OnEndFocus(4, true);
+                      ASSERT_TRUE(p->StripModel().IsConnected(4, lineEnd));
+                  } else {
+                      p->OnEndFocus(0, false);
+                      p->OnRemoveConnection();
+                      ASSERT_FALSE(p->StripModel().IsConnected(0, lineEnd));
+                  }
+                  link.node().clearReceived();
+                  if (cancel) clock->clock().setAutoAdvance(false);
+                  okPressed = true;
+                  s.pressButton(fw::IdOk);
+              }),
+              1);
+    clock->clock().setAutoAdvance(true);
+    link.node().clearFaults();
+    EXPECT_EQ(link.node().value(directionKey + "0", static_cast<int>(kAux)), c.directionAfter);
+    EXPECT_EQ(link.node().value("sim:auxpi").value_or(""), c.piAfter);
+    EXPECT_EQ(failures.count() > 0, c.listed != nullptr) << listed;
+    if (c.listed) EXPECT_NE(listed.find(c.listed), std::string::npos) << listed;
+    if (c.answer == fw::IdNo || cancel)
+        EXPECT_TRUE(sent("k:6,200,5,1,").empty() && sent("k:6,200,5,2,").empty()) << "connections went out";
+    if (cancel)
+        EXPECT_TRUE(std::any_of(told.begin(), told.end(),
+                                [](const std::string& t) { return t.find("were not sent") != std::string::npos; }))
+            << ::testing::PrintToString(told);
+    // PI bit 5 in the model: none after the No, else the user's connection, unsent while the node lacks it.
+    std::vector<CQelAuxPiCcItem> bit5;
+    tesk::aux::CCContext()->GetPICrossConnections(5, bit5);
+    const bool kept = c.connect && c.answer != fw::IdNo;
+    ASSERT_EQ(bit5.size(), kept ? 1u : 0u);
+    if (kept) EXPECT_EQ(!bit5[0].Is_AddCmdSentToNode(), c.unsentAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AuxDirectionOrder,
+    ::testing::Values(
+        DirectionAndPiBit{"InputMadeOutputTakesItsPiBit", 3, true, true, sim::Fault::None, 0, "2",
+                          "17;3;0\n17;5;4\n", nullptr, false},
+        DirectionAndPiBit{"OutputMadeInputLosesItsPiBit", 1, false, false, sim::Fault::None, 0, "1", "", nullptr, false},
+        DirectionAndPiBit{"ARefusedDirectionLeavesThePiBitUnsentAndSaysWhy", 3, true, true,
+                          sim::Fault::RefuseFunctional, 0, "1", "17;3;0\n", "PI bit", true},
+        DirectionAndPiBit{"NoToTheSendQuestionSendsNeither", 3, true, true, sim::Fault::None, fw::IdNo, "1",
+                          "17;3;0\n", nullptr, false},
+        DirectionAndPiBit{"YesToTheSendQuestionSendsBoth", 3, true, true, sim::Fault::None, fw::IdYes, "2",
+                          "17;3;0\n17;5;4\n", nullptr, false},
+        DirectionAndPiBit{"ACancelledSendStopsThePiBitToo", 3, true, true, sim::Fault::Silence, fw::IdCancel, "1",
+                          "17;3;0\n", "IO-direction", true}),
+    [](const ::testing::TestParamInfo<DirectionAndPiBit>& i) { return std::string(i.param.name); });
 
 }  // namespace
 

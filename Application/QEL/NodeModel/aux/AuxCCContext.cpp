@@ -160,6 +160,30 @@ long CQelAuxCCContext::GetStorageData(const void*& data, unsigned& size) {
     return 0;
 }
 
+void CQelAuxCCContext::ChangesNotInFile(std::vector<std::string>& out) {
+    auto slotName = [this](std::uint8_t slot) {
+        std::string name;
+        CQelFe* fe = m_ne ? m_ne->FindFe(static_cast<BYTE>(slot)) : nullptr;
+        if (!fe || fe->GetFeSlotname(name) < 0 || name.empty()) name = base::format("slot %#x", static_cast<unsigned>(slot));
+        return name;
+    };
+    auto change = [](const CQelAuxCcItem& i) -> const char* {
+        if (!i.Is_Deleted()) return i.Is_AddCmdSentToNode() ? nullptr : "added";
+        return i.Is_AddCmdSentToNode() && !i.Is_DeleteCmdSentToNode() ? "removed" : nullptr;
+    };
+    if (PiNotRead())
+        for (const auto& [bit, i] : m_pi)
+            if (const char* what = change(i))
+                out.push_back(base::format("PI bit %d to I/O line %d of the AUX unit in %s, %s", bit,
+                                           i.GetIoLineNumber(), slotName(i.GetSlot()).c_str(), what));
+    if (FsNotRead())
+        for (const auto& [slot, i] : m_fs)
+            if (const char* what = change(i))
+                out.push_back(base::format("%s line of the AUX unit in %s to bus interface %d, %s",
+                                           i.GetLineNumber() == 0 ? "Fast" : "Slow", slotName(slot).c_str(),
+                                           i.GetBFINumber(), what));
+}
+
 void CQelAuxCCContext::DestroyPIHeap() {
     m_pi.clear();
     m_nextPiId = 0;

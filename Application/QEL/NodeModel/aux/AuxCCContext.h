@@ -117,6 +117,7 @@ public:
         if (m_piDirty) out.push_back("PI-bit cross-connections");
         if (m_fsDirty) out.push_back("AUX fast and slow line cross-connections");
     }
+    void ChangesNotInFile(std::vector<std::string>& out) override;
     void DestroyHeaps() override;
     void StandForNode() override { m_forNode = true; }
     void NotInFile() override;

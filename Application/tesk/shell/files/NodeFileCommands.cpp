@@ -1,10 +1,13 @@
 #include "shell/files/NodeFileCommands.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "CfgItems/CfgObject.h"
 #include "CfgItems/tables/FaultTraps.h"
 #include "NodeModel/NodeActors.h"
+#include "NodeModel/NodeFileIF.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "NodeModel/QelSb.h"
@@ -66,25 +69,45 @@ std::string secretEditsLeftOut(CQelNe* ne) {
     return lines;
 }
 
-// Writes the model into the file at path. A secret the user typed is not in a node file: saved,
-// the file says nothing of it, so the user is told which, rather than finding them gone on opening it.
+// The AUX cross-connection changes of a kind the connected node did not give: the file marks the kind
+// not read and holds none of them.
+std::string auxChangesLeftOut(CQelNe* ne) {
+    std::string lines;
+    CQelAuxCCContextIF* aux = ne ? ne->GetAuxCrossConnectionContext() : nullptr;
+    if (!aux) return lines;
+    std::vector<std::string> changes;
+    aux->ChangesNotInFile(changes);
+    for (const auto& c : changes) lines += c + "\n";
+    return lines;
+}
+
+// Writes the model into the file at path. A secret the user typed is not in a node file, nor an AUX
+// connection of a kind the node did not give: saved, the file says nothing of them, so the user is told
+// which, rather than finding them gone on opening it.
 bool saveUnderLock(CQel* model, CFioFileNode& file, const std::string& path, bool connected, QWidget* parent) {
-    std::string leftOut;
+    std::string secrets, aux;
     bool saved = false;
     {
         // The status poller writes radio items under the model lock; the file is written under it too.
         CQelQueryLock hold(model);
-        leftOut = secretEditsLeftOut(model ? model->GetNodePtr() : nullptr);
+        CQelNe* ne = model ? model->GetNodePtr() : nullptr;
+        secrets = secretEditsLeftOut(ne);
+        aux = auxChangesLeftOut(ne);
         saved = file.Save(path);
     }
-    if (saved && !leftOut.empty())
-        fw::interaction().message(
-            "A node file holds no passwords or community strings. These changes are not in the file:\n\n" +
-                leftOut +
-                (connected ? "\nThey stay unsent until you send them to the node."
-                           : "\nOpened again, the file holds none of them: its send leaves them as the node "
-                             "has them."),
-            fw::kOk | fw::kIconInformation, 0, parent);
+    if (!saved || (secrets.empty() && aux.empty())) return saved;
+    std::string text;
+    if (!secrets.empty())
+        text = "A node file holds no passwords or community strings. These changes are not in the file:\n\n" + secrets;
+    if (!aux.empty())
+        text += std::string(text.empty() ? "" : "\n") +
+                "The node did not give its AUX cross-connections of these kinds: the file marks them not read and "
+                "holds none. These changes are not in the file:\n\n" +
+                aux;
+    fw::interaction().message(text + (connected ? "\nThey stay unsent until you send them to the node."
+                                                : "\nOpened again, the file holds none of them: its send leaves "
+                                                  "them as the node has them."),
+                              fw::kOk | fw::kIconInformation, 0, parent);
     return saved;
 }
 }  // namespace
