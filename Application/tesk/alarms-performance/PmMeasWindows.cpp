@@ -470,12 +470,14 @@ void CPMMeasurementView::OnReselect() {
     if (runSelection(dlg) != fw::IdOk) return;
     std::vector<CPMMeasurement> chosen = dlg.GetSlots();
     // What the last read gave stays with its target, so a read that gets nothing still shows it as
-    // the read before's; a part it never asked is named as not read until a read gets it.
+    // the read before's; a part it never asked is named as not read until a read gets it. A unit
+    // replaced by another kind is another target: nothing of the old unit's is its value.
     for (CPMMeasurement& s : chosen) {
         s.latestValid = s.history15Valid = s.history24Valid = 0;
         s.latestResult = s.history15Result = s.history24Result = pm::kNotReadYet;
         for (const CPMMeasurement& old : m_slots)
-            if (m_bEverRead && old.unit == s.unit && old.sb == s.sb && old.item.id == s.item.id) {
+            if (m_bEverRead && old.unit == s.unit && old.unitType == s.unitType && old.sb == s.sb &&
+                old.item.id == s.item.id) {
                 if (old.wantLatest || old.wantLatest2) {
                     s.latest = old.latest;
                     s.latestValid = old.latestValid;
