@@ -1715,3 +1715,34 @@ TEST_F(PmWindows, AReselectedMeasurementOfAReplacedUnitShowsNoValueOfTheOldUnit)
         }
     EXPECT_TRUE(shown);
 }
+
+// Another unit replaced, the database is brought up to date by a Refresh, whose read then gets
+// nothing: the measurement read before keeps its value and time as the read before's; none is said
+// "Not readable", which would say the node could not give it.
+TEST_F(PmWindows, ARefreshAfterTheUnitsChangedKeepsTheValuesReadBeforeWhenItsReadGetsNothing) {
+    choose(202, true);
+    CPMMeasurementView* v = openMeasurements();
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->List()->topLevelItemCount(), 1);
+    const QTreeWidgetItem* before = v->List()->topLevelItem(0);
+    const std::string value = before->text(2).toStdString(), time = before->text(3).toStdString();
+    ASSERT_FALSE(time.empty()) << value;
+    auto units = link.node().units();
+    for (sim::Unit& u : units)
+        if (u.position == "17") u.typeName = "ZentriVantor";
+    link.node().setUnits(units);
+    rebuildModel();
+    core().OnEquipmentChanged();
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
+    // The database's reads are answered; the measurements' are refused.
+    link.node().injectFault("k:15,1,", sim::Fault::RefuseFunctional);
+    v->OnRefresh();
+    link.node().clearFaults();
+    bool kept = false;
+    for (QTreeWidgetItem* i : all(v->List())) {
+        EXPECT_NE(i->text(2).toStdString(), "Not readable") << i->text(1).toStdString();
+        if (i->text(1) == "Temperature") kept = i->text(2).toStdString() == value && i->text(3).toStdString() == time;
+    }
+    EXPECT_TRUE(kept) << v->ExportBytes("txt");
+    EXPECT_EQ(v->List()->topLevelItem(0)->text(0).toStdString().rfind("Not read: the last refresh failed", 0), 0u);
+}
