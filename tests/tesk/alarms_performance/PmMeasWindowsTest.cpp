@@ -59,6 +59,16 @@ protected:
         uiThread = std::this_thread::get_id();
     }
     CPMCore& core() { return *tesk::AppPmCore(); }
+    // The outdoor unit at position 17 (unit 4) becomes another kind under the same number, and the
+    // model is built again for it.
+    void replaceLastOutdoorUnit() {
+        auto units = link.node().units();
+        for (sim::Unit& u : units)
+            if (u.position == "17") u.typeName = "ZentriVantor";
+        link.node().setUnits(units);
+        rebuildModel();
+        core().OnEquipmentChanged();
+    }
     CapwFrameWnd& frame() { return *app->GetMainFrame(); }
     void settle() {
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -1681,12 +1691,7 @@ TEST_F(PmWindows, AReselectedMeasurementOfAReplacedUnitShowsNoValueOfTheOldUnit)
     const QString old = v->List()->topLevelItem(0)->text(2);
     ASSERT_FALSE(v->List()->topLevelItem(0)->text(3).isEmpty()) << old.toStdString();
 
-    auto units = link.node().units();
-    for (sim::Unit& u : units)
-        if (u.position == "17") u.typeName = "ZentriVantor";
-    link.node().setUnits(units);
-    rebuildModel();
-    core().OnEquipmentChanged();
+    replaceLastOutdoorUnit();
     ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
     bool chosen = false;
     v->runSelection = [&](CPMSelectMeasurementDlg& d) {
@@ -1727,12 +1732,7 @@ TEST_F(PmWindows, ARefreshAfterTheUnitsChangedKeepsTheValuesReadBeforeWhenItsRea
     const QTreeWidgetItem* before = v->List()->topLevelItem(0);
     const std::string value = before->text(2).toStdString(), time = before->text(3).toStdString();
     ASSERT_FALSE(time.empty()) << value;
-    auto units = link.node().units();
-    for (sim::Unit& u : units)
-        if (u.position == "17") u.typeName = "ZentriVantor";
-    link.node().setUnits(units);
-    rebuildModel();
-    core().OnEquipmentChanged();
+    replaceLastOutdoorUnit();
     ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
     // The database's reads are answered; the measurements' are refused.
     link.node().injectFault("k:15,1,", sim::Fault::RefuseFunctional);
