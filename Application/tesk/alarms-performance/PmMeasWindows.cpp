@@ -350,6 +350,8 @@ bool CPMMeasurementView::RefreshList() {
                     f.want15Min = old.want15Min;
                     f.want24h = old.want24h;
                 }
+        // The catalogue holds no values: a read that gets nothing shows the earlier read's.
+        TakeEarlierValues(fresh);
         m_slots = std::move(fresh);
         core->SetCatalog(CPMCore::kMeasurements, m_slots);
         if (m_bMonitoring) {
@@ -463,19 +465,16 @@ void CPMMeasurementView::OnRefresh() {
     Status(read ? 1 : 0, 0, 0);
 }
 
-void CPMMeasurementView::OnReselect() {
-    CPMSelectMeasurementDlg dlg(this);
-    dlg.SetSlots(m_slots);
-    dlg.SetPreset();
-    if (runSelection(dlg) != fw::IdOk) return;
-    std::vector<CPMMeasurement> chosen = dlg.GetSlots();
+void CPMMeasurementView::TakeEarlierValues(std::vector<CPMMeasurement>& chosen) const {
     // What the last read gave stays with its target, so a read that gets nothing still shows it as
-    // the read before's; a part it never asked is named as not read until a read gets it.
+    // the read before's; a part it never asked is named as not read until a read gets it. A unit
+    // replaced by another kind is another target: nothing of the old unit's is its value.
     for (CPMMeasurement& s : chosen) {
         s.latestValid = s.history15Valid = s.history24Valid = 0;
         s.latestResult = s.history15Result = s.history24Result = pm::kNotReadYet;
         for (const CPMMeasurement& old : m_slots)
-            if (m_bEverRead && old.unit == s.unit && old.sb == s.sb && old.item.id == s.item.id) {
+            if (m_bEverRead && old.unit == s.unit && old.unitType == s.unitType && old.sb == s.sb &&
+                old.item.id == s.item.id) {
                 if (old.wantLatest || old.wantLatest2) {
                     s.latest = old.latest;
                     s.latestValid = old.latestValid;
@@ -491,6 +490,15 @@ void CPMMeasurementView::OnReselect() {
                 }
             }
     }
+}
+
+void CPMMeasurementView::OnReselect() {
+    CPMSelectMeasurementDlg dlg(this);
+    dlg.SetSlots(m_slots);
+    dlg.SetPreset();
+    if (runSelection(dlg) != fw::IdOk) return;
+    std::vector<CPMMeasurement> chosen = dlg.GetSlots();
+    TakeEarlierValues(chosen);
     m_slots = std::move(chosen);
     m_unread = PmUnreadItems(m_slots, [this](const CPMMeasurement& s) { return LabelOf(s); });
     CPMCore* core = tesk::AppPmCore();

@@ -135,6 +135,9 @@ private:
     std::string LabelOf(const CPMMeasurement& slot) const;
     // The read's result (negative: the slots stay as they were).
     long ReadFromNode();
+    // The chosen targets of a new list take the last read's values of the same targets; the rest
+    // are not read yet.
+    void TakeEarlierValues(std::vector<CPMMeasurement>& chosen) const;
     // A read that got nothing: the list keeps the earlier read's rows under the not-read line, and the
     // log gets that line.
     void MarkReadFailed(long result);

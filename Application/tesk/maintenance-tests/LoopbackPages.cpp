@@ -12,6 +12,7 @@
 #include "CfgItems/CfgFactory.h"
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/LoopbackStrategies.h"
+#include "NodeModel/ProgressInfo.h"
 #include "NodeModel/QelItems.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFe.h"
@@ -190,11 +191,8 @@ void CTstLoopbackPropPage::RefreshButtons() {
     mtst::ModelLock hold(m_env.root);
     for (CTstLoopButton* b : Buttons()) {
         if (!b->m_pLoop) continue;
-        // A loop item the node did not answer is shown neither on nor off; so is one a Refresh skipped
-        // (its unit unreachable, its hop down) that no read ever gave.
-        const CCfgObject* item = b->m_pLoop->GetItem();
-        const bool skipped = unavailable.count(b) && !item->IsModified() && (!item->LastReadMs() || item->IsValueUnknown());
-        const bool read = mtst::HoldsNodeValue(item) && !skipped;
+        // A loop item the node did not answer, or that a Refresh skipped, is shown neither on nor off.
+        const bool read = mtst::HoldsNodeValue(b->m_pLoop->GetItem());
         const bool on = read && b->m_pLoop->IsActive();
         b->ShowNotRead(!read);
         // A loop set here and not yet on the node.
@@ -260,14 +258,11 @@ void CTstLoopbackPropPage::UndoUnsentLoops() {
     }
 }
 
-void CTstLoopbackPropPage::MarkRead(CTstLoopButton* button) {
-    if (!button || !button->m_pLoop || !button->m_pLoop->GetItem()) return;
-    mtst::ModelLock hold(m_env.root);
-    button->m_pLoop->GetItem()->SetAsRead();
-}
-
-void CTstLoopbackPropPage::SetUnavailable(const std::vector<CTstLoopButton*>& buttons) {
-    for (CTstLoopButton* b : buttons) MarkRead(b);
+void CTstLoopbackPropPage::SetUnavailable(const std::vector<CTstLoopButton*>& buttons, long why,
+                                          const std::string& reason) {
+    if (m_env.engine)
+        for (CTstLoopButton* b : buttons)
+            if (b->m_pLoop && b->m_pLoop->GetItem()) m_env.engine->SkipOnThisRefresh(b->m_pLoop->GetItem(), why, reason);
     std::lock_guard<std::mutex> g(m_unavailableMutex);
     m_unavailable.insert(buttons.begin(), buttons.end());
 }
@@ -397,7 +392,8 @@ int CTstLoopbackPropPage::GetFarHop() const {
     return hop < 1 ? 0 : hop;
 }
 
-bool CTstLoopbackPropPage::IsUnitReachable(unsigned unit) {
+bool CTstLoopbackPropPage::IsUnitReachable(unsigned unit, long& answer) {
+    answer = 0;
     CQelNe* ne = m_env.root ? m_env.root->GetNodePtr() : nullptr;
     if (!ne || !m_env.link || !m_pUnit) return false;
     const int type = m_pUnit->IsA();
@@ -415,17 +411,20 @@ bool CTstLoopbackPropPage::IsUnitReachable(unsigned unit) {
         item = probe.get();
     }
     std::vector<char> buffer(4096, 0);
-    return item->ReadFromNode(m_env.link, buffer.data(), 4096, unit) >= 0;
+    answer = item->ReadFromNode(m_env.link, buffer.data(), 4096, unit);
+    return answer >= 0;
 }
 
-bool CTstLoopbackPropPage::IsHopUp() {
+bool CTstLoopbackPropPage::IsHopUp(long& answer) {
+    answer = 0;
     CQelNe* ne = m_env.root ? m_env.root->GetNodePtr() : nullptr;
     auto* fem = ne ? dynamic_cast<CQelFem*>(&ne->GetFEM()) : nullptr;
     const int hop = GetFarHop();
     if (!fem || hop < 1) return false;
     bool up = false;
     mtst::ModelLock hold(m_env.root);
-    return fem->QueryHopUp(up, m_env.link, hop, nullptr) >= 0 && up;
+    answer = fem->QueryHopUp(up, m_env.link, hop, nullptr);
+    return answer >= 0 && up;
 }
 
 void CTstLoopbackPropPage::AddRadioLoops(unsigned unit, const std::string& title) {
@@ -583,8 +582,17 @@ void CTstLoopbackOUPage::UpdateAvailability() {
         std::lock_guard<std::mutex> g(m_unavailableMutex);
         m_unavailable.clear();
     }
-    if (m_pUnit && !IsUnitReachable(m_pUnit->GetFeNumber())) SetUnavailable(m_radio);
-    if (!IsHopUp()) SetUnavailable(m_tributaries);
+    // A check the node refused or left unanswered is said with the loops it left unread (a node may
+    // refuse the state of a hop that is down); a hop whose state says down is shown so on the page.
+    const auto because = [](const std::string& what, long answer) {
+        const std::string text = QelFailureText(answer);
+        return "not read: " + what + (text.empty() ? std::string() : " (" + text + ")");
+    };
+    long answer = 0;
+    if (m_pUnit && !IsUnitReachable(m_pUnit->GetFeNumber(), answer))
+        SetUnavailable(m_radio, answer, because("the unit did not answer the check before it", answer));
+    if (!IsHopUp(answer))
+        SetUnavailable(m_tributaries, answer, because("the hop is down or its state was not read", answer));
 }
 
 // ---- protected hop ----

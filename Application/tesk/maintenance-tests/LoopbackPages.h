@@ -92,7 +92,7 @@ public:
     virtual bool IsOUPage() const { return false; }
     virtual bool IsProtHopPage() const { return false; }
     virtual bool IsTormPage() const { return false; }
-    // Runs on the refresh worker: disables what cannot be reached and marks its items read.
+    // Runs on the refresh worker: disables what cannot be reached, and the refresh leaves its items.
     virtual void UpdateAvailability() {}
     // Shows (or hides) the hop status of the page's radios, from the scanned node status.
     virtual void ShowAlarmState(bool) {}
@@ -110,8 +110,6 @@ public:
     void SetLinkedButtonState(CTstLoopButton* button, bool state);
     // Loops that are on in the model but not sent yet are turned off again.
     void UndoUnsentLoops();
-    // Marks the button's loop item read so that the refresh leaves it.
-    void MarkRead(CTstLoopButton* button);
 
     std::vector<CTstLoopButton*> Buttons() const;
     const std::vector<CTstLoopButton*>& PairButtons() const { return m_pairs; }
@@ -161,11 +159,15 @@ protected:
     // both): its buttons are shown and stay disabled.
     void AddHeldElsewhereRow(const std::string& title, int group);
     void Bind(CTstLoopButton* button, CTstLoopback* loop);
-    // Reads one item of unit to see that the unit answers; runs on the refresh worker.
-    bool IsUnitReachable(unsigned unit);
-    bool IsHopUp();
-    // Buttons found unavailable by the last refresh; the UI thread applies them.
-    void SetUnavailable(const std::vector<CTstLoopButton*>& buttons);
+    // Reads one item of unit to see that the unit answers; runs on the refresh worker. answer: the
+    // node's answer to the read, 0 where nothing was asked.
+    bool IsUnitReachable(unsigned unit, long& answer);
+    // answer: the result of the hop's state read, 0 where nothing was asked.
+    bool IsHopUp(long& answer);
+    // Buttons found unavailable by the refresh under way (on its worker): it leaves their items
+    // unread; the UI thread applies them.
+    // why < 0: the check that found them out of reach failed; their items are listed with reason.
+    void SetUnavailable(const std::vector<CTstLoopButton*>& buttons, long why, const std::string& reason);
     void AddRadioLoops(unsigned unit, const std::string& title);
     void MakeFarEndTimeout();
 

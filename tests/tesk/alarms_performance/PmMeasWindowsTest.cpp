@@ -59,6 +59,16 @@ protected:
         uiThread = std::this_thread::get_id();
     }
     CPMCore& core() { return *tesk::AppPmCore(); }
+    // The outdoor unit at position 17 (unit 4) becomes another kind under the same number, and the
+    // model is built again for it.
+    void replaceLastOutdoorUnit() {
+        auto units = link.node().units();
+        for (sim::Unit& u : units)
+            if (u.position == "17") u.typeName = "ZentriVantor";
+        link.node().setUnits(units);
+        rebuildModel();
+        core().OnEquipmentChanged();
+    }
     CapwFrameWnd& frame() { return *app->GetMainFrame(); }
     void settle() {
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -1662,4 +1672,77 @@ TEST_F(PmWindows, AReselectWhoseReadGetsNothingKeepsTheValuesReadBefore) {
     EXPECT_EQ(v->ExportBytes("txt").find("Not read"), std::string::npos) << v->ExportBytes("txt");
     for (QTreeWidgetItem* i : all(v->List()))
         EXPECT_TRUE(i->text(2) == "No results ready" || !i->text(3).isEmpty()) << i->text(1).toStdString();
+}
+
+// A unit replaced by another kind keeps its number, its sub-blocks and its measurement ids. Its
+// measurement chosen again by Reselect, whose read then gets nothing, was never read from the new
+// unit: it shows "Not read", never the value the unit replaced gave.
+TEST_F(PmWindows, AReselectedMeasurementOfAReplacedUnitShowsNoValueOfTheOldUnit) {
+    constexpr int kUnit = 4;  // the outdoor unit at position 17
+    constexpr std::uint32_t kId = 202;
+    std::vector<CPMMeasurement> list;
+    core().GetCatalog(CPMCore::kMeasurements, list);
+    for (CPMMeasurement& s : list)
+        if (s.unit == kUnit && s.item.id == kId) s.wantLatest = 1;
+    core().SetCatalog(CPMCore::kMeasurements, list);
+    CPMMeasurementView* v = openMeasurements();
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->List()->topLevelItemCount(), 1);
+    const QString old = v->List()->topLevelItem(0)->text(2);
+    ASSERT_FALSE(v->List()->topLevelItem(0)->text(3).isEmpty()) << old.toStdString();
+
+    replaceLastOutdoorUnit();
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
+    bool chosen = false;
+    v->runSelection = [&](CPMSelectMeasurementDlg& d) {
+        if (!d.Init()) return int(fw::IdCancel);
+        for (QTreeWidgetItem* i : all(d.Tree())) {
+            const CPMSelectMeasurementDlg::CPMItemData& data = d.DataOf(i);
+            const CPMMeasurement& s = d.GetSlots()[static_cast<std::size_t>(data.slot)];
+            if (s.unit != kUnit || s.item.id != kId || data.kind != CPMSelectMeasurementDlg::kLatest) continue;
+            // The new unit's entry starts unchosen.
+            chosen = !checked(i);
+            d.Tree()->UpdateItemAndAncestors(i, CPMCheckedTreeCtrl::kUnchecked);
+        }
+        if (!chosen || !d.OnOK()) return int(fw::IdCancel);
+        link.node().injectFault("*", sim::Fault::Silence);
+        return int(fw::IdOk);
+    };
+    v->OnReselect();
+    link.node().clearFaults();
+    ASSERT_TRUE(chosen);
+    bool shown = false;
+    for (QTreeWidgetItem* i : all(v->List()))
+        if (i->text(1) == "Temperature") {
+            shown = true;
+            EXPECT_EQ(i->text(2).toStdString(), "Not read") << "the old unit's " << old.toStdString();
+            EXPECT_TRUE(i->text(3).isEmpty()) << i->text(3).toStdString();
+        }
+    EXPECT_TRUE(shown);
+}
+
+// Another unit replaced, the database is brought up to date by a Refresh, whose read then gets
+// nothing: the measurement read before keeps its value and time as the read before's; none is said
+// "Not readable", which would say the node could not give it.
+TEST_F(PmWindows, ARefreshAfterTheUnitsChangedKeepsTheValuesReadBeforeWhenItsReadGetsNothing) {
+    choose(202, true);
+    CPMMeasurementView* v = openMeasurements();
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->List()->topLevelItemCount(), 1);
+    const QTreeWidgetItem* before = v->List()->topLevelItem(0);
+    const std::string value = before->text(2).toStdString(), time = before->text(3).toStdString();
+    ASSERT_FALSE(time.empty()) << value;
+    replaceLastOutdoorUnit();
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
+    // The database's reads are answered; the measurements' are refused.
+    link.node().injectFault("k:15,1,", sim::Fault::RefuseFunctional);
+    v->OnRefresh();
+    link.node().clearFaults();
+    bool kept = false;
+    for (QTreeWidgetItem* i : all(v->List())) {
+        EXPECT_NE(i->text(2).toStdString(), "Not readable") << i->text(1).toStdString();
+        if (i->text(1) == "Temperature") kept = i->text(2).toStdString() == value && i->text(3).toStdString() == time;
+    }
+    EXPECT_TRUE(kept) << v->ExportBytes("txt");
+    EXPECT_EQ(v->List()->topLevelItem(0)->text(0).toStdString().rfind("Not read: the last refresh failed", 0), 0u);
 }

@@ -106,15 +106,6 @@ protected:
         return out;
     }
     // The model built again for the node's units, as Connection > Refresh does when they changed.
-    void rebuildModel() {
-        CQelNe* ne = app->GetNodePtr();
-        ASSERT_NE(ne, nullptr);
-        BYTE buffer[4096];
-        CQelNe::Records present, absent;
-        int changed = 0;
-        ASSERT_EQ(ne->ScanEQStructure(app->GetCommCore(), buffer, present, absent, changed), 0);
-        ASSERT_GE(ne->SetupNewEQStructure(app->GetCommCore(), buffer, present, absent), 0);
-    }
     QStringList targets() {
         QStringList out;
         QListWidget* list = statFrame()->TargetList();

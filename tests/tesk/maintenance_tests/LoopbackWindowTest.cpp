@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -28,6 +30,10 @@
 #include "shell/equipment/EquipmentView.h"
 #include "ovra/OvraResults.h"
 #include "shell/app/RegistryInfo.h"
+#include "shell/files/NodeFile.h"
+#include "shell/files/NodeFileCommands.h"
+#include "report/RpvCore.h"
+#include "families/Families.h"
 #include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
 #include "shell/frame/ApwDocument.h"
 #include "shell/progress/PrgsDlg.h"
@@ -301,7 +307,16 @@ TEST_F(LoopbackWindow, ARefreshSkipsTheUnreachableUnitsLoopsOnTheActivePage) {
     ASSERT_EQ(radioItem->GetFenkAttr(), 1);
     link.node().setValue("k:5,2,1,0", "3", unit);  // what a read would bring
     link.node().injectFault("k:4,1", sim::Fault::RefuseIllegal);  // the unit does not answer
-    view->OnRefresh();
+    std::vector<std::string> told;
+    {
+        tesktest::ModalWatch<CPrgsResultDlg> results(noteResultList(told));
+        view->OnRefresh();
+    }
+    // Its loops are listed as not read, with the refusal.
+    EXPECT_NE(std::find(told.begin(), told.end(),
+                        "Radio IF. loop | not read: the unit did not answer the check before it (illegal command)"),
+              told.end())
+        << ::testing::PrintToString(told);
     EXPECT_EQ(radioItem->GetFenkAttr(), 1);
     for (CTstLoopButton* b : radio->RadioButtons()) EXPECT_FALSE(b->isEnabled());
     // The other pages' loops were read.
@@ -671,8 +686,12 @@ TEST_F(DemoLoopbackWindow, FarTributariesAreLeftAloneWhileTheHopIsDown) {
     auto* item = dynamic_cast<CCfgList*>(loop->GetItem());
     const CTstCfgObject* cfg = loop->GetCfgObject();
     link.farNode(1).setValue("k:5,2," + std::to_string(cfg->m_nSb) + ",0", "2", static_cast<int>(cfg->m_nUnit));
-    link.node().injectFault("k:20,4,", sim::Fault::RefuseIllegal);  // the hop does not answer: down
-    view->OnRefresh();
+    link.node().injectFault("k:20,4,", sim::Fault::RefuseIllegal);  // the hop's state is not read
+    {
+        tesktest::ModalWatch<CPrgsResultDlg> results([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        view->OnRefresh();
+        EXPECT_EQ(results.count(), 1);
+    }
     EXPECT_EQ(item->GetFenkAttr(), 1);
     for (CTstLoopButton* b : radio->TributaryButtons()) EXPECT_FALSE(b->isEnabled());
     // Skipped, never read: the loop the node holds on shows neither on nor off.
@@ -685,6 +704,115 @@ TEST_F(DemoLoopbackWindow, FarTributariesAreLeftAloneWhileTheHopIsDown) {
     EXPECT_TRUE(radio->TributaryButtons()[0]->isChecked());
     EXPECT_FALSE(radio->TributaryButtons()[0]->IsShownNotRead());
 }
+
+// A Refresh skips the loops it cannot reach: the far tributaries behind a hop that is down, the radio
+// loops of a unit that does not answer. A skipped loop that no read ever gave is no value of the
+// node's to anything that reads the model: the report says not read, a node file holds no value for
+// it, and the window shows it neither on nor off. A check the node refused is said, with the loops it
+// left unread.
+struct SkippedLoopCase {
+    const char* name;
+    const char* refused;  // what the node refuses so that the Refresh skips the loops ("": nothing)
+    bool far;             // the page's far tributaries, else its radio loops
+    const char* told;     // the reason the result list gives each loop; null: no list
+};
+
+class SkippedLoops : public DemoLoopbackWindow, public ::testing::WithParamInterface<SkippedLoopCase> {
+protected:
+    void SetUp() override {
+        DemoLoopbackWindow::SetUp();
+        tesk::installNodeFileCommands();
+    }
+    void TearDown() override {
+        std::filesystem::remove(file);
+        DemoLoopbackWindow::TearDown();
+    }
+    // The item as a node file saved now holds it: its value, or none.
+    std::optional<std::string> Saved(const CTstCfgObject& loop, unsigned fe) {
+        ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdNo); });
+        ui.answerFile(file);
+        EXPECT_TRUE(frame().Execute(32154));
+        CQel opened;
+        QelInstallNodeFamilies(opened);
+        CFioFileNode reader(&opened);
+        CCfgObject* item = reader.Open(file) && opened.GetNodePtr()
+                               ? opened.GetNodePtr()->SeekCfgObject(fe, loop.m_pItem->GetGUID(),
+                                                                    mtst::Param(loop.m_nSb), CFG_NO_PARAM)
+                               : nullptr;
+        if (!item) {
+            ADD_FAILURE() << "the saved file does not hold the loop";
+            return std::nullopt;
+        }
+        if (item->IsValueUnknown()) return std::nullopt;
+        std::string value;
+        item->GetValueAsString(value);
+        return value;
+    }
+    std::string file = (std::filesystem::temp_directory_path() /
+                        ("skipped_loop_" + std::to_string(::getpid()) + ".nod"))
+                           .string();
+};
+
+TEST_P(SkippedLoops, AreNoValueOfTheNodesForTheReportANodeFileOrTheWindow) {
+    const SkippedLoopCase& c = GetParam();
+    ASSERT_TRUE(connectDemo());
+    stopStatusPolling();
+    app->GetRegistryInfo()->m_bVerifyOnRead = false;
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    view->SetScanInterval(-1);  // only the refresh reads
+    view->SetActivePage(1);
+    auto* radio = dynamic_cast<CTstLoopbackOUPage*>(view->Pages()[1]);
+    ASSERT_NE(radio, nullptr);
+    const std::vector<CTstLoopButton*>& buttons = c.far ? radio->TributaryButtons() : radio->RadioButtons();
+    ASSERT_FALSE(buttons.empty());
+    CTstLoopButton* button = buttons[0];
+    ASSERT_NE(button->m_pLoop, nullptr);
+    const CTstCfgObject loop = *button->m_pLoop->GetCfgObject();
+    ASSERT_EQ(loop.m_pItem->IsFarEndCommand(), c.far);
+    if (*c.refused)
+        link.node().injectFault(c.refused, sim::Fault::RefuseIllegal);
+    else
+        link.node().setValue("hop.1.down", "1");
+    std::vector<std::string> told;
+    {
+        tesktest::ModalWatch<CPrgsResultDlg> results(noteResultList(told));
+        view->OnRefresh();
+    }
+    link.node().clearFaults();
+    link.node().setValue("hop.1.down", "0");
+    if (c.told)
+        EXPECT_NE(std::find(told.begin(), told.end(), button->m_pLoop->GetItem()->GetName() + " | " + c.told), told.end())
+            << ::testing::PrintToString(told);
+    else
+        EXPECT_TRUE(told.empty()) << ::testing::PrintToString(told);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(button->IsShownNotRead());
+    {
+        mtst::ModelLock hold(app->GetModel());
+        EXPECT_FALSE(mtst::HoldsNodeValue(loop.m_pItem));
+        CRPVCoreItem reported(nullptr, static_cast<long>(reinterpret_cast<std::intptr_t>(loop.m_pItem)));
+        reported.m_bNodeValues = true;
+        std::string value;
+        reported.GetValue(value);
+        EXPECT_EQ(value, kRpvNotRead);
+    }
+    // The file holds the near node's own units.
+    if (!c.far) EXPECT_EQ(Saved(loop, radio->Unit()->GetFeNumber()), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, SkippedLoops,
+                         ::testing::Values(SkippedLoopCase{"HopStateRefused", "k:20,4,", true,
+                                                           "not read: the hop is down or its state was not read "
+                                                           "(illegal command)"},
+                                           // The node refuses the state of a hop that is down.
+                                           SkippedLoopCase{"HopDown", "", true,
+                                                           "not read: the hop is down or its state was not read "
+                                                           "(functional error)"},
+                                           SkippedLoopCase{"UnitNotAnswering", "k:4,1", false,
+                                                           "not read: the unit did not answer the check before it "
+                                                           "(illegal command)"}),
+                         [](const ::testing::TestParamInfo<SkippedLoopCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 

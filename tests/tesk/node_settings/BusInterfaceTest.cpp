@@ -401,20 +401,10 @@ void removeUnit(sim::SimNode& node, const std::string& position) {
 // A rebuild of the model for changed units builds every plug-in anew: without the node's
 // protection the fourth Tarvex is left out, not offered, until a read gives it.
 TEST_F(FourthTarvexFlow, IsLeftOutByARebuildThatDidNotReadTheProtection) {
-    // The model rebuilt for the node's units, as Connection > Refresh does when they changed.
-    const auto rebuild = [this] {
-        CQelNe* ne = app->GetNodePtr();
-        ASSERT_NE(ne, nullptr);
-        BYTE buffer[4096];
-        CQelNe::Records present, absent;
-        int changed = 0;
-        ASSERT_EQ(ne->ScanEQStructure(app->GetCommCore(), buffer, present, absent, changed), 0);
-        ASSERT_GE(ne->SetupNewEQStructure(app->GetCommCore(), buffer, present, absent), 0);
-    };
     ASSERT_NE(app->GetNodePtr()->FindSb(4, 4), nullptr);
     removeUnit(link.node(), "17");
     link.node().injectFault("k:6,5,72,200,2,0", sim::Fault::RefuseFunctional);
-    rebuild();
+    rebuildModel();
     CQelNe* ne = app->GetNodePtr();
     ASSERT_NE(ne, nullptr);
     ASSERT_EQ(ne->FindFe(10u), nullptr) << "not rebuilt";
@@ -433,7 +423,7 @@ TEST_F(FourthTarvexFlow, IsLeftOutByARebuildThatDidNotReadTheProtection) {
         s.pressButton(fw::IdCancel);
     });
     link.node().clearFaults();
-    rebuild();
+    rebuildModel();
     ne = app->GetNodePtr();
     ASSERT_NE(ne, nullptr);
     EXPECT_NE(ne->FindSb(4, 4), nullptr);

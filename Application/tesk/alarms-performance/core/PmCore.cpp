@@ -247,6 +247,7 @@ void CPMCore::AddToCatalog(int unit, int sb, const std::uint8_t* record) {
     slot.item.id = id;
     m_db.GetItemInfo(unit, sb, slot.item);
     slot.unit = unit;
+    m_db.GetFeType(unit, slot.unitType);
     slot.sb = static_cast<std::uint8_t>(sb);
     ++c->count;
 }

@@ -29,6 +29,9 @@ struct PmItemDesc {
 // One selectable item of one SB of one unit, with what the windows want read and what was read.
 struct CPMMeasurement {
     int unit = 0;
+    // The unit's type when the entry was made: a unit replaced by another kind under the same number
+    // has entries of its own, whose values are none of the old unit's.
+    std::uint32_t unitType = 0;
     std::uint8_t sb = 0;
     std::uint8_t wantLatest = 0;
     std::uint8_t want15Min = 0;

@@ -4,6 +4,13 @@
 #include "TstModel.h"
 #include "base/Clock.h"
 
+namespace {
+
+// A far-end item's failure is named after the far end, not after a near unit of its number.
+constexpr unsigned kFarEndUnit = 126;
+
+}  // namespace
+
 CTstCore::CTstCore() : m_buffer(kBufferSize, 0) {}
 
 CTstCore::~CTstCore() = default;
@@ -81,12 +88,34 @@ long CTstCore::ActRefresh(CQelProgressInfo& progress) {
     return Run(progress, false);
 }
 
+void CTstCore::TakeResult(const CTstCoreCfgObject& e, long r, bool send) {
+    if (r >= 0) {
+        e.m_pItem->Save();
+        // A write the node confirmed is the node's value: its control shows it as read.
+        if (send) e.m_pItem->SetAsRead();
+        return;
+    }
+    // A refused write leaves the node's value; one whose answer never came may have reached the node,
+    // and one the Cancel kept back never did: both stay marked for sending. A failed read marks the
+    // item not read and keeps no older value as the node's.
+    if (!send)
+        mtst::TakeRead(e.m_pItem, r);
+    else if (!QelIsUnconfirmedWrite(r) && !QelIsNotSent(r))
+        e.m_pItem->Restore();
+    // The node's reason goes with the failure, taken before a scan of the item can clear it.
+    if (send)
+        AddToFailureListAsSendError(e.m_pItem, r, e.m_nUnit, mtst::Param(e.m_nSb), mtst::Param(e.m_nFault));
+    else
+        AddToFailureListAsReadError(e.m_pItem, r, e.m_nUnit, mtst::Param(e.m_nSb), mtst::Param(e.m_nFault));
+}
+
 long CTstCore::Run(CQelProgressInfo& progress, bool send) {
     m_bFailed = false;
     m_lLastFailure = 0;
     const int count = GetCount();
     progress.SetActionString(send ? "Sending attributes to the node..." : "Refreshing attributes from the node...",
                              count);
+    m_skipped.clear();
     if (!send && m_onRefreshStart) m_onRefreshStart();
     bool visited = false;
     for (int i = 0; i < count && progress.GetContinueFlag(); ++i) {
@@ -102,29 +131,20 @@ long CTstCore::Run(CQelProgressInfo& progress, bool send) {
             if (!hold.Held()) break;
             // A read never goes over an edit the node has not confirmed: it stays shown and to send.
             if (send ? !e.m_pItem->IsModified() : e.m_pItem->IsReadAlready() || e.m_pItem->IsModified()) continue;
-            r = send ? e.m_pItem->WriteIntoNode(m_pLink, m_buffer.data(), kBufferSize, e.m_nUnit,
-                                                mtst::Param(e.m_nSb), mtst::Param(e.m_nFault))
-                     : e.m_pItem->ReadFromNode(m_pLink, m_buffer.data(), kBufferSize, e.m_nUnit,
-                                               mtst::Param(e.m_nSb), mtst::Param(e.m_nFault));
-            if (r < 0) {
-                // A refused write leaves the node's value; one whose answer never came may have
-                // reached the node, and one the Cancel kept back never did: both stay marked for
-                // sending. A failed read marks the item not read and keeps no older value as the node's.
-                if (!send)
-                    mtst::TakeRead(e.m_pItem, r);
-                else if (!QelIsUnconfirmedWrite(r) && !QelIsNotSent(r))
-                    e.m_pItem->Restore();
-                // The node's reason goes with the failure, taken before a scan of the item can clear it.
-                if (send)
-                    AddToFailureListAsSendError(e.m_pItem, r, e.m_nUnit, mtst::Param(e.m_nSb),
-                                                mtst::Param(e.m_nFault));
-                else
-                    AddToFailureListAsReadError(e.m_pItem, r, e.m_nUnit, mtst::Param(e.m_nSb),
-                                                mtst::Param(e.m_nFault));
+            if (const auto skip = send ? m_skipped.end() : m_skipped.find(e.m_pItem); skip != m_skipped.end()) {
+                // Out of reach: not read, and listed where finding that out failed.
+                if (skip->second.why >= 0) continue;
+                r = skip->second.why;
+                AddToFailureList(e.m_pItem->GetName(),
+                                 QelItemCommandText(e.m_pItem, false, static_cast<int>(e.m_nUnit), e.m_nSb, e.m_nFault),
+                                 r, e.m_pItem->IsFarEndCommand() ? kFarEndUnit : e.m_nUnit, mtst::Param(e.m_nSb),
+                                 mtst::Param(e.m_nFault), skip->second.reason);
             } else {
-                e.m_pItem->Save();
-                // A write the node confirmed is the node's value: its control shows it as read.
-                if (send) e.m_pItem->SetAsRead();
+                r = send ? e.m_pItem->WriteIntoNode(m_pLink, m_buffer.data(), kBufferSize, e.m_nUnit,
+                                                    mtst::Param(e.m_nSb), mtst::Param(e.m_nFault))
+                         : e.m_pItem->ReadFromNode(m_pLink, m_buffer.data(), kBufferSize, e.m_nUnit,
+                                                   mtst::Param(e.m_nSb), mtst::Param(e.m_nFault));
+                TakeResult(e, r, send);
             }
         }
         if (r < 0) {

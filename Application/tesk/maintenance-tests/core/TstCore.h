@@ -2,8 +2,10 @@
 // ones the window marks for reading, under the progress runner's worker.
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "NodeModel/ProgressInfo.h"
@@ -44,6 +46,13 @@ public:
     // Runs on the worker at the end of every send, after the last write and before the end is
     // posted (model lock free).
     void SetSendEndHandler(std::function<void()> handler) { m_onSendEnd = std::move(handler); }
+    // Called by the refresh-start handler, on the worker: the refresh under way leaves the item alone
+    // (its unit does not answer, its hop is down). It is neither read nor marked read: what the node
+    // holds there is not known. why < 0: the read that found it out of reach failed (why), and the
+    // item is listed as not read, with reason.
+    void SkipOnThisRefresh(const CCfgObject* item, long why = 0, std::string reason = {}) {
+        m_skipped[item] = Skip{why, std::move(reason)};
+    }
 
     // position 1: at the head, else at the tail.
     long AddCfgObject(unsigned unit, unsigned guid, int sb, int fault, int position);
@@ -65,6 +74,8 @@ public:
 
 private:
     long Run(CQelProgressInfo& progress, bool send);
+    // After an item's write or read (model lock held): keeps what the node answered, or lists the failure.
+    void TakeResult(const CTstCoreCfgObject& e, long r, bool send);
     void Notify(bool visited);
 
     CQel* m_pRoot = nullptr;
@@ -77,4 +88,9 @@ private:
     std::shared_ptr<base::MessageTarget> m_window;
     std::function<void()> m_onRefreshStart;
     std::function<void()> m_onSendEnd;
+    struct Skip {
+        long why;
+        std::string reason;
+    };
+    std::map<const CCfgObject*, Skip> m_skipped;  // this refresh's; touched on the worker alone
 };
