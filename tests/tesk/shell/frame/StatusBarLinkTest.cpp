@@ -212,3 +212,55 @@ INSTANTIATE_TEST_SUITE_P(Far, StatusBarFarNode,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The connected node answers a status read with a refusal: the link is fine, so the bar does not say it
+// is lost; it says what the node refused and why, beside the amber lamp, and Connected once the node
+// gives its status again.
+struct NearRefusal {
+    const char* name;
+    const char* profile;
+    const char* command;  // a read of the status round
+    sim::Fault fault;
+    const char* reason;
+};
+
+void PrintTo(const NearRefusal& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class StatusBarNearRefusal : public StatusBarLinkBase, public ::testing::WithParamInterface<NearRefusal> {
+protected:
+    StatusBarNearRefusal() : StatusBarLinkBase(GetParam().profile) {}
+};
+
+TEST_P(StatusBarNearRefusal, SaysTheNodeRefusedItsStatusAndNotTheLinkLost) {
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->m_nEqViewRefresh = 10;
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_TRUE(until(connected)) << history();
+    link.node().injectFault(GetParam().command, GetParam().fault);
+    const std::size_t from = seen.size();
+    const std::string refusedText = std::string(" - the node refused to give its status (") + GetParam().reason + ")";
+    ASSERT_TRUE(until([&](const Shown& s) { return s.text.find(refusedText) != std::string::npos; })) << history();
+    EXPECT_EQ(shown().icon, 2) << history();
+    EXPECT_EQ(shown().text.rfind("Connected to ", 0), 0u) << history();
+    // A title refresh says the same.
+    app->GetMainFrame()->OnUpdateFrameTitle();
+    EXPECT_NE(shown().text.find(refusedText), std::string::npos) << history();
+    link.node().clearFaults();
+    EXPECT_TRUE(until(connected)) << history();
+    for (std::size_t i = from; i < seen.size(); ++i) EXPECT_NE(seen[i].text, kLost) << history();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Near, StatusBarNearRefusal,
+    ::testing::Values(
+        NearRefusal{"BusStatusFunctional", "pelta_single", "k:7,200,1", sim::Fault::RefuseFunctional, "functional error"},
+        NearRefusal{"RadioStatusIllegal", "pelta_single", "k:6,5,1,100,2,1,0", sim::Fault::RefuseIllegal, "illegal command"},
+        NearRefusal{"TarvexStatusIllegal", "pelta_single", "k:7,200,1,2", sim::Fault::RefuseIllegal, "illegal command"},
+        NearRefusal{"TreskBusStatus", "tresk_single", "k:7,200,1", sim::Fault::RefuseFunctional, "functional error"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
