@@ -636,8 +636,10 @@ bool CEqvView::SendKeepAlive() {
     const BYTE command[2] = {'0', 0};
     COvraFenkCSError error;
     const base::Result r = link->SendDatalinkCmd(0, command, 2, reply.data(), &length, &error);
-    // The status bar says whether the node answers; a keep-alive cut by a cancel says nothing of it.
-    if (!ovra::wasCancelled(r) && !ovra::CancelScope::Cancelled()) eqvEnvironment().PostLinkState(r >= 0 ? 1 : 2);
+    // The status bar says whether the node answers; a keep-alive cut by a cancel says nothing of it. An
+    // answer says nothing of the far nodes or of the node's status either: what the last status round
+    // found of them stays shown (3).
+    if (!ovra::wasCancelled(r) && !ovra::CancelScope::Cancelled()) eqvEnvironment().PostLinkState(r >= 0 ? 3 : 2);
     return r >= 0;
 }
 

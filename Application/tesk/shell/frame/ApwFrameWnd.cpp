@@ -278,6 +278,9 @@ bool CapwFrameWnd::LoadFrame(unsigned menuResource) {
             m_nFarSilent = state == 1 ? static_cast<unsigned>((l >> 4) & 0xFF) : 0u;
             m_nNearRefused = state == 1 ? static_cast<long>((l >> 12) & 0x0F) : 0;
             m_app.SetLinkState(static_cast<int>(state));
+        } else if (state == 3) {
+            // The link answers; the last status round's findings stand until the next round.
+            m_app.SetLinkState(1);
         }
         return 0;
     });
