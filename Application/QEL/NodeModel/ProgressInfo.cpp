@@ -16,6 +16,13 @@ std::string QelRefusalText(long r) {
     return {};
 }
 
+long QelRefusalResult(long r) {
+    if (r < 0) return r;
+    long result = r;
+    CCfgObject::CFG_FENKCOMMAND_FAILED(result);
+    return result;
+}
+
 std::string QelFailureText(long r) {
     if (std::string refusal = QelRefusalText(r); !refusal.empty()) return refusal;
     if (r == ovra::kTimeout) return "no answer in time";

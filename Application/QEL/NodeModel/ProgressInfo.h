@@ -111,6 +111,8 @@ inline bool QelIsNotSent(long r) {
 // carries no text of its own, and a write that keeps no error record (text and command-only items) or a
 // record copied from an item must still show why the node said no.
 std::string QelRefusalText(long r);
+// A node's refusal as a failure result (the link reports '?', '!', '#' and busy with success codes).
+long QelRefusalResult(long r);
 // Why a command failed, for a failure that keeps no error record of its own: a refusal's text, or what
 // the link met (no answer in time, the link lost, a Cancel); empty for any other code.
 std::string QelFailureText(long r);

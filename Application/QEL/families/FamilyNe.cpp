@@ -5,6 +5,7 @@
 #include <new>
 
 #include "CfgItems/CfgList.h"
+#include "CfgItems/CfgObject.h"
 #include "NodeModel/ProgressInfo.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/VersionDB.h"
@@ -229,10 +230,10 @@ long CQelFamilyNe::ScanStatusOnlyNE(bool& changed, COvraCore* link, CQelProgress
     int received = qelunits::kBufferSize;
     const long r = link->SendMenuCommand(static_cast<int>(m_feNumber), buffer, length, buffer, &received, 1,
                                          -1, -1, -1, -1, nullptr, "");
-    // A refusal keeps its own code, so the failure says the node's reason.
+    // A refusal keeps its own code, so the failure and the scan's result say the node's reason.
     if (r < 0 || !QelRefusalText(r).empty()) {
         record(r);
-        return QEL_E_INVALID_DATA;
+        return QelRefusalText(r).empty() ? QEL_E_INVALID_DATA : QelRefusalResult(r);
     }
     int state[3];
     const long decoded = DecodeProtectionState(buffer, received, state);

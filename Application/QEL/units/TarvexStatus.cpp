@@ -40,11 +40,11 @@ long CQelTarvexStatus::ScanStatus(CQelSb& sb, bool& changed, COvraCore* link, CQ
     int received = kBuffer;
     const long r = link->SendMenuCommand(static_cast<int>(fe), buffer, length, buffer, &received, 1, -1, -1,
                                          -1, -1, nullptr, "");
-    // A refusal keeps its own code, so the failure says the node's reason.
+    // A refusal keeps its own code, so the failure and the scan's result say the node's reason.
     if (r < 0 || !QelRefusalText(r).empty()) {
         record(r);
         m_readFailed = true;
-        return QEL_E_HOP_STATUS_COMMAND;
+        return QelRefusalText(r).empty() ? QEL_E_HOP_STATUS_COMMAND : QelRefusalResult(r);
     }
     int status[6];
     const long decoded = DecodeReply(buffer, received, status);

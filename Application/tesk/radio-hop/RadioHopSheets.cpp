@@ -1,5 +1,6 @@
 #include "radio-hop/RadioHopSheets.h"
 
+#include "NodeModel/ProgressInfo.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "families/FamilyNe.h"
@@ -60,6 +61,10 @@ bool SheetReadFailed(long r, const std::string& what) {
     QWidget* parent = cfgPageEnvironment().MainWindow();
     if (r == RESULT_CANCELLED)
         TellReadCancelled(what, parent);
+    else if (const std::string refusal = QelRefusalText(r); !refusal.empty())
+        // The node answered: its reason, not a node to check.
+        fw::interaction().message(QelWithRefusal(what + " could not be read.", refusal), fw::kOk | fw::kIconError, 0,
+                                  parent);
     else
         fw::interaction().message("The node does not answer. " + what + " could not be read.", fw::kOk | fw::kIconError,
                                   0, parent);

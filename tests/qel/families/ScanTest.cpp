@@ -241,7 +241,7 @@ TEST(NodeStatusScan, ARefusedStatusReadKeepsTheNodesReason) {
             ASSERT_NE(indoor, nullptr);
             auto* sb = dynamic_cast<CQelTarvexSbIF*>(indoor->FindSb(2));
             ASSERT_NE(sb, nullptr);
-            EXPECT_EQ(sb->ScanStatus(changed, &w.link.core(), sink, buffer.data()), QEL_E_HOP_STATUS_COMMAND);
+            EXPECT_EQ(QelRefusalText(sb->ScanStatus(changed, &w.link.core(), sink, buffer.data())), c.reason);
         }
         ASSERT_EQ(actor.GetCountOfFailedItems(), 1);
         EXPECT_EQ(QelFailureText(actor.GetFailureList().front()->GetErrorCode()), c.reason);

@@ -801,4 +801,33 @@ INSTANTIATE_TEST_SUITE_P(Reads, SingleHopUnreadPower,
                          ::testing::Values(UnreadHopPower{"Near", false}, UnreadHopPower{"Far", true}),
                          [](const ::testing::TestParamInfo<UnreadHopPower>& i) { return std::string(i.param.name); });
 
+// A read the radio's pages depend on that the node refuses opens no sheet, and the user hears the
+// node's reason, not that the node does not answer.
+TEST_F(RadioSheetFlow, ARefusedReadBeforeTheSheetSaysTheNodesReason) {
+    const struct {
+        const char* command;
+        sim::Fault fault;
+        const char* said;
+    } rows[] = {
+        {"k:6,5,72,200,3", sim::Fault::RefuseFunctional,
+         "The radio's protection method could not be read.\nThe node refused it: functional error."},
+        {"k:7,200,1", sim::Fault::RefuseIllegal,
+         "The node's status could not be read.\nThe node refused it: illegal command."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.command);
+        link.node().injectFault(row.command, row.fault);
+        std::vector<std::string> said;
+        ui.onMessage([&said](const fw::MessageRequest& r) {
+            said.push_back(r.text);
+            return int(fw::IdOk);
+        });
+        tesktest::ModalWatch<CCfgPropertySheet> watch([](CCfgPropertySheet& s) { s.pressButton(fw::IdCancel); });
+        OpenUnitSheet(kRadio, 0);
+        EXPECT_EQ(watch.count(), 0);
+        EXPECT_EQ(said, std::vector<std::string>{row.said});
+        link.node().clearFaults();
+    }
+}
+
 }  // namespace

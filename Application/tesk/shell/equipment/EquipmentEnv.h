@@ -31,8 +31,10 @@ public:
     virtual int ConnectionState();
     virtual CRegistryInfo* Settings();
     virtual CapwFrameWnd* MainFrame();
-    // "StatusBarConUpdate" to the main window: 1 link fine, 2 link lost; above the low four bits, one
-    // bit per hop (bit 0 hop 1) whose far node did not answer while the near node did.
+    // "StatusBarConUpdate" to the main window: 1 link fine, 2 link lost, 3 the link answers (what the
+    // last status round found stands); with 1, bits 4 to 11 one per hop (bit 4 hop 1) whose far node did
+    // not answer while the near node did, bits 12 to 15 the refusal of the node's own status
+    // (CapwFrameWnd::StatusRefusalKind).
     virtual void PostLinkState(long lParam);
     // The fault-management core reads the units' fault status (kept alive meanwhile).
     virtual void ReadFaultStatus();

@@ -598,13 +598,18 @@ bool CEqvView::RefreshStatus() {
         const long r = ne->ScanStatus(changed, link, sink, nullptr);
         // A read given up for a thread that waits for the model lock says nothing of the link.
         if (ovra::CancelScope::Cancelled()) return false;
-        // Far nodes that failed behind a near node that answered all its own reads: the link is fine,
-        // and the bar names the hops instead.
+        // Far nodes that failed, or a status the near node refused, while the near node answered: the
+        // link is fine, and the bar names the hops or the node's reason instead.
         long farHops = 0;
-        if (r < 0 && ne->LastNearScanResult() >= 0 && !link->IsLinkLost() && link->GetThreadNearNodeTimeouts() == 0)
-            for (int hop : ne->GetFEM().ScanFailedHops())
-                if (hop >= 1 && hop <= 8) farHops |= 1L << (hop - 1);
-        env.PostLinkState(r == 0 || farHops ? 1 | (farHops << 4) : 2);
+        long refused = 0;
+        if (r < 0 && !link->IsLinkLost() && link->GetThreadNearNodeTimeouts() == 0) {
+            const long nearResult = ne->LastNearScanResult();
+            refused = nearResult < 0 ? CapwFrameWnd::StatusRefusalKind(nearResult) : 0;
+            if (nearResult >= 0 || refused)
+                for (int hop : ne->GetFEM().ScanFailedHops())
+                    if (hop >= 1 && hop <= 8) farHops |= 1L << (hop - 1);
+        }
+        env.PostLinkState(r == 0 || farHops || refused ? 1 | (farHops << 4) | (refused << 12) : 2);
         env.ReadFaultStatus();
     }
     // The poller notes the time itself: m_pPoller belongs to the UI thread, which may be resetting it.
@@ -631,8 +636,10 @@ bool CEqvView::SendKeepAlive() {
     const BYTE command[2] = {'0', 0};
     COvraFenkCSError error;
     const base::Result r = link->SendDatalinkCmd(0, command, 2, reply.data(), &length, &error);
-    // The status bar says whether the node answers; a keep-alive cut by a cancel says nothing of it.
-    if (!ovra::wasCancelled(r) && !ovra::CancelScope::Cancelled()) eqvEnvironment().PostLinkState(r >= 0 ? 1 : 2);
+    // The status bar says whether the node answers; a keep-alive cut by a cancel says nothing of it. An
+    // answer says nothing of the far nodes or of the node's status either: what the last status round
+    // found of them stays shown (3).
+    if (!ovra::wasCancelled(r) && !ovra::CancelScope::Cancelled()) eqvEnvironment().PostLinkState(r >= 0 ? 3 : 2);
     return r >= 0;
 }
 

@@ -14,12 +14,14 @@
 #include <QToolBar>
 #include <QVariant>
 #include <algorithm>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "CfgItems/CfgDefinitions.h"
 #include "NodeModel/NodeActors.h"
+#include "NodeModel/ProgressInfo.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "ovra/OvraCore.h"
@@ -273,8 +275,12 @@ bool CapwFrameWnd::LoadFrame(unsigned menuResource) {
         // The application keeps the state: every window that shows node status asks it.
         const long state = l & 0x0F;
         if (state == 1 || state == 2) {
-            m_nFarSilent = state == 1 ? static_cast<unsigned>(l >> 4) : 0u;
+            m_nFarSilent = state == 1 ? static_cast<unsigned>((l >> 4) & 0xFF) : 0u;
+            m_nNearRefused = state == 1 ? static_cast<long>((l >> 12) & 0x0F) : 0;
             m_app.SetLinkState(static_cast<int>(state));
+        } else if (state == 3) {
+            // The link answers; the last status round's findings stand until the next round.
+            m_app.SetLinkState(1);
         }
         return 0;
     });
@@ -587,6 +593,18 @@ int CapwFrameWnd::LinkAnswer() const {
     return core->GetNearNodeTimeouts() > 0 ? 1 : 0;
 }
 
+namespace {
+// The node's reasons a status report can carry, by StatusRefusalKind.
+const char* const kStatusRefusals[] = {"illegal command", "missing rights", "functional error", "the node is busy"};
+}  // namespace
+
+long CapwFrameWnd::StatusRefusalKind(long r) {
+    const std::string why = QelRefusalText(r);
+    for (long i = 0; i < static_cast<long>(std::size(kStatusRefusals)); ++i)
+        if (why == kStatusRefusals[i]) return i + 1;
+    return 0;
+}
+
 std::string CapwFrameWnd::FarSilentText(unsigned hops) {
     std::vector<int> listed;
     for (int hop = 1; hop <= 8; ++hop)
@@ -650,11 +668,15 @@ void CapwFrameWnd::UpdateConnectionStatusText() {
         text += " - the link is lost";
     else if (m_nLinkAnswer == 1)
         text += " - the node does not answer";
-    else if (m_nFarSilent)
+    else {
+        if (m_nNearRefused >= 1 && m_nNearRefused <= static_cast<long>(std::size(kStatusRefusals)))
+            text += std::string(" - the node refused to give its status (") + kStatusRefusals[m_nNearRefused - 1] + ")";
         text += FarSilentText(m_nFarSilent);
+    }
     m_pStatusBar->SetConnectionText(text);
     // The lamp says what the text says: green only while the node and its far nodes answer.
-    m_pStatusBar->SetConnectionIcon(m_nLinkAnswer == 0 && !m_nFarSilent ? 0 : (m_nLinkAnswer == 2 ? 1 : 2));
+    const bool allAnswered = m_nLinkAnswer == 0 && !m_nFarSilent && !m_nNearRefused;
+    m_pStatusBar->SetConnectionIcon(allAnswered ? 0 : (m_nLinkAnswer == 2 ? 1 : 2));
 }
 
 bool CapwFrameWnd::Confirm(const CRegistryInfo* settings, bool CRegistryInfo::*setting, unsigned question) {

@@ -76,6 +76,9 @@ public:
     int LinkAnswer() const;
     // " - the far node behind hop 2 does not answer" for the hops' bits (bit 0 hop 1).
     static std::string FarSilentText(unsigned hops);
+    // A status read the connected node refused, as the link-state report carries it: 0 when r is no
+    // refusal, else 1 to 4 (illegal command, missing rights, functional error, busy).
+    static long StatusRefusalKind(long r);
 
     // Verification prompts: true when their setting is off, else the user's Yes.
     bool ConfirmSendToNode() const;
@@ -185,6 +188,7 @@ private:
     bool m_bSendingNodeFile = false;  // the open node file is being sent to a node
     int m_nLinkAnswer = 0;            // shown in the connection text: 0 answers, 1 no answer, 2 link lost
     unsigned m_nFarSilent = 0;        // hops (bit 0 hop 1) whose far node the last status scan did not read
+    long m_nNearRefused = 0;          // the refusal of the last status scan's own reads (StatusRefusalKind)
     unsigned m_nMenuResource = 0;
     std::array<CapwDocument*, 19> m_docs{};
     std::array<QWidget*, 19> m_views{};

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "farend/QelFem.h"
+#include "ovra/OvraResults.h"
 #include "qel/families/FamilyWorld.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/equipment/EquipmentDialog.h"
@@ -23,6 +24,7 @@
 #include "shell/equipment/EquipmentPictures.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/equipment/UnitPicture.h"
+#include "shell/frame/ApwFrameWnd.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "shell/progress/PrgsStrings.h"
@@ -268,7 +270,9 @@ TEST_F(EquipmentViewTest, WindowStaysLiveWhileThePollerReadsAndSuspendWaitsForTh
     EXPECT_FALSE(view->Poller()->IsBusy());
 }
 
-TEST_F(EquipmentViewTest, AFailingStatusReadReportsTheLinkLost) {
+// A node that refuses its status reads answers: the link is reported fine, with the node's reason
+// (functional error); a node that does not answer is the link lost (StatusBarLink).
+TEST_F(EquipmentViewTest, ARefusedStatusReadReportsTheRefusalAndNotTheLinkLost) {
     Connect("pelta_single");
     view = MakeView();
     {
@@ -281,7 +285,8 @@ TEST_F(EquipmentViewTest, AFailingStatusReadReportsTheLinkLost) {
     view->RefreshStatus();
     world->root->UnLockNE(lock);
     ASSERT_EQ(env.linkStates.size(), 1u);
-    EXPECT_EQ(env.linkStates[0], 2);
+    EXPECT_EQ(env.linkStates[0], 1 | (CapwFrameWnd::StatusRefusalKind(ovra::kFunctionalError) << 12));
+    EXPECT_EQ(CapwFrameWnd::StatusRefusalKind(ovra::kFunctionalError), 3);
     // The next good read reports the link fine again.
     world->link.node().clearFaults();
     world->root->LockNE(lock);

@@ -206,9 +206,113 @@ TEST_P(StatusBarFarNode, NamesTheHopOfTheFarNodeAndNotTheLinkLost) {
     for (std::size_t i = from; i < seen.size(); ++i) EXPECT_NE(seen[i].text, kLost) << history();
 }
 
+// The keep-alives between two status rounds say only that the link answers: what the last round found
+// of a far node or of the node's own status stays on the bar until a round finds otherwise.
+struct BetweenRounds {
+    const char* name;
+    int hop;  // the far node that falls silent, 0 for a status read the near node refuses
+    const char* said;
+};
+
+void PrintTo(const BetweenRounds& b, std::ostream* os) {
+    *os << b.name;
+}
+
+class StatusBarBetweenRounds : public StatusBarLinkBase, public ::testing::WithParamInterface<BetweenRounds> {
+protected:
+    StatusBarBetweenRounds() : StatusBarLinkBase("far_hops") {}
+    std::size_t keepAlives() {
+        std::size_t n = 0;
+        for (const std::string& c : link.node().received()) n += c.rfind("datalink:", 0) == 0;
+        return n;
+    }
+};
+
+TEST_P(StatusBarBetweenRounds, KeepAlivesLeaveWhatTheLastRoundFound) {
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->m_nEqViewRefresh = 3600;  // one round, asked for by the test
+    app->GetRegistryInfo()->m_bConnectionNotification = true;
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_TRUE(until(connected)) << history();
+    if (GetParam().hop)
+        link.node().farNode(GetParam().hop)->injectFault("*", sim::Fault::Silence);
+    else
+        link.node().injectFault("k:7,200,1", sim::Fault::RefuseFunctional);
+    CEqvStatusPoller* poller = view() ? view()->Poller() : nullptr;
+    ASSERT_NE(poller, nullptr);
+    poller->RequestRead();
+    ASSERT_TRUE(until([&](const Shown& s) { return s.text.find(GetParam().said) != std::string::npos; })) << history();
+    // Two keep-alives answered after the round; the second's report is queued once a third reached the node.
+    const std::size_t from = seen.size();
+    const std::size_t before = keepAlives();
+    ASSERT_TRUE(until([&](const Shown&) { return keepAlives() >= before + 3; })) << history();
+    QApplication::processEvents();
+    EXPECT_NE(shown().text.find(GetParam().said), std::string::npos) << history();
+    EXPECT_EQ(shown().icon, 2) << history();
+    for (std::size_t i = from; i < seen.size(); ++i) EXPECT_FALSE(connected(seen[i])) << history();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kept, StatusBarBetweenRounds,
+                         ::testing::Values(BetweenRounds{"FarNodeSilent", 2, " - the far node behind hop 2 does not answer"},
+                                           BetweenRounds{"NearStatusRefused", 0,
+                                                         " - the node refused to give its status (functional error)"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Far, StatusBarFarNode,
                          ::testing::Values(FarFailure{"Silent", sim::Fault::Silence},
                                            FarFailure{"Refusing", sim::Fault::RefuseFunctional}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The connected node answers a status read with a refusal: the link is fine, so the bar does not say it
+// is lost; it says what the node refused and why, beside the amber lamp, and Connected once the node
+// gives its status again.
+struct NearRefusal {
+    const char* name;
+    const char* profile;
+    const char* command;  // a read of the status round
+    sim::Fault fault;
+    const char* reason;
+};
+
+void PrintTo(const NearRefusal& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class StatusBarNearRefusal : public StatusBarLinkBase, public ::testing::WithParamInterface<NearRefusal> {
+protected:
+    StatusBarNearRefusal() : StatusBarLinkBase(GetParam().profile) {}
+};
+
+TEST_P(StatusBarNearRefusal, SaysTheNodeRefusedItsStatusAndNotTheLinkLost) {
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->m_nEqViewRefresh = 10;
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_TRUE(until(connected)) << history();
+    link.node().injectFault(GetParam().command, GetParam().fault);
+    const std::size_t from = seen.size();
+    const std::string refusedText = std::string(" - the node refused to give its status (") + GetParam().reason + ")";
+    ASSERT_TRUE(until([&](const Shown& s) { return s.text.find(refusedText) != std::string::npos; })) << history();
+    EXPECT_EQ(shown().icon, 2) << history();
+    EXPECT_EQ(shown().text.rfind("Connected to ", 0), 0u) << history();
+    // A title refresh says the same.
+    app->GetMainFrame()->OnUpdateFrameTitle();
+    EXPECT_NE(shown().text.find(refusedText), std::string::npos) << history();
+    link.node().clearFaults();
+    EXPECT_TRUE(until(connected)) << history();
+    for (std::size_t i = from; i < seen.size(); ++i) EXPECT_NE(seen[i].text, kLost) << history();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Near, StatusBarNearRefusal,
+    ::testing::Values(
+        NearRefusal{"BusStatusFunctional", "pelta_single", "k:7,200,1", sim::Fault::RefuseFunctional, "functional error"},
+        NearRefusal{"RadioStatusIllegal", "pelta_single", "k:6,5,1,100,2,1,0", sim::Fault::RefuseIllegal, "illegal command"},
+        NearRefusal{"TarvexStatusIllegal", "pelta_single", "k:7,200,1,2", sim::Fault::RefuseIllegal, "illegal command"},
+        NearRefusal{"TreskBusStatus", "tresk_single", "k:7,200,1", sim::Fault::RefuseFunctional, "functional error"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
