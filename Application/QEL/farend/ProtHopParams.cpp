@@ -300,6 +300,8 @@ long CQelFarProtHopOrnis::UniformStep(Setting setting, unsigned id, COvraCore* l
     Items(r, id, items);
     if (modulation && std::any_of(items, items + 4, [](CCfgObject* i) { return !i; })) return 0;
     if (Settled(items)) return 0;
+    // Radios that disagree on what nobody edited are set alike only when the user said so.
+    if (NoneModified(items) && !LevelsUnedited()) return 0;
     if (needed) return *needed = true, 0;
     // Near radio A's value for all four: never read, it is none to give them.
     const std::optional<int> known = qelhop::KnownAttr(items[NearA]);
@@ -351,7 +353,7 @@ long CQelFarProtHopOrnis::SetHopScramblerDiv(COvraCore* link, CQelProgressInfo* 
         nearValue[p] = qelhop::KnownAttr(n);
         const std::optional<int> farValue = qelhop::KnownAttr(f);
         due[p] = (n && n->IsModified()) || (f && f->IsModified()) ||
-                 (nearValue[p] && farValue && *nearValue[p] != *farValue);
+                 (LevelsUnedited() && nearValue[p] && farValue && *nearValue[p] != *farValue);
     }
     if (!due[0] && !due[1]) return 0;
     if (needed) return *needed = true, 0;
@@ -502,6 +504,8 @@ long CQelFarProtHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, CO
         bool up = false;
         if (const long w = WaitUntilHopUp(up, link, m_buffer.get(), progress); w < 0 || !edited) return w;
     }
+    // Radios out of line while nobody edited a frequency are realigned only when the user said so.
+    if (NoneModified(tx) && !LevelsUnedited()) return 0;
     const std::uint32_t xA = qelhop::UValue(tx[NearA]), xB = qelhop::UValue(tx[NearB]);
     const std::uint32_t yA = qelhop::UValue(tx[FarA]), yB = qelhop::UValue(tx[FarB]);
     const std::uint32_t old = oldFrequency.a;
@@ -587,6 +591,7 @@ long CQelFarProtHopOrnis::SetHopFrequencyDiv(CObjDoublet<unsigned> oldFrequency,
     CCfgObject* srcA = source(tx[NearA], tx[FarA]);
     CCfgObject* srcB = source(tx[NearB], tx[FarB]);
     const bool modified = srcA || srcB;
+    if (!modified && !LevelsUnedited()) return 0;
     if (!modified && ((xA == frxA && xB == frxB) || (xA == frxB && xB == frxA))) return 0;
     if (oldFrequency.a == 0xFFFFFFFFu && oldFrequency.b == 0xFFFFFFFFu && !modified) return 0;
     if ((srcA && oldFrequency.a == 0xFFFFFFFFu) || (srcB && oldFrequency.b == 0xFFFFFFFFu) || AnyUnread(tx) ||
@@ -738,6 +743,30 @@ long CQelFarProtHopOrnis::SetHopParams(COvraCore* link, CQelProgressInfo* progre
     if (individual >= 0) advance();
     // A failed shared step left its settings unsent: the run failed.
     return shared < 0 && individual >= 0 ? shared : individual;
+}
+
+std::vector<std::string> CQelFarProtHopOrnis::UneditedDifferences(CObjDoublet<unsigned> oldFrequency) {
+    if ((!m_single[0] || !m_single[0]->GetNearNode()) && (!m_single[1] || !m_single[1]->GetNearNode())) return {};
+    const bool same = SameFrequency(ProtectionMethod(nullptr));
+    const auto due = [](auto&& step) {
+        return [step] {
+            bool d = false;
+            step(&d);
+            return d;
+        };
+    };
+    return qelhop::UneditedDifferences(
+        *this,
+        {{Setting::Modulation, due([this](bool* d) { SetHopModulation(nullptr, nullptr, false, d); })},
+         {Setting::Frequency, due([this, same, oldFrequency](bool* d) {
+              same ? SetHopFrequency(oldFrequency, nullptr, nullptr, d)
+                   : SetHopFrequencyDiv(oldFrequency, nullptr, nullptr, d);
+          })},
+         {Setting::Interleaving, due([this](bool* d) { SetHopInterleaving(nullptr, nullptr, d); })},
+         {Setting::Alcq, due([this](bool* d) { SetHopALCQ(nullptr, nullptr, d); })},
+         {Setting::Scrambler, due([this, same](bool* d) {
+              same ? SetHopScrambler(nullptr, nullptr, d) : SetHopScramblerDiv(nullptr, nullptr, d);
+          })}});
 }
 
 bool CQelFarProtHopOrnis::QueryNeedSetHopParams(CObjDoublet<unsigned> oldFrequency, int) {

@@ -10,6 +10,7 @@ public:
     long SetHopParams(COvraCore* link, CQelProgressInfo* progress, CObjDoublet<unsigned> oldFrequency,
                       int oldCapacity) override;
     bool QueryNeedSetHopParams(CObjDoublet<unsigned> oldFrequency, int oldCapacity) override;
+    std::vector<std::string> UneditedDifferences(CObjDoublet<unsigned> oldFrequency) override;
     // Up when all four radios answer their unit type.
     long QueryHopUp(bool& up, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress) override;
     // Up three times in a row.

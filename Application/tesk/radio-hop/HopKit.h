@@ -74,6 +74,12 @@ void BindSpin(CCfgPropertyPage& page, RhSpin* spin, int editId, std::function<st
 // puts the item back.
 void AskModulation(CCfgPropertyPage& page, CCfgObject* modulation);
 
+// The hop's ends disagree on shared settings the user did not edit: asks, naming them, whether this OK
+// sets them alike (whose: the radio whose values they get). The answer holds for the hop's next run; No
+// leaves them as the node holds them and sends only the user's edits.
+void AskLevelling(CCfgPropertyPage& page, CQelFarHop* hop, unsigned oldFrequencyA, unsigned oldFrequencyB,
+                  const std::string& whose);
+
 // The item's value was never read from the node (its read failed) and no one gave it one.
 bool ValueUnread(const CCfgObject* item);
 // Which end to show of a radio pair: the end whose TX frequency is above its RX frequency, decided by
