@@ -69,6 +69,18 @@ long CQelFarProtHopOrnis::RefuseUnknownStep(const Radios& r, CCfgObject* const t
     return 0;
 }
 
+long CQelFarProtHopOrnis::RefusePairing(const Radios& r, CCfgObject* const items[4], CQelProgressInfo* progress,
+                                        const std::string& why) {
+    const std::string reason = "not sent: which radios form a pair can't be told, as " + why + "; no radio was changed";
+    if (CQelProgressActor* actor = progress ? progress->GetActor() : nullptr)
+        for (int i = 0; i < 4; ++i)
+            if (items[i] && items[i]->IsModified())
+                actor->AddToFailureList(items[i]->GetName(), std::string(), QEL_E_UNEXPECTED,
+                                        items[i]->IsFarEndCommand() ? 126u : End(r, i, items[i]).unit, CFG_NO_PARAM,
+                                        CFG_NO_PARAM, reason);
+    return QEL_E_UNEXPECTED;
+}
+
 long CQelFarProtHopOrnis::GetRadios(CQelFe*& nearA, CQelFe*& nearB, CQelFarOrnis*& farA,
                                     CQelFarOrnis*& farB) {
     nearA = nearB = nullptr;
@@ -338,8 +350,19 @@ long CQelFarProtHopOrnis::SetHopScramblerDiv(COvraCore* link, CQelProgressInfo* 
         if (needed) return *needed = true, 0;
         return qelhop::RefuseUnread(!rxA ? End(r, NearA, rxNearA) : End(r, FarA, txFarA), progress);
     }
-    // Straight: near A with far A; crossed: near A with far B.
+    // Straight: near A with far A; crossed: near A with far B. Which far radio near radio A hears is
+    // known only when exactly one of them transmits on its RX frequency.
+    const std::optional<unsigned> txB = qelhop::KnownUValue(r.farRadio[1] ? r.farRadio[1]->FindCfgItem(1105) : nullptr);
     const bool straight = *rxA == *txA;
+    if (straight == (txB && *rxA == *txB)) {
+        if (NoneModified(items)) return 0;
+        if (needed) return *needed = true, 0;
+        return RefusePairing(r, items, progress,
+                             "near radio A receives " + std::to_string(*rxA) + " kHz, and " +
+                                 (straight ? "both far radios transmit" : "no far radio transmits") +
+                                 " it (far radio A " + std::to_string(*txA) + " kHz, far radio B " +
+                                 (txB ? std::to_string(*txB) + " kHz" : std::string("not read")) + ")");
+    }
     const int linkedToA = straight ? FarA : FarB;
     const int linkedToB = straight ? FarB : FarA;
     // Each near radio's value goes to its pair: a pair with a difference known or an edit is due, and
@@ -643,8 +666,27 @@ long CQelFarProtHopOrnis::SetHopFrequencyDiv(CObjDoublet<unsigned> oldFrequency,
             if (qelhop::ReadNodeValue(End(r, i, src), m_hop, link, buffer, progress, *old) < 0)
                 return QEL_E_UNEXPECTED;
         }
-        if (!alone[0] && !alone[1])
-            crossed = srcA ? (srcA == tx[NearA] ? frxA : nrxA) != oldA : (srcB == tx[NearB] ? frxB : nrxB) != oldB;
+        if (!alone[0] && !alone[1]) {
+            // The source's frequency names its partner: the radio at the other end that receives it. When
+            // neither or both of the other end's radios receive it, the partner is not guessed.
+            const bool a = srcA != nullptr;
+            const bool nearSource = a ? srcA == tx[NearA] : srcB == tx[NearB];
+            const std::uint32_t old = a ? oldA : oldB;
+            const std::uint32_t straightRx = nearSource ? (a ? frxA : frxB) : (a ? nrxA : nrxB);
+            const std::uint32_t crossedRx = nearSource ? (a ? frxB : frxA) : (a ? nrxB : nrxA);
+            if ((straightRx == old) == (crossedRx == old)) {
+                const int i = a ? (nearSource ? NearA : FarA) : (nearSource ? NearB : FarB);
+                const std::string other = nearSource ? "far" : "near";
+                return RefusePairing(r, tx, progress,
+                                     std::string(RadioName(i)) + " transmits " + std::to_string(old) + " kHz, and " +
+                                         (straightRx == old ? "both " + other + " radios receive"
+                                                            : "neither " + other + " radio receives") +
+                                         " it (" + other + " radio A " + std::to_string(nearSource ? frxA : nrxA) +
+                                         " kHz, " + other + " radio B " + std::to_string(nearSource ? frxB : nrxB) +
+                                         " kHz)");
+            }
+            crossed = crossedRx == old;
+        }
         // Each other source moves the other end of its link by the same amount.
         if (srcA && newA != 0xFFFFFFFFu && !alone[0])
             move(srcA == tx[NearA] ? (crossed ? FarB : FarA) : (crossed ? NearB : NearA), newA - oldA);

@@ -470,6 +470,52 @@ INSTANTIATE_TEST_SUITE_P(
                   CHopProtectedPage::kAutoPower, "ALCQ", "1", false}),
     [](const ::testing::TestParamInfo<Levelling>& i) { return std::string(i.param.name); });
 
+// A diversity hop whose pairs can't be told from the frequencies: near radio A receives on a frequency
+// no far radio (or both near radios receive on the one far radio A sends). A change of pair A's
+// frequency or scrambler would go to a far or near radio picked on a guess, breaking the other pair:
+// nothing is sent, the failure list says why, and the node is as it was.
+struct UntoldPairs {
+    const char* name;
+    const char* nearRxA;  // near radio A's RX frequency
+    const char* nearRxB;  // near radio B's RX frequency
+    bool scrambler;       // the user changes pair A's scrambler, else pair A's TX frequency
+};
+
+void PrintTo(const UntoldPairs& c, std::ostream* os) { *os << c.name; }
+
+class DiversityUntoldPairs : public ProtectedHopFlow, public ::testing::WithParamInterface<UntoldPairs> {};
+
+TEST_P(DiversityUntoldPairs, NothingIsSentOnAGuessAndTheReasonIsShown) {
+    const UntoldPairs& c = GetParam();
+    straightDiversity();
+    sim::SimNode& far = *link.node().farNode(1);
+    link.node().setValue("k:6,5,1,100,1,2,0", c.nearRxA, 3);
+    link.node().setValue("k:6,5,1,100,1,2,0", c.nearRxB, 6);
+    tesktest::MakeFarCapacity(far);
+    const tesktest::NodeValues nearBefore = link.node().allValues();
+    const tesktest::NodeValues farBefore = far.allValues();
+    const std::vector<std::string> rows = sendEdit({}, [&](CHopProtectedPage& page) {
+        if (c.scrambler) {
+            auto* box = page.control<QComboBox>(CHopProtectedPage::kScramblerA);
+            ASSERT_NE(box, nullptr);
+            box->setCurrentIndex(box->currentIndex() == 0 ? 1 : 0);
+        } else {
+            const unsigned long shown = std::stoul(page.itemText(CHopProtectedPage::kTxFreq));
+            page.setItemText(CHopProtectedPage::kTxFreq, std::to_string(shown + 2000));
+        }
+    });
+    EXPECT_EQ(tesktest::Changes(nearBefore, link.node().allValues()), std::vector<std::string>{});
+    EXPECT_EQ(tesktest::Changes(farBefore, far.allValues()), std::vector<std::string>{});
+    ASSERT_FALSE(rows.empty());
+    for (const std::string& row : rows) EXPECT_NE(row.find("can't be told"), std::string::npos) << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, DiversityUntoldPairs,
+                         ::testing::Values(UntoldPairs{"NoNearRadioHearsFarA", "39011000", "39400000", false},
+                                           UntoldPairs{"BothNearRadiosHearFarA", "39010000", "39010000", false},
+                                           UntoldPairs{"NoFarRadioSendsToNearA", "39011000", "39400000", true}),
+                         [](const ::testing::TestParamInfo<UntoldPairs>& i) { return std::string(i.param.name); });
+
 TEST_F(ProtectedHopFlow, ARefusedWriteFollowedByAGoodOneIsStillReported) {
     // The near radio A's set point is written before the far radio A's; only the first is refused.
     link.node().injectFault("k:6,5,1,100,3,2,1,", sim::Fault::RefuseFunctional);
@@ -694,7 +740,7 @@ class DiversityRetriedFrequency : public ProtectedHopFlow, public ::testing::Wit
 protected:
     void SetUp() override {
         ProtectedHopFlow::SetUp();
-        for (const char* key : {"k:6,5,72,200,3,0", "k:6,5,72,200,3,99"}) link.node().setValue(key, "2");
+        straightDiversity();
     }
 };
 
@@ -725,8 +771,8 @@ TEST_P(DiversityRetriedFrequency, LeavesPairAOnTheFirstChange) {
     }
     EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", 3), "38002000");
     EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", 3), "39012000");
-    EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", 6), "38000000");
-    EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", 6), "39010000");
+    EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", 6), "37500000");
+    EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", 6), "39400000");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, DiversityRetriedFrequency,
@@ -997,7 +1043,7 @@ class DiversityCancelled : public ProtectedHopFlow {
 protected:
     void SetUp() override {
         ProtectedHopFlow::SetUp();
-        for (const char* key : {"k:6,5,72,200,3,0", "k:6,5,72,200,3,99"}) link.node().setValue(key, "2");
+        straightDiversity();
     }
 };
 
@@ -1018,8 +1064,8 @@ TEST_F(DiversityCancelled, AFarRadioThatTookTheFrequencyHasItsNearRadioFollow) {
     ASSERT_EQ(pressed, 1);
     EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", 3), "39012000");
     EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", 3), "38002000");
-    EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", 6), "39010000");
-    EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", 6), "38000000");
+    EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", 6), "39400000");
+    EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", 6), "37500000");
 }
 
 // A radio's maximum TX power read is refused as the hop sheet opens: its power shows not read and holds
