@@ -69,6 +69,18 @@ long CQelFarProtHopOrnis::RefuseUnknownStep(const Radios& r, CCfgObject* const t
     return 0;
 }
 
+long CQelFarProtHopOrnis::RefusePairing(const Radios& r, CCfgObject* const items[4], CQelProgressInfo* progress,
+                                        const std::string& why) {
+    const std::string reason = "not sent: which radios form a pair can't be told, as " + why + "; no radio was changed";
+    if (CQelProgressActor* actor = progress ? progress->GetActor() : nullptr)
+        for (int i = 0; i < 4; ++i)
+            if (items[i] && items[i]->IsModified())
+                actor->AddToFailureList(items[i]->GetName(), std::string(), QEL_E_UNEXPECTED,
+                                        items[i]->IsFarEndCommand() ? 126u : End(r, i, items[i]).unit, CFG_NO_PARAM,
+                                        CFG_NO_PARAM, reason);
+    return QEL_E_UNEXPECTED;
+}
+
 long CQelFarProtHopOrnis::GetRadios(CQelFe*& nearA, CQelFe*& nearB, CQelFarOrnis*& farA,
                                     CQelFarOrnis*& farB) {
     nearA = nearB = nullptr;
@@ -300,6 +312,8 @@ long CQelFarProtHopOrnis::UniformStep(Setting setting, unsigned id, COvraCore* l
     Items(r, id, items);
     if (modulation && std::any_of(items, items + 4, [](CCfgObject* i) { return !i; })) return 0;
     if (Settled(items)) return 0;
+    // Radios that disagree on what nobody edited are set alike only when the user said so.
+    if (NoneModified(items) && !LevelsUnedited()) return 0;
     if (needed) return *needed = true, 0;
     // Near radio A's value for all four: never read, it is none to give them.
     const std::optional<int> known = qelhop::KnownAttr(items[NearA]);
@@ -336,8 +350,19 @@ long CQelFarProtHopOrnis::SetHopScramblerDiv(COvraCore* link, CQelProgressInfo* 
         if (needed) return *needed = true, 0;
         return qelhop::RefuseUnread(!rxA ? End(r, NearA, rxNearA) : End(r, FarA, txFarA), progress);
     }
-    // Straight: near A with far A; crossed: near A with far B.
+    // Straight: near A with far A; crossed: near A with far B. Which far radio near radio A hears is
+    // known only when exactly one of them transmits on its RX frequency.
+    const std::optional<unsigned> txB = qelhop::KnownUValue(r.farRadio[1] ? r.farRadio[1]->FindCfgItem(1105) : nullptr);
     const bool straight = *rxA == *txA;
+    if (straight == (txB && *rxA == *txB)) {
+        if (NoneModified(items)) return 0;
+        if (needed) return *needed = true, 0;
+        return RefusePairing(r, items, progress,
+                             "near radio A receives " + std::to_string(*rxA) + " kHz, and " +
+                                 (straight ? "both far radios transmit" : "no far radio transmits") +
+                                 " it (far radio A " + std::to_string(*txA) + " kHz, far radio B " +
+                                 (txB ? std::to_string(*txB) + " kHz" : std::string("not read")) + ")");
+    }
     const int linkedToA = straight ? FarA : FarB;
     const int linkedToB = straight ? FarB : FarA;
     // Each near radio's value goes to its pair: a pair with a difference known or an edit is due, and
@@ -351,7 +376,7 @@ long CQelFarProtHopOrnis::SetHopScramblerDiv(COvraCore* link, CQelProgressInfo* 
         nearValue[p] = qelhop::KnownAttr(n);
         const std::optional<int> farValue = qelhop::KnownAttr(f);
         due[p] = (n && n->IsModified()) || (f && f->IsModified()) ||
-                 (nearValue[p] && farValue && *nearValue[p] != *farValue);
+                 (LevelsUnedited() && nearValue[p] && farValue && *nearValue[p] != *farValue);
     }
     if (!due[0] && !due[1]) return 0;
     if (needed) return *needed = true, 0;
@@ -502,6 +527,8 @@ long CQelFarProtHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, CO
         bool up = false;
         if (const long w = WaitUntilHopUp(up, link, m_buffer.get(), progress); w < 0 || !edited) return w;
     }
+    // Radios out of line while nobody edited a frequency are realigned only when the user said so.
+    if (NoneModified(tx) && !LevelsUnedited()) return 0;
     const std::uint32_t xA = qelhop::UValue(tx[NearA]), xB = qelhop::UValue(tx[NearB]);
     const std::uint32_t yA = qelhop::UValue(tx[FarA]), yB = qelhop::UValue(tx[FarB]);
     const std::uint32_t old = oldFrequency.a;
@@ -587,6 +614,7 @@ long CQelFarProtHopOrnis::SetHopFrequencyDiv(CObjDoublet<unsigned> oldFrequency,
     CCfgObject* srcA = source(tx[NearA], tx[FarA]);
     CCfgObject* srcB = source(tx[NearB], tx[FarB]);
     const bool modified = srcA || srcB;
+    if (!modified && !LevelsUnedited()) return 0;
     if (!modified && ((xA == frxA && xB == frxB) || (xA == frxB && xB == frxA))) return 0;
     if (oldFrequency.a == 0xFFFFFFFFu && oldFrequency.b == 0xFFFFFFFFu && !modified) return 0;
     if ((srcA && oldFrequency.a == 0xFFFFFFFFu) || (srcB && oldFrequency.b == 0xFFFFFFFFu) || AnyUnread(tx) ||
@@ -638,8 +666,27 @@ long CQelFarProtHopOrnis::SetHopFrequencyDiv(CObjDoublet<unsigned> oldFrequency,
             if (qelhop::ReadNodeValue(End(r, i, src), m_hop, link, buffer, progress, *old) < 0)
                 return QEL_E_UNEXPECTED;
         }
-        if (!alone[0] && !alone[1])
-            crossed = srcA ? (srcA == tx[NearA] ? frxA : nrxA) != oldA : (srcB == tx[NearB] ? frxB : nrxB) != oldB;
+        if (!alone[0] && !alone[1]) {
+            // The source's frequency names its partner: the radio at the other end that receives it. When
+            // neither or both of the other end's radios receive it, the partner is not guessed.
+            const bool a = srcA != nullptr;
+            const bool nearSource = a ? srcA == tx[NearA] : srcB == tx[NearB];
+            const std::uint32_t old = a ? oldA : oldB;
+            const std::uint32_t straightRx = nearSource ? (a ? frxA : frxB) : (a ? nrxA : nrxB);
+            const std::uint32_t crossedRx = nearSource ? (a ? frxB : frxA) : (a ? nrxB : nrxA);
+            if ((straightRx == old) == (crossedRx == old)) {
+                const int i = a ? (nearSource ? NearA : FarA) : (nearSource ? NearB : FarB);
+                const std::string other = nearSource ? "far" : "near";
+                return RefusePairing(r, tx, progress,
+                                     std::string(RadioName(i)) + " transmits " + std::to_string(old) + " kHz, and " +
+                                         (straightRx == old ? "both " + other + " radios receive"
+                                                            : "neither " + other + " radio receives") +
+                                         " it (" + other + " radio A " + std::to_string(nearSource ? frxA : nrxA) +
+                                         " kHz, " + other + " radio B " + std::to_string(nearSource ? frxB : nrxB) +
+                                         " kHz)");
+            }
+            crossed = crossedRx == old;
+        }
         // Each other source moves the other end of its link by the same amount.
         if (srcA && newA != 0xFFFFFFFFu && !alone[0])
             move(srcA == tx[NearA] ? (crossed ? FarB : FarA) : (crossed ? NearB : NearA), newA - oldA);
@@ -738,6 +785,30 @@ long CQelFarProtHopOrnis::SetHopParams(COvraCore* link, CQelProgressInfo* progre
     if (individual >= 0) advance();
     // A failed shared step left its settings unsent: the run failed.
     return shared < 0 && individual >= 0 ? shared : individual;
+}
+
+std::vector<std::string> CQelFarProtHopOrnis::UneditedDifferences(CObjDoublet<unsigned> oldFrequency) {
+    if ((!m_single[0] || !m_single[0]->GetNearNode()) && (!m_single[1] || !m_single[1]->GetNearNode())) return {};
+    const bool same = SameFrequency(ProtectionMethod(nullptr));
+    const auto due = [](auto&& step) {
+        return [step] {
+            bool d = false;
+            step(&d);
+            return d;
+        };
+    };
+    return qelhop::UneditedDifferences(
+        *this,
+        {{Setting::Modulation, due([this](bool* d) { SetHopModulation(nullptr, nullptr, false, d); })},
+         {Setting::Frequency, due([this, same, oldFrequency](bool* d) {
+              same ? SetHopFrequency(oldFrequency, nullptr, nullptr, d)
+                   : SetHopFrequencyDiv(oldFrequency, nullptr, nullptr, d);
+          })},
+         {Setting::Interleaving, due([this](bool* d) { SetHopInterleaving(nullptr, nullptr, d); })},
+         {Setting::Alcq, due([this](bool* d) { SetHopALCQ(nullptr, nullptr, d); })},
+         {Setting::Scrambler, due([this, same](bool* d) {
+              same ? SetHopScrambler(nullptr, nullptr, d) : SetHopScramblerDiv(nullptr, nullptr, d);
+          })}});
 }
 
 bool CQelFarProtHopOrnis::QueryNeedSetHopParams(CObjDoublet<unsigned> oldFrequency, int) {

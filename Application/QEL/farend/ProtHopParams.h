@@ -1,6 +1,8 @@
 // Changing the shared settings of a protected hop of the first radio family: four radios, two
 // radio pairs, the far radios written in the order that keeps the hop alive.
 #pragma once
+#include <string>
+
 #include "farend/SetHopParams.h"
 
 class CQelFarProtHopOrnis : public CQelFarProtHop {
@@ -10,6 +12,7 @@ public:
     long SetHopParams(COvraCore* link, CQelProgressInfo* progress, CObjDoublet<unsigned> oldFrequency,
                       int oldCapacity) override;
     bool QueryNeedSetHopParams(CObjDoublet<unsigned> oldFrequency, int oldCapacity) override;
+    std::vector<std::string> UneditedDifferences(CObjDoublet<unsigned> oldFrequency) override;
     // Up when all four radios answer their unit type.
     long QueryHopUp(bool& up, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress) override;
     // Up three times in a row.
@@ -67,6 +70,9 @@ private:
     long UniformStep(qelhop::Setting setting, unsigned id, COvraCore* link, CQelProgressInfo* progress,
                      bool* needed, bool capacityAlsoChanges, bool activeOrder = true);
     int ProtectionMethod(COvraCore* link);
+    // Which far radio pairs with which near one can't be told: the edits are listed as not sent, with why.
+    long RefusePairing(const Radios& r, CCfgObject* const items[4], CQelProgressInfo* progress,
+                       const std::string& why);
 
     // Why the last hop query found the hop not up.
     std::string m_downReason;

@@ -68,6 +68,10 @@ bool CQelFarHop::QueryNeedSetHopParams(CObjDoublet<unsigned>, int) {
     return false;
 }
 
+std::vector<std::string> CQelFarHop::UneditedDifferences(CObjDoublet<unsigned>) {
+    return {};
+}
+
 CQelNe* CQelFarHop::GetNearNode() {
     CQelFem* fem = m_farNode ? m_farNode->GetFEM() : nullptr;
     return fem ? fem->GetNearNode() : nullptr;

@@ -1,9 +1,11 @@
 // A radio hop between the near node and a far node: the near and far radios of one radio
 // pair, or of two on a protected hop. The hop owns its far radios.
 #pragma once
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "NodeModel/FeVersionInfo.h"
 #include "farend/HopInfo.h"
@@ -85,6 +87,13 @@ public:
     virtual long SetHopParams(COvraCore* link, CQelProgressInfo* progress, CObjDoublet<unsigned> oldFrequency,
                               int oldCapacity);
     virtual bool QueryNeedSetHopParams(CObjDoublet<unsigned> oldFrequency, int oldCapacity);
+    // The shared settings a run would set alike on ends that disagree although the user changed none of
+    // them, named for the user; the base has none.
+    virtual std::vector<std::string> UneditedDifferences(CObjDoublet<unsigned> oldFrequency);
+    // Ends that disagree on a setting nobody edited are set alike only when the user said so for this
+    // run; otherwise a run touches only what was edited.
+    void SetLevelUnedited(bool level) { m_levelUnedited = level; }
+    bool LevelsUnedited() const { return m_levelUnedited; }
     // Asks the near node's far-end manager whether the hop carries traffic; a busy answer is
     // a hop that is down, not a failure.
     virtual long QueryHopUp(bool& up, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress);
@@ -108,6 +117,7 @@ protected:
     int m_hop;
     CQelSetHopParamsActor* m_actor = nullptr;
     CQelFarNode* m_farNode = nullptr;
+    std::atomic<bool> m_levelUnedited{false};
 };
 
 // One radio pair: near radio A (borrowed) and far radio A (owned).

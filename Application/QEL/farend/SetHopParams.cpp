@@ -30,7 +30,10 @@ long CQelSetHopParamsActor::ActSend(CQelProgressInfo& progress) {
     // Empties the failure list and makes the run a send.
     CQelProgressActor::ActSend(progress);
     if (!m_hop) return QEL_E_UNEXPECTED;
-    return m_hop->SetHopParams(m_link, &progress, m_oldFrequency, m_oldCapacity);
+    const long r = m_hop->SetHopParams(m_link, &progress, m_oldFrequency, m_oldCapacity);
+    // The user's answer was for this run only.
+    m_hop->SetLevelUnedited(false);
+    return r;
 }
 
 // ---- helpers
@@ -200,6 +203,38 @@ const char* ActionText(Setting setting) {
     return "";
 }
 
+const char* SettingName(Setting setting) {
+    switch (setting) {
+        case Setting::Frequency:
+            return "TX frequencies";
+        case Setting::Capacity:
+            return "capacity";
+        case Setting::Interleaving:
+            return "interleaving";
+        case Setting::Modulation:
+            return "modulation";
+        case Setting::Alcq:
+            return "automatic TX power control (ALCQ/ATPC)";
+        case Setting::Scrambler:
+            return "scrambler";
+    }
+    return "";
+}
+
+std::vector<std::string> UneditedDifferences(CQelFarHop& hop,
+                                             const std::vector<std::pair<Setting, std::function<bool()>>>& steps) {
+    const bool level = hop.LevelsUnedited();
+    std::vector<std::string> out;
+    for (const auto& [setting, due] : steps) {
+        hop.SetLevelUnedited(true);
+        const bool levelled = due();
+        hop.SetLevelUnedited(false);
+        if (levelled && !due()) out.emplace_back(SettingName(setting));
+    }
+    hop.SetLevelUnedited(level);
+    return out;
+}
+
 }  // namespace qelhop
 
 // ---- the unprotected hop
@@ -305,8 +340,10 @@ long CQelFarSingleHopOrnis::ListStep(Setting setting, COvraCore* link, BYTE* buf
             if (needed) return *needed = true, 0;
             return qelhop::RefuseUnread(n, progress);
         }
-        // A far end never read is no difference known, unless the near end was edited.
-        if (farValue ? *farValue == *nearValue : !n.item->IsModified()) return 0;
+        // A far end never read is no difference known. A near edit goes, also one that matches the far end.
+        if (!n.item->IsModified() && (!farValue || *farValue == *nearValue)) return 0;
+        // Ends that disagree on what nobody edited are set alike only when the user said so.
+        if (!n.item->IsModified() && !(f.item && f.item->IsModified()) && !LevelsUnedited()) return 0;
         value = *nearValue;
         source = n.item;
     } else {
@@ -487,6 +524,24 @@ long CQelFarSingleHopOrnis::SetHopParams(COvraCore* link, CQelProgressInfo* prog
     if (increase && !run(capacity)) return result;
     if (!run(interleaving) || !run(alcq) || !run(scrambler)) return result;
     return result;
+}
+
+std::vector<std::string> CQelFarSingleHopOrnis::UneditedDifferences(CObjDoublet<unsigned> oldFrequency) {
+    const auto query = [this, oldFrequency](Setting s) {
+        return [this, s, oldFrequency] {
+            bool due = false;
+            if (s == Setting::Frequency)
+                SetHopFrequency(oldFrequency, nullptr, nullptr, nullptr, &due);
+            else
+                ListStep(s, nullptr, nullptr, nullptr, &due);
+            return due;
+        };
+    };
+    std::vector<std::pair<Setting, std::function<bool()>>> steps;
+    for (Setting s : {Setting::Modulation, Setting::Capacity, Setting::Frequency, Setting::Interleaving,
+                      Setting::Alcq, Setting::Scrambler})
+        steps.emplace_back(s, query(s));
+    return qelhop::UneditedDifferences(*this, steps);
 }
 
 bool CQelFarSingleHopOrnis::QueryNeedSetHopParams(CObjDoublet<unsigned> oldFrequency, int) {

@@ -3,8 +3,10 @@
 // the hop is waited for after each change.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "NodeModel/ProgressInfo.h"
@@ -120,6 +122,12 @@ private:
 // A warm reset of the radio at that end; QEL_E_FAIL when the item can't be made.
 long WarmReset(const QelHopEnd& end, int hop, COvraCore* link, BYTE* buffer);
 const char* ActionText(Setting setting);
+// The setting as the user knows it.
+const char* SettingName(Setting setting);
+// Each step's due-query is asked with the hop allowed to set disagreeing ends alike and without: the
+// settings due only in the first case are those the user did not edit and whose ends disagree.
+std::vector<std::string> UneditedDifferences(CQelFarHop& hop,
+                                             const std::vector<std::pair<Setting, std::function<bool()>>>& steps);
 // The near node's capacity item for a near radio, with the unit and tarvex it is written to.
 CCfgList* NearCapacity(CQelNe* ne, CQelFe* radio, unsigned* fe = nullptr, unsigned* bus = nullptr);
 
@@ -132,6 +140,7 @@ public:
     long SetHopParams(COvraCore* link, CQelProgressInfo* progress, CObjDoublet<unsigned> oldFrequency,
                       int oldCapacity) override;
     bool QueryNeedSetHopParams(CObjDoublet<unsigned> oldFrequency, int oldCapacity) override;
+    std::vector<std::string> UneditedDifferences(CObjDoublet<unsigned> oldFrequency) override;
 
     long SetHopFrequency(CObjDoublet<unsigned> oldFrequency, COvraCore* link, BYTE* buffer,
                          CQelProgressInfo* progress, bool* needed);

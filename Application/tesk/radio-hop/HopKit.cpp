@@ -1,6 +1,7 @@
 #include "radio-hop/HopKit.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -173,6 +174,26 @@ void AskModulation(CCfgPropertyPage& page, CCfgObject* modulation) {
     if (!modulation || !modulation->IsModified()) return;
     if (qelhop::Attr(modulation) == 1) return;
     if (!AskYesNo(RhString(IDS_RH_MOD_QUESTION), &page)) modulation->Restore();
+}
+
+bool AskSetAlike(const std::vector<std::string>& settings, const std::string& whom, const std::string& to,
+                 QWidget* parent) {
+    std::string list;
+    for (std::size_t i = 0; i < settings.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == settings.size() ? " and " : ", ") + settings[i];
+    return AskYesNo(whom + " do not hold the same " + list +
+                        ", and you did not change these settings.\n\nDo you want OK to set them alike, to the "
+                        "settings of " + to + "? This may interrupt the operation of this radio hop while the "
+                        "alterations are taking effect.\n\nNo leaves them as they are and sends only your changes.",
+                    parent, true);
+}
+
+void AskLevelling(CCfgPropertyPage& page, CQelFarHop* hop, unsigned oldFrequencyA, unsigned oldFrequencyB,
+                  const std::string& whose) {
+    if (!hop) return;
+    hop->SetLevelUnedited(false);
+    const std::vector<std::string> differ = hop->UneditedDifferences({oldFrequencyA, oldFrequencyB});
+    if (!differ.empty()) hop->SetLevelUnedited(AskSetAlike(differ, "The radios of this hop", whose, &page));
 }
 
 HopRun RunHopActor(CCfgPropertyPage& page, CQelSetHopParamsActor* actor) {

@@ -74,6 +74,16 @@ void BindSpin(CCfgPropertyPage& page, RhSpin* spin, int editId, std::function<st
 // puts the item back.
 void AskModulation(CCfgPropertyPage& page, CCfgObject* modulation);
 
+// The shared settings the radios hold differently with no edit: asks, naming them (settings), whether OK
+// sets them alike; whom: the radios, e.g. "The radios of this hop"; to: whose settings they get.
+bool AskSetAlike(const std::vector<std::string>& settings, const std::string& whom, const std::string& to,
+                 QWidget* parent);
+// The hop's ends disagree on shared settings the user did not edit: asks, naming them, whether this OK
+// sets them alike (whose: the radio whose values they get). The answer holds for the hop's next run; No
+// leaves them as the node holds them and sends only the user's edits.
+void AskLevelling(CCfgPropertyPage& page, CQelFarHop* hop, unsigned oldFrequencyA, unsigned oldFrequencyB,
+                  const std::string& whose);
+
 // The item's value was never read from the node (its read failed) and no one gave it one.
 bool ValueUnread(const CCfgObject* item);
 // Which end to show of a radio pair: the end whose TX frequency is above its RX frequency, decided by

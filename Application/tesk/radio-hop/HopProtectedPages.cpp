@@ -526,19 +526,8 @@ bool CHopProtectedPage::onApply() {
     for (int id : {kTxFreq, kTxFreqB, kInterleave, kCapacity}) interrupting |= BoundItem(id) && BoundItem(id)->IsModified();
     if (m_bModulation && BoundItem(ModulationId()) && BoundItem(ModulationId())->IsModified()) interrupting = true;
     if (interrupting && !AskYesNo(RhString(IDS_RH_INTERRUPT), this, true)) return false;
-    // Radios that disagree on a setting that interrupts the hop are set alike by this OK as well: the
-    // user changed none of them, so the interruption is asked for.
-    if (auto* prot = dynamic_cast<CQelFarProtHopOrnis*>(m_r.hop); prot && !interrupting) {
-        bool due = false;
-        prot->SetHopModulation(nullptr, nullptr, false, &due);
-        if (!due) prot->SetHopInterleaving(nullptr, nullptr, &due);
-        if (due && !AskYesNo("The four radios of this hop do not all hold the same modulation and interleaving. "
-                             "OK sets them all to the settings of near radio A, which will interrupt the "
-                             "operation of this radio hop while the alterations are taking effect.\n\n"
-                             "Do you want to continue?",
-                             this, true))
-            return false;
-    }
+    AskLevelling(*this, m_r.hop, m_pair[0].oldFrequency, m_bDiversity ? m_pair[1].oldFrequency : 0xFFFFFFFFu,
+                 m_bDiversity ? "near radio A (the scrambler of each radio pair: its near radio's)" : "near radio A");
     return CRhBinderPage::onApply();
 }
 

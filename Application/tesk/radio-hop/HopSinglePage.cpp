@@ -278,6 +278,7 @@ bool CHopPageZentriSingleSetting::onApply() {
     for (int id : {kTxFreq, kInterleave, kCapacity}) interrupting |= BoundItem(id) && BoundItem(id)->IsModified();
     if (m_bModulation && BoundItem(kModulation) && BoundItem(kModulation)->IsModified()) interrupting = true;
     if (interrupting && !AskYesNo(RhString(IDS_RH_INTERRUPT), this, true)) return false;
+    AskLevelling(*this, m_pHop, m_oldFrequency, 0xFFFFFFFFu, "the near-end radio");
     return CRhBinderPage::onApply();
 }
 

@@ -566,12 +566,43 @@ int CZentriPairPage::onWizardNext() {
     return 0;
 }
 
-void CZentriPairPage::CopyShared() {
+namespace {
+struct SharedSetting {
+    unsigned id;
+    const char* name;
+};
+}  // namespace
+
+std::vector<std::string> CZentriPairPage::UneditedDifferences() {
+    std::vector<SharedSetting> shared;
+    if (!m_bDiversity) shared = {{1105, "TX frequency"}, {1280, "TX frequency step"}};
+    shared.push_back({1110, "interleaving"});
+    shared.push_back({1108, "automatic TX power control (ALCQ/ATPC)"});
+    if (!m_bDiversity && m_bScrambler) shared.push_back({1564, "scrambler"});
+    if (m_bModulation) shared.push_back({1534, "modulation"});
+    std::vector<std::string> out;
+    for (const SharedSetting& s : shared) {
+        CCfgObject* from = FindItem(m_fe[m_active], s.id);
+        CCfgObject* to = FindItem(m_fe[1 - m_active], s.id);
+        if (!from || !to || from->IsModified() || to->IsModified()) continue;
+        const bool differ = s.id == 1105 ? qelhop::KnownUValue(from) && qelhop::KnownUValue(to) &&
+                                               *qelhop::KnownUValue(from) != *qelhop::KnownUValue(to)
+                                         : qelhop::KnownAttr(from) && qelhop::KnownAttr(to) &&
+                                               *qelhop::KnownAttr(from) != *qelhop::KnownAttr(to);
+        if (differ) out.emplace_back(s.name);
+    }
+    return out;
+}
+
+void CZentriPairPage::CopyShared(bool levelUnedited) {
     CQelOrnisFe* act = m_fe[m_active];
     CQelOrnisFe* sby = m_fe[1 - m_active];
     // The standby takes the active unit's value. One never read is none to give; a standby never read
-    // is no difference known, so it gets only what the user changed.
-    auto due = [](CCfgObject* from, CCfgObject* to) { return to && (from->IsModified() || !to->HoldsNoNodeValue()); };
+    // is no difference known, so it gets only what the user changed; one the user did not agree to set
+    // alike keeps what it holds.
+    auto due = [levelUnedited](CCfgObject* from, CCfgObject* to) {
+        return to && (from->IsModified() || (levelUnedited && !to->HoldsNoNodeValue()));
+    };
     if (!m_bDiversity) {
         CCfgObject* from = FindItem(act, 1105);
         CCfgObject* to = FindItem(sby, 1105);
@@ -588,7 +619,7 @@ void CZentriPairPage::CopyShared() {
     }
 }
 
-void CZentriPairPage::CommitModulation(bool ask) {
+void CZentriPairPage::CommitModulation(bool ask, bool levelUnedited) {
     if (!m_bModulation) return;
     CCfgObject* actMod = FindItem(m_fe[m_active], 1534);
     CCfgObject* sbyMod = FindItem(m_fe[1 - m_active], 1534);
@@ -597,7 +628,7 @@ void CZentriPairPage::CommitModulation(bool ask) {
     // A modulation never read is no difference known and none to copy.
     const std::optional<int> act = qelhop::KnownAttr(actMod);
     const std::optional<int> sby = qelhop::KnownAttr(sbyMod);
-    if (edited || (act && sby && *act != *sby)) {
+    if (edited || (levelUnedited && act && sby && *act != *sby)) {
         Store({kModulation});
         if (sbyMod && act) qelhop::SetAttr(sbyMod, *act);
     }
@@ -648,9 +679,15 @@ void CZentriPairPage::onOK() {
         }
         Store({kTxFreq1, kTxFreq2, kStep1, kStep2, kInterleave, kAutoPower, kScramblerShared, kScrambler1,
                kScrambler2, kPower1, kPower2, kTxPowerOn1, kTxPowerOn2, kSetPoint1, kSetPoint2});
-        CopyShared();
     }
-    CommitModulation(true);
+    // Units that disagree on what nobody edited are set alike only when the user says so.
+    bool level = true;
+    if (!m_bWizard) {
+        const std::vector<std::string> differ = UneditedDifferences();
+        if (!differ.empty()) level = AskSetAlike(differ, "The two units of this protected pair", "the active unit", this);
+        CopyShared(level);
+    }
+    CommitModulation(true, level);
     CRhBinderPage::onOK();
     if (unitChanged) tesk::cfgPageEnvironment().UpdateEquipmentView();
 }

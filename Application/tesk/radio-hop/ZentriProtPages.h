@@ -2,6 +2,7 @@
 // frequency for both) and the diversity page (each unit its own). Shared settings are shown from the
 // active unit and copied to the standby unit on OK; the commissioning wizard uses them too.
 #pragma once
+#include <vector>
 #include <array>
 #include <memory>
 #include <string>
@@ -113,8 +114,11 @@ private:
     void ClampTxPower(int index);
     void UpdateInterleaveVisibility();
     bool Checks();
-    void CopyShared();
-    void CommitModulation(bool ask);
+    // levelUnedited: a setting the units hold differently, which nobody edited, is copied too.
+    void CopyShared(bool levelUnedited = true);
+    void CommitModulation(bool ask, bool levelUnedited = true);
+    // The shared settings the two units hold differently with no edit, named for the user.
+    std::vector<std::string> UneditedDifferences();
     int FreqIndexOf(int unitIndex) const { return m_bDiversity ? unitIndex : m_active; }
 
     bool m_bDiversity;

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "CfgItems/CfgList.h"
 #include "CfgItems/CfgUInt.h"
@@ -554,12 +556,16 @@ TEST_P(SetHopList, TheWinningEndsValueGoesToBothEnds) {
     CfgItemMarks::ClearEdit(*f);
     if (c.editNear) n->SetFenkAttr(a);
     if (c.editFar) f->SetFenkAttr(c.editNear ? b : a);
+    CQelSetHopParamsActor* actor = h.hop->GetSetHopParamsActor(&h.w.link.core());
     if (!c.editNear && !c.editFar) {
-        // ALCQ and scrambler: a difference in the model is due without any edit.
+        // ALCQ and scrambler: ends that differ with no edit are named, and set alike only once the
+        // user agreed.
         f->SetFenkAttr(a);
         CfgItemMarks::ClearEdit(*f);
+        EXPECT_FALSE(actor->IsSendNeeded());
+        EXPECT_EQ(h.hop->UneditedDifferences({0xFFFFFFFFu, 0xFFFFFFFFu}), std::vector<std::string>{"scrambler"});
+        h.hop->SetLevelUnedited(true);
     }
-    CQelSetHopParamsActor* actor = h.hop->GetSetHopParamsActor(&h.w.link.core());
     EXPECT_TRUE(actor->IsSendNeeded());
     CancellingSink sink(50);
     ASSERT_EQ(RunActor(*actor, sink), 0);

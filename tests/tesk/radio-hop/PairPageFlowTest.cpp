@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
+#include "tesk/radio-hop/NodeChanges.h"
 
 namespace {
 
@@ -104,6 +106,57 @@ TEST_F(PairPageFlow, HotStandbyCopiesFrequencyAndInterleaveToTheStandby) {
         EXPECT_EQ(value("k:6,5,1,100,4,0", u), "2") << u;
     }
 }
+
+// The standby unit holds another value of a shared setting than the active one, and the user changes
+// only the active unit's set point. OK gives the standby the active unit's value only when the user
+// agrees to a question naming the setting; No sends the set point alone. The node's whole state after
+// OK is the state before with only what the user changed or agreed to.
+struct PairLevelling {
+    const char* name;
+    const char* key;  // the setting's read key on each unit
+    const char* activeHolds;
+    const char* standbyHolds;
+    const char* named;  // how the question names it
+    bool yes;
+};
+
+void PrintTo(const PairLevelling& c, std::ostream* os) { *os << c.name; }
+
+class PairUnitsDisagreeing : public PairPageFlow, public ::testing::WithParamInterface<PairLevelling> {};
+
+TEST_P(PairUnitsDisagreeing, TheStandbyIsSetAlikeOnlyWhenAgreed) {
+    const PairLevelling& c = GetParam();
+    constexpr const char* kSetPoint = "k:6,5,1,100,3,2,0";
+    link.node().setValue(c.key, c.activeHolds, kA);
+    link.node().setValue(c.key, c.standbyHolds, kB);
+    tesktest::NodeValues expected = link.node().allValues();
+    std::vector<std::string> asked;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        asked.push_back(r.text);
+        return int(c.yes ? fw::IdYes : fw::IdNo);
+    });
+    openRadio([&](CCfgPropertySheet& s) {
+        auto* page = find<CZentriOU1BPage1prot>(s);
+        ASSERT_NE(page, nullptr);
+        page->setItemText(CZentriPairPage::kSetPoint1, "34");
+        s.pressButton(fw::IdOk);
+        if (s.isVisible()) s.pressButton(fw::IdCancel);
+    });
+    bool named = false;
+    for (const std::string& text : asked) named |= text.find(c.named) != std::string::npos;
+    EXPECT_TRUE(named) << (asked.empty() ? "nothing asked" : asked.back());
+    expected[{kA, kSetPoint}] = "34";
+    if (c.yes) expected[{kB, c.key}] = c.activeHolds;
+    EXPECT_EQ(tesktest::Changes(expected, link.node().allValues()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, PairUnitsDisagreeing,
+    ::testing::Values(PairLevelling{"AlcqYes", "k:6,5,1,100,3,1,0", "1", "0", "ALCQ/ATPC", true},
+                      PairLevelling{"AlcqNo", "k:6,5,1,100,3,1,0", "1", "0", "ALCQ/ATPC", false},
+                      PairLevelling{"InterleavingYes", "k:6,5,1,100,4,0", "4", "2", "interleaving", true},
+                      PairLevelling{"InterleavingNo", "k:6,5,1,100,4,0", "4", "2", "interleaving", false}),
+    [](const ::testing::TestParamInfo<PairLevelling>& i) { return std::string(i.param.name); });
 
 TEST_F(PairPageFlow, FutureAlreadyDifferentAsksNothingForAnEditThatLeavesModulation) {
     // Both units hold a pending modulation change (future 4-state, current 16-state); this edit

@@ -24,6 +24,7 @@
 #include "farend/QelFem.h"
 #include "node-settings/SelectObjDlg.h"
 #include "qel/families/FamilyWorld.h"
+#include "tesk/radio-hop/NodeChanges.h"
 #include "tesk/radio-hop/ProtectedHopNode.h"
 #include "radio-hop/HopProtectedPages.h"
 #include "radio-hop/RadioHopSheets.h"
@@ -104,6 +105,15 @@ protected:
             ASSERT_TRUE(scrambler->isEnabled());
             scrambler->setCurrentIndex(scrambler->currentIndex() == 0 ? 1 : 0);
         });
+    }
+    // Diversity with straight pairs: near B and far B on their own frequencies.
+    void straightDiversity() {
+        sim::SimNode& far = *link.node().farNode(1);
+        for (const char* key : {"k:6,5,72,200,3,0", "k:6,5,72,200,3,99"}) link.node().setValue(key, "2");
+        link.node().setValue("k:6,5,1,100,1,1,0", "37500000", 6);
+        link.node().setValue("k:6,5,1,100,1,2,0", "39400000", 6);
+        far.setValue("k:6,5,1,100,1,1,0", "39400000", 6);
+        far.setValue("k:6,5,1,100,1,2,0", "37500000", 6);
     }
     std::string nearValue(const char* key, int unit) { return link.node().value(key, unit).value_or("<none>"); }
     std::string farValue(const char* key, int unit) { return link.node().farNode(1)->value(key, unit).value_or("<none>"); }
@@ -246,14 +256,7 @@ class ProtectedHopUnreadShared : public ProtectedHopFlow, public ::testing::With
 TEST_P(ProtectedHopUnreadShared, OKGivesNoRadioAValueNeverRead) {
     const UnreadShared& c = GetParam();
     sim::SimNode& far = *link.node().farNode(1);
-    if (c.diversity) {
-        for (const char* key : {"k:6,5,72,200,3,0", "k:6,5,72,200,3,99"}) link.node().setValue(key, "2");
-        // Straight pairs: near B and far B on their own frequencies.
-        link.node().setValue("k:6,5,1,100,1,1,0", "37500000", 6);
-        link.node().setValue("k:6,5,1,100,1,2,0", "39400000", 6);
-        far.setValue("k:6,5,1,100,1,1,0", "39400000", 6);
-        far.setValue("k:6,5,1,100,1,2,0", "37500000", 6);
-    }
+    if (c.diversity) straightDiversity();
     for (sim::SimNode* n : {&link.node(), &far})
         for (int fe : {3, 6}) {
             n->setValue("k:6,5,1,100,3,1,0", "1", fe);
@@ -369,63 +372,149 @@ TEST_F(ProtectedHopFlow, OnlyTheLastPageRunsTheHopActor) {
     EXPECT_EQ(farValue("k:6,5,1,100,3,2,0", 3), "35");
 }
 
-// The far radios hold another modulation or interleaving than the near ones, and the user changes only
-// a radio's set point: OK would set the four radios alike, which interrupts the hop (a modulation with a
-// reset of each radio). The user is asked first; No sends nothing and keeps the sheet.
-struct Disagreeing {
+// The near radios hold one value of a shared setting and the far radios another. The user changes only
+// a radio's set point, or that setting itself. OK sets ends that disagree alike only when the user agrees
+// to a question naming the setting; No sends the set point alone. An edited setting needs no question:
+// all four radios get the user's value. The node's whole state after OK, near and far, is the state
+// before with only what the user changed or agreed to.
+struct Levelling {
     const char* name;
-    const char* key;  // the setting the far radios hold otherwise
+    bool diversity;
+    const char* key;  // the setting's read key on each radio
     const char* nearHolds;
     const char* farHolds;
+    const char* named;   // how the question names it
+    int combo;           // 0: the user edits a set point; else the setting's combo the user sets
+    const char* choose;  // the entry the user picks there
+    const char* setTo;   // what all four radios then hold
     bool yes;
 };
 
-void PrintTo(const Disagreeing& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Levelling& c, std::ostream* os) { *os << c.name; }
 
-class ProtectedHopDisagreeing : public ProtectedHopFlow, public ::testing::WithParamInterface<Disagreeing> {};
+class ProtectedHopLevelling : public ProtectedHopFlow, public ::testing::WithParamInterface<Levelling> {};
 
-TEST_P(ProtectedHopDisagreeing, AnEditElsewhereAsksBeforeTheHopIsInterrupted) {
-    const Disagreeing& c = GetParam();
+TEST_P(ProtectedHopLevelling, EndsThatDisagreeAreSetAlikeOnlyWhenEditedOrAgreed) {
+    const Levelling& c = GetParam();
     constexpr const char* kSetPoint = "k:6,5,1,100,3,2,0";
-    const std::string nearHolds = c.nearHolds, farHolds = c.farHolds;
+    if (c.diversity) straightDiversity();
+    sim::SimNode& far = *link.node().farNode(1);
     for (int fe : {3, 6}) {
-        link.node().setValue(c.key, nearHolds, fe);
-        link.node().farNode(1)->setValue(c.key, farHolds, fe);
+        link.node().setValue(c.key, c.nearHolds, fe);
+        far.setValue(c.key, c.farHolds, fe);
     }
-    const std::string setPointBefore = nearValue(kSetPoint, 3);
+    tesktest::MakeFarCapacity(far);
+    auto expectedNear = link.node().allValues();
+    auto expectedFar = far.allValues();
     std::vector<std::string> asked;
     ui.onMessage([&](const fw::MessageRequest& r) {
         asked.push_back(r.text);
         return int(c.yes ? fw::IdYes : fw::IdNo);
     });
-    bool stayed = false;
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    bool closed = false;
     ASSERT_EQ(openHop([&](fw::PropertySheet& s) {
-                  s.setActivePage(1);
-                  auto* radios = dynamic_cast<CHopPageZentriRadioSetting*>(s.page(1));
-                  ASSERT_NE(radios, nullptr);
-                  radios->setItemText(CHopPageZentriRadioSetting::kSetPoints[0], "34");
+                  if (c.combo) {
+                      auto* box = s.page(0)->control<QComboBox>(c.combo);
+                      ASSERT_NE(box, nullptr);
+                      ASSERT_TRUE(box->isEnabled());
+                      const int entry = box->findText(QString::fromUtf8(c.choose));
+                      ASSERT_GE(entry, 0) << c.choose;
+                      box->setCurrentIndex(entry);
+                  } else {
+                      s.setActivePage(1);
+                      auto* radios = dynamic_cast<CHopPageZentriRadioSetting*>(s.page(1));
+                      ASSERT_NE(radios, nullptr);
+                      radios->setItemText(CHopPageZentriRadioSetting::kSetPoints[0], "34");
+                  }
                   s.pressButton(fw::IdOk);
-                  stayed = s.isVisible();
-                  if (stayed) s.pressButton(fw::IdCancel);
+                  closed = !s.isVisible();
+                  if (!closed) s.pressButton(fw::IdCancel);
               }),
               1);
-    ASSERT_FALSE(asked.empty()) << "the four radios were set alike unasked";
-    EXPECT_NE(asked[0].find("interrupt"), std::string::npos) << asked[0];
-    EXPECT_EQ(stayed, !c.yes);
+    EXPECT_TRUE(closed);
+    bool named = false;
+    for (const std::string& text : asked) named |= text.find(c.named) != std::string::npos;
+    EXPECT_EQ(named, c.combo == 0) << (asked.empty() ? "nothing asked" : asked.back());
+    const bool level = c.combo || c.yes;
     for (int fe : {3, 6}) {
-        EXPECT_EQ(nearValue(c.key, fe), nearHolds) << "near " << fe;
-        EXPECT_EQ(farValue(c.key, fe), c.yes ? nearHolds : farHolds) << "far " << fe;
+        if (c.combo) expectedNear[{fe, c.key}] = c.setTo;
+        if (level) expectedFar[{fe, c.key}] = c.combo ? c.setTo : c.nearHolds;
     }
-    EXPECT_EQ(nearValue(kSetPoint, 3), c.yes ? "34" : setPointBefore);
+    if (!c.combo) expectedNear[{3, kSetPoint}] = "34";
+    EXPECT_EQ(tesktest::Changes(expectedNear, link.node().allValues()), std::vector<std::string>{});
+    EXPECT_EQ(tesktest::Changes(expectedFar, far.allValues()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Radios, ProtectedHopDisagreeing,
-    ::testing::Values(Disagreeing{"ModulationYes", "k:6,5,1,100,5,0", "1", "0", true},
-                      Disagreeing{"ModulationNo", "k:6,5,1,100,5,0", "1", "0", false},
-                      Disagreeing{"InterleavingYes", "k:6,5,1,100,4,0", "4", "2", true},
-                      Disagreeing{"InterleavingNo", "k:6,5,1,100,4,0", "4", "2", false}),
-    [](const ::testing::TestParamInfo<Disagreeing>& i) { return std::string(i.param.name); });
+    Radios, ProtectedHopLevelling,
+    ::testing::Values(
+        Levelling{"ModulationYes", false, "k:6,5,1,100,5,0", "1", "0", "modulation", 0, "", "", true},
+        Levelling{"ModulationNo", false, "k:6,5,1,100,5,0", "1", "0", "modulation", 0, "", "", false},
+        Levelling{"InterleavingYes", false, "k:6,5,1,100,4,0", "4", "2", "interleaving", 0, "", "", true},
+        Levelling{"InterleavingNo", false, "k:6,5,1,100,4,0", "4", "2", "interleaving", 0, "", "", false},
+        Levelling{"AlcqYes", false, "k:6,5,1,100,3,1,0", "1", "0", "ALCQ/ATPC", 0, "", "", true},
+        Levelling{"AlcqNo", false, "k:6,5,1,100,3,1,0", "1", "0", "ALCQ/ATPC", 0, "", "", false},
+        Levelling{"ScramblerYes", false, "k:6,5,1,100,6,0", "1", "2", "scrambler", 0, "", "", true},
+        Levelling{"ScramblerNo", false, "k:6,5,1,100,6,0", "1", "2", "scrambler", 0, "", "", false},
+        Levelling{"AlcqEdited", false, "k:6,5,1,100,3,1,0", "1", "2", "ALCQ/ATPC", CHopProtectedPage::kAutoPower,
+                  "Off", "0", false},
+        Levelling{"ScramblerEdited", false, "k:6,5,1,100,6,0", "1", "2", "scrambler", CHopProtectedPage::kScrambler,
+                  "2", "2", false},
+        Levelling{"DiversityAlcqYes", true, "k:6,5,1,100,3,1,0", "0", "1", "ALCQ/ATPC", 0, "", "", true},
+        Levelling{"DiversityAlcqNo", true, "k:6,5,1,100,3,1,0", "0", "1", "ALCQ/ATPC", 0, "", "", false},
+        Levelling{"DiversityScramblerYes", true, "k:6,5,1,100,6,0", "2", "1", "scrambler", 0, "", "", true},
+        Levelling{"DiversityScramblerNo", true, "k:6,5,1,100,6,0", "2", "1", "scrambler", 0, "", "", false},
+        Levelling{"DiversityInterleavingNo", true, "k:6,5,1,100,4,0", "0", "4", "interleaving", 0, "", "", false},
+        Levelling{"DiversityAlcqEdited", true, "k:6,5,1,100,3,1,0", "0", "1", "ALCQ/ATPC",
+                  CHopProtectedPage::kAutoPower, "ALCQ", "1", false}),
+    [](const ::testing::TestParamInfo<Levelling>& i) { return std::string(i.param.name); });
+
+// A diversity hop whose pairs can't be told from the frequencies: near radio A receives on a frequency
+// no far radio (or both near radios receive on the one far radio A sends). A change of pair A's
+// frequency or scrambler would go to a far or near radio picked on a guess, breaking the other pair:
+// nothing is sent, the failure list says why, and the node is as it was.
+struct UntoldPairs {
+    const char* name;
+    const char* nearRxA;  // near radio A's RX frequency
+    const char* nearRxB;  // near radio B's RX frequency
+    bool scrambler;       // the user changes pair A's scrambler, else pair A's TX frequency
+};
+
+void PrintTo(const UntoldPairs& c, std::ostream* os) { *os << c.name; }
+
+class DiversityUntoldPairs : public ProtectedHopFlow, public ::testing::WithParamInterface<UntoldPairs> {};
+
+TEST_P(DiversityUntoldPairs, NothingIsSentOnAGuessAndTheReasonIsShown) {
+    const UntoldPairs& c = GetParam();
+    straightDiversity();
+    sim::SimNode& far = *link.node().farNode(1);
+    link.node().setValue("k:6,5,1,100,1,2,0", c.nearRxA, 3);
+    link.node().setValue("k:6,5,1,100,1,2,0", c.nearRxB, 6);
+    tesktest::MakeFarCapacity(far);
+    const tesktest::NodeValues nearBefore = link.node().allValues();
+    const tesktest::NodeValues farBefore = far.allValues();
+    const std::vector<std::string> rows = sendEdit({}, [&](CHopProtectedPage& page) {
+        if (c.scrambler) {
+            auto* box = page.control<QComboBox>(CHopProtectedPage::kScramblerA);
+            ASSERT_NE(box, nullptr);
+            box->setCurrentIndex(box->currentIndex() == 0 ? 1 : 0);
+        } else {
+            const unsigned long shown = std::stoul(page.itemText(CHopProtectedPage::kTxFreq));
+            page.setItemText(CHopProtectedPage::kTxFreq, std::to_string(shown + 2000));
+        }
+    });
+    EXPECT_EQ(tesktest::Changes(nearBefore, link.node().allValues()), std::vector<std::string>{});
+    EXPECT_EQ(tesktest::Changes(farBefore, far.allValues()), std::vector<std::string>{});
+    ASSERT_FALSE(rows.empty());
+    for (const std::string& row : rows) EXPECT_NE(row.find("can't be told"), std::string::npos) << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, DiversityUntoldPairs,
+                         ::testing::Values(UntoldPairs{"NoNearRadioHearsFarA", "39011000", "39400000", false},
+                                           UntoldPairs{"BothNearRadiosHearFarA", "39010000", "39010000", false},
+                                           UntoldPairs{"NoFarRadioSendsToNearA", "39011000", "39400000", true}),
+                         [](const ::testing::TestParamInfo<UntoldPairs>& i) { return std::string(i.param.name); });
 
 TEST_F(ProtectedHopFlow, ARefusedWriteFollowedByAGoodOneIsStillReported) {
     // The near radio A's set point is written before the far radio A's; only the first is refused.
@@ -651,7 +740,7 @@ class DiversityRetriedFrequency : public ProtectedHopFlow, public ::testing::Wit
 protected:
     void SetUp() override {
         ProtectedHopFlow::SetUp();
-        for (const char* key : {"k:6,5,72,200,3,0", "k:6,5,72,200,3,99"}) link.node().setValue(key, "2");
+        straightDiversity();
     }
 };
 
@@ -682,8 +771,8 @@ TEST_P(DiversityRetriedFrequency, LeavesPairAOnTheFirstChange) {
     }
     EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", 3), "38002000");
     EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", 3), "39012000");
-    EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", 6), "38000000");
-    EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", 6), "39010000");
+    EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", 6), "37500000");
+    EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", 6), "39400000");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, DiversityRetriedFrequency,
@@ -954,7 +1043,7 @@ class DiversityCancelled : public ProtectedHopFlow {
 protected:
     void SetUp() override {
         ProtectedHopFlow::SetUp();
-        for (const char* key : {"k:6,5,72,200,3,0", "k:6,5,72,200,3,99"}) link.node().setValue(key, "2");
+        straightDiversity();
     }
 };
 
@@ -975,8 +1064,8 @@ TEST_F(DiversityCancelled, AFarRadioThatTookTheFrequencyHasItsNearRadioFollow) {
     ASSERT_EQ(pressed, 1);
     EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", 3), "39012000");
     EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", 3), "38002000");
-    EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", 6), "39010000");
-    EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", 6), "38000000");
+    EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", 6), "39400000");
+    EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", 6), "37500000");
 }
 
 // A radio's maximum TX power read is refused as the hop sheet opens: its power shows not read and holds

@@ -31,6 +31,7 @@
 #include "tesk/ModalWatch.h"
 #include "tesk/Shots.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
+#include "tesk/radio-hop/NodeChanges.h"
 
 namespace {
 
@@ -673,6 +674,92 @@ INSTANTIATE_TEST_SUITE_P(
                       UnreadEnd{"NearRx", false, "k:6,5,1,100,1,2,0", false, "39010000", "38000000"},
                       UnreadEnd{"FarRx", true, "k:6,5,1,100,1,2,0", false, "39010000", "Not read"}),
     [](const ::testing::TestParamInfo<UnreadEnd>& i) { return std::string(i.param.name); });
+
+// The two ends of the hop hold different values of a shared setting the user did not edit, and the user
+// changes only the near set point, or that setting itself. OK sets the ends alike only for an edit or
+// when the user agrees to a question naming the setting; No sends the set point alone. A setting this
+// hop never sets alike unedited asks nothing. The node's whole state after OK, near and far, is the
+// state before with only what the user changed or agreed to.
+struct SingleLevelling {
+    const char* name;
+    const char* key;  // the setting's read key on each radio
+    const char* nearHolds;
+    const char* farHolds;
+    const char* named;   // how the question names it; "" when nothing is asked
+    int combo;           // 0: the user edits the near set point; else the setting's combo the user sets
+    const char* choose;  // the entry the user picks there
+    const char* setTo;   // what both ends then hold
+    bool yes;
+};
+
+void PrintTo(const SingleLevelling& c, std::ostream* os) { *os << c.name; }
+
+class SingleHopLevelling : public RadioSheetFlow, public ::testing::WithParamInterface<SingleLevelling> {};
+
+TEST_P(SingleHopLevelling, EndsThatDisagreeAreSetAlikeOnlyWhenEditedOrAgreed) {
+    const SingleLevelling& c = GetParam();
+    constexpr const char* kSetPoint = "k:6,5,1,100,3,2,0";
+    sim::SimNode& far = *link.node().farNode(1);
+    link.node().setValue(c.key, c.nearHolds, kRadio);
+    far.setValue(c.key, c.farHolds, kRadio);
+    tesktest::MakeFarCapacity(far);
+    tesktest::NodeValues expectedNear = link.node().allValues();
+    tesktest::NodeValues expectedFar = far.allValues();
+    std::vector<std::string> asked;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        asked.push_back(r.text);
+        return int(c.yes ? fw::IdYes : fw::IdNo);
+    });
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    bool closed = false;
+    ASSERT_EQ(openHop(kHop1,
+                      [&](fw::PropertySheet& s) {
+                          auto* page = dynamic_cast<CHopPageZentriSingleSetting*>(s.page(0));
+                          ASSERT_NE(page, nullptr);
+                          if (c.combo) {
+                              auto* box = page->control<QComboBox>(c.combo);
+                              ASSERT_NE(box, nullptr);
+                              ASSERT_TRUE(box->isVisibleTo(page) && box->isEnabled());
+                              const int entry = box->findText(QString::fromUtf8(c.choose));
+                              ASSERT_GE(entry, 0) << c.choose;
+                              box->setCurrentIndex(entry);
+                          } else {
+                              page->setItemText(CHopPageZentriSingleSetting::kNearSetPoint, "34");
+                          }
+                          s.pressButton(fw::IdOk);
+                          closed = !s.isVisible();
+                          if (!closed) s.pressButton(fw::IdCancel);
+                      }),
+              1);
+    EXPECT_TRUE(closed);
+    bool named = false;
+    for (const std::string& text : asked) named |= *c.named && text.find(c.named) != std::string::npos;
+    EXPECT_EQ(named, *c.named && !c.combo) << (asked.empty() ? "nothing asked" : asked.back());
+    if (c.combo) {
+        expectedNear[{kRadio, c.key}] = c.setTo;
+        expectedFar[{kRadio, c.key}] = c.setTo;
+    } else {
+        expectedNear[{kRadio, kSetPoint}] = "34";
+        if (c.yes && *c.named) expectedFar[{kRadio, c.key}] = c.nearHolds;
+    }
+    EXPECT_EQ(tesktest::Changes(expectedNear, link.node().allValues()), std::vector<std::string>{});
+    EXPECT_EQ(tesktest::Changes(expectedFar, far.allValues()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, SingleHopLevelling,
+    ::testing::Values(
+        SingleLevelling{"AlcqYes", "k:6,5,1,100,3,1,0", "1", "0", "ALCQ/ATPC", 0, "", "", true},
+        SingleLevelling{"AlcqNo", "k:6,5,1,100,3,1,0", "1", "0", "ALCQ/ATPC", 0, "", "", false},
+        SingleLevelling{"AlcqEdited", "k:6,5,1,100,3,1,0", "1", "0", "ALCQ/ATPC",
+                        CHopPageZentriSingleSetting::kAutoPower, "Off", "0", false},
+        SingleLevelling{"ScramblerYes", "k:6,5,1,100,6,0", "2", "1", "scrambler", 0, "", "", true},
+        SingleLevelling{"ScramblerNo", "k:6,5,1,100,6,0", "2", "1", "scrambler", 0, "", "", false},
+        SingleLevelling{"ScramblerEdited", "k:6,5,1,100,6,0", "2", "1", "scrambler",
+                        CHopPageZentriSingleSetting::kScrambler, "1", "1", false},
+        SingleLevelling{"InterleavingUnedited", "k:6,5,1,100,4,0", "4", "2", "", 0, "", "", true},
+        SingleLevelling{"ModulationUnedited", "k:6,5,1,100,5,0", "1", "0", "", 0, "", "", true}),
+    [](const ::testing::TestParamInfo<SingleLevelling>& i) { return std::string(i.param.name); });
 
 // The demo's far radio is a 38 GHz radio: the hop page shows the limits it gives for itself, its
 // band's, not a span over every band.
