@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -440,13 +441,61 @@ INSTANTIATE_TEST_SUITE_P(
         NotReadCase{"connection list of the running bank refused", "k:14,6,7,6", sim::Fault::RefuseIllegal, 0, 0,
                     "illegal command"},
         NotReadCase{"silent at the name of bank 2", "k:14,6,1,15", sim::Fault::Silence, 1, -1, ""},
-        NotReadCase{"silent at the connection list of bank 3", "k:14,6,7,6", sim::Fault::Silence, 2, -1, ""}),
+        NotReadCase{"silent at the connection list of bank 3", "k:14,6,7,6", sim::Fault::Silence, 2, -1, ""},
+        NotReadCase{"silent at the status of bank 2", "k:14,6,1,13", sim::Fault::Silence, 1, -1, ""}),
     [](const ::testing::TestParamInfo<NotReadCase>& info) {
         std::string name;
         for (const char* p = info.param.what; *p; ++p)
             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
         return name;
     });
+
+// The node refuses only a bank's status: the banks and their connections were read, so the read holds,
+// the bank takes changes as any other, its status stays not read, and the user is told which one and why.
+TEST_F(CutWrite, ABankStatusTheNodeRefusesStaysNotReadAndIsNamed) {
+    node.setValue("sim:cco:banks", "0;3;Day\n1;5;Night\n");
+    node.setValue("sim:cco:active", "0");
+    node.setValue("sim:cco:conn:0", "1;16;17;17;1;day\n");
+    node.setValue("sim:cco:conn:1", "1;16;18;17;2;night\n");
+    const struct {
+        const char* what;
+        sim::Fault fault;
+        int bank;  // whose status is refused
+        const char* why;
+    } rows[] = {
+        {"running bank", sim::Fault::RefuseRights, 0, "missing rights"},
+        {"other bank", sim::Fault::RefuseFunctional, 1, "functional error"},
+    };
+    CutLink passthrough(sim.core(), 0);
+    core.SetLinkSource(&passthrough);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        core.Reset();
+        node.injectFault("k:14,6,1,13", row.fault, 1, 0, row.bank);
+        ASSERT_GE(core.ReadFromNode(goOn, position), 0) << core.FenkModel().GetFailedRead();
+        node.clearFaults();
+        EXPECT_TRUE(core.GetNotReadBanks().empty());
+        const std::string said = CcoNotReadBanksText(core);
+        EXPECT_NE(said.find("status of cross-connection bank " + std::to_string(row.bank + 1)),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find(row.why), std::string::npos) << said;
+        const BYTE refused = static_cast<BYTE>(row.bank);
+        const BYTE other = static_cast<BYTE>(1 - row.bank);
+        EXPECT_EQ(said.find("bank " + std::to_string(other + 1)), std::string::npos) << said;
+        EXPECT_EQ(core.FenkModel().FindBank(refused)->GetStatus(), std::nullopt);
+        EXPECT_EQ(core.FenkModel().FindBank(other)->GetStatus(), other == 0 ? 3 : 5);
+        // The bank whose status was not read takes a change, and the send writes only that.
+        ASSERT_EQ(core.RenameBank(refused, "Renamed"), 0);
+        ASSERT_EQ(core.SendToNode(goOn, position), 0);
+        EXPECT_EQ(nodeBanks(node).names.at(refused), "Renamed");
+        EXPECT_EQ(nodeBanks(node).names.at(other), other == 0 ? "Day" : "Night");
+        EXPECT_EQ(nodeConnections(node, 0), "16;17;17;1;day\n");
+        EXPECT_EQ(nodeConnections(node, 1), "16;18;17;2;night\n");
+        ASSERT_EQ(core.RenameBank(refused, refused == 0 ? "Day" : "Night"), 0);
+        ASSERT_EQ(core.SendToNode(goOn, position), 0);
+    }
+}
 
 namespace {
 

@@ -71,7 +71,15 @@ long CQelNe::CompareBaudRates(COvraCore* link, BYTE* buffer, std::string& report
     progress.SetActionString("Comparing baud rates...", 1);
     long port = 0;
     if (CCfgObject* portItem = FindCfgItem(1264)) {
-        portItem->ReadOnceFromNode(link, QelChars(buffer), kWorkBufferSize, 0, CFG_NO_PARAM, CFG_NO_PARAM);
+        // The file's port need not be the one the line runs on: without the node's, the send could
+        // write a speed onto the line unchecked.
+        if (const long r = portItem->ReadOnceFromNode(link, QelChars(buffer), kWorkBufferSize, 0, CFG_NO_PARAM,
+                                                      CFG_NO_PARAM);
+            r < 0) {
+            if (progress.GetActor())
+                progress.GetActor()->SafeAddToFailureListAsReadError(portItem, r, 0, CFG_NO_PARAM, CFG_NO_PARAM);
+            return r;
+        }
         port = QelItemNumber(portItem);
     }
     const bool fenkLabel = port == 0 || port == 2;

@@ -205,14 +205,13 @@ long CCCFenkModel::ReadFromNode(std::atomic<bool>&, std::atomic<int>& position) 
     BYTE active = 0;
     if ((r = m_commands.QueryActiveBank(active)) < 0) return failed("the bank it runs", r);
     SetActiveBank(active);
+    // A status the node did not give is kept as not read: the banks and their connections stand.
     for (auto& b : m_banks) {
         std::uint16_t status = 0;
-        r = m_commands.QueryBankStatus(b->GetId(), status);
-        if (r < 0) {
-            failed("the status of bank " + std::to_string(b->GetId() + 1), r);
-            break;
-        }
-        b->SetStatus(status);
+        if (const long q = m_commands.QueryBankStatus(b->GetId(), status); q < 0)
+            b->SetStatusNotRead(CcoFailureText(q));
+        else
+            b->SetStatus(status);
     }
     if (r >= 0 && silence.Silent()) r = QEL_E_NODE_SILENT;
     return r;

@@ -48,7 +48,8 @@ public:
     std::vector<BYTE> GetNotReadBanks() const;
 
     // The node's banks into this (empty) model; position runs to 1000. A bank whose name or
-    // connections the node refuses or garbles stays in the model marked not read; a node that falls
+    // connections the node refuses or garbles stays in the model marked not read (one whose status it
+    // does not give keeps its status not read); a node that falls
     // silent, or that does not give its bank list or running bank, fails the read.
     long ReadFromNode(std::atomic<bool>& goOn, std::atomic<int>& position);
     // What the last failed read did not get ("" when the node stopped answering, or after a success).

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,8 +110,17 @@ public:
     void SetName(const std::string& name) { m_name = name; }
     BYTE GetActive() const { return m_active; }
     void SetActive(BYTE a) { m_active = a ? 1 : 0; }
-    std::uint16_t GetStatus() const { return m_status; }
-    void SetStatus(std::uint16_t s) { m_status = s; }
+    // None when the node did not give it; why then says the node's reason.
+    std::optional<std::uint16_t> GetStatus() const { return m_status; }
+    const std::string& StatusNotReadReason() const { return m_statusNotReadReason; }
+    void SetStatus(std::uint16_t s) {
+        m_status = s;
+        m_statusNotReadReason.clear();
+    }
+    void SetStatusNotRead(const std::string& why) {
+        m_status.reset();
+        m_statusNotReadReason = why;
+    }
     // A bank the node listed without giving its name or all its connections: shown as not read, and
     // never written, deleted or stored as the node's. why says what was missing and the node's reason.
     bool IsNotRead() const { return m_notRead; }
@@ -139,7 +149,8 @@ private:
     bool m_notRead = false;
     BYTE m_id = 0;
     BYTE m_active = 0;
-    std::uint16_t m_status = 0;
+    std::optional<std::uint16_t> m_status;
+    std::string m_statusNotReadReason;
 };
 
 class CCP {

@@ -164,16 +164,29 @@ std::string CcoBankNotReadText(const CCCOCore& core, BYTE id) {
 }
 
 std::string CcoNotReadBanksText(const CCCOCore& core) {
-    const std::vector<BYTE> ids = core.GetNotReadBanks();
-    if (ids.empty()) return {};
-    std::string text = "The node did not give these cross-connection banks whole:";
-    for (BYTE id : ids) {
-        const CCCBank* bank = core.FenkModel().FindBank(id);
-        text += "\nBank " + std::to_string(id + 1) + (bank->GetName().empty() ? "" : " \"" + bank->GetName() + "\"") +
-                ": " + bank->NotReadReason() + ".";
+    auto named = [](const CCCBank& bank) {
+        return std::to_string(bank.GetId() + 1) +
+               (bank.GetName().empty() ? "" : " \"" + bank.GetName() + "\"");
+    };
+    std::string text;
+    if (const std::vector<BYTE> ids = core.GetNotReadBanks(); !ids.empty()) {
+        text = "The node did not give these cross-connection banks whole:";
+        for (BYTE id : ids) {
+            const CCCBank* bank = core.FenkModel().FindBank(id);
+            text += "\nBank " + named(*bank) + ": " + bank->NotReadReason() + ".";
+        }
+        text +=
+            "\nThey are shown as not read and take no change; a send leaves them on the node as they are.";
+        if (!core.ConnectionStateIsOffline()) text += " Close the window and open it again to read them.";
     }
-    return text + "\nThey are shown as not read and take no change; a send leaves them on the node as they are." +
-           (core.ConnectionStateIsOffline() ? "" : " Close the window and open it again to read them.");
+    // A status the node did not give is no reason to hold the bank back: it is only named.
+    const CCCFenkModel& model = core.FenkModel();
+    for (int i = 0; i < model.GetBankCount(); ++i)
+        if (const CCCBank& bank = *model.BankAt(i); !bank.GetStatus() && !bank.StatusNotReadReason().empty())
+            text += std::string(text.empty() ? "" : "\n\n") +
+                    "The node did not give the status of cross-connection bank " + named(bank) + " (" +
+                    bank.StatusNotReadReason() + ").";
+    return text;
 }
 
 std::string CcoNoBanksText(const CCCOCore& core) {
