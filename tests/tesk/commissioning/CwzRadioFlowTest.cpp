@@ -1208,6 +1208,47 @@ TEST_F(CwzRadioFlow, AMonitorScanOfASilentNodeAsksOnlyItsFirstRadio) {
     EXPECT_EQ(commands.size(), 1u) << ::testing::PrintToString(asked);
 }
 
+// A monitor scan the node refuses says so with the node's reason, and one left unanswered says that,
+// never a connection error; the RX level of a radio whose status was not read is not read.
+TEST_F(CwzRadioFlow, AMonitorScanSaysTheNodesRefusalAndSilence) {
+    const struct {
+        sim::Fault fault;
+        const char* status;
+    } cases[] = {{sim::Fault::RefuseFunctional, "Refused by the node: functional error"},
+                 {sim::Fault::RefuseIllegal, "Refused by the node: illegal command"},
+                 {sim::Fault::Silence, "No answer from the node"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        std::vector<std::pair<std::string, std::string>> shown;
+        commission([&](CCwzPropertySheet& s) {
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            nextTo(s, 517);
+            ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+            s.pressButton(fw::IdWizNext);
+            CCwzPage12* monitor = s.HopMonitor();
+            ASSERT_EQ(s.activePage(), monitor);
+            monitor->WaitForScan();
+            for (int i = 0; i < monitor->List()->topLevelItemCount(); ++i)
+                monitor->List()->topLevelItem(i)->setCheckState(0, Qt::Checked);
+            link.node().injectFault("*", c.fault);
+            monitor->control<QPushButton>(CCwzPage12::kStart)->click();
+            monitor->WaitForScan();
+            link.node().clearFaults();
+            for (const auto& r : monitor->Rows())
+                if (r.present && r.selected) shown.emplace_back(r.status, r.rx);
+            for (int i = 0; i < monitor->List()->topLevelItemCount(); ++i)
+                monitor->List()->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+            monitor->WaitForScan();
+            cwztest::finishFromMonitor(s);
+        });
+        ASSERT_GE(shown.size(), 2u);
+        for (const auto& [status, rx] : shown) {
+            EXPECT_EQ(status, c.status);
+            EXPECT_EQ(rx, "Not read");
+        }
+    }
+}
+
 // With the send question on, a No on the summary sends nothing: no radio is switched to receive
 // only, no commissioning starts, no monitor follows; a later Next that is answered Yes sends it all.
 TEST_F(CwzRadioFlow, ANoToTheSendQuestionSwitchesNoRadioAndStartsNothing) {
