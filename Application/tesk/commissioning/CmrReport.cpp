@@ -112,11 +112,12 @@ std::vector<UnitRow> InstallationUnitRows(CQelNe* ne, unsigned unit,
 }
 
 std::string InstallationWrittenText(const std::string& date, const std::string& time,
-                                    const std::string& installer, int units) {
+                                    const std::string& installer, int units, bool installerKept) {
     std::string text = "Installation details written to the network element";
     if (units == 1) text += " and 1 unit";
     if (units > 1) text += " and " + std::to_string(units) + " units";
     text += ": date " + date + ", time " + time;
+    if (installerKept) return text + "; the installer's name, not read, left as it is.";
     text += installer.empty() ? ", no installer's name." : ", installer " + installer + ".";
     return text;
 }

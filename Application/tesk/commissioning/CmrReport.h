@@ -59,9 +59,9 @@ bool ResetRxLevelAlarms(CQelNe* ne, COvraCore* link, std::string& message);
 // "Produced: " time text.
 std::string ProducedTime(const std::tm& local);
 // What the installation-details page's Finish says it wrote: the date, time and installer's name,
-// to the network element and to the ticked units.
+// to the network element and to the ticked units; installerKept: a name not read was left as it is.
 std::string InstallationWrittenText(const std::string& date, const std::string& time,
-                                    const std::string& installer, int units);
+                                    const std::string& installer, int units, bool installerKept = false);
 
 }  // namespace tesk::cmr
 

@@ -29,6 +29,7 @@
 #include "shell/ops/OpsSeams.h"
 #include "shell/ops/OpsStrings.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "ui/CfgCtrl.h"
 #include "ui/Interaction.h"
 
 using tesk::cfgPageEnvironment;
@@ -125,10 +126,14 @@ bool CCwzSignature::onInitDialog() {
     const auto& tools = tesk::toolSeams();
     ShowDlgItem(kClearHistory, tools.canClearAlarmHistory && tools.canClearAlarmHistory());
     CCfgPropertyPage::onInitDialog();
-    // The installer's name as the model has it; the page does not ask the node.
+    // The installer's name as the model has it; the page does not ask the node. One the node never
+    // gave (no read got it, or none asked) is no name: the field starts empty, marked not read.
     std::string name;
-    if (m_items[2]) m_items[2]->GetValueAsString(name);
+    const CCfgObject* named = m_items[2];
+    m_nameNotRead = named && !named->IsModified() && (CfgItemNotRead(named) || !named->LastReadMs());
+    if (m_items[2] && !m_nameNotRead) m_items[2]->GetValueAsString(name);
     m_name->setText(QString::fromStdString(name));
+    m_name->setPlaceholderText(m_nameNotRead ? QString::fromLatin1(kCfgCtrlNotReadText) : QString());
     const QDateTime now = QDateTime::fromSecsSinceEpoch(base::wallNow());
     m_setting = true;
     m_date->setDate(now.date());
@@ -210,7 +215,10 @@ bool CCwzSignature::onWizardFinish() {
     UpdateHiddenTexts();
     const std::string texts[3] = {m_dateText->text().toStdString(), m_timeText->text().toStdString(),
                                   m_name->text().toStdString()};
-    for (int i = 0; i < 3; ++i) {
+    // A name the node did not give, left empty, stays as the node and its units have it.
+    const bool keepName = m_nameNotRead && texts[2].empty();
+    const int written = keepName ? 2 : 3;
+    for (int i = 0; i < written; ++i) {
         if (!m_items[i]) continue;
         m_items[i]->SetValueFromString(texts[i]);
         m_items[i]->SetAsModified();
@@ -222,7 +230,7 @@ bool CCwzSignature::onWizardFinish() {
         if (row->checkState(0) != Qt::Checked || !actor) continue;
         ++units;
         const int unit = row->data(0, Qt::UserRole).toInt();
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < written; ++i) {
             auto item = std::make_unique<CCfgString>(kUnitItems[i], nullptr);
             item->SetValueFromString(texts[i]);
             item->SetAsModified();
@@ -258,7 +266,7 @@ bool CCwzSignature::onWizardFinish() {
         else if (r >= 0 && r != RESULT_CANCELLED)
             // The wizard closes at once: the status bar says it, with no box to dismiss.
             tesk::SayInStatusBar(env.MainWindow(),
-                           tesk::cmr::InstallationWrittenText(ShownDate(), texts[1], texts[2], units));
+                           tesk::cmr::InstallationWrittenText(ShownDate(), texts[1], texts[2], units, keepName));
     }
     if (buttonState(kResetCounters) == 1 && env.Model()) {
         CQel* model = env.Model();

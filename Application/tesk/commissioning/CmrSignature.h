@@ -55,6 +55,7 @@ private:
     QDateEdit* m_date = nullptr;
     QTimeEdit* m_time = nullptr;
     QLineEdit* m_name = nullptr;
+    bool m_nameNotRead = false;  // the node did not give its installer's name
     QLineEdit* m_dateText = nullptr;
     QLineEdit* m_timeText = nullptr;
     QTreeWidget* m_units = nullptr;

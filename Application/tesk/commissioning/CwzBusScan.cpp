@@ -130,6 +130,7 @@ std::string StatusNotReadText(const std::string& failures) {
 constexpr unsigned kOuPowerSupply = 20222;
 constexpr unsigned kOffOnList = 20207;
 constexpr int kPowerOn = 1;
+constexpr int kPowerOff = 2;
 
 // The node's bus numbers (bits 1, 2, 4, 8) of the records' own bits.
 unsigned NodeBusMask(unsigned bits) { return (bits | (bits >> 4)) & 0x0F; }
@@ -305,9 +306,9 @@ void CCwzPage015::ReadBuses() {
 void CCwzPage015::ShowBusStatus(int index, int kind) {
     static const char* const texts[] = {"", "Searching...", "Unit not found", "Outdoor unit found",
                                         "Power refused by the node", "No answer from the node",
-                                        "Search cancelled", "Read refused by the node"};
+                                        "Search cancelled", "Read refused by the node", "Power state not read"};
     if (kind == 3) m_unitFound = true;
-    if (kind >= 0 && kind <= 7) setItemText(kStatus[index], texts[kind]);
+    if (kind >= 0 && kind <= 8) setItemText(kStatus[index], texts[kind]);
 }
 
 void CCwzPage015::EnableSheetButtons(bool on) {
@@ -342,8 +343,12 @@ void CCwzPage015::OnBoxClicked(int index) {
     enableItem(kStart, any);
 }
 
-long CCwzPage015::SetBusPower(int index, bool on, std::string& reason, QWidget* parent) {
+long CCwzPage015::SetBusPower(int index, bool on, std::string& reason, QWidget* parent, PowerOn* how,
+                              bool readFirst) {
     reason.clear();
+    PowerOn local;
+    PowerOn& state = how ? *how : local;
+    state = PowerOn{};
     const int mode = m_wizard.Mode();
     if (mode == 4 || mode == 6 || index < 0 || index >= m_buses.Count()) return 0;
     COvraCore* link = cfgPageEnvironment().Link();
@@ -351,9 +356,9 @@ long CCwzPage015::SetBusPower(int index, bool on, std::string& reason, QWidget* 
     const CwzBusRecord r = m_buses[index];
     long failure = -1;
     // The node had the bus powered by its own setting before the page switched anything.
-    bool wasOn = false, switching = false;
+    bool wasOn = false;
     const long result = RunOnWorker(
-        [link, r, on, &reason, &failure, &wasOn, &switching](CQelProgressInfo&) -> long {
+        [link, r, on, readFirst, &reason, &failure, &wasOn, &state](CQelProgressInfo&) -> long {
             auto send = [&](const char* format) {
                 char command[64];
                 std::snprintf(command, sizeof command, format, r.bus);
@@ -369,26 +374,36 @@ long CCwzPage015::SetBusPower(int index, bool on, std::string& reason, QWidget* 
                 return reason.empty();
             };
             if (!on) return send("m:6,5,%d,200,2,2") ? 0 : failure;
-            // A bus the node powers already is left as it is, so leaving the page leaves it on. A power
-            // state not read is taken as off: the bus is powered for the scan and switched off after.
-            CCfgList supply(kOuPowerSupply, kOffOnList, nullptr, false);
-            std::array<char, 4096> buffer{};
-            if (supply.ReadOnceFromNode(link, buffer.data(), static_cast<int>(buffer.size()),
-                                        static_cast<unsigned>(r.unit), static_cast<unsigned>(r.bus),
-                                        CFG_NO_PARAM) >= 0 &&
-                supply.GetFenkAttr() == kPowerOn) {
-                wasOn = true;
-                return 0;
+            if (readFirst) {
+                // A bus the node powers already is left as it is, so leaving the page leaves it on. Only
+                // a bus the node said is off is switched, and switched off again: a power state not read
+                // is never taken as off.
+                CCfgList supply(kOuPowerSupply, kOffOnList, nullptr, false);
+                std::array<char, 4096> buffer{};
+                const long read = supply.ReadOnceFromNode(link, buffer.data(), static_cast<int>(buffer.size()),
+                                                          static_cast<unsigned>(r.unit),
+                                                          static_cast<unsigned>(r.bus), CFG_NO_PARAM);
+                if (read >= 0 && supply.GetFenkAttr() == kPowerOn) {
+                    wasOn = true;
+                    return 0;
+                }
+                if (read < 0 || supply.GetFenkAttr() != kPowerOff) {
+                    state.notRead = true;
+                    reason = read < 0 ? QelFailureText(read) : "the node gave no power state";
+                    if (reason.empty()) reason = "the node did not answer";
+                    return read < 0 ? read : -1;
+                }
             }
-            switching = true;
+            state.sent = true;
             // A bus that did not power on is not switched to its operation mode.
             if (!send("m:6,5,%d,200,2,1")) return failure;
             return send("m:6,5,%d,200,1,2") ? 0 : failure;
         },
         false, "Switching the bus power...", parent);
     if (result == RESULT_CANCELLED) reason = "cancelled";
-    // A power-on whose answer is lost may have been taken: the bus counts as powered by the page.
-    if (on && switching && !wasOn) m_poweredOn[index] = true;
+    // A power-on whose answer is lost may have been taken: the bus counts as powered by the page, when
+    // the node said it was off.
+    if (on && readFirst && state.sent && !wasOn) m_poweredOn[index] = true;
     if (!on && reason.empty()) m_poweredOn[index] = false;
     return result;
 }
@@ -514,32 +529,64 @@ void CCwzPage015::OnStart() {
         m_powerRefused[i] = false;
     }
     // A bus the node would not power, or whose power-on got no answer, is not searched: its unit
-    // could not answer. One without answer may be powered all the same: leaving the page switches it off.
-    std::string refused, unknown;
-    bool any = false;
-    for (int i = 0; i < m_buses.Count(); ++i) {
-        if (!m_searched[i]) continue;
+    // could not answer. One without answer may be powered all the same: leaving the page switches it off
+    // when the node had said it was off.
+    std::string refused, unknown, notRead;
+    bool any = false, unknownKept = false;
+    std::vector<int> unread;
+    // One bus switched on; false when a Cancel ended the start (said), and nothing is searched.
+    auto powerOn = [&](int i, bool readFirst) {
         std::string reason;
-        const long r = SetBusPower(i, true, reason);
+        PowerOn how;
+        const long r = SetBusPower(i, true, reason, nullptr, &how, readFirst);
         if (r == RESULT_CANCELLED) {
-            // The Cancel ends the start: nothing is searched; the buses powered go off with Next,
-            // Back or the wizard's end.
             for (int j = 0; j < m_buses.Count(); ++j) m_searched[j] = false;
+            const std::string power = m_poweredOn[i] ? "Whether its power is on is not known: it is switched off "
+                                                       "when you leave this page."
+                                      : how.sent ? "Whether its power is on is not known: it is left as it is "
+                                                   "when you leave this page."
+                                                 : "Its power was not switched.";
             fw::interaction().message("Switching on the power of " + m_buses[i].label +
-                                          " was cancelled, so no outdoor unit is searched for. Whether its power "
-                                          "is on is not known: it is switched off when you leave this page.",
+                                          " was cancelled, so no outdoor unit is searched for. " + power,
                                       fw::kOk | fw::kIconExclamation, 0, this);
-            return;
+            return false;
         }
         if (reason.empty()) {
             any = true;
-            continue;
+            return true;
         }
         m_searched[i] = false;
         m_powerRefused[i] = true;
+        if (how.notRead) {
+            unread.push_back(i);
+            notRead += "\n" + m_buses[i].label + ": " + reason;
+            ShowBusStatus(i, 8);
+            return true;
+        }
         const bool refusal = tesk::cwz::IsNodeRefusal(r);
         ShowBusStatus(i, refusal ? 4 : 5);
         (refusal ? refused : unknown) += "\n" + m_buses[i].label + ": " + reason;
+        unknownKept |= !refusal && !m_poweredOn[i];
+        return true;
+    };
+    for (int i = 0; i < m_buses.Count(); ++i)
+        if (m_searched[i] && !powerOn(i, true)) return;
+    // Switching off afterwards a power the node may have had on would move the node on a guess: the
+    // user decides, and a bus switched on so stays on.
+    if (!unread.empty()) {
+        const int answer = fw::interaction().message(
+            "The node did not give the power state of these Tarvexes:" + notRead +
+                "\n\nSwitch their power on to search for their outdoor units? Their power then stays on when "
+                "you leave this page, since it may have been on before. No leaves them as they are, not searched.",
+            fw::kYesNo | fw::kIconQuestion | fw::kDefButton2, 0, this);
+        if (answer == fw::IdYes) {
+            for (int i : unread) {
+                m_searched[i] = true;
+                m_powerRefused[i] = false;
+                ShowBusStatus(i, 0);
+                if (!powerOn(i, false)) return;
+            }
+        }
     }
     if (!refused.empty())
         fw::interaction().message("The node refused to switch on the power of these Tarvexes, so their outdoor "
@@ -548,8 +595,11 @@ void CCwzPage015::OnStart() {
     if (!unknown.empty())
         fw::interaction().message("The node did not answer when the power of these Tarvexes was switched on, so "
                                   "their outdoor units are not searched for:" + unknown +
-                                      "\n\nWhether their power is on is not known: it is switched off when you "
-                                      "leave this page.",
+                                      (unknownKept ? "\n\nWhether their power is on is not known: it is switched "
+                                                     "off when you leave this page only where the node had said "
+                                                     "it was off."
+                                                   : "\n\nWhether their power is on is not known: it is switched "
+                                                     "off when you leave this page."),
                                   fw::kOk | fw::kIconError, 0, this);
     if (!any) return;
     if (auto* a = control<QWidget>(kAnimation)) a->show();

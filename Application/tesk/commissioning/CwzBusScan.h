@@ -102,9 +102,17 @@ private:
     // failures, when given, gets the failures the run listed, one line each with the node's reason.
     long RunOnWorker(const std::function<long(CQelProgressInfo&)>& work, bool read, const char* action,
                      QWidget* parent = nullptr, std::string* failures = nullptr);
+    // How a power-on went on the node: the power state it had was not read (nothing switched), and
+    // whether a switch was sent.
+    struct PowerOn {
+        bool notRead = false;
+        bool sent = false;
+    };
     // The bus's power switched: the run's result, and the node's reason when it refused or did not
-    // answer (empty: taken).
-    long SetBusPower(int index, bool on, std::string& reason, QWidget* parent = nullptr);
+    // answer (empty: taken). A power-on first reads the bus's power; readFirst false switches it on
+    // without that read, and the bus then stays as it is when the page is left.
+    long SetBusPower(int index, bool on, std::string& reason, QWidget* parent = nullptr, PowerOn* how = nullptr,
+                     bool readFirst = true);
     // Switches off the power of the listed buses (bus i when which(i)); the refusals are said.
     void PowerOff(const std::function<bool(int)>& which, QWidget* parent);
     void EndScan(bool markMissing);

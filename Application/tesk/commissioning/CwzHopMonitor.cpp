@@ -11,6 +11,7 @@
 
 #include "CfgItems/CfgString.h"
 #include "NodeModel/Qel.h"
+#include "NodeModel/ProgressInfo.h"
 #include "NodeModel/QelNe.h"
 #include "commissioning/CmrSignature.h"
 #include "commissioning/CwzSheet.h"
@@ -37,17 +38,34 @@ struct Job {
 };
 
 // One radio's status, on the worker with the model lock held.
+// A scan the node refused, with its reason, or one it left unanswered: no connection error. The
+// radio's scans say the node's refusal only in the failures they list.
+std::string ScanFailureText(long r, const CQelProgressActor& failures) {
+    std::string refusal = QelRefusalText(r);
+    for (const auto& f : failures.GetFailureList())
+        if (refusal.empty()) refusal = QelRefusalText(f->GetErrorCode());
+    return refusal.empty() ? "No answer from the node" : "Refused by the node: " + refusal;
+}
+
+constexpr char kRxNotRead[] = "Not read";
+
 void ScanRadio(CQelNe* ne, COvraCore* link, const Job& job, std::string& status, std::string& rx) {
     CQelFe* fe = ne ? ne->FindFe(job.unit) : nullptr;
     std::vector<char> buffer(kBufferSize);
     CQelProgressInfo progress;
+    progress.AttachActor(&progress.GetOwnActor());
     rx = "N/A";
     if (job.kind == ScanKind::FirstFamily) {
         auto* radio = dynamic_cast<CQelOrnisFe*>(fe);
         bool changed = false;
-        if (!radio ||
-            radio->ScanStatus(changed, link, progress, reinterpret_cast<BYTE*>(buffer.data())) < 0) {
+        if (!radio) {
             status = "Error connecting";
+            return;
+        }
+        if (const long r = radio->ScanStatus(changed, link, progress, reinterpret_cast<BYTE*>(buffer.data()));
+            r < 0) {
+            status = ScanFailureText(r, progress.GetOwnActor());
+            rx = kRxNotRead;
             return;
         }
         bool up = false;
@@ -58,14 +76,20 @@ void ScanRadio(CQelNe* ne, COvraCore* link, const Job& job, std::string& status,
     }
     auto* radio = dynamic_cast<CQelLumoFe*>(fe);
     unsigned state = 0;
-    if (!radio || radio->ScanRadioState(link, state, &progress) < 0) {
+    if (!radio) {
         status = "Error connecting";
+        return;
+    }
+    if (const long r = radio->ScanRadioState(link, state, &progress); r < 0) {
+        status = ScanFailureText(r, progress.GetOwnActor());
+        rx = kRxNotRead;
         return;
     }
     status = RadioStateText(static_cast<int>(state));
     if (state == 0 || state == 1) {
         bool changed = false;
         std::string level;
+        rx = kRxNotRead;
         if (radio->ScanStatus(changed, link, progress, reinterpret_cast<BYTE*>(buffer.data())) >= 0 &&
             radio->QScRxLevel(level) >= 0)
             rx = level;

@@ -364,7 +364,9 @@ void CNESPage1Prot::FillEquipmentBox() {
     const int wanted = hidden && hidden->currentIndex() >= 0 ? FutureAttr(kEquipmentItem) : last;
     const int at = box->findData(wanted);
     box->setCurrentIndex(at >= 0 ? at : 0);
-    tesk::protection::ShowEquipmentNotRead(box, EquipmentNotGiven());
+    // The wizard: a pending equipment the node did not give is no choice of the program's either.
+    tesk::protection::ShowEquipmentNotRead(
+        box, EquipmentNotGiven() || (m_bWizard && !m_equipmentChosen && FutureNotGiven(kEquipmentItem)));
 }
 
 bool CNESPage1Prot::EquipmentNotGiven() const {
@@ -374,7 +376,6 @@ bool CNESPage1Prot::EquipmentNotGiven() const {
 }
 
 bool CNESPage1Prot::FutureNotGiven(int itemControl) const {
-    if (m_bWizard) return false;
     if (const int i = itemControl == kEquipmentItem ? 0 : itemControl == kMethodItem ? 1 : 2;
         m_futureRefused[i] && !m_futureChosen[i])
         return true;
@@ -413,10 +414,19 @@ void CNESPage1Prot::OnSelchangeProtectionEquipment() {
     OnSelchangeProtectionMethod();
 }
 
+int CNESPage1Prot::ListedEquipment() const {
+    auto* box = Box(kEquipmentBox);
+    if (box->currentIndex() >= 0) return box->currentData().toInt();
+    // The wizard without the pending equipment: the method and primary unit the node gave are listed
+    // as its running equipment offers them.
+    if (m_bWizard && m_pCurrent[0] && !CfgItemNotRead(m_pCurrent[0])) return AttrOf(m_pCurrent[0]);
+    return 0;
+}
+
 void CNESPage1Prot::FillMethodBox() {
     auto* box = Box(kMethodBox);
     box->clear();
-    const int equipment = Box(kEquipmentBox)->currentData().toInt();
+    const int equipment = ListedEquipment();
     for (int attr : tesk::protection::MethodChoices(equipment, m_caps))
         box->addItem(QString::fromStdString(NameOf(m_pFuture[1], attr)), attr);
     box->setEnabled(m_bEditable && (equipment == 2 || equipment == 3));
@@ -452,7 +462,7 @@ void CNESPage1Prot::OnSelchangeProtectionMethod() {
 void CNESPage1Prot::FillPrimaryOuBox() {
     auto* box = Box(kPrimaryBox);
     box->clear();
-    const int equipment = Box(kEquipmentBox)->currentData().toInt();
+    const int equipment = ListedEquipment();
     for (const auto& [attr, text] : tesk::protection::PrimaryOuChoices(equipment))
         box->addItem(QString::fromStdString(text), attr);
     box->setEnabled(m_bEditable && (equipment == 2 || equipment == 3));
@@ -502,7 +512,7 @@ bool CNESPage1Prot::onSetActive() {
     const bool r = CBinderPage::onSetActive();
     if (m_bWizard && sheet()) sheet()->postWizardButtons(fw::kWizBack | fw::kWizNext);
     // A read refused in part still fills the page: with what the node gave, the rest not read.
-    if ((first && !m_bWizard) || (!wasFilled && IsFilled())) {
+    if (first || (!wasFilled && IsFilled())) {
         const bool connected = cfgPageEnvironment().ConnectionState() == 2;
         m_bFound = true;
         for (int i = 0; i < 3; ++i)
@@ -641,18 +651,31 @@ int CNESPage1Prot::onWizardNext() {
         return fw::kStay;
     onApply();
     if (m_sink.chosen) {
-        int equipment = FutureAttr(kEquipmentItem), method = FutureAttr(kMethodItem);
-        if (!m_bEditable) {
+        const int controls[3] = {kEquipmentItem, kMethodItem, kPrimaryItem};
+        int current[3], future[3];
+        bool given[3];
+        for (int i = 0; i < 3; ++i) {
+            current[i] = AttrOf(m_pCurrent[i]);
+            future[i] = FutureAttr(controls[i]);
+            given[i] = !FutureNotGiven(controls[i]);
+        }
+        int equipment = future[0], method = future[1];
+        // The node's running protection, where the page leaves it or the node did not give what is pending.
+        if (!m_bEditable || !given[0] || !given[1]) {
             CQelNe* ne = Ne();
-            int found = kNoProtection, methodFut = kNoProtection;
+            int found = kNoProtection, sensed = kNoProtection, methodFut = kNoProtection;
             if (ne) {
                 ne->QueryProtectionEQ(found);
-                ne->ReSenseProtectionMethod(method, methodFut, false, nullptr, nullptr);
+                ne->ReSenseProtectionMethod(sensed, methodFut, false, nullptr, nullptr);
             }
-            equipment = found;
+            if (!m_bEditable || !given[0]) equipment = found;
+            if (!m_bEditable || !given[1]) method = sensed;
         }
-        const int current[3] = {AttrOf(m_pCurrent[0]), AttrOf(m_pCurrent[1]), AttrOf(m_pCurrent[2])};
-        const int future[3] = {FutureAttr(kEquipmentItem), FutureAttr(kMethodItem), FutureAttr(kPrimaryItem)};
+        // A value not read on either side is no change: only what the node gave is compared.
+        for (int i = 0; i < 3; ++i) {
+            if (!given[i]) future[i] = current[i];
+            if (i > 0 && CfgItemNotRead(m_pCurrent[i])) current[i] = future[i];
+        }
         const bool changed = m_bEditable && tesk::protection::SettingsChanged(current, future);
         m_sink.chosen(equipment, method, changed);
     }

@@ -124,6 +124,8 @@ private:
     void FillEquipmentBox();
     void FillMethodBox();
     void FillPrimaryOuBox();
+    // The equipment whose methods and primary units the boxes list: the one shown, else none.
+    int ListedEquipment() const;
     void ShowCurrentSettings();
     void SelectItemByAttr(int itemControl, int attr);
     void ApplySingleRule();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include "qel/families/FamilyWorld.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/progress/PrgsDlg.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "tesk/CancelWhenOffered.h"
 #include "tesk/CounterRefreshes.h"
 #include "tesk/ModalWatch.h"
@@ -32,6 +34,8 @@ protected:
     CmrSignature() : NodeSettingsFlow("demo") {}
     void SetUp() override {
         NodeSettingsFlow::SetUp();
+        link.node().setValue("k:4,21,3,0", "B. Holder");
+        if (nameRead) readInstallerName(*nameRead);
         app->GetRegistryInfo()->m_bVerifyOnSend = true;
         actor.m_pModel = app->GetModel();
         actor.m_pLink = app->GetCommCore();
@@ -76,6 +80,24 @@ protected:
     }
     std::vector<std::string> asked;
     int answer = fw::IdYes;
+    // The installer's name read before the page opens, as another window reads it, the node answering
+    // as given (none: it gives it); not at all when empty.
+    std::optional<std::optional<sim::Fault>> nameRead;
+    void readInstallerName(const std::optional<sim::Fault>& fault) {
+        if (fault) link.node().injectFault("k:4,21,3,0", *fault);
+        CPrgs reader{true};
+        CPrgsCfgActor items;
+        items.m_pModel = app->GetModel();
+        items.m_pLink = app->GetCommCore();
+        reader.SetActor(&items);
+        ASSERT_GE(items.AddCfgObject(0, 1015u, -1, -1), 0);
+        {
+            tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+            reader.Refresh();
+        }
+        link.node().clearFaults();
+        link.node().clearReceived();
+    }
 };
 
 }  // namespace
@@ -320,3 +342,55 @@ TEST_F(CmrSignature, ACounterResetHasTheCounterWindowsReadAgainAndSaysALostAnswe
     }
     link.node().clearFaults();
 }
+
+namespace {
+
+// The installer's name the node did not give is no name: the field shows it not read, and left empty
+// the node keeps its own, on the node and on the units ticked; a name typed is written.
+struct UnreadInstaller {
+    const char* name;
+    std::optional<std::optional<sim::Fault>> nameRead;
+    const char* typed;  // null: nothing typed
+    const char* shown;  // the field's text, then its placeholder
+    const char* written;      // the name the node holds afterwards
+    const char* unitWritten;  // the name the ticked unit holds afterwards
+};
+
+void PrintTo(const UnreadInstaller& u, std::ostream* os) {
+    *os << u.name;
+}
+
+class CmrSignatureInstaller : public CmrSignature, public ::testing::WithParamInterface<UnreadInstaller> {
+public:
+    CmrSignatureInstaller() { nameRead = GetParam().nameRead; }
+};
+
+TEST_P(CmrSignatureInstaller, ANameTheNodeDidNotGiveIsNeitherShownNorWritten) {
+    const UnreadInstaller& u = GetParam();
+    auto* field = page->control<QLineEdit>(CCwzSignature::kName);
+    EXPECT_EQ(field->text().toStdString() + "|" + field->placeholderText().toStdString(), u.shown);
+    if (u.typed) field->setText(QString::fromUtf8(u.typed));
+    page->Units()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    const int unit = page->Units()->topLevelItem(0)->data(0, Qt::UserRole).toInt();
+    link.node().setValue("k:4,21,3,0", "U. Holder", unit);
+    EXPECT_TRUE(sheet.pressButton(fw::IdWizFinish));
+    // The date and time go as always, to the node and the unit.
+    EXPECT_EQ(sent("k:4,21,1,1,").size(), 2u);
+    EXPECT_EQ(link.node().value("k:4,21,3,0").value_or("(none)"), u.written);
+    EXPECT_EQ(link.node().value("k:4,21,3,0", unit).value_or("(none)"), u.unitWritten);
+}
+
+const UnreadInstaller kUnreadInstallers[] = {
+    {"Read", std::optional<sim::Fault>{}, nullptr, "B. Holder|", "B. Holder", "B. Holder"},
+    {"ReadAndTyped", std::optional<sim::Fault>{}, "R. Fitter", "B. Holder|", "R. Fitter", "R. Fitter"},
+    {"NeverRead", std::nullopt, nullptr, "|Not read", "B. Holder", "U. Holder"},
+    {"NeverReadAndTyped", std::nullopt, "R. Fitter", "|Not read", "R. Fitter", "R. Fitter"},
+    {"Refused", sim::Fault::RefuseFunctional, nullptr, "|Not read", "B. Holder", "U. Holder"},
+    {"RefusedIllegal", sim::Fault::RefuseIllegal, nullptr, "|Not read", "B. Holder", "U. Holder"},
+    {"Silent", sim::Fault::Silence, nullptr, "|Not read", "B. Holder", "U. Holder"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, CmrSignatureInstaller, ::testing::ValuesIn(kUnreadInstallers),
+                         [](const ::testing::TestParamInfo<UnreadInstaller>& i) { return std::string(i.param.name); });
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 
 #include "commissioning/CwzBusScan.h"
 #include "commissioning/CwzSheet.h"
@@ -393,10 +394,21 @@ TEST_F(CwzBusScanFlow, NextLeavesThePowerOfBusesThePageDidNotPowerAsTheNodeHasIt
     EXPECT_EQ(link.node().allValues(), before);
 }
 
+// Every page through to the summary, sent, and the wizard finished.
+void finish(CCwzPropertySheet& s) {
+    for (int i = 0; i < 24 && s.activePage()->dialogId() != 517; ++i)
+        if (!s.pressButton(fw::IdWizNext)) break;
+    ASSERT_EQ(s.activePage()->dialogId(), 517);
+    ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { d.findChild<QPushButton*>("yes")->click(); });
+    s.pressButton(fw::IdWizNext);
+    ASSERT_EQ(yes.count(), 1);
+    cwztest::finishFromMonitor(s);
+}
+
 // The bus the node kept powered at Next goes off with the wizard's end, by Cancel or by Finish.
 TEST_F(CwzBusScanFlow, ARefusedPowerOffAtNextIsSaidAndTriedAgainAtTheEnd) {
-    for (const bool finish : {false, true}) {
-        SCOPED_TRACE(finish ? "Finish" : "Cancel");
+    for (const bool finishing : {false, true}) {
+        SCOPED_TRACE(finishing ? "Finish" : "Cancel");
         link.node().clearFaults();
         link.node().injectFault("m:6,5,2,200,2,2", sim::Fault::RefuseIllegal);
         commission([&](CCwzPropertySheet& s) {
@@ -413,17 +425,11 @@ TEST_F(CwzBusScanFlow, ARefusedPowerOffAtNextIsSaidAndTriedAgainAtTheEnd) {
                       "IUA - Tarvex 2: illegal command");
             EXPECT_EQ(s.activePage(), s.Identification());
             link.node().clearFaults();
-            if (!finish) {
+            if (!finishing) {
                 s.pressButton(fw::IdCancel);
                 return;
             }
-            for (int i = 0; i < 12 && s.activePage()->dialogId() != 517; ++i)
-                if (!s.pressButton(fw::IdWizNext)) break;
-            ASSERT_EQ(s.activePage()->dialogId(), 517);
-            ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { d.findChild<QPushButton*>("yes")->click(); });
-            s.pressButton(fw::IdWizNext);
-            ASSERT_EQ(yes.count(), 1);
-            cwztest::finishFromMonitor(s);
+            finish(s);
         });
         EXPECT_EQ(link.node().value("k:6,5,2,200,2", 1).value_or(""), "2");
     }
@@ -605,12 +611,18 @@ INSTANTIATE_TEST_SUITE_P(Waits, CwzBusScanCancel, ::testing::ValuesIn(kBusScanWa
                          });
 
 // A bus powered for the scan on which no unit was found goes off on every road that leaves the page,
-// also after a power-on whose answer was lost; one the node powered before the scan stays on.
+// also after a power-on whose answer was lost; one the node powered before the scan stays on. A bus
+// whose power the node did not give (refused or unanswered) is switched on only when the user agrees,
+// and never switched off: the node may have had it on.
 struct BusScanLeaving {
     const char* name;
     bool answerLost;
     bool poweredBefore;
     void (*leave)(CCwzPropertySheet& s);
+    // The node's answer to the read of the bus's power; none: it gives the power.
+    std::optional<sim::Fault> powerRead = std::nullopt;
+    // The user's answer to the offer to power a bus whose power was not read.
+    bool agree = false;
 };
 
 void PrintTo(const BusScanLeaving& l, std::ostream* os) {
@@ -629,45 +641,88 @@ void nextAndCancel(CCwzPropertySheet& s) {
     s.pressButton(fw::IdCancel);
 }
 
+void cancel(CCwzPropertySheet& s) {
+    s.pressButton(fw::IdCancel);
+}
+
+void closeBox(CCwzPropertySheet& s) {
+    s.close();
+}
+
 const BusScanLeaving kBusScanLeavings[] = {
     {"Back", false, false, backAndCancel},
     {"Next", false, false, nextAndCancel},
-    {"Cancel", false, false, [](CCwzPropertySheet& s) { s.pressButton(fw::IdCancel); }},
-    {"CloseBox", false, false, [](CCwzPropertySheet& s) { s.close(); }},
-    {"CancelAfterALostPowerOnAnswer", true, false, [](CCwzPropertySheet& s) { s.pressButton(fw::IdCancel); }},
+    {"Cancel", false, false, cancel},
+    {"CloseBox", false, false, closeBox},
+    {"Finish", false, false, finish},
+    {"CancelAfterALostPowerOnAnswer", true, false, cancel},
     {"PoweredBefore_Back", false, true, backAndCancel},
     {"PoweredBefore_Next", false, true, nextAndCancel},
-    {"PoweredBefore_Cancel", false, true, [](CCwzPropertySheet& s) { s.pressButton(fw::IdCancel); }},
-    {"PoweredBefore_CloseBox", false, true, [](CCwzPropertySheet& s) { s.close(); }},
+    {"PoweredBefore_Cancel", false, true, cancel},
+    {"PoweredBefore_CloseBox", false, true, closeBox},
+    {"PowerReadRefused_Back", false, true, backAndCancel, sim::Fault::RefuseIllegal, true},
+    {"PowerReadRefused_Next", false, true, nextAndCancel, sim::Fault::RefuseIllegal, true},
+    {"PowerReadFunctionalError_Cancel", false, true, cancel, sim::Fault::RefuseFunctional, true},
+    {"PowerReadFunctionalError_CloseBox", false, true, closeBox, sim::Fault::RefuseFunctional, true},
+    {"PowerReadSilent_Next", false, true, nextAndCancel, sim::Fault::Silence, true},
+    {"PowerReadRefused_Finish", false, true, finish, sim::Fault::RefuseIllegal, true},
+    {"PowerReadRefused_OffBefore_Cancel", false, false, cancel, sim::Fault::RefuseIllegal, true},
+    {"PowerReadRefused_Declined_Next", false, false, nextAndCancel, sim::Fault::RefuseIllegal, false},
+    {"PowerReadSilent_Declined_Back", false, true, backAndCancel, sim::Fault::Silence, false},
 };
 
 class CwzBusScanLeaving : public CwzBusScanFlow, public ::testing::WithParamInterface<BusScanLeaving> {};
 
 TEST_P(CwzBusScanLeaving, ThePowerGoesBackToWhatTheNodeHad) {
     const BusScanLeaving& l = GetParam();
-    ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+    std::vector<std::string> asked;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        if ((r.flags & fw::kButtonMask) != fw::kYesNo) return int(fw::IdOk);
+        asked.push_back(r.text);
+        return int(l.agree ? fw::IdYes : fw::IdNo);
+    });
     if (l.answerLost) link.node().injectFault("m:6,5,2,200,2,1", sim::Fault::Silence);
     if (l.poweredBefore) link.node().setValue("k:6,5,2,200,2", "1", 1);
+    const bool unread = l.powerRead.has_value();
+    const auto before = link.node().value("k:6,5,2,200,2", 1);
+    std::size_t poweredOn = 0;
     commission([&](CCwzPropertySheet& s) {
         ASSERT_TRUE(s.pressButton(fw::IdWizNext));
         CCwzPage015* p = s.BusScan();
         ASSERT_EQ(s.activePage(), p);
+        if (unread) link.node().injectFault("k:6,5,2,200,2,0", *l.powerRead);
+        asked.clear();
         tickAndStart(*p, {1});
+        if (unread) {
+            link.node().clearFaults();
+            ASSERT_EQ(asked.size(), 1u) << ::testing::PrintToString(asked);
+            EXPECT_NE(asked[0].find("did not give the power state of these Tarvexes:\nIUA - Tarvex 2: "),
+                      std::string::npos)
+                << asked[0];
+        }
         for (int tickNo = 0; tickNo <= CCwzPage015::kCountdown && p->Scanning(); ++tickNo)
             p->onTimer(CCwzPage015::kTimer);
         ASSERT_FALSE(p->Scanning());
-        if (!l.answerLost) {
+        if (unread && !l.agree) {
+            EXPECT_EQ(status(p, 1), "Power state not read");
+        } else if (!l.answerLost) {
             ASSERT_EQ(status(p, 1), "Unit not found");
             ASSERT_EQ(link.node().value("k:6,5,2,200,2", 1).value_or(""), "1");
         }
+        poweredOn = sent("m:6,5,2,200,2,1").size();
         link.node().clearReceived();
         l.leave(s);
     });
-    EXPECT_EQ(sent("m:6,5,2,200,2,2").size(), l.poweredBefore ? 0u : 1u)
+    EXPECT_EQ(sent("m:6,5,2,200,2,2").size(), l.poweredBefore || unread ? 0u : 1u)
         << ::testing::PrintToString(link.node().received());
-    if (!l.answerLost) {
-        EXPECT_EQ(link.node().value("k:6,5,2,200,2", 1).value_or(""), l.poweredBefore ? "1" : "2");
+    if (unread && !l.agree) {
+        EXPECT_EQ(link.node().value("k:6,5,2,200,2", 1), before);
+    } else if (!l.answerLost) {
+        const bool on = l.poweredBefore || unread;
+        EXPECT_EQ(link.node().value("k:6,5,2,200,2", 1).value_or(""), on ? "1" : "2");
     }
+    // Declined: nothing is switched.
+    if (unread && !l.agree) EXPECT_EQ(poweredOn, 0u);
     // Only the bus the page powered goes off.
     EXPECT_TRUE(sent("m:6,5,3,200,2,2").empty());
 }

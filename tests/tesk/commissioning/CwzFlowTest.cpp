@@ -15,6 +15,7 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "CfgItems/CfgObject.h"
@@ -861,3 +862,115 @@ TEST_F(CwzFlow, TheWizardShowsEveryPageWholeWithAHeadingAndItsHelp) {
         }),
         1);
 }
+
+namespace {
+
+// The protection page after a read the node refused in part: what the node gave is shown, the refused
+// item "Not read"; Next goes on with the equipment the node gave, is never turned into Finish, and a
+// value not read is no change of the protection (no reset is offered for it).
+struct ProtectionPartlyRead {
+    const char* name;
+    const char* profile;
+    const char* refused;
+    bool hopDown;
+    // What shows "Not read": a current setting's label or a box; none: every read answered.
+    const char* notRead;
+};
+
+void PrintTo(const ProtectionPartlyRead& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class CwzProtectionPartlyRead : public tesktest::NodeSettingsFlow,
+                                public ::testing::WithParamInterface<ProtectionPartlyRead> {
+public:
+    CwzProtectionPartlyRead() : NodeSettingsFlow(GetParam().profile) {}
+
+protected:
+    void SetUp() override {
+        NodeSettingsFlow::SetUp();
+        tesk::installCommissioningWizard();
+    }
+};
+
+TEST_P(CwzProtectionPartlyRead, ShowsWhatTheNodeGaveAndGoesOnWithIt) {
+    const ProtectionPartlyRead& row = GetParam();
+    if (row.hopDown)
+        for (const sim::Unit& u : link.node().units())
+            for (const char* lock : {"k:7,200,1,1", "k:7,200,1,2", "m:8,200,200,1,2"})
+                link.node().setValue(lock, lock[0] == 'm' ? "Off" : "1,1,0,0,1,0", u.feNumber);
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
+    ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    std::map<std::string, std::string> shown;
+    bool finish = true, wentOn = false, changed = true;
+    ModalWatch<CCwzPropertySheet> watch([&](CCwzPropertySheet& s) {
+        tesktest::actAndClose(s, [&] {
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            ASSERT_EQ(s.activePage()->dialogId(), 538);
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            ASSERT_EQ(s.activePage(), s.Identification());
+            link.node().injectFault(row.refused, sim::Fault::RefuseFunctional);
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            link.node().clearFaults();
+            auto* page = dynamic_cast<CNESPage1Prot*>(s.activePage());
+            ASSERT_NE(page, nullptr);
+            // As the user meets the page: with the buttons it posted for itself.
+            QCoreApplication::processEvents();
+            for (const auto& [name, id] : {std::pair{"current equipment", CNESPage1Prot::kCurrentEquipment},
+                                           std::pair{"current method", CNESPage1Prot::kCurrentMethod},
+                                           std::pair{"current primary", CNESPage1Prot::kCurrentPrimary}})
+                shown[name] = page->itemText(id);
+            for (const auto& [name, id] : {std::pair{"equipment", CNESPage1Prot::kEquipmentBox},
+                                           std::pair{"method", CNESPage1Prot::kMethodBox},
+                                           std::pair{"primary", CNESPage1Prot::kPrimaryBox}}) {
+                auto* box = page->control<QComboBox>(id);
+                shown[name] = box->currentIndex() < 0 ? "(none) " + box->placeholderText().toStdString()
+                                                      : box->currentText().toStdString();
+            }
+            finish = (s.wizardButtons() & unsigned(fw::kWizFinish)) != 0;
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            wentOn = s.activePage() != page;
+            changed = s.protectionChanged;
+            s.pressButton(fw::IdCancel);
+        });
+    });
+    app->GetMainFrame()->runCommand(32089);
+    ASSERT_EQ(watch.count(), 1);
+    const bool single = std::string(row.profile) == "pelta_single";
+    std::map<std::string, std::string> expected = {
+        {"current equipment", single ? "Single" : "2IU+2OU Protected"},
+        {"current method", single ? "None" : "HSB"},
+        {"current primary", "OU1A"},
+        {"equipment", single ? "Single" : "2IU+2OU Protected"},
+        {"method", single ? "None" : "HSB"},
+        {"primary", single ? "None" : "OU1A"}};
+    if (row.notRead)
+        expected[row.notRead] = std::string(row.notRead).rfind("current", 0) == 0 ? "Not read" : "(none) Not read";
+    EXPECT_EQ(shown, expected);
+    EXPECT_FALSE(finish);
+    EXPECT_TRUE(wentOn);
+    EXPECT_FALSE(changed);
+}
+
+const ProtectionPartlyRead kProtectionPartlyRead[] = {
+    {"Clean", "pelta_protected_hop", "k:9,9,9", false, nullptr},
+    {"CurrentMethod", "pelta_protected_hop", "k:6,5,72,200,3,99", false, "current method"},
+    {"CurrentPrimary", "pelta_protected_hop", "k:6,5,72,200,4,99", false, "current primary"},
+    {"PendingEquipment", "pelta_protected_hop", "k:6,5,72,200,2,0", false, "equipment"},
+    {"PendingMethod", "pelta_protected_hop", "k:6,5,72,200,3,0", false, "method"},
+    {"PendingPrimary", "pelta_protected_hop", "k:6,5,72,200,4,0", false, "primary"},
+    {"Clean_HopDown", "pelta_protected_hop", "k:9,9,9", true, nullptr},
+    {"CurrentMethod_HopDown", "pelta_protected_hop", "k:6,5,72,200,3,99", true, "current method"},
+    {"CurrentPrimary_HopDown", "pelta_protected_hop", "k:6,5,72,200,4,99", true, "current primary"},
+    {"PendingEquipment_HopDown", "pelta_protected_hop", "k:6,5,72,200,2,0", true, "equipment"},
+    {"PendingMethod_HopDown", "pelta_protected_hop", "k:6,5,72,200,3,0", true, "method"},
+    {"PendingPrimary_HopDown", "pelta_protected_hop", "k:6,5,72,200,4,0", true, "primary"},
+    {"Single_PendingEquipment", "pelta_single", "k:6,5,72,200,2,0", true, "equipment"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Refused, CwzProtectionPartlyRead, ::testing::ValuesIn(kProtectionPartlyRead),
+                         [](const ::testing::TestParamInfo<ProtectionPartlyRead>& i) {
+                             return std::string(i.param.name);
+                         });
+
+}  // namespace

@@ -90,6 +90,27 @@ protected:
         return passed;
     }
     static void pressYes(CCwzConfirmDlg& d) { d.findChild<QPushButton*>("yes")->click(); }
+    // From the wizard's start through the send to the monitor, its first scan done and every row
+    // ticked; null when the monitor is not shown.
+    static CCwzPage12* toMonitorWithEveryRowTicked(CCwzPropertySheet& s) {
+        EXPECT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 517);
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        s.pressButton(fw::IdWizNext);
+        CCwzPage12* monitor = s.HopMonitor();
+        if (!monitor || s.activePage() != monitor) return nullptr;
+        monitor->WaitForScan();
+        for (int i = 0; i < monitor->List()->topLevelItemCount(); ++i)
+            monitor->List()->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        return monitor;
+    }
+    // Every row unticked (the scan stops), then the wizard finished from the monitor.
+    static void untickAndFinish(CCwzPropertySheet& s, CCwzPage12& monitor) {
+        for (int i = 0; i < monitor.List()->topLevelItemCount(); ++i)
+            monitor.List()->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        monitor.WaitForScan();
+        cwztest::finishFromMonitor(s);
+    }
     // From the wizard's start to the first first-family radio page; null when it is not shown.
     static CCwzPage08* toFirstFamilyRadio(CCwzPropertySheet& s) {
         EXPECT_TRUE(s.pressButton(fw::IdWizNext));
@@ -1182,15 +1203,8 @@ TEST_F(CwzRadioFlow, AMonitorScanOfASilentNodeAsksOnlyItsFirstRadio) {
     std::vector<std::string> asked;
     int ticked = 0;
     commission([&](CCwzPropertySheet& s) {
-        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
-        nextTo(s, 517);
-        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
-        s.pressButton(fw::IdWizNext);
-        CCwzPage12* monitor = s.HopMonitor();
-        ASSERT_EQ(s.activePage(), monitor);
-        monitor->WaitForScan();
-        for (int i = 0; i < monitor->List()->topLevelItemCount(); ++i)
-            monitor->List()->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        CCwzPage12* monitor = toMonitorWithEveryRowTicked(s);
+        ASSERT_NE(monitor, nullptr);
         for (const auto& r : monitor->Rows()) ticked += r.present && r.selected ? 1 : 0;
         link.node().injectFault("*", sim::Fault::Silence);
         link.node().clearReceived();
@@ -1198,14 +1212,42 @@ TEST_F(CwzRadioFlow, AMonitorScanOfASilentNodeAsksOnlyItsFirstRadio) {
         monitor->WaitForScan();
         asked = link.node().received();
         link.node().clearFaults();
-        for (int i = 0; i < monitor->List()->topLevelItemCount(); ++i)
-            monitor->List()->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
-        monitor->WaitForScan();
-        cwztest::finishFromMonitor(s);
+        untickAndFinish(s, *monitor);
     });
     ASSERT_GE(ticked, 2);
     const std::set<std::string> commands(asked.begin(), asked.end());
     EXPECT_EQ(commands.size(), 1u) << ::testing::PrintToString(asked);
+}
+
+// A monitor scan the node refuses says so with the node's reason, and one left unanswered says that,
+// never a connection error; the RX level of a radio whose status was not read is not read.
+TEST_F(CwzRadioFlow, AMonitorScanSaysTheNodesRefusalAndSilence) {
+    const struct {
+        sim::Fault fault;
+        const char* status;
+    } cases[] = {{sim::Fault::RefuseFunctional, "Refused by the node: functional error"},
+                 {sim::Fault::RefuseIllegal, "Refused by the node: illegal command"},
+                 {sim::Fault::Silence, "No answer from the node"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        std::vector<std::pair<std::string, std::string>> shown;
+        commission([&](CCwzPropertySheet& s) {
+            CCwzPage12* monitor = toMonitorWithEveryRowTicked(s);
+            ASSERT_NE(monitor, nullptr);
+            link.node().injectFault("*", c.fault);
+            monitor->control<QPushButton>(CCwzPage12::kStart)->click();
+            monitor->WaitForScan();
+            link.node().clearFaults();
+            for (const auto& r : monitor->Rows())
+                if (r.present && r.selected) shown.emplace_back(r.status, r.rx);
+            untickAndFinish(s, *monitor);
+        });
+        ASSERT_GE(shown.size(), 2u);
+        for (const auto& [status, rx] : shown) {
+            EXPECT_EQ(status, c.status);
+            EXPECT_EQ(rx, "Not read");
+        }
+    }
 }
 
 // With the send question on, a No on the summary sends nothing: no radio is switched to receive

@@ -143,6 +143,9 @@ const UntouchedRefusal kUntouchedRefusals[] = {
     {"ProtectionMethodPending", "pelta_protected_hop", "k:6,5,72,200,3,0"},
     {"PrimaryOuTx", "pelta_protected_hop", "k:6,5,72,200,4,99"},
     {"PrimaryOuTxPending", "pelta_protected_hop", "k:6,5,72,200,4,0"},
+    {"ProtectionEquipmentPending", "pelta_protected_hop", "k:6,5,72,200,2,0"},
+    {"ProtectionEquipmentPendingNoHop", "pelta_single", "k:6,5,72,200,2,0"},
+    {"ProtectionMethodNoHop", "pelta_protected", "k:6,5,72,200,3,99"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Refused, CwzUntouchedRefusal, ::testing::ValuesIn(kUntouchedRefusals),
