@@ -691,7 +691,13 @@ void CNESPage1Prot::SaveToModel() {
 std::string CNESPage1Prot::GetSummaryText() {
     std::string s = "Operation Mode:\r\n";
     if (!m_bEditable) return s + tesk::protection::UnchangedSummary(m_bHopNotRead);
-    s += "    Protection equipment\t: " + Box(kEquipmentItem)->currentText().toStdString() + "\r\n";
-    s += "    Protection method\t: " + Box(kMethodItem)->currentText().toStdString() + "\r\n";
-    return s + "    Primary OU TX\t\t: " + Box(kPrimaryBox)->currentText().toStdString() + "\r\n";
+    // What the page shows, as the user saw it: a box left on "Not read" says so, never the item's
+    // starting value.
+    auto shown = [this](int id) {
+        const QComboBox* box = Box(id);
+        return (box->currentIndex() < 0 ? box->placeholderText() : box->currentText()).toStdString();
+    };
+    s += "    Protection equipment\t: " + shown(kEquipmentBox) + "\r\n";
+    s += "    Protection method\t: " + shown(kMethodBox) + "\r\n";
+    return s + "    Primary OU TX\t\t: " + shown(kPrimaryBox) + "\r\n";
 }

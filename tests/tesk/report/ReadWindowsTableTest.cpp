@@ -1295,10 +1295,7 @@ const ReadRow kRwCommissioningWizard{
     // The hop status, which the wizard's guard of an operating radio rests on.
     {"k:7,200,1"},
     "demo",
-    true,
-    {{"k:6,5,72,200,",
-      "the summary's protection lines show a method the node did not give, and a blank equipment, "
-      "when a protection read is refused"}}};
+    true};
 
 // The equipment window's status round (the scan its poller runs): what the equipment picture, the
 // Loopbacks port icons and plan and the Protection page then take from the model: each indoor unit
