@@ -239,6 +239,16 @@ TEST_F(CommandsTest, AddRetriesReopensAndVerifies) {
     EXPECT_EQ(link.reopenCount, 3);
     EXPECT_EQ(link.requests.size(), 1u);
 
+    // No answer three times, and the node's list lacks the connection: the link's failure is the reason.
+    link.requests.clear();
+    link.reopens.clear();
+    for (int i = 0; i < 3; ++i) {
+        link.failLink(ovra::kLinkLost);
+        link.answerData({16, 0x15, 0, 1});
+    }
+    EXPECT_EQ(cmd.AddConnections(0, &a.c, 1), ovra::kLinkLost);
+    EXPECT_EQ(link.requests.size(), 6u);
+
     // "?" stays the result after three attempts.
     link.requests.clear();
     for (int i = 0; i < 3; ++i) link.answerRefusal('?');

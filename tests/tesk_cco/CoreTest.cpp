@@ -261,7 +261,8 @@ TEST_F(CoreTest, AFailureAfterTheSwitchToTheScratchBankSwitchesBack) {
     link.answerRefusal('#');
     EXPECT_LT(core.SendToNode(goOn, position), 0);
     EXPECT_EQ(texts(), (std::vector<std::string>{"k:14,6,1,1", "k:14,6,1,8"}));
-    EXPECT_EQ(CcoSendFailedText(core), "Sending the cross-connections to the \n network element failed");
+    EXPECT_EQ(CcoSendFailedText(core), "Sending the cross-connections to the \n network element failed\n\nThe "
+                                       "cross-connections stopped while bank 1 was being replaced: functional error.");
 }
 
 TEST_F(CoreTest, CancelStopsAtTheCheckpoints) {

@@ -265,8 +265,8 @@ TEST_F(CcoWindow, ClosingAfterAFailedSendKeepsTheWindowAndItsChanges) {
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_NE(asked[0].find("save changes to the network element"), std::string::npos);
     // The bank the write stopped at is named with what it holds.
-    EXPECT_EQ(asked[1], "Sending the cross-connections to the \n network element failed\n\nCross-connection bank 2 "
-                        "was left as the node had it.");
+    EXPECT_EQ(asked[1], "Sending the cross-connections to the \n network element failed\n\nThe cross-connections "
+                        "stopped at bank 2: functional error.\nCross-connection bank 2 was left as the node had it.");
     EXPECT_TRUE(view->Core().IsModified());
     link.node().clearFaults();
     EXPECT_TRUE(doc->SaveModified());
@@ -975,3 +975,79 @@ TEST_F(CcoWindow, SendAllAfterASaveAsLeavesTheNodesBanksAlone) {
 }
 
 }  // namespace
+
+// A send the node refuses part-way says where it stopped and the node's reason, whatever the bank
+// texts add; the node keeps what the send did not reach and the window its changes.
+TEST_F(CcoWindow, ARefusedSendSaysWhereItStoppedAndWhy) {
+    const struct {
+        const char* edit;
+        const char* command;
+        sim::Fault fault;
+        const char* said;
+        bool nodeAsBefore;
+    } cases[] = {
+        {"remove a connection", "k:14,6,1,1", sim::Fault::RefuseFunctional,
+         "failed\n\nThe node did not say which cross-connection bank it runs (functional error): no "
+         "cross-connection bank was written.",
+         true},
+        // The running bank is rewritten through the free id 1, which the node refuses to empty.
+        {"delete bank 2", "k:14,6,1,8", sim::Fault::RefuseIllegal,
+         "failed\n\nThe cross-connections stopped while bank 1 was being replaced: illegal command.", true},
+        {"activate bank 2", "k:14,6,1,8", sim::Fault::RefuseFunctional,
+         "failed\n\nThe cross-connections stopped at bank 2: functional error.\nCross-connection bank 2 was "
+         "left as the node had it.",
+         true},
+        {"rename bank 1", "k:14,6,1,16", sim::Fault::RefuseFunctional,
+         "failed\n\nThe cross-connections stopped at bank 1: functional error.\n", false},
+    };
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    sim::SimNode& node = link.node();
+    const std::string banks = node.value("sim:cco:banks").value_or("");
+    const std::string held0 = ConnectionsOf(node, 0), held1 = ConnectionsOf(node, 1);
+    const std::string raw0 = node.value("sim:cco:conn:0").value_or(""), raw1 = node.value("sim:cco:conn:1").value_or("");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        CCcoView* view = Open();
+        ASSERT_NE(view, nullptr);
+        CCCOCore& core = view->Core();
+        const std::string edit = c.edit;
+        if (edit == "remove a connection") {
+            CCCUIConnection u;
+            ASSERT_EQ(core.FindConnectionAt(1, 0, u), 0);
+            ASSERT_GE(core.RemoveConnections(&u, 1), 0);
+        } else if (edit == "delete bank 2") {
+            ASSERT_GE(core.RemoveBank(1), 0);
+        } else if (edit == "activate bank 2") {
+            ASSERT_GE(core.ActivateBank(1), 0);
+        } else {
+            ASSERT_GE(core.RenameBank(0, "Main"), 0);
+        }
+        node.injectFault(c.command, c.fault, 1);
+        asked.clear();
+        ui.onMessage([this](const fw::MessageRequest& r) {
+            asked.push_back(r.text);
+            return fw::IdYes;
+        });
+        ASSERT_TRUE(frame().Execute(32092));
+        node.clearFaults();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_NE(asked[0].find(c.said), std::string::npos) << asked[0];
+        EXPECT_TRUE(core.IsModified());
+        if (c.nodeAsBefore) {
+            EXPECT_EQ(node.value("sim:cco:active"), "0");
+            EXPECT_EQ(node.value("sim:cco:banks").value_or(""), banks);
+            EXPECT_EQ(ConnectionsOf(node, 0), held0);
+            EXPECT_EQ(ConnectionsOf(node, 1), held1);
+        }
+        // Sent again, the node takes the window's banks, and the next case starts from the node as it was.
+        ASSERT_TRUE(frame().Execute(32092));
+        EXPECT_FALSE(core.IsModified());
+        ui.onMessage([](const fw::MessageRequest&) { return fw::IdNo; });
+        ASSERT_TRUE(frame().CloseNodeWindows());
+        node.setValue("sim:cco:banks", banks);
+        node.setValue("sim:cco:active", "0");
+        node.setValue("sim:cco:conn:0", raw0);
+        node.setValue("sim:cco:conn:1", raw1);
+    }
+}

@@ -313,8 +313,10 @@ long CCCODravoFenkCommand::AddConnections(BYTE id, const CCCConnection* list, in
                 result = reopened;
                 break;
             }
-            // The request may have reached the node before the link broke.
-            result = verify();
+            // The request may have reached the node before the link broke; when the node does not hold
+            // the connection, the broken link is the reason.
+            const long held = verify();
+            result = held >= 0 ? 0 : held == QEL_E_FAIL ? sent : held;
         } else if (length < 0 || length > kAnswerCapacity) {
             result = QEL_E_FAIL;
         } else {

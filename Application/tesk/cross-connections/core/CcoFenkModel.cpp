@@ -227,6 +227,7 @@ std::vector<BYTE> CCCFenkModel::GetNotReadBanks() const {
 long CCCFenkModel::Fail(int bank, const char* command, long r) {
     m_failedBank = bank;
     m_failedCommand = command;
+    m_failedResult = r;
     return r;
 }
 
@@ -385,14 +386,26 @@ std::string CCCFenkModel::RewriteText() const {
            " in place of its own. Send the cross-connections again.";
 }
 
+std::string CCCFenkModel::StopText() const {
+    // A bank the node kept is named with its reason by the bank text.
+    if (m_failedBank < 0 || m_kept.id >= 0) return {};
+    const std::string why = CcoFailureText(m_failedResult);
+    if (m_failedCommand == "k:14,6,1,1")
+        return "The node did not say which cross-connection bank it runs (" + why +
+               "): no cross-connection bank was written.";
+    // An unnamed scratch bank is no bank of the user's: the bank it was replacing is.
+    if (m_failedBank == m_scratch && !FindBank(static_cast<BYTE>(m_scratch)) && m_rewrite.from >= 0)
+        return "The cross-connections stopped while bank " + BankNumber(m_rewrite.from) + " was being replaced: " +
+               why + ".";
+    return "The cross-connections stopped at bank " + BankNumber(m_failedBank) + ": " + why + ".";
+}
+
 std::string CCCFenkModel::FailedWriteText(long r) const {
     if (m_failedBank < 0) return {};
     const std::string why = CcoFailureText(r);
     // The banks were all written: only the deletion of banks removed here failed.
     if (m_kept.id >= 0) return LeftBankText();
-    if (m_failedCommand == "k:14,6,1,1")
-        return "The node did not say which cross-connection bank it runs (" + why +
-               "): no cross-connection bank was written.";
+    if (m_failedCommand == "k:14,6,1,1") return StopText();
     std::string text = "The cross-connections stopped at bank " + BankNumber(m_failedBank) + ": " + why + ".";
     // Before the copy out of an unnamed scratch bank, the bank the node runs is untouched.
     if (m_failedBank == m_scratch && !FindBank(static_cast<BYTE>(m_scratch)) && m_copiedIntoRunning == 0 &&
@@ -449,6 +462,7 @@ long CCCFenkModel::DropUnnamedBanks() {
 long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& position) {
     m_failedBank = -1;
     m_failedCommand.clear();
+    m_failedResult = 0;
     m_runningBank = -1;
     m_mayRun = {-1, -1};
     m_bankBefore = -1;

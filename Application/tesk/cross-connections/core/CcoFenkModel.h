@@ -76,10 +76,14 @@ public:
     // The whole of what a write that failed with r tells the user of the node's banks; empty when
     // it did not stop at a bank.
     std::string FailedWriteText(long r) const;
+    // Where the last failed write stopped and the node's reason; empty when it did not stop at a bank
+    // or when the bank text names the reason itself.
+    std::string StopText() const;
     // Before a write that may not reach SendToNode: the text above is then not an older write's.
     void ForgetFailedWrite() {
         m_failedBank = -1;
         m_failedCommand.clear();
+        m_failedResult = 0;
         m_kept = {};
     }
 
@@ -115,6 +119,7 @@ private:
     std::array<unsigned, kCcoMaxBanks> m_eras{};
     int m_failedBank = -1;
     std::string m_failedCommand;
+    long m_failedResult = 0;
     std::string m_failedRead;
     int m_runningBank = -1;
     std::pair<int, int> m_mayRun{-1, -1};

@@ -91,18 +91,19 @@ bool CcoAskSaveChanges(bool modified, bool askUser, int connectionState, const C
 }
 
 namespace {
-std::string withRunningBank(const CCCOCore& core, std::string text) {
-    // The bank the write stopped in first, then where the node runs.
-    const std::string left = core.FenkModel().LeftBankText();
-    if (!left.empty()) text += "\n\n" + left;
-    const std::string running = core.FenkModel().RunningBankText();
-    if (!running.empty()) text += (left.empty() ? "\n\n" : "\n") + running;
-    return text;
+// The header, then below it where the write stopped, the bank it stopped in, and where the node runs.
+std::string withRunningBank(const CCCOCore& core, std::string text, const std::string& stop = {}) {
+    std::string body;
+    for (const std::string& line :
+         {stop, core.FenkModel().LeftBankText(), core.FenkModel().RunningBankText()})
+        if (!line.empty()) body += (body.empty() ? "" : "\n") + line;
+    return body.empty() ? text : text + "\n\n" + body;
 }
 }  // namespace
 
 std::string CcoSendFailedText(const CCCOCore& core) {
-    return withRunningBank(core, "Sending the cross-connections to the \n network element failed");
+    return withRunningBank(core, "Sending the cross-connections to the \n network element failed",
+                           core.FenkModel().StopText());
 }
 
 std::string CcoSendCancelledText(const CCCOCore& core) {
