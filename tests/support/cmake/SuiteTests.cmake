@@ -41,7 +41,7 @@ endif()
 foreach(entry
     "test_tesk:Rows/ReadWindows=99" "test_tesk:Binders/NotReadControls=45"
     "test_tesk:TestWindowRows/ReadWindows=35" "test_tesk:WizardRows/ReadWindows=34"
-    "test_tesk:CommissioningWizardRow/ReadWindows=30" "test_tesk:TestWindows/NodeStateCensus=70"
+    "test_tesk:CommissioningWizardRow/ReadWindows=30" "test_tesk:TestWindows/NodeStateCensus=170"
     "test_tesk:Roads/ModelRoadsNotRead=40"
     "test_tesk:FamilyRows/ReadWindows=99" "test_tesk:FamilyReportTreskRow/ReadWindows=30"
     "test_tesk:FamilyReportFarHopsRow/ReadWindows=30" "test_tesk:ConfigurationReportRow/ReadWindows=99"
@@ -65,21 +65,41 @@ foreach(entry
   set("vm_cost_${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
 endforeach()
 
+# A suite too long for one process under the sanitizers (hundreds of census rows) runs in shards,
+# each a process of its own with GoogleTest's sharding: every case runs in exactly one shard.
+set("vm_shards_test_tesk:TestWindows/NodeStateCensus" 6)
+
 function(vm_add_suite_test suites)
   list(JOIN suites "+" joined)
   set(name "${VM_PROGRAM}:${joined}")
   string(REPLACE "/" "_" report "${joined}")
   list(TRANSFORM suites APPEND ".*")
   list(JOIN suites ":" filter)
-  add_test("${name}" "${VM_EXE}" "--gtest_filter=${filter}"
-    "--gtest_output=xml:${VM_REPORT_DIR}/${VM_PROGRAM}/${report}.xml")
-  set_tests_properties("${name}" PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    TIMEOUT "${VM_TIMEOUT}"
-    LABELS "${VM_PROGRAM}")
-  if(DEFINED "vm_cost_${name}")
-    set_tests_properties("${name}" PROPERTIES COST "${vm_cost_${name}}")
+  set(shards 1)
+  if(DEFINED "vm_shards_${name}")
+    set(shards "${vm_shards_${name}}")
   endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    set(test "${name}")
+    set(environment "QT_QPA_PLATFORM=offscreen")
+    set(xml "${report}")
+    if(shards GREATER 1)
+      math(EXPR number "${index} + 1")
+      set(test "${name}:${number}of${shards}")
+      set(xml "${report}_${number}of${shards}")
+      list(APPEND environment "GTEST_TOTAL_SHARDS=${shards}" "GTEST_SHARD_INDEX=${index}")
+    endif()
+    add_test("${test}" "${VM_EXE}" "--gtest_filter=${filter}"
+      "--gtest_output=xml:${VM_REPORT_DIR}/${VM_PROGRAM}/${xml}.xml")
+    set_tests_properties("${test}" PROPERTIES
+      ENVIRONMENT "${environment}"
+      TIMEOUT "${VM_TIMEOUT}"
+      LABELS "${VM_PROGRAM}")
+    if(DEFINED "vm_cost_${name}")
+      set_tests_properties("${test}" PROPERTIES COST "${vm_cost_${name}}")
+    endif()
+  endforeach()
 endfunction()
 
 if(NOT VM_GROUP OR VM_GROUP LESS 1)
