@@ -7,6 +7,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/Clock.h"
@@ -448,25 +449,22 @@ struct COvraCore::Impl {
         return ovra::kTimeout;
     }
 
-    // Presents a password; true when the node accepted it.
-    bool presentPassword(COvraPrivilegeInterface* p, const std::string& password,
-                         const std::string& farPrefix) {
+    // Presents a password; *given holds the node's answer. A failure to reach the node (silence, a lost
+    // link, a cancel) is the result, with the error object filled as for any command.
+    base::Result presentPassword(COvraPrivilegeInterface* p, const std::string& password,
+                                 const std::string& farPrefix, ovra::Answer* given, COvraFenkCSError* error) {
         BYTE* record = nullptr;
-        if (p->GetPasswordRecord(&record, password) < 0 || !record) return false;
+        if (p->GetPasswordRecord(&record, password) < 0 || !record) return base::kBadArgument;
         // The record lives in the program's 128-byte buffer: never read past it.
         const std::size_t n = ::strnlen(reinterpret_cast<const char*>(record), kPasswordRecordSize);
         std::string cmd = farPrefix + std::string(reinterpret_cast<const char*>(record), n);
         const int unit = farPrefix.empty() ? 0 : 126;
-        log(ovra::logCommand(unit, reinterpret_cast<const BYTE*>(cmd.data()), cmd.size()));
-        ovra::Answer a;
-        std::string why;
-        const base::Result r =
-            exchangeLocked(ovra::RequestKind::Menu, unit, reinterpret_cast<const BYTE*>(cmd.data()),
-                           static_cast<int>(cmd.size()), 0, kNoChannel, &a, &why);
-        if (r < 0 || a.status != ovra::AnswerStatus::Answer) return false;
-        log(ovra::logAnswer(reinterpret_cast<const BYTE*>(cmd.data()), cmd.size(), a.payload.data(),
-                            a.payload.size()));
-        return a.payload.empty() || (a.payload[0] != '?' && a.payload[0] != '!' && a.payload[0] != '#');
+        // Presented twice, a password does no harm: it is repeated like a read, also for a command sent once.
+        const bool once = std::exchange(t_sendOnce, false);
+        const base::Result r = roundTrip(ovra::RequestKind::Menu, unit, reinterpret_cast<const BYTE*>(cmd.data()),
+                                         static_cast<int>(cmd.size()), 0, kNoChannel, given, error);
+        t_sendOnce = once;
+        return r;
     }
 
     static std::uint64_t threadSerial() {
@@ -709,7 +707,19 @@ struct COvraCore::Impl {
                     return base::kOk;
                 }
             }
-            if (!presentPassword(p, password, farPrefix)) continue;
+            ovra::Answer given;
+            const base::Result presented = presentPassword(p, password, farPrefix, &given, error);
+            // Only the node's '!' says the password was wrong. Silence, a busy node or a refusal for
+            // another cause is the command's failure, with the node's reason: no prompt calls it wrong.
+            if (presented == base::kBadArgument) continue;
+            if (presented < 0) return presented;
+            const bool busy = given.status == ovra::AnswerStatus::Busy;
+            const char first = given.payload.empty() ? '\r' : static_cast<char>(given.payload[0]);
+            if (!busy && first == '!') continue;
+            if (busy || first == '?' || first == '#') {
+                *a = std::move(given);
+                return base::kOk;
+            }
             const base::Result r = roundTrip(reqKind, unit, command, length, options, ch, a, error);
             if (r < 0) return r;
             if (a->status != ovra::AnswerStatus::Answer || a->payload.empty() || a->payload[0] != '!') {

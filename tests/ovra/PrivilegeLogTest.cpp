@@ -122,6 +122,36 @@ TEST(Privilege, WrongPasswordsAskAgainUpToTheLimit) {
     EXPECT_EQ(never.attempts, (std::vector<int>{1, 2, 3}));
 }
 
+// Only the node's '!' to the password says the password was wrong. A password the node did not answer,
+// was too busy for or refused for another cause ends the command with that reason: no prompt follows
+// as if the password were wrong, and the next command presents it again.
+TEST(Privilege, APasswordTheNodeDidNotRefuseAsWrongEndsTheCommandWithTheNodesReason) {
+    struct Case {
+        sim::Fault fault;
+        base::Result result;
+    };
+    for (const Case& c : {Case{sim::Fault::Silence, ovra::kTimeout},
+                          Case{sim::Fault::RefuseFunctional, ovra::kFunctionalError},
+                          Case{sim::Fault::RefuseIllegal, ovra::kIllegalCommand},
+                          Case{sim::Fault::Busy, ovra::kNodeBusy}}) {
+        SCOPED_TRACE(static_cast<int>(c.fault));
+        testsupport::ScopedFakeClock clock;
+        SimLink link("pelta_protected");
+        ScriptedPrivilege p;
+        p.stored = link.node().password();
+        p.typed = {link.node().password()};
+        link.core().AttachPrivilegeInterface(&p);
+        link.node().injectFault("m:10,1", c.fault);
+        EXPECT_EQ(send(link.core(), "k:6,1,1,1,2,1,6"), c.result);
+        EXPECT_EQ(p.asked, 0);
+        EXPECT_EQ(link.node().value("k:6,1,1,1,2,0").value_or(""), "17");
+        link.node().clearFaults();
+        EXPECT_EQ(send(link.core(), "k:6,1,1,1,2,1,6"), ovra::kDone);
+        EXPECT_EQ(p.asked, 0);
+        EXPECT_EQ(link.node().value("k:6,1,1,1,2,0").value_or(""), "6");
+    }
+}
+
 TEST(Privilege, CloseAtThePromptSetsTheStatusWordUntilReset) {
     SimLink link("pelta_protected");
     ScriptedPrivilege p;

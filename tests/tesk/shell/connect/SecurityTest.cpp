@@ -373,6 +373,51 @@ TEST_F(Security, APasswordRefusedForAnotherCauseSaysTheNodesReason) {
     }
 }
 
+// A write the node refuses for rights makes the link present the session's password. When that
+// password goes unanswered or is refused for another cause, the write fails with that reason: no prompt
+// says the node did not accept the password, and the user is not asked for another.
+TEST_F(Security, AWritesPasswordTheNodeDidNotRefuseAsWrongFailsWithTheNodesReason) {
+    const struct Case {
+        const char* name;
+        sim::Fault fault;
+        const char* reason;
+    } cases[] = {
+        {"Silent", sim::Fault::Silence, "no answer"},
+        {"Functional", sim::Fault::RefuseFunctional, "functional error"},
+    };
+    int prompts = 0;
+    tesktest::ModalWatch<CSecPrivPasswordOvraDlg> prompt([&](CSecPrivPasswordOvraDlg& d) {
+        ++prompts;
+        d.setItemText(9202, "pelta77");
+        d.control<QPushButton>(9207)->click();
+    });
+    core->SetNodeWindow(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.clear();
+        link.node().setRights(false);
+        item(1260)->SetValueFromString("pelta77");  // the session's password, presented when a write needs it
+        link.node().injectFault("m:10,1", c.fault);
+        CPrgsCfgActor actor;
+        actor.m_pModel = app->GetModel();
+        actor.m_pLink = app->GetCommCore();
+        CCfgObject* timeout = item(1262);
+        timeout->SetValueFromString("900");
+        timeout->SetAsModified();
+        actor.AddCfgObject(timeout, 0);
+        CQelProgressInfo sink;
+        EXPECT_LT(actor.ActSend(sink), 0);
+        ASSERT_EQ(actor.GetCountOfFailedItems(), 1);
+        std::string error;
+        actor.GetFailureList().front()->GetFenkError(error);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_EQ(prompts, 0);
+        EXPECT_TRUE(ui.messages().empty());
+        EXPECT_NE(link.node().value("m:10,4,1,0").value_or(""), "900");
+        link.node().clearFaults();
+    }
+}
+
 TEST_F(Security, ChangingOfflineLeavesBothItemsForALaterSend) {
     CSecPrivChngPasswordDlg dlg(app->GetModel(), app->GetCommCore(), false);
     dlg.showModeless();
