@@ -45,6 +45,7 @@ const std::vector<fw::HelpTopic>& topics() {
         {kSecuritySessionPassword, "node-security.html", "Node Security"},
         {kOscillatorCalibration, "oscillator-calibration.html", "Oscillator Calibration Wizard"},
         {kConnect, "connect.html", "Connect"},
+        {kNodeFiles, "node-files.html", "Node Files"},
         {kManagerOptions, "manager-options.html", "Manager Options"},
         {kReportLevel, "report-level.html", "Report View - View Level Selection"},
         {kFadingMargin, "fading-margin.html", "Measure Fading Margin"},

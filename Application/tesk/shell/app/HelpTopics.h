@@ -60,6 +60,8 @@ inline constexpr unsigned kSecuritySessionPassword = fw::kHelpResourceBase + 920
 inline constexpr unsigned kOscillatorCalibration = fw::kHelpResourceBase + 32220;
 // The Connect prompt, where the user names the node to connect to.
 inline constexpr unsigned kConnect = fw::kHelpResourceBase + 32072;
+// The node file's open and save window.
+inline constexpr unsigned kNodeFiles = fw::kHelpResourceBase + 32218;
 // The program's options.
 inline constexpr unsigned kManagerOptions = fw::kHelpResourceBase + 32135;
 // The level question of the configuration report.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/Format.h"
+#include "shell/app/HelpTopics.h"
 #include "ui/FileChooser.h"
 #include "ui/Interaction.h"
 #include "ui/Text.h"
@@ -171,6 +172,8 @@ public:
             const int row = grid->rowCount();
             if (!owner.IsOpenMode()) grid->addWidget(new QLabel(QStringLiteral("User comment:"), this), row, 0);
             grid->addWidget(m_panel, row, owner.IsOpenMode() ? 0 : 1, 1, -1);
+            if (const unsigned context = owner.GetHelpContext())
+                grid->addWidget(tesk::help::addHelp(*this, context), row + 1, grid->columnCount() - 1);
         }
         m_panel->setReadOnly(owner.IsOpenMode());
         if (owner.IsOpenMode()) {

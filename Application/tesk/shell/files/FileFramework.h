@@ -97,6 +97,8 @@ public:
     virtual void ClearHeader();
     // Save mode, OK pressed: the panel's text goes back to the header.
     virtual void StoreControls(const std::string& panelText) {}
+    // The page its Help button and F1 open; 0 for none.
+    virtual unsigned GetHelpContext() { return 0; }
 
     // 1 when the user chose a file (GetPathName then gives it), 2 when cancelled.
     int RunModal();

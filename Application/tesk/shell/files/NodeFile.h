@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "shell/app/HelpTopics.h"
 #include "shell/files/FileFramework.h"
 
 class CQel;
@@ -124,6 +125,7 @@ public:
     std::string GetSaveCancelText() override { return {}; }
     std::string GetSaveTitle() override { return "Save a node file"; }
     int GetTemplateId() override { return IsOpenMode() ? 6551 : 6552; }
+    unsigned GetHelpContext() override { return tesk::help::kNodeFiles; }
     std::string InitControls(CBaseFioFileHeader* header) override;
     bool ShowHeader(CBaseFioFileHeader& header) override;
     void StoreControls(const std::string& panelText) override;
@@ -139,4 +141,5 @@ public:
     std::string GetSaveCancelText() override { return {}; }
     std::string GetSaveTitle() override { return {}; }
     int GetTemplateId() override { return 6623; }
+    unsigned GetHelpContext() override { return tesk::help::kSoftware; }
 };

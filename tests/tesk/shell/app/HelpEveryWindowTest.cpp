@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
@@ -302,10 +303,10 @@ TEST_P(HelpEveryWindow, HelpAndF1OpenTheWindowsOwnPage) {
     EXPECT_EQ(seen, c.expected);
 }
 
-// The menus' windows and dialogs on a connected node. Left out: the file choosers and the printer's
-// dialogs (the system's), message boxes (they carry the help of the window that asks), the About box,
-// the commands offered only without a connection (HelpWithoutNode below) and the node-file commands,
-// which need a node file open.
+// The menus' windows and dialogs on a connected node. Left out: the file choosers of exports and the
+// printer's dialogs (the system's), message boxes (they carry the help of the window that asks), the
+// About box, the commands offered only without a connection (HelpWithoutNode below) and those offered
+// with a node file open (HelpWithNodeFile, with the node file's own windows).
 INSTANTIATE_TEST_SUITE_P(
     Menus, HelpEveryWindow,
     ::testing::Values(
@@ -433,10 +434,70 @@ TEST_P(HelpWithoutNode, HelpAndF1OpenTheWindowsOwnPage) {
     expectNothingOpen();
 }
 
-// File > Open is left out: the system's file chooser.
+// File > Open: HelpWithNodeFile.TheNodeFilesWindowsOpenTheirPage.
 INSTANTIATE_TEST_SUITE_P(Menus, HelpWithoutNode,
                          ::testing::Values(Case{32072, "Connection > Connect", {f1Only("Connect", "connect.html")}},
                                            Case{32217, "File > New", {page("New File Wizard", "commissioning-wizard.html")}}));
+
+// The commands offered with a node file open (the demo node saved and opened again offline).
+class HelpWithNodeFile : public HelpEveryWindow {
+public:
+    void SetUp() override {
+        HelpEveryWindow::SetUp();
+        ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });  // the disconnect question
+        ASSERT_NO_FATAL_FAILURE(saveAsAndReopen(m_dir.filePath("demo.nod").toStdString()));
+        ASSERT_EQ(app->GetConnectionState(), 1);
+        ui.onMessage(carefulAnswer);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+TEST_P(HelpWithNodeFile, HelpAndF1OpenTheWindowsOwnPage) {
+    const Case& c = GetParam();
+    EXPECT_EQ(openAndPress(frame(), c), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menus, HelpWithNodeFile,
+    ::testing::Values(
+        Case{32189, "Configuration > Node File",
+             {page("Commissioning Wizard - Node File", "commissioning-wizard.html")}},
+        Case{32089, "Configuration > Commission", {page("Commissioning Wizard", "commissioning-wizard.html")}},
+        Case{32148, "Configuration > View cross-connections", {page("Cross-connections", "cross-connections.html")}},
+        Case{32219, "Configuration > Network Settings", {f1Only("Network Settings", "network-settings.html")}},
+        Case{32187, "Configuration > Node Security > Settings",
+             {f1Only("Node Security Settings", "node-security.html")}},
+        Case{32221, "Configuration > View AUX & PPP cross-connections",
+             {f1Only("AUX and PPP Cross-connections", "aux-ppp-cross-connections.html")}},
+        Case{32114, "Configuration > Identifications",
+             {page("Select Object", "select-object.html"),
+              f1Only("Pelta North Identification - Vantor 19", "identifications.html")},
+             {"Select Object"}},
+        Case{32119, "Configuration > Settings",
+             {page("Select Object", "select-object.html"),
+              f1Only("Pelta North Settings - Vantor 19", "node-settings.html")},
+             {"Select Object"}},
+        Case{32115, "View > Configuration Report",
+             {page("Report View - View Level Selection", "report-level.html"), f1Only("Report View", "report.html")},
+             {"Report View - View Level Selection"}}));
+
+// The node file's windows are the program's own, with the file's header beside the list: Help and F1
+// open the node files' page, in the save window and in the open window.
+TEST_P(HelpWithNodeFile, TheNodeFilesWindowsOpenTheirPage) {
+    if (GetParam().command != 32189) GTEST_SKIP() << "once is enough";
+    fw::setInteraction(nullptr);  // the windows themselves, not the test's answers
+    const std::vector<Seen> saved = openAndPress(frame(), Case{32154, "File > Save As", {}});
+    fw::setInteraction(&ui);
+    EXPECT_EQ(saved, (std::vector<Seen>{page("Save a node file", "node-files.html")}));
+    ASSERT_TRUE(frame().Execute(32155));
+    ASSERT_EQ(app->GetConnectionState(), 0);
+    fw::setInteraction(nullptr);
+    const std::vector<Seen> opened = openAndPress(frame(), Case{32218, "File > Open", {}});
+    fw::setInteraction(&ui);
+    EXPECT_EQ(opened, (std::vector<Seen>{page("Open a node file", "node-files.html")}));
+}
 
 // The Connect prompt that carries the help: it offers the known nodes, takes a typed name and
 // connects to it.
