@@ -303,6 +303,29 @@ TEST_P(HelpEveryWindow, HelpAndF1OpenTheWindowsOwnPage) {
     EXPECT_EQ(seen, c.expected);
 }
 
+// Windows offered both on a connected node and with a node file open.
+const Case kCommission{32089, "Configuration > Commission", {page("Commissioning Wizard", "commissioning-wizard.html")}};
+const Case kCrossConnections{32148, "Configuration > View cross-connections",
+                             {page("Cross-connections", "cross-connections.html")}};
+const Case kSecuritySettings{32187, "Configuration > Node Security > Settings",
+                             {f1Only("Node Security Settings", "node-security.html")}};
+const Case kConfigurationReport{
+    32115, "View > Configuration Report",
+    {page("Report View - View Level Selection", "report-level.html"), f1Only("Report View", "report.html")},
+    {"Report View - View Level Selection"}};
+const Case kIdentifications{32114, "Configuration > Identifications",
+                            {page("Select Object", "select-object.html"),
+                             f1Only("Pelta North Identification - Vantor 19", "identifications.html")},
+                            {"Select Object"}};
+const Case kSettings{32119, "Configuration > Settings",
+                     {page("Select Object", "select-object.html"),
+                      f1Only("Pelta North Settings - Vantor 19", "node-settings.html")},
+                     {"Select Object"}};
+const Case kNetworkSettings{32219, "Configuration > Network Settings",
+                            {f1Only("Network Settings", "network-settings.html")}};
+const Case kAuxPpp{32221, "Configuration > View AUX & PPP cross-connections",
+                   {f1Only("AUX and PPP Cross-connections", "aux-ppp-cross-connections.html")}};
+
 // The menus' windows and dialogs on a connected node. Left out: the file choosers of exports and the
 // printer's dialogs (the system's), message boxes (they carry the help of the window that asks), the
 // About box, the commands offered only without a connection (HelpWithoutNode below) and those offered
@@ -327,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{32208, "Performance > Reset Counters", {page("Reset Counters", "counters.html")}},
         Case{32137, "Software > View", {page("Software", "software.html")}},
         Case{32215, "Software > Settings", {page("Software Download Settings", "software.html")}},
-        Case{32089, "Configuration > Commission", {page("Commissioning Wizard", "commissioning-wizard.html")}},
+        kCommission,
         Case{32214, "Configuration > Commissioning Report",
              {page("Commissioning Report", "commissioning-report.html")}},
         Case{32188, "Configuration > Set Node Clock", {page("Set Node Clock", "node-clock.html")}},
@@ -335,28 +358,18 @@ INSTANTIATE_TEST_SUITE_P(
              {f1Only("Oscillator Calibration Wizard", "oscillator-calibration.html")}},
         Case{32186, "Configuration > Node Security > Activate Access Rights",
              {f1Only("Activate Access Rights", "node-security.html")}},
-        Case{32187, "Configuration > Node Security > Settings",
-             {f1Only("Node Security Settings", "node-security.html")}},
-        Case{32148, "Configuration > View cross-connections", {page("Cross-connections", "cross-connections.html")}},
+        kSecuritySettings,
+        kCrossConnections,
         Case{32102, "Script Tool > View", {f1Only("Script Tool", "script-tool.html")}},
-        Case{32115, "View > Configuration Report",
-             {page("Report View - View Level Selection", "report-level.html"), f1Only("Report View", "report.html")},
-             {"Report View - View Level Selection"}},
+        kConfigurationReport,
         Case{32135, "View > Manager Options", {f1Only("Manager Options", "manager-options.html")}},
-        Case{32114, "Configuration > Identifications",
-             {page("Select Object", "select-object.html"),
-              f1Only("Pelta North Identification - Vantor 19", "identifications.html")},
-             {"Select Object"}},
-        Case{32119, "Configuration > Settings",
-             {page("Select Object", "select-object.html"),
-              f1Only("Pelta North Settings - Vantor 19", "node-settings.html")},
-             {"Select Object"}},
-        Case{32219, "Configuration > Network Settings", {f1Only("Network Settings", "network-settings.html")}},
+        kIdentifications,
+        kSettings,
+        kNetworkSettings,
         Case{32235, "Configuration > Factory Defaults", {f1Only("Factory Defaults", "factory-defaults.html")}},
         Case{32236, "Configuration > Configuration Backup",
              {f1Only("Configuration Backup", "configuration-backup.html")}},
-        Case{32221, "Configuration > View AUX & PPP cross-connections",
-             {f1Only("AUX and PPP Cross-connections", "aux-ppp-cross-connections.html")}},
+        kAuxPpp,
         Case{32210, "Alarms > Fault Settings", {f1Only("Fault Settings", "fault-settings.html")}},
         Case{32223, "Maintenance > Fading Margin Measurement",
              {page("Select Object", "select-object.html"), page("Measure Fading Margin", "fading-margin.html")},
@@ -439,20 +452,28 @@ INSTANTIATE_TEST_SUITE_P(Menus, HelpWithoutNode,
                          ::testing::Values(Case{32072, "Connection > Connect", {f1Only("Connect", "connect.html")}},
                                            Case{32217, "File > New", {page("New File Wizard", "commissioning-wizard.html")}}));
 
-// The commands offered with a node file open (the demo node saved and opened again offline).
-class HelpWithNodeFile : public HelpEveryWindow {
+// The demo node saved and opened again offline.
+class NodeFileOpen : public tesktest::ConnectFlow {
 public:
+    NodeFileOpen() : ConnectFlow("demo") {}
     void SetUp() override {
-        HelpEveryWindow::SetUp();
+        ConnectFlow::SetUp();
+        tesk::installProgramParts();
         ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });  // the disconnect question
+        ASSERT_TRUE(start());
+        ASSERT_TRUE(connection().Connect());
         ASSERT_NO_FATAL_FAILURE(saveAsAndReopen(m_dir.filePath("demo.nod").toStdString()));
         ASSERT_EQ(app->GetConnectionState(), 1);
         ui.onMessage(carefulAnswer);
     }
+    CapwFrameWnd& frame() { return *app->GetMainFrame(); }
 
 private:
     QTemporaryDir m_dir;
 };
+
+// The commands offered with a node file open.
+class HelpWithNodeFile : public NodeFileOpen, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(HelpWithNodeFile, HelpAndF1OpenTheWindowsOwnPage) {
     const Case& c = GetParam();
@@ -464,29 +485,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{32189, "Configuration > Node File",
              {page("Commissioning Wizard - Node File", "commissioning-wizard.html")}},
-        Case{32089, "Configuration > Commission", {page("Commissioning Wizard", "commissioning-wizard.html")}},
-        Case{32148, "Configuration > View cross-connections", {page("Cross-connections", "cross-connections.html")}},
-        Case{32219, "Configuration > Network Settings", {f1Only("Network Settings", "network-settings.html")}},
-        Case{32187, "Configuration > Node Security > Settings",
-             {f1Only("Node Security Settings", "node-security.html")}},
-        Case{32221, "Configuration > View AUX & PPP cross-connections",
-             {f1Only("AUX and PPP Cross-connections", "aux-ppp-cross-connections.html")}},
-        Case{32114, "Configuration > Identifications",
-             {page("Select Object", "select-object.html"),
-              f1Only("Pelta North Identification - Vantor 19", "identifications.html")},
-             {"Select Object"}},
-        Case{32119, "Configuration > Settings",
-             {page("Select Object", "select-object.html"),
-              f1Only("Pelta North Settings - Vantor 19", "node-settings.html")},
-             {"Select Object"}},
-        Case{32115, "View > Configuration Report",
-             {page("Report View - View Level Selection", "report-level.html"), f1Only("Report View", "report.html")},
-             {"Report View - View Level Selection"}}));
+        kCommission,
+        kCrossConnections,
+        kNetworkSettings,
+        kSecuritySettings,
+        kAuxPpp,
+        kIdentifications,
+        kSettings,
+        kConfigurationReport));
 
 // The node file's windows are the program's own, with the file's header beside the list: Help and F1
 // open the node files' page, in the save window and in the open window.
-TEST_P(HelpWithNodeFile, TheNodeFilesWindowsOpenTheirPage) {
-    if (GetParam().command != 32189) GTEST_SKIP() << "once is enough";
+TEST_F(NodeFileOpen, TheNodeFilesWindowsOpenTheirPage) {
     fw::setInteraction(nullptr);  // the windows themselves, not the test's answers
     const std::vector<Seen> saved = openAndPress(frame(), Case{32154, "File > Save As", {}});
     fw::setInteraction(&ui);
