@@ -29,6 +29,7 @@
 #include "ui/CfgCtrl.h"
 #include "ui/Interaction.h"
 #include "ui/Text.h"
+#include "ui/UnsentMark.h"
 
 namespace {
 
@@ -299,6 +300,9 @@ bool CSecPrivSettingsDlg::onInitDialog() {
         std::string value;
         setItemText(9204, m_pTimeout->GetValueAsString(value));
     }
+    // An edit the node never confirmed is still the user's, to send: marked so, not shown as the node's.
+    CfgCtrlShowUnsent(control<QLineEdit>(9204), m_pTimeout->IsModified());
+    CfgCtrlShowUnsent(control<QCheckBox>(9203), m_pProtection->IsModified());
     enableItem(9205, m_bConnected);
     return true;
 }

@@ -26,6 +26,7 @@
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
+#include "ui/UnsentMark.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/ScriptActor.h"
 #include "ui/Messages.h"
@@ -592,6 +593,31 @@ TEST_F(Security, SettingsTheNodeDidNotGiveShowNotReadAndOkSendsOnlyWhatTheUserSe
             EXPECT_TRUE(received().empty()) << ::testing::PrintToString(received());
         }
     }
+}
+
+// A setting whose write the node never confirmed stays the user's, unsent: opened again, the dialog shows
+// it marked so (not as the node's value), and the other setting unmarked.
+TEST_F(Security, ASettingTheNodeNeverConfirmedShowsUnsentWhenTheDialogOpensAgain) {
+    link.node().setRights(true);
+    link.node().injectFault("m:10,4,1,1", sim::Fault::AnswerLost);
+    {
+        tesktest::ModalWatch<CPrgsResultDlg> listed([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        CSecPrivSettingsDlg dlg(app->GetModel(), app->GetCommCore(), connected());
+        dlg.showModeless();
+        ASSERT_EQ(dlg.itemText(9204), "600");
+        dlg.setItemText(9204, "700");
+        dlg.control<QPushButton>(fw::IdOk)->click();
+        ASSERT_TRUE(dlg.isFinished());
+        EXPECT_EQ(listed.count(), 1);
+    }
+    link.node().clearFaults();
+    ASSERT_TRUE(item(1262)->IsModified());
+    CSecPrivSettingsDlg again(app->GetModel(), app->GetCommCore(), connected());
+    again.showModeless();
+    EXPECT_EQ(again.itemText(9204), "700");
+    EXPECT_TRUE(CfgCtrlIsShownUnsent(again.control<QLineEdit>(9204)));
+    EXPECT_FALSE(CfgCtrlIsShownUnsent(again.control<QCheckBox>(9203)));
+    again.endDialog(fw::IdCancel);
 }
 
 // A setting the node refuses to take is listed with the node's reason, and the model keeps the value the
