@@ -281,6 +281,11 @@ long CApwConnection::OpenLocalLink(std::string& address, int& value1, int& value
             prgs.SetActor(&scan);
             r = prgs.Refresh();
         }
+        // Nothing answered at any speed: that is the reason, not a bare failure to open.
+        if (r < 0 && r != RESULT_CANCELLED && error && scan.m_scan.m_nFoundSpeed == -1)
+            error->SetError(ovra::kMajorTimeout, 0, 0,
+                            "No node answered on serial port " + std::to_string(port) + " (" +
+                                ovra::portDevice(port) + ") at any speed tried.");
         if (r < 0) return r;
         speed = scan.m_scan.m_nFoundSpeed;
     }

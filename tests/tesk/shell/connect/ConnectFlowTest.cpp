@@ -324,6 +324,26 @@ TEST_F(LocalConnect, SpeedScanFindsTheNodesSpeedOverAPty) {
     server.stop();
 }
 
+// A speed scan at which no speed answers ends with the reason in the message: nothing answered on
+// that port, not only "could not open the connection".
+TEST_F(ConnectFlow, ConnectLocallyWhereNoSpeedAnswersSaysSo) {
+    ovratest::ScopedConfigDir ports("h146-nospeed");
+    ports.write("ports", "1 sim:" + link.nodeName() + "\n");
+    link.node().injectFault("*", sim::Fault::Silence);
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->m_nSerialPort = 1;
+    app->GetRegistryInfo()->m_nSerialSpeed = 0;
+    ui.answerMessage(fw::IdOk);
+    EXPECT_FALSE(connection().ConnectLocally());
+    ASSERT_EQ(ui.messages().size(), 1u);
+    const std::string& said = ui.messages()[0].text;
+    EXPECT_NE(said.find("could not open the connection"), std::string::npos) << said;
+    EXPECT_NE(said.find("No node answered on serial port 1 (sim:" + link.nodeName() + ") at any speed"),
+              std::string::npos)
+        << said;
+    expectNothingOpen();
+}
+
 }  // namespace
 
 namespace {
