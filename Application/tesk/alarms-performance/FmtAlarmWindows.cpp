@@ -93,6 +93,13 @@ std::string UnreadUnitsText(const std::string& lead, const std::vector<FmtUnread
     return lead + names + "." + (unanswered ? " The network element may not be responding." : "");
 }
 
+// A read that failed as a whole: the node's refusal with its reason, else that it may not be responding.
+std::string ReadFailedText(const std::string& what, base::Result result) {
+    const std::string refusal = fmt::RefusalText(result);
+    if (!refusal.empty()) return "Could not read " + what + " (the node answered: " + refusal + ").";
+    return "Could not read " + what + ". The network element may not be responding.";
+}
+
 // The units a history clear left with their history, each with why; "" when every unit asked cleared.
 std::string NotClearedUnitsText(const FmtHistoryClear& outcome) {
     std::string names;
@@ -739,8 +746,7 @@ void CFMTCurrentAlarmsView::RefreshAlarms(std::function<void()> done) {
             if (m_bTitleUpdates && m_pDoc)
                 m_pDoc->SetTitle(ReadTitle("Current Alarms", fmt::CurrentAlarmsTitle(m_rows.size(), m_notRead)));
             if (done) done();
-            std::string what =
-                "Could not read the current alarms. The network element may not be responding.";
+            std::string what = ReadFailedText("the current alarms", read->result);
             if (partial)
                 what = UnreadUnitsText("Could not read the current alarms of ", read->unread) +
                        (readBefore ? " Their alarms shown are from the last read." : " Their alarms are not shown.");
@@ -888,8 +894,11 @@ void CFMTCurrentAlarmsView::OnInformation(bool asHelp, const std::string& unitTy
                     return;
                 }
                 if (base::failed(result->first)) {
-                    const std::string failure =
-                        m_reader.FailureText("Could not read the alarm troubleshooting information.");
+                    const std::string refusal = fmt::RefusalText(result->first);
+                    const std::string failure = m_reader.FailureText(
+                        refusal.empty() ? std::string("Could not read the alarm troubleshooting information.")
+                                        : "Could not read the alarm troubleshooting information (the node "
+                                          "answered: " + refusal + ").");
                     if (!failure.empty()) fw::interaction().message(failure, fw::kIconError);
                     return;
                 }
@@ -1016,7 +1025,7 @@ void CFMTAlarmHistoryView::RefreshHistory(std::function<void()> done) {
                 partial ? UnreadUnitsText("Could not read the alarm history of ", read->unread) +
                               (readBefore ? " Their events since the last read are not shown."
                                           : " Their events are not shown.")
-                        : "Could not read the alarm history. The network element may not be responding.");
+                        : ReadFailedText("the alarm history", read->result));
             if (base::failed(read->result) && !failure.empty())
                 fw::interaction().message(failure, fw::kIconError);
         });
