@@ -522,7 +522,8 @@ void CFmtAlarmViewBase::ReadInformationForHelp(int index, const std::string& uni
     ShowAlarmHelpPage(m_rows[static_cast<std::size_t>(index)], unitType);
 }
 
-void CFmtAlarmViewBase::ShowAlarmHelpPage(const CFMTAlarmObjUI& row, const std::string& unitType) {
+void CFmtAlarmViewBase::ShowAlarmHelpPage(const CFMTAlarmObjUI& row, const std::string& unitType,
+                                          const std::string& notRead) {
     fw::HelpSystem* help = fw::HelpSystem::installed();
     if (!help) {
         fw::interaction().message("Could not open the Alarm Help information. Either the help file does not exist or "
@@ -546,7 +547,9 @@ void CFmtAlarmViewBase::ShowAlarmHelpPage(const CFMTAlarmObjUI& row, const std::
     line("Class", esc(row.classText));
     line("Time (node clock)", esc(fmt::FormatNodeTime(row.time)));
     html += QStringLiteral("</table><h2>Troubleshooting information from the node</h2>");
-    if (!row.troubleshootingText.empty())
+    if (!notRead.empty())
+        html += QStringLiteral("<p>Not read: %1</p>").arg(esc(notRead));
+    else if (!row.troubleshootingText.empty())
         html += QStringLiteral("<pre>%1</pre>").arg(esc(row.troubleshootingText));
     else if (m_kind == fmt::RowKind::Current)
         html += QStringLiteral("<p>The node gave no troubleshooting information for this alarm.</p>");
@@ -882,8 +885,18 @@ void CFMTCurrentAlarmsView::OnInformation(bool asHelp, const std::string& unitTy
             [this, result, index, asHelp, unitType] {
                 fw::interaction().endWaitCursor();
                 if (asHelp && (result->first == fmt::kNoText || base::failed(result->first))) {
-                    // The help still shows what is known of the alarm.
-                    ShowAlarmHelpPage(result->second, unitType);
+                    // The help still shows what is known of the alarm, and a text the read did not
+                    // get is not said to be one the node lacks.
+                    std::string why;
+                    if (result->first != fmt::kNoText) {
+                        const std::string refusal = fmt::RefusalText(result->first);
+                        why = !refusal.empty()         ? "the node refused to give it (the node answered: " +
+                                                            refusal + ")."
+                              : m_reader.Cancelled()   ? "the read was cancelled."
+                              : m_reader.NodeSilent()  ? "the node does not answer."
+                                                       : "the read failed.";
+                    }
+                    ShowAlarmHelpPage(result->second, unitType, why);
                     return;
                 }
                 if (result->first == fmt::kNoText) {

@@ -635,6 +635,47 @@ TEST_F(AlarmWindows, AlarmHelpOpensTheUnitTypesTopic) {
     help->window()->close();
 }
 
+// Alarm help of an alarm without a page of its own whose troubleshooting text the node refuses or
+// leaves unanswered: the page says the text was not read and why, never that the node has none (nor
+// shows the refusal as the text); a node that has none is said so.
+TEST_F(AlarmWindows, AlarmHelpSaysATroubleshootingTextNotReadAsNotRead) {
+    const struct Case {
+        const char* name;
+        sim::Fault fault;
+        const char* said;
+    } cases[] = {
+        {"Refused", sim::Fault::RefuseFunctional,
+         "Not read: the node refused to give it (the node answered: functional error)."},
+        {"Silent", sim::Fault::Silence, "Not read: the node does not answer."},
+        {"NoneGiven", sim::Fault::None, "The node gave no troubleshooting information for this alarm."},
+    };
+    tesk::toolSeams().openDocument = [](const std::string&) { return false; };
+    store->setTroubleshootingText(1234, "Check the cable.");
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    fw::HelpSystem* help = fw::HelpSystem::installed();
+    ASSERT_NE(help, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().clearFaults();
+        v->OnRefresh();
+        settle(v);
+        ASSERT_NE(rowWithCode(v, 55), nullptr);
+        v->List()->SelectRow(rowWithCode(v, 55)->index);
+        if (c.fault != sim::Fault::None) link.node().injectFault("k:6,6,1,1,55,10", c.fault);
+        v->OnAlarmHelp();
+        settle(v);
+        const QString page = help->window()->browser()->toPlainText();
+        EXPECT_TRUE(page.contains(QStringLiteral("High temperature"))) << page.toStdString();
+        EXPECT_TRUE(page.contains(QString::fromLatin1(c.said))) << page.toStdString();
+        EXPECT_FALSE(page.contains(QStringLiteral("#"))) << page.toStdString();
+        if (c.fault != sim::Fault::None)
+            EXPECT_FALSE(page.contains(QStringLiteral("The node gave no"))) << page.toStdString();
+        EXPECT_EQ(rowWithCode(v, 55)->textRead, 0);
+    }
+    help->window()->close();
+}
+
 TEST_F(AlarmWindows, ClearHistoryButtonIsOffWhenNoUnitSupportsIt) {
     core()->SetUnitClearRule([](unsigned) { return false; });
     CFMTAlarmHistoryView* h = history();
