@@ -77,7 +77,7 @@ protected:
             n->alarmStore()->setNodeTime(n->alarmStore()->nodeTime() + ms);
     }
     // The catalogue with the unit's given SBs selected, read as the window reads it.
-    std::vector<CPMMeasurement> Read(std::initializer_list<int> sbs) {
+    std::vector<CPMMeasurement> Read(const std::vector<int>& sbs) {
         std::vector<CPMMeasurement> list;
         core->GetCatalog(CPMCore::kStatistics, list);
         for (int sb : sbs) PmStatSetChecked(list, unit, sb, true);
@@ -180,6 +180,33 @@ TEST_F(PmStatisticsTest, AFailedCurrentReadIsNotReadableOnlyOnTheCurrentTab) {
     EXPECT_EQ(fifteen.cells[2][0], "15");
     const PmStatGrid day = PmStatBuildGrid(*core, list, target, 2);
     EXPECT_EQ(day.cells[2][0], "106");
+}
+
+// More sub-blocks than the core names at most fail their current read while one answers: each of
+// them is "Not readable", however many fail, never the value of the read before.
+TEST_F(PmStatisticsTest, EverySubBlockWhoseCurrentReadFailsIsNotReadable) {
+    constexpr int kSbs = 45;
+    std::vector<int> sbs;
+    for (int sb = 1; sb <= kSbs; ++sb) {
+        sbs.push_back(sb);
+        store->setItems(unit, sb, {simItem(3, "BBE", 3, 4, 2)});
+    }
+    store->setSbs(unit, sbs);
+    Build();
+    Advance(3 * 3600 * 1000ull);
+    auto current = [&](const std::vector<CPMMeasurement>& list, int sb) {
+        const PmStatGrid grid = PmStatBuildGrid(*core, list, TargetOf(list, sb), 0);
+        return grid.cells.empty() || grid.cells[0].empty() ? std::string() : grid.cells[0][0];
+    };
+    const auto first = Read(sbs);
+    for (int sb : sbs) ASSERT_NE(current(first, sb), "Not readable") << sb;
+    Advance(3600 * 1000ull);
+    // Sub-block 1 answers, every other refuses.
+    for (int sb = 2; sb <= kSbs; ++sb)
+        w.link.node().injectFault("k:15,1," + std::to_string(sb) + ",3,3,3", sim::Fault::RefuseFunctional);
+    const auto second = Read(sbs);
+    EXPECT_NE(current(second, 1), "Not readable");
+    for (int sb = 2; sb <= kSbs; ++sb) EXPECT_EQ(current(second, sb), "Not readable") << sb;
 }
 
 // The printout and the export show what the window shows: a value the last read did not get is "Not

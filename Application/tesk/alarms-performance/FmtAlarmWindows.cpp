@@ -93,6 +93,13 @@ std::string UnreadUnitsText(const std::string& lead, const std::vector<FmtUnread
     return lead + names + "." + (unanswered ? " The network element may not be responding." : "");
 }
 
+// A read that failed as a whole: the node's refusal with its reason, else that it may not be responding.
+std::string ReadFailedText(const std::string& what, base::Result result) {
+    const std::string refusal = fmt::RefusalText(result);
+    if (!refusal.empty()) return "Could not read " + what + " (the node answered: " + refusal + ").";
+    return "Could not read " + what + ". The network element may not be responding.";
+}
+
 // The units a history clear left with their history, each with why; "" when every unit asked cleared.
 std::string NotClearedUnitsText(const FmtHistoryClear& outcome) {
     std::string names;
@@ -515,7 +522,8 @@ void CFmtAlarmViewBase::ReadInformationForHelp(int index, const std::string& uni
     ShowAlarmHelpPage(m_rows[static_cast<std::size_t>(index)], unitType);
 }
 
-void CFmtAlarmViewBase::ShowAlarmHelpPage(const CFMTAlarmObjUI& row, const std::string& unitType) {
+void CFmtAlarmViewBase::ShowAlarmHelpPage(const CFMTAlarmObjUI& row, const std::string& unitType,
+                                          const std::string& notRead) {
     fw::HelpSystem* help = fw::HelpSystem::installed();
     if (!help) {
         fw::interaction().message("Could not open the Alarm Help information. Either the help file does not exist or "
@@ -539,7 +547,9 @@ void CFmtAlarmViewBase::ShowAlarmHelpPage(const CFMTAlarmObjUI& row, const std::
     line("Class", esc(row.classText));
     line("Time (node clock)", esc(fmt::FormatNodeTime(row.time)));
     html += QStringLiteral("</table><h2>Troubleshooting information from the node</h2>");
-    if (!row.troubleshootingText.empty())
+    if (!notRead.empty())
+        html += QStringLiteral("<p>Not read: %1</p>").arg(esc(notRead));
+    else if (!row.troubleshootingText.empty())
         html += QStringLiteral("<pre>%1</pre>").arg(esc(row.troubleshootingText));
     else if (m_kind == fmt::RowKind::Current)
         html += QStringLiteral("<p>The node gave no troubleshooting information for this alarm.</p>");
@@ -739,8 +749,7 @@ void CFMTCurrentAlarmsView::RefreshAlarms(std::function<void()> done) {
             if (m_bTitleUpdates && m_pDoc)
                 m_pDoc->SetTitle(ReadTitle("Current Alarms", fmt::CurrentAlarmsTitle(m_rows.size(), m_notRead)));
             if (done) done();
-            std::string what =
-                "Could not read the current alarms. The network element may not be responding.";
+            std::string what = ReadFailedText("the current alarms", read->result);
             if (partial)
                 what = UnreadUnitsText("Could not read the current alarms of ", read->unread) +
                        (readBefore ? " Their alarms shown are from the last read." : " Their alarms are not shown.");
@@ -876,8 +885,18 @@ void CFMTCurrentAlarmsView::OnInformation(bool asHelp, const std::string& unitTy
             [this, result, index, asHelp, unitType] {
                 fw::interaction().endWaitCursor();
                 if (asHelp && (result->first == fmt::kNoText || base::failed(result->first))) {
-                    // The help still shows what is known of the alarm.
-                    ShowAlarmHelpPage(result->second, unitType);
+                    // The help still shows what is known of the alarm, and a text the read did not
+                    // get is not said to be one the node lacks.
+                    std::string why;
+                    if (result->first != fmt::kNoText) {
+                        const std::string refusal = fmt::RefusalText(result->first);
+                        why = !refusal.empty()         ? "the node refused to give it (the node answered: " +
+                                                            refusal + ")."
+                              : m_reader.Cancelled()   ? "the read was cancelled."
+                              : m_reader.NodeSilent()  ? "the node does not answer."
+                                                       : "the read failed.";
+                    }
+                    ShowAlarmHelpPage(result->second, unitType, why);
                     return;
                 }
                 if (result->first == fmt::kNoText) {
@@ -888,8 +907,11 @@ void CFMTCurrentAlarmsView::OnInformation(bool asHelp, const std::string& unitTy
                     return;
                 }
                 if (base::failed(result->first)) {
-                    const std::string failure =
-                        m_reader.FailureText("Could not read the alarm troubleshooting information.");
+                    const std::string refusal = fmt::RefusalText(result->first);
+                    const std::string failure = m_reader.FailureText(
+                        refusal.empty() ? std::string("Could not read the alarm troubleshooting information.")
+                                        : "Could not read the alarm troubleshooting information (the node "
+                                          "answered: " + refusal + ").");
                     if (!failure.empty()) fw::interaction().message(failure, fw::kIconError);
                     return;
                 }
@@ -1016,7 +1038,7 @@ void CFMTAlarmHistoryView::RefreshHistory(std::function<void()> done) {
                 partial ? UnreadUnitsText("Could not read the alarm history of ", read->unread) +
                               (readBefore ? " Their events since the last read are not shown."
                                           : " Their events are not shown.")
-                        : "Could not read the alarm history. The network element may not be responding.");
+                        : ReadFailedText("the alarm history", read->result));
             if (base::failed(read->result) && !failure.empty())
                 fw::interaction().message(failure, fw::kIconError);
         });

@@ -126,8 +126,8 @@ public:
     // The window's own help page (the side bar's Help and F1).
     bool OnCommandHelp() override;
     // The help window's page for an alarm without a help page of its own: what the alarm's
-    // information holds.
-    void ShowAlarmHelpPage(const CFMTAlarmObjUI& row, const std::string& unitType);
+    // information holds. notRead: why the node's troubleshooting text could not be read ("" when it was).
+    void ShowAlarmHelpPage(const CFMTAlarmObjUI& row, const std::string& unitType, const std::string& notRead = {});
 
     // fw::Printout
     bool onPreparePrinting(fw::PrintInfo& info) override;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "CfgItems/CfgObject.h"
 #include "CfgItems/CfgVoid.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFile.h"
@@ -183,6 +184,8 @@ std::string ResetUnitsDlg::GetUnitName(int unit) {
     const unsigned itemId = PmUnitNameItem(type);
     if (!itemId) return {};
     CCfgObject* item = ne->SeekCfgObject(static_cast<unsigned>(unit), itemId, CFG_NO_PARAM, CFG_NO_PARAM);
+    // A name the node never gave is no name of the unit's.
+    if (item && item->HoldsNoNodeValue()) return "Not read";
     std::string value;
     if (item) item->GetValueAsString(value);
     return value;

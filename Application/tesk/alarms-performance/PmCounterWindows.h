@@ -52,7 +52,8 @@ public:
     int DoModal();
     CPMCheckedTreeCtrl* Tree() const { return m_pTree; }
     const std::vector<PmResetEntry>& Entries() const { return m_entries; }
-    // The unit's equipment name as the model holds it; empty when it has none.
+    // The unit's equipment name as the model holds it; empty when it has none, "Not read" when the node
+    // did not give it.
     static std::string GetUnitName(int unit);
 
 private:

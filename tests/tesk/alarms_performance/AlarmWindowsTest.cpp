@@ -635,6 +635,47 @@ TEST_F(AlarmWindows, AlarmHelpOpensTheUnitTypesTopic) {
     help->window()->close();
 }
 
+// Alarm help of an alarm without a page of its own whose troubleshooting text the node refuses or
+// leaves unanswered: the page says the text was not read and why, never that the node has none (nor
+// shows the refusal as the text); a node that has none is said so.
+TEST_F(AlarmWindows, AlarmHelpSaysATroubleshootingTextNotReadAsNotRead) {
+    const struct Case {
+        const char* name;
+        sim::Fault fault;
+        const char* said;
+    } cases[] = {
+        {"Refused", sim::Fault::RefuseFunctional,
+         "Not read: the node refused to give it (the node answered: functional error)."},
+        {"Silent", sim::Fault::Silence, "Not read: the node does not answer."},
+        {"NoneGiven", sim::Fault::None, "The node gave no troubleshooting information for this alarm."},
+    };
+    tesk::toolSeams().openDocument = [](const std::string&) { return false; };
+    store->setTroubleshootingText(1234, "Check the cable.");
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    fw::HelpSystem* help = fw::HelpSystem::installed();
+    ASSERT_NE(help, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().clearFaults();
+        v->OnRefresh();
+        settle(v);
+        ASSERT_NE(rowWithCode(v, 55), nullptr);
+        v->List()->SelectRow(rowWithCode(v, 55)->index);
+        if (c.fault != sim::Fault::None) link.node().injectFault("k:6,6,1,1,55,10", c.fault);
+        v->OnAlarmHelp();
+        settle(v);
+        const QString page = help->window()->browser()->toPlainText();
+        EXPECT_TRUE(page.contains(QStringLiteral("High temperature"))) << page.toStdString();
+        EXPECT_TRUE(page.contains(QString::fromLatin1(c.said))) << page.toStdString();
+        EXPECT_FALSE(page.contains(QStringLiteral("#"))) << page.toStdString();
+        if (c.fault != sim::Fault::None)
+            EXPECT_FALSE(page.contains(QStringLiteral("The node gave no"))) << page.toStdString();
+        EXPECT_EQ(rowWithCode(v, 55)->textRead, 0);
+    }
+    help->window()->close();
+}
+
 TEST_F(AlarmWindows, ClearHistoryButtonIsOffWhenNoUnitSupportsIt) {
     core()->SetUnitClearRule([](unsigned) { return false; });
     CFMTAlarmHistoryView* h = history();
@@ -1342,4 +1383,85 @@ TEST_F(AlarmWindows, AMenuClearReadsTheOpenHistoryWindowAgain) {
     ASSERT_EQ(store->historySize(3), 0u);
     ASSERT_EQ(h->Rows().size(), 1u);
     EXPECT_EQ(h->Rows()[0].faultCode, 55);
+}
+
+// The node refuses a read the window makes as a whole: the node-time read that starts each history
+// read, a far node's alarm status, the troubleshooting text of an alarm (near and far). Each is told
+// with the node's reason, never as a node that may not be responding, and a refused text is never
+// shown as the alarm's text (the link hands it back whole): the next Information asks again.
+TEST_F(AlarmWindows, ARefusedReadIsToldWithTheNodesReason) {
+    link.farNode(1).alarmStore()->setFaultText(900, "Far receiver loss");
+    link.farNode(1).alarmStore()->setTroubleshootingText(900, "Align the far antenna.");
+    link.farNode(1).alarmStore()->raise(3, 1, 0x02, 900);
+    store->setTroubleshootingText(1234, "Check the cable.");
+    enum Road { kHistory, kCurrent, kText };
+    const struct Case {
+        const char* name;
+        Road road;
+        const char* command;
+        sim::Fault fault;
+        int code;  // the alarm whose text is asked
+        const char* said;
+        const char* text;  // shown once the node gives it
+    } cases[] = {
+        {"HistoryNodeTime", kHistory, "k:11,50,30,0", sim::Fault::RefuseIllegal, 0,
+         "Could not read the alarm history (the node answered: illegal command).", ""},
+        {"FarStatus", kCurrent, "k:20,2,1", sim::Fault::RefuseFunctional, 0,
+         "Could not read the current alarms of Hop 1 Far-end (the node answered: functional error). Their "
+         "alarms shown are from the last read.",
+         ""},
+        {"NearText", kText, "k:6,6,1,2,1234,10", sim::Fault::RefuseIllegal, 1234,
+         "Could not read the alarm troubleshooting information (the node answered: illegal command).",
+         "Check the cable."},
+        {"FarText", kText, "k:20,1,1,3,k:6,6,1,1,900,10", sim::Fault::RefuseFunctional, 900,
+         "Could not read the alarm troubleshooting information (the node answered: functional error).",
+         "Align the far antenna."},
+    };
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    auto* f = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(frame().GetDocumentSlot(2)->GetFrame());
+    ASSERT_NE(f, nullptr);
+    auto* farList = qobject_cast<QListWidget*>(f->Bar()->Control(2802));
+    ASSERT_NE(farList, nullptr);
+    farList->item(0)->setCheckState(Qt::Checked);
+    v->OnRefresh();
+    settle(v);
+    ASSERT_NE(rowWithCode(v, 900), nullptr);
+    CFMTAlarmHistoryView* h = history();
+    ASSERT_NE(h, nullptr);
+    std::vector<std::string> shown;
+    v->showTroubleshooting = [&](const std::string& t) { shown.push_back(t); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().clearFaults();
+        link.node().injectFault(c.command, c.fault);
+        ui.clear();
+        shown.clear();
+        ui.answerMessage(fw::IdOk);
+        const std::size_t asked = countSent(c.command);
+        if (c.road == kHistory) {
+            h->OnRefresh();
+            settle(h);
+            EXPECT_NE(frame().GetDocumentSlot(3)->GetTitle().find(" - read failed"), std::string::npos);
+        } else if (c.road == kCurrent) {
+            v->OnRefresh();
+            settle(v);
+        } else {
+            ASSERT_NE(rowWithCode(v, c.code), nullptr);
+            v->List()->SelectRow(rowWithCode(v, c.code)->index);
+            v->OnInformation();
+            settle(v);
+            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(rowWithCode(v, c.code)->textRead, 0);
+        }
+        EXPECT_GT(countSent(c.command), asked);
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_EQ(ui.messages()[0].text, c.said);
+        if (c.road != kText) continue;
+        // Once the node gives the text, it is asked for and shown.
+        link.node().clearFaults();
+        v->OnInformation();
+        settle(v);
+        EXPECT_EQ(shown, std::vector<std::string>{c.text});
+    }
 }

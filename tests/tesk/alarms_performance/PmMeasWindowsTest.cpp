@@ -13,9 +13,13 @@
 #include <cstdio>
 #include <fstream>
 #include <set>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/QelFe.h"
+#include "NodeModel/QelNe.h"
 #include "alarms-performance/FmtAlarmWindows.h"
 #include "alarms-performance/PmCounterWindows.h"
 #include "alarms-performance/PmMeasWindows.h"
@@ -1103,6 +1107,33 @@ TEST_F(PmWindows, TheResetListHasTheNetworkElementAndNoFarUnits) {
     ui.answerMessage(fw::IdCancel);
     EXPECT_FALSE(again.OnOK());
     EXPECT_EQ(sent("k:8,3,121"), reset.Entries().size() - 1);
+}
+
+// A unit whose name the node did not give (its read refused) is listed with its name as not read,
+// never with the value the name item happens to hold.
+TEST_F(PmWindows, TheResetListSaysAUnitNameTheNodeDidNotGiveIsNotRead) {
+    CQelNe* ne = app->GetNodePtr();
+    ASSERT_NE(ne, nullptr);
+    CQelFe* fe = ne->FindFe(1u);
+    ASSERT_NE(fe, nullptr);
+    CCfgObject* name = fe->GetNameCfgObject();
+    ASSERT_NE(name, nullptr);
+    std::string given;
+    name->GetValueAsString(given);
+    ASSERT_FALSE(given.empty());
+    auto entryOfUnit1 = [] {
+        ResetUnitsDlg reset;
+        reset.Init();
+        for (const PmResetEntry& e : reset.Entries())
+            if (e.unit == 1 && e.interface < 0) return e.text;
+        return std::string();
+    };
+    const std::string read = entryOfUnit1();
+    ASSERT_EQ(read.substr(read.size() - given.size()), given);
+    name->SetValueUnknown(true);
+    const std::string notRead = entryOfUnit1();
+    EXPECT_EQ(notRead, read.substr(0, read.size() - given.size()) + "Not read");
+    name->SetValueUnknown(false);
 }
 
 // A TORM unit's box stands for the unit's own counters and its four interfaces; the tree checks the

@@ -65,10 +65,15 @@ base::Result CFMTDravoFenkCommand::Send(int unit, const std::string& text, int o
     int length = kReplyCapacity;
     const base::Result r = link->SendMenuCommand(unit, command.data(), static_cast<int>(command.size()),
                                                  reply.data(), &length, option);
-    // A busy node carried nothing out and its answer holds nothing to parse.
-    if (base::failed(r) || r == ovra::kNodeBusy) {
+    // A busy node carried nothing out and its answer holds nothing to parse; nor does a refusal the
+    // link names itself (a text read), which would otherwise pass for the text.
+    if (base::failed(r) || r == ovra::kNodeBusy || ovra::isRefusal(r)) {
         reply.clear();
-        return r == ovra::kNodeBusy ? fmt::kNodeBusy : r;
+        if (r == ovra::kNodeBusy) return fmt::kNodeBusy;
+        if (r == ovra::kIllegalCommand) return fmt::kRefusedIllegal;
+        if (r == ovra::kMissingRights) return fmt::kRefusedRights;
+        if (r == ovra::kFunctionalError) return fmt::kRefusedFunctional;
+        return r;
     }
     reply.resize(static_cast<std::size_t>(std::clamp(length, 0, kReplyCapacity)));
     return r;

@@ -183,7 +183,7 @@ base::Result CFMTCore::ReadStatus() {
 }
 
 base::Result CFMTCore::ReadStatusInto(std::vector<std::uint8_t>& near, bool& nearOk,
-                                      std::vector<int>* failedHops) {
+                                      std::vector<std::pair<int, base::Result>>* failedHops) {
     {
         std::lock_guard<std::recursive_mutex> g(m_lock);
         m_statusValid = 0;
@@ -213,7 +213,7 @@ base::Result CFMTCore::ReadStatusInto(std::vector<std::uint8_t>& near, bool& nea
             std::lock_guard<std::recursive_mutex> g(m_lock);
             m_farEnds[static_cast<std::size_t>(i)].SetStatus(far.data(), far.size());
         } else if (failedHops) {
-            failedHops->push_back(hop);
+            failedHops->emplace_back(hop, r);
         }
     }
     return r;
@@ -305,7 +305,7 @@ base::Result CFMTCore::ReadCurrentAlarms() {
     m_unread.clear();
     std::vector<std::uint8_t> near;
     bool nearOk = false;
-    std::vector<int> failedHops;
+    std::vector<std::pair<int, base::Result>> failedHops;
     const base::Result statusResult = ReadStatusInto(near, nearOk, &failedHops);
     // The monitoring request is served either way: the window waits for its next interval.
     m_request = 0;
@@ -335,9 +335,11 @@ base::Result CFMTCore::ReadCurrentAlarms() {
         }
         for (const auto& [hop, units] : farEnds) {
             // A far node whose status was not read may have alarms on any of its units.
-            if (std::find(failedHops.begin(), failedHops.end(), hop) != failedHops.end()) {
-                failure = fmt::kFail;
-                m_unread.push_back({hop, -1, {}, fmt::kFail});
+            const auto failed = std::find_if(failedHops.begin(), failedHops.end(),
+                                             [hop = hop](const auto& f) { return f.first == hop; });
+            if (failed != failedHops.end()) {
+                failure = base::failed(failed->second) ? failed->second : fmt::kFail;
+                m_unread.push_back({hop, -1, {}, failure});
                 continue;
             }
             for (const auto& [unit, byte] : units) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "alarms-performance/core/FmtAlarmDB.h"
@@ -152,9 +153,10 @@ public:
     CFMTAlarmDB& Database() { return m_db; }
 
 private:
-    // Far nodes are asked only after the near node answered; failedHops gets those that did not.
+    // Far nodes are asked only after the near node answered; failedHops gets those that did not, each
+    // with why.
     base::Result ReadStatusInto(std::vector<std::uint8_t>& near, bool& nearOk,
-                                std::vector<int>* failedHops = nullptr);
+                                std::vector<std::pair<int, base::Result>>* failedHops = nullptr);
     base::Result ResolveNames(int list);
     void NameUnreadUnits(std::vector<FmtUnreadUnit>& unread);
 

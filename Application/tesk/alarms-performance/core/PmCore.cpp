@@ -636,7 +636,7 @@ base::Result CPMCore::ReadStatistics(std::vector<CPMMeasurement>& slots, Flag& g
             g2->high = std::max(g2->high, s.item.id);
         }
     }
-    std::vector<std::pair<int, int>> unreadable, failed;
+    std::vector<std::pair<int, int>> failed;
     std::vector<base::Result> failedResults;
     for (const Group& grp : groups) {
         ++asked;
@@ -652,7 +652,6 @@ base::Result CPMCore::ReadStatistics(std::vector<CPMMeasurement>& slots, Flag& g
         }
         failed.emplace_back(grp.unit, grp.sb);
         failedResults.push_back(markOf(r));
-        if (unreadable.size() < kMaxUnreadable) unreadable.emplace_back(grp.unit, grp.sb);
         m_historyTimeRule = false;
     }
     m_historyTimeRule = false;
@@ -683,7 +682,7 @@ base::Result CPMCore::ReadStatistics(std::vector<CPMMeasurement>& slots, Flag& g
         c.history15Result = r.history15Result;
         c.history24Result = r.history24Result;
     });
-    m_unreadable = std::move(unreadable);
+    m_unreadable = std::move(failed);
     return result;
 }
 

@@ -41,7 +41,6 @@ class CPMCore : public FmtTimerClient, public PmTimeSource {
 public:
     static constexpr std::size_t kCatalogSize = 1500;
     static constexpr std::size_t kMaxUnits = 256;
-    static constexpr std::size_t kMaxUnreadable = 40;
     static constexpr int kRange = 1000;
     enum Catalog { kCounters = 0, kStatistics = 1, kMeasurements = 2 };
     using Flag = std::atomic<bool>;
@@ -150,6 +149,8 @@ private:
     Catalogue m_measurements;
     Catalogue m_counters;
     Catalogue m_statistics;
+    // Every (unit, sub-block) whose current values the last statistics read did not get: one left off
+    // would show an earlier read's values as read.
     std::vector<std::pair<int, int>> m_unreadable;
     std::vector<LeftOut> m_leftOut;  // of the last build or refresh; under m_lock
     void NoteLeftOut(int unit, base::Result why);
