@@ -676,7 +676,7 @@ void CEqvView::SetPollingChoice(const std::string& slot, int state) {
 }
 
 long CEqvView::RescanEquipmentStructure(COvraCore* link, std::uint8_t* buffer, CQelProgressInfo& progress,
-                                        bool force) {
+                                        bool force, CQelNe::RefusedEquipment refused) {
     if (!link) return tesk::EQV_E_NO_LINK;
     if (!buffer) return tesk::EQV_E_NO_BUFFER;
     CQelNe* ne = eqvEnvironment().Ne();
@@ -695,7 +695,7 @@ long CEqvView::RescanEquipmentStructure(COvraCore* link, std::uint8_t* buffer, C
         return tesk::RESULT_EQ_UNCHANGED;
     }
     progress.SetActionString(tesk::EqvString(1557));
-    if (ne->SetupNewEQStructure(link, buffer, std::move(present), std::move(absent)) < 0)
+    if (ne->SetupNewEQStructure(link, buffer, std::move(present), std::move(absent), refused) < 0)
         return tesk::EQV_E_SCAN;
     progress.SetPgPosition(2);
     return 0;
@@ -703,7 +703,7 @@ long CEqvView::RescanEquipmentStructure(COvraCore* link, std::uint8_t* buffer, C
 
 long CEqvRefreshActor::ActRefresh(CQelProgressInfo& progress) {
     CQelProgressActor::ActRefresh(progress);
-    return m_pView ? m_pView->RescanEquipmentStructure(m_pLink, m_pBuffer, progress, m_bForce)
+    return m_pView ? m_pView->RescanEquipmentStructure(m_pLink, m_pBuffer, progress, m_bForce, m_refused)
                    : tesk::EQV_E_NO_NE;
 }
 
