@@ -406,7 +406,7 @@ long CQelFem::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progr
     for (auto& [hop, node] : m_farNodes) {
         bool c = false;
         const long scanned = node->ScanStatus(c, link, progress, buffer);
-        if (scanned < 0) m_scanFailedHops.push_back(hop);
+        if (scanned < 0) m_scanFailedHops.push_back({hop, scanned});
         if (scanned < 0 || r >= 0) r = scanned;
         changed = changed || c;
     }

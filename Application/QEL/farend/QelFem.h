@@ -48,7 +48,7 @@ public:
     std::vector<FarNodeUnitList> FarNodeUnits() override;
     void IsDirty(bool& dirty) override;
     std::vector<int> FarEndHops() override;
-    std::vector<int> ScanFailedHops() const override { return m_scanFailedHops; }
+    std::vector<FailedHop> ScanFailedHops() const override { return m_scanFailedHops; }
 
     // The build proper: QEL_E_FEM_DISABLED while management is off; QEL_E_NODE_SILENT or
     // QEL_E_CONNECTION_LOST when the near node did not answer its own hop queries.
@@ -111,6 +111,6 @@ private:
     // Visited in falling hop order, as the far nodes are listed.
     std::map<int, CQelFarNode*, std::greater<int>> m_farNodes;
     std::map<int, long> m_buildFailures;
-    std::vector<int> m_scanFailedHops;
+    std::vector<FailedHop> m_scanFailedHops;
     std::vector<near_hop_info> m_hopStatus;
 };
