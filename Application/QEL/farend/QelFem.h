@@ -22,6 +22,9 @@ constexpr unsigned kDefManagedTarvex = 20387;
 struct near_hop_info {
     int hop;
     bool up;
+    // The node refused the hop's status query for a reason of its own (not its answer for a hop without
+    // a far node): the hop is not known to be down.
+    long refused = 0;
 };
 
 class CQelFem : public CQelFemIF, public CQelLoopbackFemIF {
