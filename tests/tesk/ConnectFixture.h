@@ -160,14 +160,14 @@ public:
     }
     CApwConnection& connection() { return *CApwConnection::Of(*app->GetMainFrame()); }
     // The model built again for the node's units, as Connection > Refresh does when they changed.
-    void rebuildModel() {
+    void rebuildModel(CQelNe::RefusedEquipment refused = CQelNe::RefusedEquipment::KeepsTheModel) {
         CQelNe* ne = app->GetNodePtr();
         ASSERT_NE(ne, nullptr);
         BYTE buffer[4096];
         CQelNe::Records present, absent;
         int changed = 0;
         ASSERT_EQ(ne->ScanEQStructure(app->GetCommCore(), buffer, present, absent, changed), 0);
-        ASSERT_GE(ne->SetupNewEQStructure(app->GetCommCore(), buffer, present, absent), 0);
+        ASSERT_GE(ne->SetupNewEQStructure(app->GetCommCore(), buffer, present, absent, refused), 0);
     }
     // Save As into file from the connected node, disconnect, and open that file offline.
     void saveAsAndReopen(const std::string& file) {

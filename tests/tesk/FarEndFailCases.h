@@ -33,6 +33,15 @@ inline std::vector<std::string> ResultListOf(const FarCase& c) {
 inline const std::vector<FarCase>& FarEndFailCases() {
     static const std::vector<FarCase> cases{
         {"HopDown", [](sim::SimNode& n) { n.setValue("hop.1.down", "1"); }, false, {}},
+        // A hop whose status the node refuses is not known down: what its far end did not give is said,
+        // with the refusal.
+        {"HopStatusRefused",
+         [](sim::SimNode& n) {
+             n.injectFault("k:20,4,1", sim::Fault::RefuseIllegal);
+             n.farNode(1)->injectFault("*", sim::Fault::Silence);
+         },
+         false,
+         {"Equipment/unit type | no answer", "Get far-end managed tarvex | illegal command"}},
         {"FarNodeSilent",
          [](sim::SimNode& n) { n.farNode(1)->injectFault("*", sim::Fault::Silence); },
          false,

@@ -38,8 +38,13 @@ public:
     virtual void IsDirty(bool& dirty) {}
     // The hops that have a far node now.
     virtual std::vector<int> FarEndHops() { return {}; }
-    // The hops whose far node the last status scan could not read.
-    virtual std::vector<int> ScanFailedHops() const { return {}; }
+    // The hops whose far node the last status scan could not read, each with the scan's result: a
+    // far node that refused is told from one that did not answer.
+    struct FailedHop {
+        int hop;
+        long result;
+    };
+    virtual std::vector<FailedHop> ScanFailedHops() const { return {}; }
     // BuildUpFarNodes through a sink of its own. What a far end failed to give is added to notRead
     // (when given) for the user to hear; not when the near node stopped answering, which the caller
     // says once for every read it cut short. The build's result.

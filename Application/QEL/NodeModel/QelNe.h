@@ -245,7 +245,12 @@ public:
     long ReadEQStructureFromNodeEx(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress,
                                    Records& present, Records& absent, CQelReleaseInfo& info);
     long ScanEQStructure(COvraCore* link, BYTE* buffer, Records& present, Records& absent, int& changed);
-    long SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present, Records absent);
+    // What a rebuild does when the node refuses its protection equipment, which the units hang on: a
+    // Refresh keeps the model it had and names the refusal; the commissioning wizard builds on, the item
+    // not read, for its protection page to have the user choose one.
+    enum class RefusedEquipment { KeepsTheModel, LeftToTheUser };
+    long SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present, Records absent,
+                             RefusedEquipment refused = RefusedEquipment::KeepsTheModel);
     long ReadUnitVersions(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress);
     // After a rebuild's read of the basic items (the node's and the units' names): each that holds no
     // value of the node's (refused, unanswered, never asked) is marked not read instead of keeping its

@@ -257,7 +257,8 @@ long CQelNe::ScanEQStructure(COvraCore* link, BYTE* buffer, Records& present, Re
     return 0;
 }
 
-long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present, Records absent) {
+long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present, Records absent,
+                                 RefusedEquipment refusedEquipment) {
     // A node that stops answering costs the rebuild one wait, not one per command.
     ovra::StopOnSilenceScope quiet;
     // The versions are read into the new records before they are installed: the user interface
@@ -298,12 +299,27 @@ long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present,
     if (r >= 0) {
         if (CQelAuxFaultContextIF* f = GetAuxFaultContext()) f->DestroyFaultCodeHeap();
         if (CQelAuxCCContextIF* a = GetAuxCrossConnectionContext()) a->DestroyHeaps();
-        // A refusal leaves the item's default, as on connect; a node that gave no answer (or a
-        // Cancel) leaves the protection unknown, so the old tree goes back and the Refresh fails.
-        long read = ReSenseProtectionEQ(protection, true, link, nullptr, true, -1);
+        // A node that gave no answer (or a Cancel) leaves the protection unknown, so the old tree goes
+        // back and the Refresh fails. So does a refused equipment, unless the caller lets the user choose
+        // one: the units built on the item's starting value would not be the node's. Each refusal is
+        // kept with the node's reason; a refused method or primary unit leaves only its item not read.
+        CQelProgressInfo protectionReads;
+        protectionReads.SetOption(1);  // the first failure ends the reads
+        CQelProgressActor protectionRefused;
+        protectionReads.AttachActor(&protectionRefused);
+        long read = ReSenseProtectionEQ(protection, true, link, &protectionReads, true, -1);
+        const bool equipmentRead = ProtectionEquipmentRead();
         LeaveOutBusesOfUnreadProtection();
-        if (!noAnswer(read)) read = ReSenseProtectionMethod(m1, m2, true, link, nullptr);
-        if (noAnswer(read)) r = read;
+        if (!noAnswer(read) && (equipmentRead || refusedEquipment == RefusedEquipment::LeftToTheUser))
+            read = ReSenseProtectionMethod(m1, m2, true, link, &protectionReads);
+        protectionReads.AttachActor(nullptr);
+        if (noAnswer(read)) {
+            r = read;
+        } else {
+            NoteRebuildRefusals(protectionRefused, true);
+            if (!equipmentRead && refusedEquipment == RefusedEquipment::KeepsTheModel)
+                r = read < 0 ? read : QEL_E_FAIL;
+        }
     }
     if (r >= 0) {
         m_rebuildTookUnits = true;

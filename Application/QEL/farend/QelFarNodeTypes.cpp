@@ -6,6 +6,7 @@
 
 #include "CfgItems/CfgString.h"
 #include "CfgItems/QelFemUtil.h"
+#include "NodeModel/ProgressInfo.h"
 #include "NodeModel/VersionDB.h"
 #include "families/PeltaNe.h"
 #include "families/TRESKNe.h"
@@ -232,6 +233,8 @@ long CQelFarStdNode::ScanStatusOnlyNE(bool& changed, COvraCore* link, CQelProgre
                                          -1, -1, -1, nullptr, "");
     const unsigned fem = CQelFemUtil::GetFeFEM();
     if (r < 0) return fail(r, fem, QEL_E_INVALID_DATA);
+    // A refusal keeps its own code: the user hears the node's reason, not that the far node is silent.
+    if (!QelRefusalText(r).empty()) return fail(r, fem, QelRefusalResult(r));
     if (answerLength == 1) return fail(QEL_E_INVALID_DATA, fem, QEL_E_NODE_ANSWER);
     if (answerLength < 2 || buffer[1] != '1') return fail(QEL_E_INVALID_DATA, fem, QEL_E_INVALID_DATA);
     if (answerLength < 4) return fail(QEL_E_INVALID_DATA, fem, QEL_E_INVALID_DATA);

@@ -2,10 +2,12 @@
 
 #include <memory>
 #include <new>
+#include <string>
 
 #include "CfgItems/CfgInt.h"
 #include "CfgItems/CfgString.h"
 #include "CfgItems/QelFemUtil.h"
+#include "NodeModel/ProgressInfo.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "farend/QelFarNode.h"
@@ -175,9 +177,19 @@ long CQelFem::BuildFarNodes(int protection, COvraCore* link, BYTE* buffer, CQelP
     if (outer) {
         for (auto& [hop, own] : failed) {
             bool up = false;
+            long refused = 0;
             for (const near_hop_info& h : m_hopStatus)
-                if (h.hop == hop) up = h.up;
-            if (own.typeUnread && !up) continue;
+                if (h.hop == hop) {
+                    up = h.up;
+                    refused = h.refused;
+                }
+            if (own.typeUnread && !up && !refused) continue;
+            // A hop whose status the node refused is not known down: its far end's failures are said,
+            // with the refusal.
+            if (refused && !up)
+                own.failures.AddToFailureList("Get far-end managed tarvex", "k:20,4," + std::to_string(hop), refused,
+                                              CQelFemUtil::GetFeFEM(), static_cast<unsigned>(hop), CFG_NO_PARAM,
+                                              QelRefusalText(refused));
             outer->TakeFailures(own.failures);
         }
     }
@@ -345,9 +357,16 @@ std::vector<near_hop_info> CQelFem::CreateHopStatusList(COvraCore* link) {
     bool silent = false;
     for (int hop = 1; hop <= kHops; ++hop) {
         bool up = false;
+        long refused = 0;
         // A near node that left one query unanswered is not asked again: its hops count as down.
-        if (!silent && QueryHopUp(up, link, hop, nullptr) < 0) silent = NearNodeSilence(link) < 0;
-        list.push_back({hop, up});
+        if (!silent) {
+            const long r = QueryHopUp(up, link, hop, nullptr);
+            if (r < 0) silent = NearNodeSilence(link) < 0;
+            // A functional error is the node's answer for a hop that is down or has no far node.
+            const std::string why = QelRefusalText(r);
+            if (r < 0 && !silent && !why.empty() && why != "functional error") refused = r;
+        }
+        list.push_back({hop, up, refused});
     }
     return list;
 }
@@ -406,7 +425,7 @@ long CQelFem::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progr
     for (auto& [hop, node] : m_farNodes) {
         bool c = false;
         const long scanned = node->ScanStatus(c, link, progress, buffer);
-        if (scanned < 0) m_scanFailedHops.push_back(hop);
+        if (scanned < 0) m_scanFailedHops.push_back({hop, scanned});
         if (scanned < 0 || r >= 0) r = scanned;
         changed = changed || c;
     }

@@ -22,6 +22,9 @@ constexpr unsigned kDefManagedTarvex = 20387;
 struct near_hop_info {
     int hop;
     bool up;
+    // The node refused the hop's status query for a reason of its own (not its answer for a hop without
+    // a far node): the hop is not known to be down.
+    long refused = 0;
 };
 
 class CQelFem : public CQelFemIF, public CQelLoopbackFemIF {
@@ -48,7 +51,7 @@ public:
     std::vector<FarNodeUnitList> FarNodeUnits() override;
     void IsDirty(bool& dirty) override;
     std::vector<int> FarEndHops() override;
-    std::vector<int> ScanFailedHops() const override { return m_scanFailedHops; }
+    std::vector<FailedHop> ScanFailedHops() const override { return m_scanFailedHops; }
 
     // The build proper: QEL_E_FEM_DISABLED while management is off; QEL_E_NODE_SILENT or
     // QEL_E_CONNECTION_LOST when the near node did not answer its own hop queries.
@@ -111,6 +114,6 @@ private:
     // Visited in falling hop order, as the far nodes are listed.
     std::map<int, CQelFarNode*, std::greater<int>> m_farNodes;
     std::map<int, long> m_buildFailures;
-    std::vector<int> m_scanFailedHops;
+    std::vector<FailedHop> m_scanFailedHops;
     std::vector<near_hop_info> m_hopStatus;
 };

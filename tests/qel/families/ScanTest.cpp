@@ -415,15 +415,20 @@ TEST(NodeStatusScan, GettersDoNotWaitForTheModelLock) {
 }
 
 // A rebuild whose node gives no answer at the unit versions or the protection read puts the old tree
-// back; one that refuses the protection read builds the new tree, as a connect does; one whose node
-// falls silent at the basic items after the protection keeps the new tree, the node's, and fails.
-// Each costs one wait, not one per command.
+// back; so does one whose node refuses the protection equipment, which the tree is built on: the
+// refusal is kept with the node's reason for the caller to say. A refused protection method or primary
+// unit builds nothing on a guess, so the new tree stands with that item not read. One whose node falls
+// silent at the basic items after the protection keeps the new tree, the node's, and fails. Each costs
+// one wait, not one per command.
 struct RebuildFault {
     const char* name;
     const char* command;  // the commands the fault is on (a prefix)
     sim::Fault fault;
     bool fails;           // the rebuild returns a failure
     bool newTree;         // the model holds the node's new units after it
+    std::vector<std::string> refused;  // the refusals kept for the caller to say
+    int times = -1;                    // how many commands meet the fault
+    CQelNe::RefusedEquipment equipment = CQelNe::RefusedEquipment::KeepsTheModel;
 };
 
 void PrintTo(const RebuildFault& f, std::ostream* os) {
@@ -432,7 +437,7 @@ void PrintTo(const RebuildFault& f, std::ostream* os) {
 
 class RescanFault : public ::testing::TestWithParam<RebuildFault> {};
 
-TEST_P(RescanFault, TheRebuildFailsOnlyWhenTheNodeGaveNoAnswer) {
+TEST_P(RescanFault, TheRebuildFailsWhenTheNodeGaveNoAnswerOrNoEquipment) {
     const RebuildFault& f = GetParam();
     familytest::World world("pelta_single");
     familytest::PeltaLayout(world.link.node(), false);
@@ -452,9 +457,9 @@ TEST_P(RescanFault, TheRebuildFailsOnlyWhenTheNodeGaveNoAnswer) {
     ASSERT_EQ(changed, 1);
     const std::size_t after = present.size();
     ASSERT_NE(after, before);
-    world.link.node().injectFault(f.command, f.fault);
+    world.link.node().injectFault(f.command, f.fault, f.times);
     const std::size_t sent = world.link.node().received().size();
-    const long r = ne->SetupNewEQStructure(&world.link.core(), buffer, present, absent);
+    const long r = ne->SetupNewEQStructure(&world.link.core(), buffer, present, absent, f.equipment);
     EXPECT_EQ(r < 0, f.fails) << r;
     EXPECT_EQ(ne->GetPresentRecords().size(), f.newTree ? after : before);
     EXPECT_FALSE(world.root->IsLockedByMe());
@@ -466,14 +471,33 @@ TEST_P(RescanFault, TheRebuildFailsOnlyWhenTheNodeGaveNoAnswer) {
     if (f.fault == sim::Fault::Silence) {
         EXPECT_LE(faulted, 2) << "the node was asked again after its silence (one command, tried twice)";
     }
+    EXPECT_EQ(ne->LastRebuildNotRead(), f.refused);
     world.link.node().clearFaults();
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, RescanFault,
-                         ::testing::Values(RebuildFault{"VersionsSilent", "k:4,20,", sim::Fault::Silence, true, false},
-                                           RebuildFault{"ProtectionSilent", "k:6,5,72,200,", sim::Fault::Silence, true, false},
-                                           RebuildFault{"ProtectionRefused", "k:6,5,72,200,", sim::Fault::RefuseIllegal, false, true},
-                                           RebuildFault{"BasicItemsSilent", "k:4,2,0", sim::Fault::Silence, true, true}),
-                         [](const ::testing::TestParamInfo<RebuildFault>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RescanFault,
+    ::testing::Values(
+        RebuildFault{"VersionsSilent", "k:4,20,", sim::Fault::Silence, true, false, {}},
+        RebuildFault{"ProtectionSilent", "k:6,5,72,200,", sim::Fault::Silence, true, false, {}},
+        RebuildFault{"ProtectionRefused", "k:6,5,72,200,", sim::Fault::RefuseIllegal, true, false,
+                     {"NE:Vantor 19: Protection equipment (illegal command)"}},
+        // The basic items read the equipment again: the node gave it there, but the units were built
+        // before on the item's starting value.
+        RebuildFault{"EquipmentRefusedOnce", "k:6,5,72,200,2,99", sim::Fault::RefuseFunctional, true, false,
+                     {"NE:Vantor 19: Protection equipment (functional error)"}, 1},
+        // The commissioning wizard has the user choose the equipment on its page.
+        RebuildFault{"EquipmentRefusedLeftToTheUser", "k:6,5,72,200,2,99", sim::Fault::RefuseFunctional, false,
+                     true, {"NE:Vantor 19: Protection equipment (functional error)"}, -1,
+                     CQelNe::RefusedEquipment::LeftToTheUser},
+        RebuildFault{"PendingEquipmentRefused", "k:6,5,72,200,2,0", sim::Fault::RefuseFunctional, true, false,
+                     {"NE:Vantor 19: Protection equipment (future) (functional error)"}},
+        RebuildFault{"MethodRefused", "k:6,5,72,200,3,", sim::Fault::RefuseFunctional, false, true,
+                     {"NE:Vantor 19: Protection method (functional error)",
+                      "NE:Vantor 19: Protection method (future) (functional error)"}},
+        RebuildFault{"PrimaryRefused", "k:6,5,72,200,4,", sim::Fault::RefuseFunctional, false, true,
+                     {"NE:Vantor 19: Primary OU TX (functional error)"}},
+        RebuildFault{"BasicItemsSilent", "k:4,2,0", sim::Fault::Silence, true, true, {}}),
+    [](const ::testing::TestParamInfo<RebuildFault>& info) { return std::string(info.param.name); });
 
 }  // namespace

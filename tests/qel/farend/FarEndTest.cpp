@@ -571,3 +571,45 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefreshCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+namespace {
+
+// A far node that refuses its status scan is no silent far node: the scan keeps the node's reason for
+// its hop and in the failure list, so the user hears the refusal; one that does not answer stays silent.
+TEST(FarEnd, AFarNodesRefusedStatusScanKeepsTheNodesReason) {
+    const struct {
+        sim::Fault fault;
+        const char* reason;  // QelRefusalText of the hop's result; empty: no refusal
+    } cases[] = {{sim::Fault::RefuseFunctional, "functional error"},
+                 {sim::Fault::RefuseIllegal, "illegal command"},
+                 {sim::Fault::Silence, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        World w("far_hops");
+        CQelProgressInfo connect;
+        ASSERT_GE(w.Connect(connect), 0);
+        CQelFem& fem = Fem(w);
+        fem.EnableStatusScan(2);
+        w.link.farNode(2).injectFault("*", c.fault);
+        CQelProgressActor failures;
+        CQelProgressInfo sink;
+        sink.AttachActor(&failures);
+        bool changed = false;
+        EXPECT_LT(w.ne()->ScanStatus(changed, &w.link.core(), sink, nullptr), 0);
+        sink.AttachActor(nullptr);
+        const std::vector<CQelFemIF::FailedHop> failed = fem.ScanFailedHops();
+        ASSERT_EQ(failed.size(), 1u);
+        EXPECT_EQ(failed[0].hop, 2);
+        EXPECT_EQ(QelRefusalText(failed[0].result), c.reason);
+        std::vector<std::string> reasons;
+        for (const auto& f : failures.GetFailureList()) {
+            std::string reason;
+            f->GetFenkError(reason);
+            reasons.push_back(reason);
+        }
+        ASSERT_FALSE(reasons.empty());
+        if (*c.reason)
+            for (const std::string& reason : reasons) EXPECT_EQ(reason, c.reason);
+    }
+}
+
+}  // namespace

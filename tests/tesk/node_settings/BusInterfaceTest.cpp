@@ -398,13 +398,24 @@ void removeUnit(sim::SimNode& node, const std::string& position) {
     node.setUnits(units);
 }
 
-// A rebuild of the model for changed units builds every plug-in anew: without the node's
-// protection the fourth Tarvex is left out, not offered, until a read gives it.
+// A rebuild of the model for changed units builds every plug-in anew. A Refresh whose node does not give
+// its protection keeps the model it had; the commissioning wizard's, which has the user choose the
+// equipment, leaves the fourth Tarvex out, not offered, until a read gives it.
 TEST_F(FourthTarvexFlow, IsLeftOutByARebuildThatDidNotReadTheProtection) {
     ASSERT_NE(app->GetNodePtr()->FindSb(4, 4), nullptr);
     removeUnit(link.node(), "17");
     link.node().injectFault("k:6,5,72,200,2,0", sim::Fault::RefuseFunctional);
-    rebuildModel();
+    {
+        BYTE buffer[4096];
+        CQelNe::Records present, absent;
+        int changed = 0;
+        CQelNe* ne = app->GetNodePtr();
+        ASSERT_EQ(ne->ScanEQStructure(app->GetCommCore(), buffer, present, absent, changed), 0);
+        EXPECT_LT(ne->SetupNewEQStructure(app->GetCommCore(), buffer, present, absent), 0);
+        EXPECT_NE(ne->FindFe(10u), nullptr) << "rebuilt on a protection the node did not give";
+        EXPECT_NE(ne->FindSb(4, 4), nullptr);
+    }
+    rebuildModel(CQelNe::RefusedEquipment::LeftToTheUser);
     CQelNe* ne = app->GetNodePtr();
     ASSERT_NE(ne, nullptr);
     ASSERT_EQ(ne->FindFe(10u), nullptr) << "not rebuilt";

@@ -599,17 +599,26 @@ bool CEqvView::RefreshStatus() {
         // A read given up for a thread that waits for the model lock says nothing of the link.
         if (ovra::CancelScope::Cancelled()) return false;
         // Far nodes that failed, or a status the near node refused, while the near node answered: the
-        // link is fine, and the bar names the hops or the node's reason instead.
+        // link is fine, and the bar names the hops or the node's reason instead. A far node that
+        // refused is named with its reason, not as silent.
         long farHops = 0;
+        long farRefused = 0;
         long refused = 0;
         if (r < 0 && !link->IsLinkLost() && link->GetThreadNearNodeTimeouts() == 0) {
             const long nearResult = ne->LastNearScanResult();
             refused = nearResult < 0 ? CapwFrameWnd::StatusRefusalKind(nearResult) : 0;
             if (nearResult >= 0 || refused)
-                for (int hop : ne->GetFEM().ScanFailedHops())
-                    if (hop >= 1 && hop <= 8) farHops |= 1L << (hop - 1);
+                for (const CQelFemIF::FailedHop& failed : ne->GetFEM().ScanFailedHops()) {
+                    const long kind = CapwFrameWnd::StatusRefusalKind(failed.result);
+                    if (kind && failed.hop >= 1 && failed.hop <= CapwFrameWnd::kFarRefusalHops)
+                        farRefused |= kind << (3 * (failed.hop - 1));
+                    else if (failed.hop >= 1 && failed.hop <= 8)
+                        farHops |= 1L << (failed.hop - 1);
+                }
         }
-        env.PostLinkState(r == 0 || farHops || refused ? 1 | (farHops << 4) | (refused << 12) : 2);
+        env.PostLinkState(r == 0 || farHops || farRefused || refused
+                              ? 1 | (farHops << 4) | (refused << 12) | (farRefused << 16)
+                              : 2);
         env.ReadFaultStatus();
     }
     // The poller notes the time itself: m_pPoller belongs to the UI thread, which may be resetting it.
@@ -676,7 +685,7 @@ void CEqvView::SetPollingChoice(const std::string& slot, int state) {
 }
 
 long CEqvView::RescanEquipmentStructure(COvraCore* link, std::uint8_t* buffer, CQelProgressInfo& progress,
-                                        bool force) {
+                                        bool force, CQelNe::RefusedEquipment refused) {
     if (!link) return tesk::EQV_E_NO_LINK;
     if (!buffer) return tesk::EQV_E_NO_BUFFER;
     CQelNe* ne = eqvEnvironment().Ne();
@@ -695,7 +704,7 @@ long CEqvView::RescanEquipmentStructure(COvraCore* link, std::uint8_t* buffer, C
         return tesk::RESULT_EQ_UNCHANGED;
     }
     progress.SetActionString(tesk::EqvString(1557));
-    if (ne->SetupNewEQStructure(link, buffer, std::move(present), std::move(absent)) < 0)
+    if (ne->SetupNewEQStructure(link, buffer, std::move(present), std::move(absent), refused) < 0)
         return tesk::EQV_E_SCAN;
     progress.SetPgPosition(2);
     return 0;
@@ -703,7 +712,7 @@ long CEqvView::RescanEquipmentStructure(COvraCore* link, std::uint8_t* buffer, C
 
 long CEqvRefreshActor::ActRefresh(CQelProgressInfo& progress) {
     CQelProgressActor::ActRefresh(progress);
-    return m_pView ? m_pView->RescanEquipmentStructure(m_pLink, m_pBuffer, progress, m_bForce)
+    return m_pView ? m_pView->RescanEquipmentStructure(m_pLink, m_pBuffer, progress, m_bForce, m_refused)
                    : tesk::EQV_E_NO_NE;
 }
 

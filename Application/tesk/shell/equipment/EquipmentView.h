@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "NodeModel/NodeActors.h"
+#include "NodeModel/QelNe.h"
 #include "shell/equipment/EquipmentEnv.h"
 #include "shell/equipment/StatusPoller.h"
 #include "shell/frame/ApwDocument.h"
@@ -66,7 +67,8 @@ public:
     // Says which of the far ends of hadFarEnd the rebuild (its result) left out, and why.
     static void TellFarEndsLost(long result, const std::vector<int>& hadFarEnd, QWidget* parent = nullptr);
     void RefreshDialog() override;
-    long RescanEquipmentStructure(COvraCore* link, std::uint8_t* buffer, CQelProgressInfo& progress, bool force);
+    long RescanEquipmentStructure(COvraCore* link, std::uint8_t* buffer, CQelProgressInfo& progress, bool force,
+                                  CQelNe::RefusedEquipment refused = CQelNe::RefusedEquipment::KeepsTheModel);
     void SetSelectedUnit(int unit, bool installed, bool inModel) override;
     int GetPollingChoice(const std::string& slot) const override;
     void SetPollingChoice(const std::string& slot, int state) override;
@@ -164,8 +166,9 @@ private:
 // Rebuilds the equipment structure for the view on the progress worker.
 class CEqvRefreshActor : public CQelProgressActor {
 public:
-    CEqvRefreshActor(CEqvView* view, bool force, COvraCore* link, std::uint8_t* buffer)
-        : m_pView(view), m_pLink(link), m_pBuffer(buffer), m_bForce(force) {}
+    CEqvRefreshActor(CEqvView* view, bool force, COvraCore* link, std::uint8_t* buffer,
+                     CQelNe::RefusedEquipment refused = CQelNe::RefusedEquipment::KeepsTheModel)
+        : m_pView(view), m_pLink(link), m_pBuffer(buffer), m_bForce(force), m_refused(refused) {}
     long ActRefresh(CQelProgressInfo& progress) override;
     bool IsSendNeeded() override { return false; }
     bool IsRefreshNeeded() override { return true; }
@@ -175,6 +178,7 @@ private:
     COvraCore* m_pLink;
     std::uint8_t* m_pBuffer;
     bool m_bForce;
+    CQelNe::RefusedEquipment m_refused;
 };
 
 namespace tesk {

@@ -277,6 +277,7 @@ bool CapwFrameWnd::LoadFrame(unsigned menuResource) {
         if (state == 1 || state == 2) {
             m_nFarSilent = state == 1 ? static_cast<unsigned>((l >> 4) & 0xFF) : 0u;
             m_nNearRefused = state == 1 ? static_cast<long>((l >> 12) & 0x0F) : 0;
+            m_nFarRefused = state == 1 ? static_cast<unsigned>((l >> 16) & 0xFFF) : 0u;
             m_app.SetLinkState(static_cast<int>(state));
         } else if (state == 3) {
             // The link answers; the last status round's findings stand until the next round.
@@ -616,6 +617,17 @@ std::string CapwFrameWnd::FarSilentText(unsigned hops) {
     return text + (listed.size() == 1 ? " does not answer" : " do not answer");
 }
 
+std::string CapwFrameWnd::FarRefusedText(unsigned kinds) {
+    std::string text;
+    for (int hop = 1; hop <= kFarRefusalHops; ++hop) {
+        const unsigned kind = (kinds >> (3 * (hop - 1))) & 7u;
+        if (kind >= 1 && kind <= std::size(kStatusRefusals))
+            text += " - the far node behind hop " + std::to_string(hop) + " refused to give its status (" +
+                    kStatusRefusals[kind - 1] + ")";
+    }
+    return text;
+}
+
 void CapwFrameWnd::UpdateConnectionStatusText() {
     const auto quoted = [](const std::string& s) { return "\"" + s + "\""; };
     switch (m_app.GetConnectionState()) {
@@ -672,10 +684,11 @@ void CapwFrameWnd::UpdateConnectionStatusText() {
         if (m_nNearRefused >= 1 && m_nNearRefused <= static_cast<long>(std::size(kStatusRefusals)))
             text += std::string(" - the node refused to give its status (") + kStatusRefusals[m_nNearRefused - 1] + ")";
         text += FarSilentText(m_nFarSilent);
+        text += FarRefusedText(m_nFarRefused);
     }
     m_pStatusBar->SetConnectionText(text);
     // The lamp says what the text says: green only while the node and its far nodes answer.
-    const bool allAnswered = m_nLinkAnswer == 0 && !m_nFarSilent && !m_nNearRefused;
+    const bool allAnswered = m_nLinkAnswer == 0 && !m_nFarSilent && !m_nNearRefused && !m_nFarRefused;
     m_pStatusBar->SetConnectionIcon(allAnswered ? 0 : (m_nLinkAnswer == 2 ? 1 : 2));
 }
 

@@ -76,6 +76,10 @@ public:
     int LinkAnswer() const;
     // " - the far node behind hop 2 does not answer" for the hops' bits (bit 0 hop 1).
     static std::string FarSilentText(unsigned hops);
+    // " - the far node behind hop 2 refused to give its status (functional error)" for the refusal
+    // kinds of hops 1 to kFarRefusalHops, three bits each (bits 0-2 hop 1), as StatusRefusalKind gives.
+    static constexpr int kFarRefusalHops = 4;
+    static std::string FarRefusedText(unsigned kinds);
     // A status read the connected node refused, as the link-state report carries it: 0 when r is no
     // refusal, else 1 to 4 (illegal command, missing rights, functional error, busy).
     static long StatusRefusalKind(long r);
@@ -189,6 +193,7 @@ private:
     int m_nLinkAnswer = 0;            // shown in the connection text: 0 answers, 1 no answer, 2 link lost
     unsigned m_nFarSilent = 0;        // hops (bit 0 hop 1) whose far node the last status scan did not read
     long m_nNearRefused = 0;          // the refusal of the last status scan's own reads (StatusRefusalKind)
+    unsigned m_nFarRefused = 0;       // the far nodes' refusals of the last status scan (FarRefusedText)
     unsigned m_nMenuResource = 0;
     std::array<CapwDocument*, 19> m_docs{};
     std::array<QWidget*, 19> m_views{};

@@ -337,7 +337,10 @@ bool CapwFrameWnd::SendInstallAll(bool quiet, bool force, std::vector<std::strin
         if (!quiet) view->ApplyRefreshSettings();
         return false;
     }
-    CEqvRefreshActor refresh(view, false, m_app.GetCommCore(), buffer.data());
+    // The commissioning wizard's protection page has the user choose an equipment the node refused.
+    CEqvRefreshActor refresh(view, false, m_app.GetCommCore(), buffer.data(),
+                             quiet ? CQelNe::RefusedEquipment::LeftToTheUser
+                                   : CQelNe::RefusedEquipment::KeepsTheModel);
     long r;
     {
         CPrgs prgs(1553, false, this);

@@ -749,22 +749,28 @@ TEST_F(EquipmentViewTest, RefreshThatCannotReadTheStructureSaysWhy) {
     }
 }
 
-// A rebuild whose unit version read the node refuses keeps the old units and says which unit the node
-// refused and why, as the connect does, not that the node could not be reached; a node that does not
-// answer that read is said to be out of reach.
-struct VersionReadCase {
+// A rebuild whose unit version or protection equipment read the node refuses keeps the old units and
+// says which read the node refused and why, as the connect does, not that the node could not be
+// reached; a node that does not answer such a read is said to be out of reach. A protection equipment
+// is what the units are built on: one the node did not give is never taken as the item's starting value.
+struct RebuildReadCase {
     const char* name;
+    const char* command;
     sim::Fault fault;
     const char* said;
 };
 
-class EquipmentViewVersionRead : public EquipmentViewTest, public ::testing::WithParamInterface<VersionReadCase> {};
+void PrintTo(const RebuildReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-TEST_P(EquipmentViewVersionRead, AFailedVersionReadInTheRebuildKeepsTheUnitsAndSaysWhy) {
+class EquipmentViewRebuildRead : public EquipmentViewTest, public ::testing::WithParamInterface<RebuildReadCase> {};
+
+TEST_P(EquipmentViewRebuildRead, AFailedReadInTheRebuildKeepsTheUnitsAndSaysWhy) {
     Connect("pelta_single");
     view = MakeView();
     removeUnit(world->link.node(), "17");
-    world->link.node().injectFault("k:4,20,5", GetParam().fault);
+    world->link.node().injectFault(GetParam().command, GetParam().fault);
     ask.answerMessage(fw::IdOk);
     long result = 0;
     EXPECT_FALSE(view->RefreshEquipment(true, result));
@@ -775,15 +781,25 @@ TEST_P(EquipmentViewVersionRead, AFailedVersionReadInTheRebuildKeepsTheUnitsAndS
     EXPECT_EQ(ask.messages()[0].flags, fw::kIconError);
 }
 
+constexpr const char* kOutOfReach =
+    "Vantor Manager could not communicate with the network element. Check the cable and any connection device.";
+
 INSTANTIATE_TEST_SUITE_P(
-    Answers, EquipmentViewVersionRead,
-    ::testing::Values(VersionReadCase{"Refused", sim::Fault::RefuseFunctional,
+    Answers, EquipmentViewRebuildRead,
+    ::testing::Values(RebuildReadCase{"VersionRefused", "k:4,20,5", sim::Fault::RefuseFunctional,
                                       "The equipment structure was not refreshed: the node refused to give these "
                                       "settings:\nORVU 19 1: software version (functional error)\n\n"
                                       "The picture may no longer match the node: Refresh reads it again."},
-                      VersionReadCase{"Silent", sim::Fault::Silence,
-                                      "Vantor Manager could not communicate with the network element. Check the "
-                                      "cable and any connection device."}),
+                      RebuildReadCase{"VersionSilent", "k:4,20,5", sim::Fault::Silence, kOutOfReach},
+                      RebuildReadCase{"EquipmentRefused", "k:6,5,72,200,2,99", sim::Fault::RefuseIllegal,
+                                      "The equipment structure was not refreshed: the node refused to give these "
+                                      "settings:\nNE:Vantor 19: Protection equipment (illegal command)\n\n"
+                                      "The picture may no longer match the node: Refresh reads it again."},
+                      RebuildReadCase{"PendingEquipmentRefused", "k:6,5,72,200,2,0", sim::Fault::RefuseFunctional,
+                                      "The equipment structure was not refreshed: the node refused to give these "
+                                      "settings:\nNE:Vantor 19: Protection equipment (future) (functional error)"
+                                      "\n\nThe picture may no longer match the node: Refresh reads it again."},
+                      RebuildReadCase{"EquipmentSilent", "k:6,5,72,200,2,99", sim::Fault::Silence, kOutOfReach}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A Refresh the user cancels, at any of its steps, says it was cancelled instead of that the node

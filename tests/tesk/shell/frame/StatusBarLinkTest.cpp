@@ -173,11 +173,18 @@ INSTANTIATE_TEST_SUITE_P(KeepAlive, StatusBarLink, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "On" : "Off"); });
 
 // A far node that fails while the connected node answers is not the link lost: the bar names the hop
-// of the far node, and says Connected again once it answers.
+// of the far node, a refusal with the node's reason rather than as silence, and says Connected again
+// once it answers.
 struct FarFailure {
     const char* name;
     sim::Fault fault;
+    const char* said;
+    const char* notSaid;
 };
+
+void PrintTo(const FarFailure& f, std::ostream* os) {
+    *os << f.name;
+}
 
 // Four hops, each with its far node.
 class StatusBarFarNode : public StatusBarLinkBase, public ::testing::WithParamInterface<FarFailure> {
@@ -194,10 +201,11 @@ TEST_P(StatusBarFarNode, NamesTheHopOfTheFarNodeAndNotTheLinkLost) {
     ASSERT_NE(far, nullptr);
     far->injectFault("*", GetParam().fault);
     const std::size_t from = seen.size();
-    const std::string farText = " - the far node behind hop 2 does not answer";
+    const std::string farText = GetParam().said;
     ASSERT_TRUE(until([&](const Shown& s) { return s.text.find(farText) != std::string::npos; })) << history();
     EXPECT_EQ(shown().icon, 2) << history();
     EXPECT_EQ(shown().text.rfind("Connected to ", 0), 0u) << history();
+    for (const Shown& s : seen) EXPECT_EQ(s.text.find(GetParam().notSaid), std::string::npos) << history();
     // A title refresh says the same.
     app->GetMainFrame()->OnUpdateFrameTitle();
     EXPECT_NE(shown().text.find(farText), std::string::npos) << history();
@@ -259,8 +267,16 @@ INSTANTIATE_TEST_SUITE_P(Kept, StatusBarBetweenRounds,
                          [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Far, StatusBarFarNode,
-                         ::testing::Values(FarFailure{"Silent", sim::Fault::Silence},
-                                           FarFailure{"Refusing", sim::Fault::RefuseFunctional}),
+                         ::testing::Values(FarFailure{"Silent", sim::Fault::Silence,
+                                                      " - the far node behind hop 2 does not answer", " refused"},
+                                           FarFailure{"Refusing", sim::Fault::RefuseFunctional,
+                                                      " - the far node behind hop 2 refused to give its status "
+                                                      "(functional error)",
+                                                      "does not answer"},
+                                           FarFailure{"RefusingIllegal", sim::Fault::RefuseIllegal,
+                                                      " - the far node behind hop 2 refused to give its status "
+                                                      "(illegal command)",
+                                                      "does not answer"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
