@@ -281,8 +281,7 @@ namespace {
 // The model's changes, asked of the network element under the model lock: the status poller writes
 // the items' status bits meanwhile. The main frame asks on every idle turn and must not wait for a
 // scan on the node: while the poller holds the lock it gets the last answer.
-bool modelChanged(bool wait) {
-    static std::atomic<bool> last{false};
+bool modelChanged(bool wait, std::atomic<bool>& last) {
     EqvEnvironment& env = eqvEnvironment();
     CQelQueryLock hold(env.Model(), wait);
     if (!hold.Held()) return last;
@@ -294,7 +293,7 @@ bool modelChanged(bool wait) {
 }  // namespace
 
 bool CEqvDoc::HasPendingChanges() {
-    return modelChanged(false);
+    return modelChanged(false, m_lastDirty);
 }
 
 bool CEqvDoc::SaveModified() {
@@ -305,7 +304,7 @@ bool CEqvDoc::SaveModified() {
 
 bool CEqvDoc::AskOwnQuestion() {
     EqvEnvironment& env = eqvEnvironment();
-    const bool modified = modelChanged(true);
+    const bool modified = modelChanged(true, m_lastDirty);
     CRegistryInfo* s = env.Settings();
     if (!s) return true;
     if (!s->m_bVerifyOnClose && !modified) return true;

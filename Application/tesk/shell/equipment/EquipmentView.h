@@ -1,8 +1,10 @@
 // The equipment window (window kind 1): document, child frame and the view that shows the node as a
 // picture, keeps it current with the status poller, and opens unit sheets from its context menus.
 #pragma once
+
 #include <QPointer>
 #include <QWidget>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,6 +32,10 @@ public:
     // The disconnect question, naming what the node has not got; offline the node file's save question.
     bool AskOwnQuestion();
     void OnCloseDocument() override;
+
+private:
+    // The last answer the model gave this window; a new window starts from none.
+    std::atomic<bool> m_lastDirty{false};
 };
 
 class CEqvFrameWnd : public CapwChildFrame {
