@@ -880,7 +880,7 @@ TEST_F(SendFileTest, LineSpeedAgainstThePortSpeedOfTheFile) {
 // unanswered, the file's port would pick the speed to compare (here the Fenk port, which matches) while
 // the send then writes the file's LMP speed onto the line it runs on; over a network link ending on the
 // LMP through a terminal server, the file's LMP speed would go unchecked. Either way the send stops
-// before any write, the failed read listed with its reason.
+// before any write, a refused read listed with the node's reason.
 TEST_F(SendFileTest, ALinkStopsWhenTheNodesPortIsNotRead) {
     LoadFileModel();
     ovratest::ScopedConfigDir cfg("h5-port-unread");
@@ -918,7 +918,8 @@ TEST_F(SendFileTest, ALinkStopsWhenTheNodesPortIsNotRead) {
             EXPECT_LT(r, 0) << report;
             EXPECT_EQ(QelRefusalText(r).empty(), !c.refusal) << r;
             EXPECT_EQ(stage, 0);
-            EXPECT_EQ(failures, 1) << ::testing::PrintToString(failedCommands);
+            // A refusal is listed with its reason; silence is the link's to tell.
+            EXPECT_EQ(failures, c.refusal ? 1 : 0) << ::testing::PrintToString(failedCommands);
             if (!failedCommands.empty())
                 EXPECT_EQ(failedCommands.front().rfind("k:11,4", 0), 0u) << failedCommands.front();
             if (c.refusal && !failedReasons.empty()) EXPECT_EQ(failedReasons.front(), QelRefusalText(r));

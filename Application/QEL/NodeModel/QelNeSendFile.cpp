@@ -60,12 +60,13 @@ std::string NotSentReason(const std::string& value, const std::string& why) {
     return "not sent: the file holds a value this program does not know (" + value + ")" + why;
 }
 
-// Reads the node's communication port, the one the link ends on, into the model. A read the node
-// refused or did not answer is listed: the send stops there, before any write.
+// Reads the node's communication port, the one the link ends on, into the model. The send stops at a
+// read that failed, before any write; a refusal is listed with the node's reason, silence is the
+// link's to tell.
 long ReadLinkPort(CCfgObject& port, COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) {
     const long r =
         port.ReadOnceFromNode(link, QelChars(buffer), CQelNe::kWorkBufferSize, 0, CFG_NO_PARAM, CFG_NO_PARAM);
-    if (r < 0 && progress.GetActor())
+    if (r < 0 && !QelRefusalText(r).empty() && progress.GetActor())
         progress.GetActor()->SafeAddToFailureListAsReadError(&port, r, 0, CFG_NO_PARAM, CFG_NO_PARAM);
     return r;
 }
