@@ -721,6 +721,10 @@ TEST_F(SendFileTest, FailedProtectionReadStopsBeforeAnyWrite) {
         for (const auto& cmd : link.node().received())
             EXPECT_EQ(cmd.rfind("m:10,4,2,1", 0), std::string::npos) << c.what << " " << cmd;
         EXPECT_EQ(link.node().value("m:10,4,2,0"), c.value) << c.what;
+        // The read is named, with the node's reason where it refused.
+        ASSERT_EQ(failures, 1) << c.what;
+        EXPECT_EQ(failedCommands.front().rfind("m:10,4,2,0", 0), 0u) << failedCommands.front();
+        if (c.fault != sim::Fault::None) EXPECT_EQ(failedReasons.front(), QelRefusalText(c.expected));
     }
 }
 

@@ -493,8 +493,14 @@ long CQelNe::SendNodeModelToNode(COvraCore* link, CQelProgressInfo& progress, st
     if (r != 0) return r;
 
     int protection = 2;
-    // Without the node's real protection a later restore could switch protection off.
-    if ((r = GetNodeProtectionWithoutModel(link, buffer, protection)) < 0) return r;
+    // Without the node's real protection a later restore could switch protection off. A refusal or an
+    // answer that is neither on nor off is named; silence is the link's to tell.
+    if ((r = GetNodeProtectionWithoutModel(link, buffer, protection)) < 0) {
+        if (CCfgObject* item = FindCfgItem(1261);
+            item && progress.GetActor() && (!QelRefusalText(r).empty() || r == QEL_E_INVALID_DATA))
+            progress.GetActor()->SafeAddToFailureListAsReadError(item, r, 0, CFG_NO_PARAM, CFG_NO_PARAM);
+        return r;
+    }
     // Switching protection on takes the node's password too: asked for before anything is sent.
     const bool switchesOn = protection == 2 && newProtection == 1;
     if ((protection != 2 || switchesOn) && password.empty()) return QEL_S_PRIVILEGE_NEEDED;
