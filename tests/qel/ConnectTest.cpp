@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "CfgItems/CfgList.h"
@@ -720,6 +721,10 @@ TEST_F(SendFileTest, FailedProtectionReadStopsBeforeAnyWrite) {
         for (const auto& cmd : link.node().received())
             EXPECT_EQ(cmd.rfind("m:10,4,2,1", 0), std::string::npos) << c.what << " " << cmd;
         EXPECT_EQ(link.node().value("m:10,4,2,0"), c.value) << c.what;
+        // The read is named, with the node's reason where it refused.
+        ASSERT_EQ(failures, 1) << c.what;
+        EXPECT_EQ(failedCommands.front().rfind("m:10,4,2,0", 0), 0u) << failedCommands.front();
+        if (c.fault != sim::Fault::None) EXPECT_EQ(failedReasons.front(), QelRefusalText(c.expected));
     }
 }
 
@@ -875,11 +880,12 @@ TEST_F(SendFileTest, LineSpeedAgainstThePortSpeedOfTheFile) {
     serial.CloseT();
 }
 
-// Over a serial line the port the link runs on is the node's to say: with its read refused or
+// The port the link runs on is the node's to say: over a serial line, with its read refused or
 // unanswered, the file's port would pick the speed to compare (here the Fenk port, which matches) while
-// the send then writes the file's LMP speed onto the line it runs on. The send stops before any write,
-// the failed read listed with its reason.
-TEST_F(SendFileTest, ASerialLineStopsWhenTheNodesPortIsNotRead) {
+// the send then writes the file's LMP speed onto the line it runs on; over a network link ending on the
+// LMP through a terminal server, the file's LMP speed would go unchecked. Either way the send stops
+// before any write, a refused read listed with the node's reason.
+TEST_F(SendFileTest, ALinkStopsWhenTheNodesPortIsNotRead) {
     LoadFileModel();
     ovratest::ScopedConfigDir cfg("h5-port-unread");
     COvraCore serial;
@@ -898,32 +904,37 @@ TEST_F(SendFileTest, ASerialLineStopsWhenTheNodesPortIsNotRead) {
         {"silent", sim::Fault::Silence, false},
     };
     link.node().setValue("k:11,4", "1");  // the line ends on the node's LMP
-    link.node().setValue("k:6,1,1,2,1,0", "7");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        link.node().clearFaults();
-        QelSetItemText(port, "0");
-        QelSetItemText(ne()->FindCfgItem(1017), "7");
-        QelSetItemText(ne()->FindCfgItem(1022), "8");
-        ne()->ClearAllCfgItemStatus();
-        for (unsigned guid : {1017u, 1022u}) ne()->FindCfgItem(guid)->SetAsModified();
-        link.node().injectFault("k:11,4", c.fault);
-        link.node().clearReceived();
-        int stage = 0;
-        const long r = Send(stage);
-        EXPECT_LT(r, 0) << report;
-        EXPECT_EQ(QelRefusalText(r).empty(), !c.refusal) << r;
-        EXPECT_EQ(stage, 0);
-        EXPECT_EQ(failures, 1) << ::testing::PrintToString(failedCommands);
-        if (!failedCommands.empty()) EXPECT_EQ(failedCommands.front().rfind("k:11,4", 0), 0u) << failedCommands.front();
-        if (c.refusal && !failedReasons.empty()) EXPECT_EQ(failedReasons.front(), QelRefusalText(r));
-        EXPECT_EQ(report.find("Speed OK!"), std::string::npos) << report;
-        // Nothing but the port's read went to the node.
-        for (const std::string& cmd : link.node().received()) EXPECT_EQ(cmd.rfind("k:11,4", 0), 0u) << cmd;
-        EXPECT_EQ(link.node().value("k:6,1,1,2,1,0").value_or(""), "7");
-        // The model keeps the file's port.
-        EXPECT_EQ(QelItemNumber(port), 0);
-        EXPECT_FALSE(port->IsModified());
+    for (COvraCore* over : {&serial, &link.core()}) {
+        core = over;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (over == &serial ? ", serial line" : ", network link"));
+            link.node().clearFaults();
+            link.node().setValue("k:6,1,1,2,1,0", "7");
+            QelSetItemText(port, "0");
+            QelSetItemText(ne()->FindCfgItem(1017), "7");
+            QelSetItemText(ne()->FindCfgItem(1022), "8");
+            ne()->ClearAllCfgItemStatus();
+            for (unsigned guid : {1017u, 1022u}) ne()->FindCfgItem(guid)->SetAsModified();
+            link.node().injectFault("k:11,4", c.fault);
+            link.node().clearReceived();
+            int stage = 0;
+            const long r = Send(stage);
+            EXPECT_LT(r, 0) << report;
+            EXPECT_EQ(QelRefusalText(r).empty(), !c.refusal) << r;
+            EXPECT_EQ(stage, 0);
+            // A refusal is listed with its reason; silence is the link's to tell.
+            EXPECT_EQ(failures, c.refusal ? 1 : 0) << ::testing::PrintToString(failedCommands);
+            if (!failedCommands.empty())
+                EXPECT_EQ(failedCommands.front().rfind("k:11,4", 0), 0u) << failedCommands.front();
+            if (c.refusal && !failedReasons.empty()) EXPECT_EQ(failedReasons.front(), QelRefusalText(r));
+            EXPECT_EQ(report.find("Speed OK!"), std::string::npos) << report;
+            // Nothing but the port's read went to the node.
+            for (const std::string& cmd : link.node().received()) EXPECT_EQ(cmd.rfind("k:11,4", 0), 0u) << cmd;
+            EXPECT_EQ(link.node().value("k:6,1,1,2,1,0").value_or(""), "7");
+            // The model keeps the file's port.
+            EXPECT_EQ(QelItemNumber(port), 0);
+            EXPECT_FALSE(port->IsModified());
+        }
     }
     link.node().clearFaults();
     core = nullptr;

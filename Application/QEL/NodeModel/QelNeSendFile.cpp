@@ -60,6 +60,17 @@ std::string NotSentReason(const std::string& value, const std::string& why) {
     return "not sent: the file holds a value this program does not know (" + value + ")" + why;
 }
 
+// Reads the node's communication port, the one the link ends on, into the model. The send stops at a
+// read that failed, before any write; a refusal is listed with the node's reason, silence is the
+// link's to tell.
+long ReadLinkPort(CCfgObject& port, COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) {
+    const long r =
+        port.ReadOnceFromNode(link, QelChars(buffer), CQelNe::kWorkBufferSize, 0, CFG_NO_PARAM, CFG_NO_PARAM);
+    if (r < 0 && !QelRefusalText(r).empty() && progress.GetActor())
+        progress.GetActor()->SafeAddToFailureListAsReadError(&port, r, 0, CFG_NO_PARAM, CFG_NO_PARAM);
+    return r;
+}
+
 }  // namespace
 
 long CQelNe::CompareBaudRates(COvraCore* link, BYTE* buffer, std::string& report, bool& speedOk,
@@ -73,13 +84,7 @@ long CQelNe::CompareBaudRates(COvraCore* link, BYTE* buffer, std::string& report
     if (CCfgObject* portItem = FindCfgItem(1264)) {
         // The file's port need not be the one the line runs on: without the node's, the send could
         // write a speed onto the line unchecked.
-        if (const long r = portItem->ReadOnceFromNode(link, QelChars(buffer), kWorkBufferSize, 0, CFG_NO_PARAM,
-                                                      CFG_NO_PARAM);
-            r < 0) {
-            if (progress.GetActor())
-                progress.GetActor()->SafeAddToFailureListAsReadError(portItem, r, 0, CFG_NO_PARAM, CFG_NO_PARAM);
-            return r;
-        }
+        if (const long r = ReadLinkPort(*portItem, link, buffer, progress); r < 0) return r;
         port = QelItemNumber(portItem);
     }
     const bool fenkLabel = port == 0 || port == 2;
@@ -116,11 +121,8 @@ long CQelNe::CompareNetworkPortSpeed(COvraCore* link, BYTE* buffer, std::string&
     // the model, so that the send's port writes follow the port the link is on.
     CCfgObject* portItem = FindCfgItem(1264);
     if (!link || !portItem) return 0;
-    // A node that refuses the port keeps the send as it was; one that does not answer ends it here.
-    if (const long r =
-            portItem->ReadOnceFromNode(link, QelChars(buffer), kWorkBufferSize, 0, CFG_NO_PARAM, CFG_NO_PARAM);
-        r < 0)
-        return QelRefusalText(r).empty() ? r : 0;
+    // Without the node's port the file's speed for the port the link ends on would go unchecked.
+    if (const long r = ReadLinkPort(*portItem, link, buffer, progress); r < 0) return r;
     const long port = QelItemNumber(portItem);
     // Over the node's Ethernet the serial ports do not carry the link.
     if (port != 0 && port != 1) return 0;
@@ -491,8 +493,14 @@ long CQelNe::SendNodeModelToNode(COvraCore* link, CQelProgressInfo& progress, st
     if (r != 0) return r;
 
     int protection = 2;
-    // Without the node's real protection a later restore could switch protection off.
-    if ((r = GetNodeProtectionWithoutModel(link, buffer, protection)) < 0) return r;
+    // Without the node's real protection a later restore could switch protection off. A refusal or an
+    // answer that is neither on nor off is named; silence is the link's to tell.
+    if ((r = GetNodeProtectionWithoutModel(link, buffer, protection)) < 0) {
+        if (CCfgObject* item = FindCfgItem(1261);
+            item && progress.GetActor() && (!QelRefusalText(r).empty() || r == QEL_E_INVALID_DATA))
+            progress.GetActor()->SafeAddToFailureListAsReadError(item, r, 0, CFG_NO_PARAM, CFG_NO_PARAM);
+        return r;
+    }
     // Switching protection on takes the node's password too: asked for before anything is sent.
     const bool switchesOn = protection == 2 && newProtection == 1;
     if ((protection != 2 || switchesOn) && password.empty()) return QEL_S_PRIVILEGE_NEEDED;

@@ -76,6 +76,10 @@ std::string CVersionDB::VersionOf(const std::string& text) {
     return v;
 }
 
+bool CVersionDB::NamesAVersion(const std::string& text) {
+    return !ProductCodeOf(text).empty() && !VersionOf(text).empty();
+}
+
 const VersionList* CVersionDB::FindList(unsigned listId) const {
     for (const auto& l : *m_lists)
         if (l.id == listId) return &l;

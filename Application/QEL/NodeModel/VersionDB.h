@@ -21,6 +21,9 @@ struct VersionList {
     std::string family;
 };
 
+// How the unit-version check names a unit whose version the node did not give.
+inline constexpr char kQelVersionNotGiven[] = "Not read: the node gave no software version";
+
 // The lists are built once per process and shared read-only, so a database is cheap to make.
 class CVersionDB {
 public:
@@ -51,6 +54,9 @@ public:
 
     static std::string ProductCodeOf(const std::string& text);
     static std::string VersionOf(const std::string& text);
+    // Whether a unit's version text holds both its halves; a node that answers a half with nothing
+    // gave no version to compare.
+    static bool NamesAVersion(const std::string& text);
 
 private:
     const VersionList* FindList(unsigned listId) const;

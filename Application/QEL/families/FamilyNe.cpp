@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "CfgItems/CfgList.h"
 #include "CfgItems/CfgObject.h"
@@ -51,13 +52,17 @@ long CQelFamilyNe::CheckUnitVersions(std::string* report, const VersionCheck* ch
         for (int i = 0; i < count; ++i)
             if (checks[i].type == type) check = &checks[i];
         if (!check) continue;
-        if (db.IsCompatibleSW(check->list, rec.m_version)) continue;
+        // A version the node did not give is not one this program does not know: it is named as not read.
+        const bool given = CVersionDB::NamesAVersion(rec.m_version);
+        if (given && db.IsCompatibleSW(check->list, rec.m_version)) continue;
         incompatible = true;
         if (!report) break;
         std::string slot;
         TransSlotToSlotname(rec.GetPosKey(), slot);
-        *report += slot + ":" + check->family + "\t" + rec.m_version + "\t" +
-                   db.GetLastVersion(check->list, rec.m_version) + "\n";
+        *report += slot + ":" + check->family + "\t" +
+                   (given ? rec.m_version + "\t" + db.GetLastVersion(check->list, rec.m_version)
+                          : std::string(kQelVersionNotGiven) + "\t") +
+                   "\n";
     }
     return incompatible ? QEL_W_UNIT_VERSIONS_INCOMPATIBLE : 0;
 }

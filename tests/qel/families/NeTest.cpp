@@ -252,6 +252,48 @@ TEST(NetworkElement, UnitVersionsAreCheckedAndReported) {
     }
 }
 
+// A unit that answers its version reads with nothing gave no version: the question names it as not
+// read, with the reason, and never as a software of an empty version the program does not know.
+TEST(NetworkElement, AUnitVersionTheNodeDidNotGiveIsNamedNotRead) {
+    struct Case {
+        const char* name;
+        bool tresk;
+        const char* version;  // the unit's answer: code, blank, version
+        const char* row;      // the question's row of that unit
+    };
+    const Case cases[] = {
+        {"radio, nothing", false, "", "OU1A:ZentriVantor\tNot read: the node gave no software version\t\n"},
+        {"radio, code only", false, "ZVR300102", "OU1A:ZentriVantor\tNot read: the node gave no software version\t\n"},
+        {"radio, version only", false, " B0", "OU1A:ZentriVantor\tNot read: the node gave no software version\t\n"},
+        {"indoor unit, nothing", true, "", "IU:TRESK\tNot read: the node gave no software version\t\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w(c.tresk ? "tresk_single" : "pelta_single");
+        if (c.tresk) {
+            familytest::TreskLayout(w.link.node(), c.version);
+        } else {
+            familytest::PeltaLayout(w.link.node(), false);
+            auto units = w.link.node().units();
+            units[2].version = c.version;
+            w.link.node().setUnits(units);
+        }
+        for (long answer : {0L, 1L}) {
+            familytest::AnsweringSink sink(answer);
+            const long r = w.Connect(sink, false);
+            ASSERT_EQ(sink.codes.size(), 1u);
+            EXPECT_EQ(sink.codes[0], QEL_W_UNIT_VERSIONS_INCOMPATIBLE);
+            // Only that unit, and only as not read.
+            EXPECT_EQ(sink.GetWarningReport().value_or(""), c.row);
+            EXPECT_EQ(r, answer == 1 ? 0 : QEL_W_UNIT_VERSIONS_INCOMPATIBLE);
+        }
+        ASSERT_NE(w.ne(), nullptr);
+        std::string report;
+        EXPECT_EQ(w.ne()->CompatiblityCheckOfUnitVersions(report), QEL_W_UNIT_VERSIONS_INCOMPATIBLE);
+        EXPECT_EQ(report, c.row);
+    }
+}
+
 TEST(NetworkElement, RebuildOfTheEquipmentStructure) {
     World w("pelta_single");
     familytest::PeltaLayout(w.link.node(), false);

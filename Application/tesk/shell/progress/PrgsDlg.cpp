@@ -16,6 +16,7 @@
 
 #include "CfgItems/QelResults.h"
 #include "NodeModel/QelNe.h"
+#include "NodeModel/VersionDB.h"
 #include "shell/app/RegisteredMessages.h"
 #include "shell/app/TeskApp.h"
 #include "shell/progress/PrgsResultDlg.h"
@@ -235,16 +236,19 @@ void CPrgsDlg::onDestroy() {
     AbortWarning();
 }
 
+namespace {
+constexpr char kUnknownSoftwareIntro[] =
+    "Some software products in the network element cannot be identified by Vantor Manager. These softwares are "
+    "most likely newer than this version of Vantor Manager.";
+}  // namespace
+
 CIncompatUnitRepDlg::CIncompatUnitRepDlg(QWidget* parent, CQelNe* ne) : fw::Dialog(9004, parent), m_pNe(ne) {
     setWindowTitle(QStringLiteral("Vantor Manager"));
     auto* box = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     auto* icon = new QLabel(this);
     addControl(9002, icon);
-    auto* intro = new QLabel(
-        QStringLiteral("Some software products in the network element cannot be identified by Vantor Manager. "
-                       "These softwares are most likely newer than this version of Vantor Manager."),
-        this);
+    auto* intro = new QLabel(QString::fromLatin1(kUnknownSoftwareIntro), this);
     intro->setWordWrap(true);
     addControl(9004, intro);
     top->addWidget(icon);
@@ -258,6 +262,8 @@ CIncompatUnitRepDlg::CIncompatUnitRepDlg(QWidget* parent, CQelNe* ne) : fw::Dial
     addControl(9001, m_pList);
     box->addWidget(m_pList);
     for (auto [id, text] : {std::pair<int, const char*>{9012, "To correct this Vantor Manager should be upgraded."},
+                            {9013, "A unit shown as Not read gave no software version: Vantor Manager cannot "
+                                   "tell whether it knows that software."},
                             {9011, "You can continue to manage the network element with Vantor Manager, but "
                                    "some features may be missing or not operate as expected."}}) {
         auto* l = new QLabel(QString::fromLatin1(text), this);
@@ -301,6 +307,7 @@ int CIncompatUnitRepDlg::FillList() {
 int CIncompatUnitRepDlg::FillFromReport(const std::string& report) {
     m_pList->clear();
     m_nRows = 0;
+    int notGiven = 0;
     std::istringstream lines(report);
     std::string line;
     while (std::getline(lines, line)) {
@@ -314,9 +321,24 @@ int CIncompatUnitRepDlg::FillFromReport(const std::string& report) {
         }
         // The last known version (third field) is not shown.
         QStringList cells{fw::toQ(fields[0])};
-        if (fields.size() > 1) cells << fw::toQ(fields[1]);
-        m_pList->addTopLevelItem(new QTreeWidgetItem(cells));
+        // A version the node did not give says so in short; the line below the list gives the reason.
+        const bool given = fields.size() < 2 || fields[1] != kQelVersionNotGiven;
+        if (fields.size() > 1) cells << (given ? fw::toQ(fields[1]) : QStringLiteral("Not read"));
+        auto* row = new QTreeWidgetItem(cells);
+        if (!given) {
+            row->setToolTip(1, fw::toQ(fields[1]));
+            ++notGiven;
+        }
+        m_pList->addTopLevelItem(row);
         ++m_nRows;
     }
+    // An upgrade is advised only for software whose version the node gave.
+    const bool someKnown = m_nRows == 0 || notGiven < m_nRows;
+    control<QLabel>(9004)->setText(someKnown ? QString::fromLatin1(kUnknownSoftwareIntro)
+                                             : QStringLiteral("The node did not give the software version of some "
+                                                              "of its units: Vantor Manager cannot identify their "
+                                                              "software."));
+    control<QLabel>(9012)->setVisible(someKnown);
+    control<QLabel>(9013)->setVisible(notGiven > 0);
     return m_nRows;
 }

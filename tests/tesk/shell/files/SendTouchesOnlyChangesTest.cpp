@@ -369,3 +369,80 @@ TEST_F(SendAllAfterFarRefusal, ChangesOnlyTheEditNearAndFar) {
 }
 
 }  // namespace send_touches_only_changes
+
+namespace send_touches_only_changes {
+
+// --- A node file sent to a node that refuses or does not answer a read the send makes -------------
+
+class FileSendReads : public ContraryNode, public ::testing::WithParamInterface<const char*> {
+protected:
+    FileSendReads() : ContraryNode(GetParam()) {}
+    CCfgObject* Name() {
+        CQelNe* ne = app->GetNodePtr();
+        return ne ? ne->SeekCfgObject(ne->GetFeNumber(), 1001, CFG_NO_PARAM, CFG_NO_PARAM) : nullptr;
+    }
+};
+
+// Every read the send makes before its first write (the link's port and speed, protection, structure,
+// channel, hardware ranges, modes, confirmations), refused and then unanswered in turn, with the user's
+// one edit in the file: the send stops before it writes anything, says so, and the edit stays unsent
+// in the file, which a save then keeps.
+TEST_P(FileSendReads, EachReadRefusedOrUnansweredStopsTheSendBeforeAnyWrite) {
+    ASSERT_TRUE(Connect()) << Lines(told);
+    OpenSavedFile();
+    ASSERT_FALSE(HasFatalFailure());
+    const nr::NodeState before = nr::Snapshot(link.node());
+    // A clean send first: the reads it makes before it writes the edit.
+    EditName();
+    link.node().clearReceived();
+    SendAll();
+    ASSERT_NE(std::find(told.begin(), told.end(), kSent), told.end()) << Lines(told);
+    std::vector<std::string> reads;
+    for (const auto& c : nr::Distinct(link.node().received())) {
+        if (c.rfind("k:4,2,1,", 0) == 0) break;
+        reads.push_back(c);
+    }
+    ASSERT_GE(reads.size(), 10u) << Lines(reads);
+    for (const sim::Fault fault : {sim::Fault::RefuseIllegal, sim::Fault::Silence}) {
+        for (const std::string& read : reads) {
+            SCOPED_TRACE((fault == sim::Fault::Silence ? "unanswered: " : "refused: ") + read);
+            nr::Apply(link.node(), before);
+            EditName();
+            told.clear();
+            reports.clear();
+            link.node().injectFault(read, fault);
+            SendAll();
+            link.node().clearFaults();
+            std::vector<std::string> changed = ChangedSince(before);
+            std::erase_if(changed, [](const std::string& k) { return k.find("sim:until") != std::string::npos; });
+            EXPECT_TRUE(changed.empty()) << "the send wrote:" << Lines(changed);
+            EXPECT_EQ(std::find(told.begin(), told.end(), kSent), told.end()) << Lines(told);
+            EXPECT_FALSE(told.empty()) << "nothing said";
+            CCfgObject* name = Name();
+            ASSERT_NE(name, nullptr);
+            EXPECT_TRUE(name->IsModified()) << "the edit is marked sent";
+            std::string value;
+            name->GetValueAsString(value);
+            EXPECT_EQ(value, "Edited");
+        }
+    }
+    // The file saved after the failed sends holds the edit.
+    ASSERT_TRUE(SaveAs());
+    connection().Disconnect();
+    ASSERT_EQ(app->GetNodePtr(), nullptr);
+    ui.answerFile(file);
+    ASSERT_EQ(CApwNodeFiles::Of(*app->GetMainFrame())->OpenNodeFile(), 1);
+    std::string saved;
+    ASSERT_NE(Name(), nullptr);
+    Name()->GetValueAsString(saved);
+    EXPECT_EQ(saved, "Edited");
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, FileSendReads, ::testing::Values("far_hops", "tresk_single"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                             std::string name = i.param;
+                             std::erase(name, '_');
+                             return name;
+                         });
+
+}  // namespace send_touches_only_changes

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -19,6 +21,7 @@
 
 #include "CfgItems/QelResults.h"
 #include "NodeModel/Qel.h"
+#include "NodeModel/VersionDB.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "support/core/ScopedFakeClock.h"
@@ -388,6 +391,47 @@ INSTANTIATE_TEST_SUITE_P(Answers, PrgsWarning,
                                            WarningCase{"Cancel", QEL_W_UNIT_VERSIONS_INCOMPATIBLE, fw::IdCancel, 2},
                                            WarningCase{"OtherCode", QEL_E_FAIL, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The question lists each unit the check named; a unit whose version the node did not give is said
+// as not read, and the window advises an upgrade only for software it has a version of.
+TEST_F(PrgsTest, TheVersionQuestionTellsAnUnreadVersionFromAnUnknownOne) {
+    const std::string unknown = "OU1A:ZentriVantor\tZVR999999 A0\tZVR300103 G2\n";
+    const std::string unread = std::string("OU2A:ZentriVantor\t") + kQelVersionNotGiven + "\t\n";
+    struct Case {
+        const char* name;
+        std::string report;
+        bool upgrade;  // the advice to upgrade the program
+        bool notRead;  // the line on versions the node did not give
+    };
+    const Case cases[] = {
+        {"unknown", unknown, true, false},
+        {"not read", unread, false, true},
+        {"both", unknown + unread, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CIncompatUnitRepDlg dlg;
+        dlg.SetReport(c.report);
+        dlg.showModeless();
+        const int rows = dlg.List()->topLevelItemCount();
+        std::vector<std::string> versions;
+        for (int i = 0; i < rows; ++i) versions.push_back(dlg.List()->topLevelItem(i)->text(1).toStdString());
+        EXPECT_NE(std::find(versions.begin(), versions.end(), c.upgrade ? "ZVR999999 A0" : "Not read"), versions.end())
+            << ::testing::PrintToString(versions);
+        EXPECT_EQ(std::count(versions.begin(), versions.end(), "Not read"), c.notRead ? 1 : 0);
+        EXPECT_EQ(std::count(versions.begin(), versions.end(), std::string()), 0);
+        auto shown = [&](int id) {
+            const auto* label = dlg.control<QLabel>(id);
+            return label && !label->isHidden();
+        };
+        EXPECT_EQ(shown(9012), c.upgrade);
+        EXPECT_EQ(shown(9013), c.notRead);
+        // "Newer than this program" is no guess to make of a version never given.
+        ASSERT_NE(dlg.control<QLabel>(9004), nullptr);
+        EXPECT_EQ(dlg.control<QLabel>(9004)->text().contains(QStringLiteral("newer")), c.upgrade);
+        dlg.endDialog(fw::IdCancel);
+    }
+}
 
 TEST_F(PrgsTest, AWorkerWaitingOnAWarningWakesWhenTheWindowCloses) {
     CPrgsDlg dlg;
