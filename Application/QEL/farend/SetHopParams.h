@@ -115,6 +115,8 @@ public:
     // The entry whose near or far item still holds its value as an unsent edit.
     const Entry* Find(CCfgObject* source) const;
     void Forget(const CCfgObject* item);
+    // Every near radio and far radio known to form a pair, edited or not.
+    const std::vector<Entry>& Entries() const { return m_items; }
 
 private:
     std::vector<Entry> m_items;

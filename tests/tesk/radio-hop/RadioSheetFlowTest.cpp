@@ -735,6 +735,11 @@ TEST_P(SingleHopLevelling, EndsThatDisagreeAreSetAlikeOnlyWhenEditedOrAgreed) {
     bool named = false;
     for (const std::string& text : asked) named |= *c.named && text.find(c.named) != std::string::npos;
     EXPECT_EQ(named, *c.named && !c.combo) << (asked.empty() ? "nothing asked" : asked.back());
+    // Only a setting that cuts the payload while it changes makes the question say the hop may be interrupted.
+    const bool cuts = std::string(c.named) == "modulation" || std::string(c.named) == "interleaving";
+    for (const std::string& text : asked)
+        if (text.find("set them alike") != std::string::npos)
+            EXPECT_EQ(text.find("interrupt") != std::string::npos, cuts) << text;
     if (c.combo) {
         expectedNear[{kRadio, c.key}] = c.setTo;
         expectedFar[{kRadio, c.key}] = c.setTo;
