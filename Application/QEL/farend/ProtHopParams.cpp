@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <tuple>
+#include <vector>
 
 #include "CfgItems/CfgList.h"
 #include "CfgItems/CfgString.h"
@@ -824,11 +825,42 @@ long CQelFarProtHopOrnis::SetHopParams(COvraCore* link, CQelProgressInfo* progre
     advance();
     // The individual settings are each radio's own: they go even after a failed shared step, unless the
     // user stopped the run.
-    if (shared < 0 && progress && !progress->GetContinueFlag()) return shared;
+    if (shared < 0 && progress && !progress->GetContinueFlag()) {
+        NameUnsent(progress, shared);
+        return shared;
+    }
     const long individual = SetIndividual(link, progress, nullptr);
     if (individual >= 0) advance();
+    if (shared < 0) NameUnsent(progress, shared);
     // A failed shared step left its settings unsent: the run failed.
     return shared < 0 && individual >= 0 ? shared : individual;
+}
+
+void CQelFarProtHopOrnis::NameUnsent(CQelProgressInfo* progress, long result) {
+    Radios r;
+    if (Take(r) < 0) return;
+    std::vector<std::vector<QelHopEnd>> settings;
+    for (unsigned id : {1534u, 1105u, 1110u, 1108u, 1564u, 1107u, 1109u}) {
+        CCfgObject* items[4];
+        Items(r, id, items);
+        // The maximum TX power and the set point are each radio's own.
+        const bool own = id == 1107u || id == 1109u;
+        if (!own) settings.emplace_back();
+        for (int i : {FarA, FarB, NearA, NearB}) {
+            if (own) settings.emplace_back();
+            settings.back().push_back(End(r, i, items[i]));
+        }
+    }
+    settings.emplace_back();
+    for (int i = 0; i < 2; ++i) {
+        unsigned fe = 0, bus = 0;
+        if (CCfgList* item = qelhop::NearCapacity(r.ne, r.nearRadio[i], &fe, &bus))
+            settings.back().push_back({item, fe, bus});
+        CCfgList* far = nullptr;
+        if (r.farRadio[i] && r.farRadio[i]->GetCapacity(far) >= 0 && far)
+            settings.back().push_back({far, 126, CFG_NO_PARAM});
+    }
+    qelhop::NameUnsent(progress, settings, result);
 }
 
 std::vector<std::string> CQelFarProtHopOrnis::UneditedDifferences(CObjDoublet<unsigned> oldFrequency) {

@@ -79,6 +79,9 @@ private:
     // whose frequencies match exactly one radio at the other end. None when that does not tell it, with why.
     std::optional<bool> KnownCrossing(CCfgObject* const tx[4], CCfgObject* const rx[4], std::string& why) const;
 
+    // The edits of every step a run that ended early never sent, named in the failure list.
+    void NameUnsent(CQelProgressInfo* progress, long result);
+
     // Why the last hop query found the hop not up.
     std::string m_downReason;
 

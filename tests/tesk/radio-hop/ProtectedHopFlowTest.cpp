@@ -784,6 +784,29 @@ TEST_F(ProtectedHopFlow, ASecondFarRadioRefusalIsNamedAndStopsBeforeTheNearRadio
 
 namespace {
 
+// A change of the frequency and the interleaving whose frequency the far radio written first refuses: the
+// run ends there, before the interleaving. The list names the interleaving edit as not sent, beside the
+// refusal, and no radio of either node got it.
+TEST_F(ProtectedHopFlow, ASettingAfterAFailedOneIsNamedAsNotSent) {
+    sim::SimNode& far = *link.node().farNode(1);
+    tesktest::MakeFarCapacity(far);
+    const tesktest::NodeValues nearBefore = link.node().allValues();
+    const tesktest::NodeValues farBefore = far.allValues();
+    const std::vector<std::string> rows =
+        sendEdit({"k:20,1,1,6,k:6,5,1,100,1,1,1,"}, [](CHopProtectedPage& page) {
+            page.setItemText(CHopProtectedPage::kTxFreq, "39012000");
+            auto* box = page.control<QComboBox>(CHopProtectedPage::kInterleave);
+            ASSERT_NE(box, nullptr);
+            ASSERT_TRUE(box->isEnabled());
+            box->setCurrentIndex(box->currentIndex() == 0 ? 1 : 0);
+        });
+    EXPECT_EQ(tesktest::Changes(nearBefore, link.node().allValues()), std::vector<std::string>{});
+    EXPECT_EQ(tesktest::Changes(farBefore, far.allValues()), std::vector<std::string>{});
+    bool named = false;
+    for (const std::string& r : rows) named |= r.rfind("Interleave status|not sent: the hop change ended", 0) == 0;
+    EXPECT_TRUE(named) << ::testing::PrintToString(rows);
+}
+
 // The hop's capacity goes to the far node first: a far refusal leaves the near node's capacity as it is,
 // or the two ends carry different capacities and no traffic; the refusal is named.
 TEST_F(ProtectedHopFlow, AFarRefusalOfTheCapacityLeavesTheNearCapacity) {
