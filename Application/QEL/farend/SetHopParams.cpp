@@ -721,21 +721,28 @@ long CQelFarSingleHopLumo::SetHopParams(COvraCore* link, CQelProgressInfo* progr
     position(1);
     QelHopEnd n, f;
     const bool follows = Ends(1137, n, f, true) >= 0 && NearFollows(n, f);
+    // A run that ends before the channel or the interleaving names what it did not send.
+    const auto ended = [&](long result) {
+        QelHopEnd ni, fi;
+        Ends(1139, ni, fi, false);
+        qelhop::NameUnsent(progress, {{f, n}, {fi, ni}}, result);
+        return result;
+    };
     bool up = false;
     // A near end left behind its far end has broken the hop: it is brought over first, then the hop
     // is waited for.
     const long waited = follows ? 0 : WaitUntilHopUp(up, link, buffer, progress);
-    if (waited < 0) return waited;
+    if (waited < 0) return ended(waited);
     position(2);
     bool due = false;
     long r = 0;
     SetHopFrequency(oldFrequency, nullptr, nullptr, nullptr, &due);
     const bool frequency = due;
-    if (frequency && (r = SetHopFrequency(oldFrequency, link, buffer, progress, nullptr)) < 0) return r;
-    if (follows && (r = WaitUntilHopUp(up, link, buffer, progress)) < 0) return r;
+    if (frequency && (r = SetHopFrequency(oldFrequency, link, buffer, progress, nullptr)) < 0) return ended(r);
+    if (follows && (r = WaitUntilHopUp(up, link, buffer, progress)) < 0) return ended(r);
     SetHopInterleaving(nullptr, nullptr, nullptr, &due);
     if (!due && !frequency) return waited;
-    if (due && (r = SetHopInterleaving(link, buffer, progress, nullptr)) < 0) return r;
+    if (due && (r = SetHopInterleaving(link, buffer, progress, nullptr)) < 0) return ended(r);
     if ((r = SetActivation(link, buffer, progress)) < 0) return r;
     position(3);
     r = WaitUntilHopUp(up, link, buffer, progress);
