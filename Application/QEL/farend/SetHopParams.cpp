@@ -120,7 +120,10 @@ long Write(const QelHopEnd& end, COvraCore* link, BYTE* buffer, CQelProgressInfo
 }
 
 void NameUnsent(CQelProgressInfo* progress, const std::vector<std::vector<QelHopEnd>>& settings, long result) {
-    CQelProgressActor* actor = progress ? progress->GetActor() : nullptr;
+    NameUnsent(progress ? progress->GetActor() : nullptr, settings, result);
+}
+
+void NameUnsent(CQelProgressActor* actor, const std::vector<std::vector<QelHopEnd>>& settings, long result) {
     if (!actor) return;
     const bool stopped = result == QEL_E_STOPPED || result == QEL_E_CANCELLED;
     const std::string reason = std::string("not sent: the hop change ") +

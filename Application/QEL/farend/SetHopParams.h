@@ -126,6 +126,7 @@ private:
 // neither end was changed for it; else the user learns only of the step that failed, and takes the rest
 // for sent. A setting the list names already is left to that failure's own words.
 void NameUnsent(CQelProgressInfo* progress, const std::vector<std::vector<QelHopEnd>>& settings, long result);
+void NameUnsent(CQelProgressActor* actor, const std::vector<std::vector<QelHopEnd>>& settings, long result);
 // A warm reset of the radio at that end; QEL_E_FAIL when the item can't be made.
 long WarmReset(const QelHopEnd& end, int hop, COvraCore* link, BYTE* buffer);
 const char* ActionText(Setting setting);

@@ -218,7 +218,24 @@ HopRun RunHopActor(CCfgPropertyPage& page, CQelSetHopParamsActor* actor) {
     const bool failed = !actor->GetFailureList().empty();
     if (r >= 0 && !failed) return HopRun::Done;
     const bool stopped = r == RESULT_CANCELLED || r == QEL_E_CANCELLED || r == QEL_E_STOPPED;
-    if (!stopped || failed) {
+    if (stopped && page.GetSheetActor()) {
+        // The sheet's other edits are not sent after a Cancel either: they are named with the hop's. The
+        // ends of one setting (one name) go together, so that a setting the run named keeps its own words.
+        std::vector<std::vector<QelHopEnd>> edits;
+        for (const CPrgsCfgObject& entry : page.GetSheetActor()->Entries()) {
+            if (!entry.m_pItem || !entry.m_pItem->IsModified()) continue;
+            const QelHopEnd end{entry.m_pItem, static_cast<unsigned>(entry.m_nUnit)};
+            const auto same = std::find_if(edits.begin(), edits.end(), [&](const std::vector<QelHopEnd>& ends) {
+                return ends.front().item->GetName() == end.item->GetName();
+            });
+            if (same != edits.end())
+                same->push_back(end);
+            else
+                edits.push_back({end});
+        }
+        qelhop::NameUnsent(actor, edits, QEL_E_STOPPED);
+    }
+    if (!stopped || !actor->GetFailureList().empty()) {
         CPrgsResultDlg dlg(actor, &page);
         dlg.m_nMessageId = tesk::IDS_NS_NO_COMMUNICATION;
         dlg.Show(32513, r);

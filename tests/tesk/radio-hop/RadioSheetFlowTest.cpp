@@ -927,11 +927,12 @@ TEST_F(RadioSheetFlow, ARefusedReadBeforeTheSheetSaysTheNodesReason) {
 }  // namespace
 
 namespace {
-// A change of two hop settings: the interleaving is made at both ends, and then the hop is not seen up
-// again (its status refused or unanswered, or the user cancels the wait for it), so the scrambler never
-// went to either end. The failure list names the scrambler as not sent, with why, and it stays unsent;
-// the interleaving is the node's at both ends. Before, the list named only the status read, and the user
-// took the scrambler for sent.
+// A change of two hop settings and the near radio's maximum TX power: the interleaving is made at both
+// ends, and then the hop is not seen up again (its status refused or unanswered, or the user cancels the
+// wait for it), so the scrambler never went to either end. The failure list names the scrambler as not
+// sent, with why, and it stays unsent; the interleaving is the node's at both ends. After a Cancel the
+// power is not sent either, and is named so. Before, the list named only the status read (after a Cancel
+// nothing), and the user took the rest for sent.
 struct HopEndsEarly {
     const char* name;
     sim::Fault fault;  // of the hop status read after the first setting
@@ -979,9 +980,16 @@ TEST_P(SingleHopEndsEarly, NamesTheSettingsItNeverSent) {
             ASSERT_NE(box, nullptr);
             box->setCurrentIndex(box->currentIndex() == 0 ? 1 : 0);
         }
+        page->setItemText(CHopPageZentriSingleSetting::kNearPower, "11");
         s.pressButton(fw::IdOk);
         if (s.isVisible()) s.pressButton(fw::IdCancel);
     });
+    bool powerNamed = false;
+    for (const std::string& row : rows)
+        powerNamed |= row.rfind("Maximum TX-power", 0) == 0 && row.find("|not sent: the hop change was stopped") != std::string::npos;
+    EXPECT_EQ(powerNamed, c.cancel) << ::testing::PrintToString(rows);
+    if (c.fault == sim::Fault::RefuseFunctional) EXPECT_EQ(nodeValue("k:6,5,1,100,2,2,0", kRadio), "11");
+    if (c.cancel) EXPECT_EQ(nodeValue("k:6,5,1,100,2,2,0", kRadio), "20");
     EXPECT_NE(nodeValue(kInterleave, kRadio), interleaveBefore);
     EXPECT_EQ(farValue(kInterleave, kRadio), nodeValue(kInterleave, kRadio));
     EXPECT_EQ(nodeValue(kScrambler, kRadio), scramblerBefore);
