@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <tuple>
+#include <vector>
 
 #include "CfgItems/CfgList.h"
 #include "CfgItems/CfgString.h"
@@ -70,15 +71,52 @@ long CQelFarProtHopOrnis::RefuseUnknownStep(const Radios& r, CCfgObject* const t
 }
 
 long CQelFarProtHopOrnis::RefusePairing(const Radios& r, CCfgObject* const items[4], CQelProgressInfo* progress,
-                                        const std::string& why) {
-    const std::string reason = "not sent: which radios form a pair can't be told, as " + why + "; no radio was changed";
+                                        const std::string& why, bool unedited) {
+    const std::string reason = std::string(unedited ? "not set alike" : "not sent") +
+                               ": which radios form a pair can't be told, as " + why + "; no radio was changed";
     if (CQelProgressActor* actor = progress ? progress->GetActor() : nullptr)
         for (int i = 0; i < 4; ++i)
-            if (items[i] && items[i]->IsModified())
+            if (items[i] && (unedited || items[i]->IsModified()))
                 actor->AddToFailureList(items[i]->GetName(), std::string(), QEL_E_UNEXPECTED,
                                         items[i]->IsFarEndCommand() ? 126u : End(r, i, items[i]).unit, CFG_NO_PARAM,
                                         CFG_NO_PARAM, reason);
     return QEL_E_UNEXPECTED;
+}
+
+std::optional<bool> CQelFarProtHopOrnis::KnownCrossing(CCfgObject* const tx[4], CCfgObject* const rx[4],
+                                                       std::string& why) const {
+    bool straight = false, crossed = false;
+    const auto evidence = [&](int nearRadio, int farRadio) { (nearRadio == farRadio ? straight : crossed) = true; };
+    for (const qelhop::Followers::Entry& e : m_followers.Entries())
+        for (int n = 0; n < 2; ++n)
+            for (int f = 0; f < 2; ++f)
+                if (e.nearItem == tx[NearA + n] && e.farItem == tx[FarA + f]) evidence(n, f);
+    // A near and a far radio match when one transmits on the other's RX frequency.
+    const auto known = [](CCfgObject* item) { return qelhop::KnownUValue(item); };
+    bool match[2][2] = {{false, false}, {false, false}};
+    for (int n = 0; n < 2; ++n)
+        for (int f = 0; f < 2; ++f) {
+            const auto nearTx = known(tx[NearA + n]), nearRx = known(rx[NearA + n]);
+            const auto farTx = known(tx[FarA + f]), farRx = known(rx[FarA + f]);
+            match[n][f] = (nearTx && farRx && *nearTx == *farRx) || (farTx && nearRx && *farTx == *nearRx);
+        }
+    // A radio that matches exactly one radio at the other end names its partner.
+    for (int n = 0; n < 2; ++n)
+        if (match[n][0] != match[n][1]) evidence(n, match[n][0] ? 0 : 1);
+    for (int f = 0; f < 2; ++f)
+        if (match[0][f] != match[1][f]) evidence(match[0][f] ? 0 : 1, f);
+    if (straight != crossed) return crossed;
+    const auto freq = [&](int i) {
+        const auto v = known(i < 4 ? tx[i] : rx[i - 4]);
+        return v ? std::to_string(*v) + " kHz" : std::string("not read");
+    };
+    std::string radios;
+    for (int i : {NearA, NearB, FarA, FarB})
+        radios += std::string(radios.empty() ? "" : "; ") + RadioName(i) + " TX " + freq(i) + ", RX " + freq(i + 4);
+    why = std::string(straight ? "the frequencies pair them both straight and crossed"
+                               : "no radio's frequencies match exactly one radio at the other end") +
+          " (" + radios + ")";
+    return std::nullopt;
 }
 
 long CQelFarProtHopOrnis::GetRadios(CQelFe*& nearA, CQelFe*& nearB, CQelFarOrnis*& farA,
@@ -693,8 +731,15 @@ long CQelFarProtHopOrnis::SetHopFrequencyDiv(CObjDoublet<unsigned> oldFrequency,
         if (srcB && newB != 0xFFFFFFFFu && !alone[1])
             move(srcB == tx[NearB] ? (crossed ? FarA : FarB) : (crossed ? NearA : NearB), newB - oldB);
     } else {
-        // Realign the TX frequencies from the RX frequencies.
-        crossed = xA == frxB || xB == frxA;
+        // Realign the TX frequencies from the RX frequencies, on pairs that are known: a guess moves a radio
+        // of the other pair and breaks its link. The settings that follow still go.
+        std::string why;
+        const std::optional<bool> known = KnownCrossing(tx, rx, why);
+        if (!known) {
+            RefusePairing(r, tx, progress, why, true);
+            return 0;
+        }
+        crossed = *known;
         const std::uint32_t o1 = oldFrequency.a, o2 = oldFrequency.b;
         auto set = [&](int i, std::uint32_t v) {
             if (tx[i]) qelhop::SetUValue(tx[i], v);
@@ -780,11 +825,42 @@ long CQelFarProtHopOrnis::SetHopParams(COvraCore* link, CQelProgressInfo* progre
     advance();
     // The individual settings are each radio's own: they go even after a failed shared step, unless the
     // user stopped the run.
-    if (shared < 0 && progress && !progress->GetContinueFlag()) return shared;
+    if (shared < 0 && progress && !progress->GetContinueFlag()) {
+        NameUnsent(progress, shared);
+        return shared;
+    }
     const long individual = SetIndividual(link, progress, nullptr);
     if (individual >= 0) advance();
+    if (shared < 0) NameUnsent(progress, shared);
     // A failed shared step left its settings unsent: the run failed.
     return shared < 0 && individual >= 0 ? shared : individual;
+}
+
+void CQelFarProtHopOrnis::NameUnsent(CQelProgressInfo* progress, long result) {
+    Radios r;
+    if (Take(r) < 0) return;
+    std::vector<std::vector<QelHopEnd>> settings;
+    for (unsigned id : {1534u, 1105u, 1110u, 1108u, 1564u, 1107u, 1109u}) {
+        CCfgObject* items[4];
+        Items(r, id, items);
+        // The maximum TX power and the set point are each radio's own.
+        const bool own = id == 1107u || id == 1109u;
+        if (!own) settings.emplace_back();
+        for (int i : {FarA, FarB, NearA, NearB}) {
+            if (own) settings.emplace_back();
+            settings.back().push_back(End(r, i, items[i]));
+        }
+    }
+    settings.emplace_back();
+    for (int i = 0; i < 2; ++i) {
+        unsigned fe = 0, bus = 0;
+        if (CCfgList* item = qelhop::NearCapacity(r.ne, r.nearRadio[i], &fe, &bus))
+            settings.back().push_back({item, fe, bus});
+        CCfgList* far = nullptr;
+        if (r.farRadio[i] && r.farRadio[i]->GetCapacity(far) >= 0 && far)
+            settings.back().push_back({far, 126, CFG_NO_PARAM});
+    }
+    qelhop::NameUnsent(progress, settings, result);
 }
 
 std::vector<std::string> CQelFarProtHopOrnis::UneditedDifferences(CObjDoublet<unsigned> oldFrequency) {

@@ -1,6 +1,7 @@
 // Changing the shared settings of a protected hop of the first radio family: four radios, two
 // radio pairs, the far radios written in the order that keeps the hop alive.
 #pragma once
+#include <optional>
 #include <string>
 
 #include "farend/SetHopParams.h"
@@ -71,8 +72,15 @@ private:
                      bool* needed, bool capacityAlsoChanges, bool activeOrder = true);
     int ProtectionMethod(COvraCore* link);
     // Which far radio pairs with which near one can't be told: the edits are listed as not sent, with why.
+    // unedited: radios the user agreed to set alike, all listed as not set.
     long RefusePairing(const Radios& r, CCfgObject* const items[4], CQelProgressInfo* progress,
-                       const std::string& why);
+                       const std::string& why, bool unedited = false);
+    // Whether the pairs are crossed, from what is known: a pair remembered from an earlier run, or radios
+    // whose frequencies match exactly one radio at the other end. None when that does not tell it, with why.
+    std::optional<bool> KnownCrossing(CCfgObject* const tx[4], CCfgObject* const rx[4], std::string& why) const;
+
+    // The edits of every step a run that ended early never sent, named in the failure list.
+    void NameUnsent(CQelProgressInfo* progress, long result);
 
     // Why the last hop query found the hop not up.
     std::string m_downReason;

@@ -1,9 +1,12 @@
 #include "farend/SetHopParams.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "CfgItems/CfgInt.h"
 #include "CfgItems/CfgList.h"
@@ -114,6 +117,34 @@ long Write(const QelHopEnd& end, COvraCore* link, BYTE* buffer, CQelProgressInfo
         // An edit made while the write was out stays marked for the next send.
         CfgItemMarks::ClearEdit(*end.item);
     return r;
+}
+
+void NameUnsent(CQelProgressInfo* progress, const std::vector<std::vector<QelHopEnd>>& settings, long result) {
+    NameUnsent(progress ? progress->GetActor() : nullptr, settings, result);
+}
+
+void NameUnsent(CQelProgressActor* actor, const std::vector<std::vector<QelHopEnd>>& settings, long result) {
+    if (!actor) return;
+    const bool stopped = result == QEL_E_STOPPED || result == QEL_E_CANCELLED;
+    const std::string reason = std::string("not sent: the hop change ") +
+                               (stopped ? "was stopped" : "ended at the failure listed above") +
+                               " before it; neither end was changed for this setting";
+    const auto fe = [](const QelHopEnd& end) { return end.item->IsFarEndCommand() ? 126u : end.unit; };
+    const auto listed = [&](const QelHopEnd& end) {
+        return std::any_of(actor->GetFailureList().begin(), actor->GetFailureList().end(), [&](const auto& failure) {
+            if (auto* f = dynamic_cast<CPrgsActFailureCfgObject*>(failure.get())) return f->GetCfgObject() == end.item;
+            std::string name;
+            failure->GetCommandName(name);
+            return name == end.item->GetName() && failure->GetFeNumber() == static_cast<int>(fe(end));
+        });
+    };
+    for (const std::vector<QelHopEnd>& ends : settings) {
+        if (std::any_of(ends.begin(), ends.end(), [&](const QelHopEnd& e) { return e.item && listed(e); })) continue;
+        for (const QelHopEnd& end : ends)
+            if (end.item && end.item->IsModified())
+                actor->AddToFailureList(end.item->GetName(), std::string(), QEL_E_UNEXPECTED, fe(end), CFG_NO_PARAM,
+                                        CFG_NO_PARAM, reason);
+    }
 }
 
 long WarmReset(const QelHopEnd& end, int hop, COvraCore* link, BYTE* buffer) {
@@ -518,11 +549,18 @@ long CQelFarSingleHopOrnis::SetHopParams(COvraCore* link, CQelProgressInfo* prog
     };
     // A lower capacity first, a higher one after the frequency: the hop must carry the
     // capacity at every moment.
-    if (!run(modulation)) return result;
-    if (!increase && !run(capacity)) return result;
-    if (!run(frequency)) return result;
-    if (increase && !run(capacity)) return result;
-    if (!run(interleaving) || !run(alcq) || !run(scrambler)) return result;
+    const bool completed = run(modulation) && (increase || run(capacity)) && run(frequency) &&
+                           (!increase || run(capacity)) && run(interleaving) && run(alcq) && run(scrambler);
+    if (!completed) {
+        std::vector<std::vector<QelHopEnd>> settings;
+        for (Setting s : {Setting::Modulation, Setting::Capacity, Setting::Frequency, Setting::Interleaving,
+                          Setting::Alcq, Setting::Scrambler}) {
+            QelHopEnd n, f;
+            Ends(s, n, f);
+            settings.push_back({f, n});
+        }
+        qelhop::NameUnsent(progress, settings, result);
+    }
     return result;
 }
 
@@ -686,21 +724,28 @@ long CQelFarSingleHopLumo::SetHopParams(COvraCore* link, CQelProgressInfo* progr
     position(1);
     QelHopEnd n, f;
     const bool follows = Ends(1137, n, f, true) >= 0 && NearFollows(n, f);
+    // A run that ends before the channel or the interleaving names what it did not send.
+    const auto ended = [&](long result) {
+        QelHopEnd ni, fi;
+        Ends(1139, ni, fi, false);
+        qelhop::NameUnsent(progress, {{f, n}, {fi, ni}}, result);
+        return result;
+    };
     bool up = false;
     // A near end left behind its far end has broken the hop: it is brought over first, then the hop
     // is waited for.
     const long waited = follows ? 0 : WaitUntilHopUp(up, link, buffer, progress);
-    if (waited < 0) return waited;
+    if (waited < 0) return ended(waited);
     position(2);
     bool due = false;
     long r = 0;
     SetHopFrequency(oldFrequency, nullptr, nullptr, nullptr, &due);
     const bool frequency = due;
-    if (frequency && (r = SetHopFrequency(oldFrequency, link, buffer, progress, nullptr)) < 0) return r;
-    if (follows && (r = WaitUntilHopUp(up, link, buffer, progress)) < 0) return r;
+    if (frequency && (r = SetHopFrequency(oldFrequency, link, buffer, progress, nullptr)) < 0) return ended(r);
+    if (follows && (r = WaitUntilHopUp(up, link, buffer, progress)) < 0) return ended(r);
     SetHopInterleaving(nullptr, nullptr, nullptr, &due);
     if (!due && !frequency) return waited;
-    if (due && (r = SetHopInterleaving(link, buffer, progress, nullptr)) < 0) return r;
+    if (due && (r = SetHopInterleaving(link, buffer, progress, nullptr)) < 0) return ended(r);
     if ((r = SetActivation(link, buffer, progress)) < 0) return r;
     position(3);
     r = WaitUntilHopUp(up, link, buffer, progress);

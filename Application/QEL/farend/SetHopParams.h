@@ -115,10 +115,18 @@ public:
     // The entry whose near or far item still holds its value as an unsent edit.
     const Entry* Find(CCfgObject* source) const;
     void Forget(const CCfgObject* item);
+    // Every near radio and far radio known to form a pair, edited or not.
+    const std::vector<Entry>& Entries() const { return m_items; }
 
 private:
     std::vector<Entry> m_items;
 };
+// A run that ended before some of its settings (a failed step or wait, or the user's Cancel): the edits
+// still unsent of each setting (its ends, one group) the failure list does not name yet are named, as
+// neither end was changed for it; else the user learns only of the step that failed, and takes the rest
+// for sent. A setting the list names already is left to that failure's own words.
+void NameUnsent(CQelProgressInfo* progress, const std::vector<std::vector<QelHopEnd>>& settings, long result);
+void NameUnsent(CQelProgressActor* actor, const std::vector<std::vector<QelHopEnd>>& settings, long result);
 // A warm reset of the radio at that end; QEL_E_FAIL when the item can't be made.
 long WarmReset(const QelHopEnd& end, int hop, COvraCore* link, BYTE* buffer);
 const char* ActionText(Setting setting);

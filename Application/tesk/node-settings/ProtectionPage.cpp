@@ -501,10 +501,13 @@ void CNESPage1Prot::ShowCurrentSettings() {
     text = NameOf(m_pCurrent[1], method);
     if (text.empty()) return;
     setItemText(kCurrentMethod, protectedNode ? shown(m_pCurrent[1], text) : text);
-    text = tesk::protection::CurrentPrimaryOuText(AttrOf(m_pCurrent[2]), m_nIUConfig, m_nOUCount, method,
-                                                  [this](int a) { return NameOf(m_pCurrent[2], a); });
+    // Nor has it a primary OU: an item holding one there is no unit transmitting as the primary.
+    text = protectedNode ? tesk::protection::CurrentPrimaryOuText(AttrOf(m_pCurrent[2]), m_nIUConfig, m_nOUCount,
+                                                                  method,
+                                                                  [this](int a) { return NameOf(m_pCurrent[2], a); })
+                         : NameOf(m_pCurrent[2], kNoProtection);
     if (text.empty()) return;
-    setItemText(kCurrentPrimary, shown(m_pCurrent[2], text));
+    setItemText(kCurrentPrimary, protectedNode ? shown(m_pCurrent[2], text) : text);
 }
 
 bool CNESPage1Prot::onSetActive() {

@@ -177,14 +177,17 @@ void AskModulation(CCfgPropertyPage& page, CCfgObject* modulation) {
 }
 
 bool AskSetAlike(const std::vector<std::string>& settings, const std::string& whom, const std::string& to,
-                 QWidget* parent) {
+                 QWidget* parent, bool interrupts) {
     std::string list;
     for (std::size_t i = 0; i < settings.size(); ++i)
         list += (i == 0 ? "" : i + 1 == settings.size() ? " and " : ", ") + settings[i];
     return AskYesNo(whom + " do not hold the same " + list +
                         ", and you did not change these settings.\n\nDo you want OK to set them alike, to the "
-                        "settings of " + to + "? This may interrupt the operation of this radio hop while the "
-                        "alterations are taking effect.\n\nNo leaves them as they are and sends only your changes.",
+                        "settings of " + to + "?" +
+                        (interrupts ? " This may interrupt the operation of this radio hop while the alterations "
+                                      "are taking effect."
+                                    : "") +
+                        "\n\nNo leaves them as they are and sends only your changes.",
                     parent, true);
 }
 
@@ -193,7 +196,14 @@ void AskLevelling(CCfgPropertyPage& page, CQelFarHop* hop, unsigned oldFrequency
     if (!hop) return;
     hop->SetLevelUnedited(false);
     const std::vector<std::string> differ = hop->UneditedDifferences({oldFrequencyA, oldFrequencyB});
-    if (!differ.empty()) hop->SetLevelUnedited(AskSetAlike(differ, "The radios of this hop", whose, &page));
+    if (differ.empty()) return;
+    // Only the frequency, interleaving, capacity and modulation cut the payload while they change (as the
+    // question about an edit of them says); ALCQ and the scrambler do not.
+    bool interrupts = false;
+    for (qelhop::Setting s : {qelhop::Setting::Frequency, qelhop::Setting::Interleaving, qelhop::Setting::Modulation,
+                              qelhop::Setting::Capacity})
+        interrupts |= std::find(differ.begin(), differ.end(), qelhop::SettingName(s)) != differ.end();
+    hop->SetLevelUnedited(AskSetAlike(differ, "The radios of this hop", whose, &page, interrupts));
 }
 
 HopRun RunHopActor(CCfgPropertyPage& page, CQelSetHopParamsActor* actor) {
@@ -208,7 +218,24 @@ HopRun RunHopActor(CCfgPropertyPage& page, CQelSetHopParamsActor* actor) {
     const bool failed = !actor->GetFailureList().empty();
     if (r >= 0 && !failed) return HopRun::Done;
     const bool stopped = r == RESULT_CANCELLED || r == QEL_E_CANCELLED || r == QEL_E_STOPPED;
-    if (!stopped || failed) {
+    if (stopped && page.GetSheetActor()) {
+        // The sheet's other edits are not sent after a Cancel either: they are named with the hop's. The
+        // ends of one setting (one name) go together, so that a setting the run named keeps its own words.
+        std::vector<std::vector<QelHopEnd>> edits;
+        for (const CPrgsCfgObject& entry : page.GetSheetActor()->Entries()) {
+            if (!entry.m_pItem || !entry.m_pItem->IsModified()) continue;
+            const QelHopEnd end{entry.m_pItem, static_cast<unsigned>(entry.m_nUnit)};
+            const auto same = std::find_if(edits.begin(), edits.end(), [&](const std::vector<QelHopEnd>& ends) {
+                return ends.front().item->GetName() == end.item->GetName();
+            });
+            if (same != edits.end())
+                same->push_back(end);
+            else
+                edits.push_back({end});
+        }
+        qelhop::NameUnsent(actor, edits, QEL_E_STOPPED);
+    }
+    if (!stopped || !actor->GetFailureList().empty()) {
         CPrgsResultDlg dlg(actor, &page);
         dlg.m_nMessageId = tesk::IDS_NS_NO_COMMUNICATION;
         dlg.Show(32513, r);

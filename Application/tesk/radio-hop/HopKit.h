@@ -75,9 +75,10 @@ void BindSpin(CCfgPropertyPage& page, RhSpin* spin, int editId, std::function<st
 void AskModulation(CCfgPropertyPage& page, CCfgObject* modulation);
 
 // The shared settings the radios hold differently with no edit: asks, naming them (settings), whether OK
-// sets them alike; whom: the radios, e.g. "The radios of this hop"; to: whose settings they get.
+// sets them alike; whom: the radios, e.g. "The radios of this hop"; to: whose settings they get;
+// interrupts: one of them interrupts the traffic while it changes, which the question then says.
 bool AskSetAlike(const std::vector<std::string>& settings, const std::string& whom, const std::string& to,
-                 QWidget* parent);
+                 QWidget* parent, bool interrupts);
 // The hop's ends disagree on shared settings the user did not edit: asks, naming them, whether this OK
 // sets them alike (whose: the radio whose values they get). The answer holds for the hop's next run; No
 // leaves them as the node holds them and sends only the user's edits.

@@ -570,16 +570,18 @@ namespace {
 struct SharedSetting {
     unsigned id;
     const char* name;
+    bool interrupts;  // cuts the payload while it changes
 };
 }  // namespace
 
-std::vector<std::string> CZentriPairPage::UneditedDifferences() {
+std::vector<std::string> CZentriPairPage::UneditedDifferences(bool& interrupts) {
     std::vector<SharedSetting> shared;
-    if (!m_bDiversity) shared = {{1105, "TX frequency"}, {1280, "TX frequency step"}};
-    shared.push_back({1110, "interleaving"});
-    shared.push_back({1108, "automatic TX power control (ALCQ/ATPC)"});
-    if (!m_bDiversity && m_bScrambler) shared.push_back({1564, "scrambler"});
-    if (m_bModulation) shared.push_back({1534, "modulation"});
+    if (!m_bDiversity) shared = {{1105, "TX frequency", true}, {1280, "TX frequency step", false}};
+    shared.push_back({1110, "interleaving", true});
+    shared.push_back({1108, "automatic TX power control (ALCQ/ATPC)", false});
+    if (!m_bDiversity && m_bScrambler) shared.push_back({1564, "scrambler", false});
+    if (m_bModulation) shared.push_back({1534, "modulation", true});
+    interrupts = false;
     std::vector<std::string> out;
     for (const SharedSetting& s : shared) {
         CCfgObject* from = FindItem(m_fe[m_active], s.id);
@@ -589,7 +591,9 @@ std::vector<std::string> CZentriPairPage::UneditedDifferences() {
                                                *qelhop::KnownUValue(from) != *qelhop::KnownUValue(to)
                                          : qelhop::KnownAttr(from) && qelhop::KnownAttr(to) &&
                                                *qelhop::KnownAttr(from) != *qelhop::KnownAttr(to);
-        if (differ) out.emplace_back(s.name);
+        if (!differ) continue;
+        out.emplace_back(s.name);
+        interrupts |= s.interrupts;
     }
     return out;
 }
@@ -683,8 +687,10 @@ void CZentriPairPage::onOK() {
     // Units that disagree on what nobody edited are set alike only when the user says so.
     bool level = true;
     if (!m_bWizard) {
-        const std::vector<std::string> differ = UneditedDifferences();
-        if (!differ.empty()) level = AskSetAlike(differ, "The two units of this protected pair", "the active unit", this);
+        bool interrupts = false;
+        const std::vector<std::string> differ = UneditedDifferences(interrupts);
+        if (!differ.empty())
+            level = AskSetAlike(differ, "The two units of this protected pair", "the active unit", this, interrupts);
         CopyShared(level);
     }
     CommitModulation(true, level);

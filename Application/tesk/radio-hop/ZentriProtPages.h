@@ -117,8 +117,9 @@ private:
     // levelUnedited: a setting the units hold differently, which nobody edited, is copied too.
     void CopyShared(bool levelUnedited = true);
     void CommitModulation(bool ask, bool levelUnedited = true);
-    // The shared settings the two units hold differently with no edit, named for the user.
-    std::vector<std::string> UneditedDifferences();
+    // The shared settings the two units hold differently with no edit, named for the user; interrupts: one
+    // of them cuts the payload while it changes.
+    std::vector<std::string> UneditedDifferences(bool& interrupts);
     int FreqIndexOf(int unitIndex) const { return m_bDiversity ? unitIndex : m_active; }
 
     bool m_bDiversity;

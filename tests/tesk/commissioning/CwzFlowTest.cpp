@@ -940,7 +940,8 @@ TEST_P(CwzProtectionPartlyRead, ShowsWhatTheNodeGaveAndGoesOnWithIt) {
     std::map<std::string, std::string> expected = {
         {"current equipment", single ? "Single" : "2IU+2OU Protected"},
         {"current method", single ? "None" : "HSB"},
-        {"current primary", "OU1A"},
+        // A single node has no primary OU, whatever its item holds.
+        {"current primary", single ? "None" : "OU1A"},
         {"equipment", single ? "Single" : "2IU+2OU Protected"},
         {"method", single ? "None" : "HSB"},
         {"primary", single ? "None" : "OU1A"}};

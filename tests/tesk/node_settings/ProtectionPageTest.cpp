@@ -179,6 +179,26 @@ TEST_F(ProtectionFlow, UnchangedSettingsAskNothingAndWriteNothing) {
     EXPECT_TRUE(futureWrites().empty());
 }
 
+// The current values as the node runs them: a single node runs no method and has no primary OU, whatever
+// its method and primary OU items hold; a protected node shows what they hold.
+TEST_F(ProtectionFlow, ASingleNodeShowsNoMethodAndNoPrimaryOuItsItemsHold) {
+    const struct {
+        const char *equipment, *method, *primary;
+        const char *shownMethod, *shownPrimary;
+    } cases[] = {{"1", "1", "1", "None", "None"}, {"1", "2", "2", "None", "None"}, {"2", "1", "1", "HSB", "OU1A"}};
+    for (const auto& c : cases) {
+        link.node().setValue("k:6,5,72,200,2,99", c.equipment);
+        link.node().setValue("k:6,5,72,200,3,99", c.method);
+        link.node().setValue("k:6,5,72,200,4,99", c.primary);
+        withPage([&](CCfgPropertySheet& s, CNESPage1Prot* page) {
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->itemText(CNESPage1Prot::kCurrentMethod), c.shownMethod) << c.equipment << c.primary;
+            EXPECT_EQ(page->itemText(CNESPage1Prot::kCurrentPrimary), c.shownPrimary) << c.equipment << c.primary;
+            s.pressButton(fw::IdCancel);
+        });
+    }
+}
+
 // The demo node is single and holds a future method and primary OU of its own: its page shows them
 // "None", yet OK with no edit on any page of the node's sheet writes nothing to the node.
 class DemoNodeSheet : public tesktest::NodeSettingsFlow {

@@ -145,6 +145,11 @@ TEST_P(PairUnitsDisagreeing, TheStandbyIsSetAlikeOnlyWhenAgreed) {
     bool named = false;
     for (const std::string& text : asked) named |= text.find(c.named) != std::string::npos;
     EXPECT_TRUE(named) << (asked.empty() ? "nothing asked" : asked.back());
+    // Only a setting that cuts the payload while it changes makes the question say the hop may be interrupted.
+    const bool cuts = std::string(c.named) == "modulation" || std::string(c.named) == "interleaving";
+    for (const std::string& text : asked)
+        if (text.find("set them alike") != std::string::npos)
+            EXPECT_EQ(text.find("interrupt") != std::string::npos, cuts) << text;
     expected[{kA, kSetPoint}] = "34";
     if (c.yes) expected[{kB, c.key}] = c.activeHolds;
     EXPECT_EQ(tesktest::Changes(expected, link.node().allValues()), std::vector<std::string>{});

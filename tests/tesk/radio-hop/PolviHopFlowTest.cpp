@@ -182,6 +182,33 @@ TEST_F(PolviHopFlow, ACancelledHopRunWithoutFailuresLeavesTheSheetUnsent) {
     EXPECT_NE(interleave, nullptr);
 }
 
+// The hop's status the node refuses before the change: nothing is sent, and the list names the interleaving
+// as not sent beside the refused read (before, only the read, and the user took the change for sent).
+TEST_F(PolviHopFlow, AChangeEndedBeforeItsSettingsNamesThemAsNotSent) {
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdYes; });
+    std::vector<std::string> rows;
+    tesktest::ModalWatch<CPrgsResultDlg> failures([&](CPrgsResultDlg& d) {
+        for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+            rows.push_back(d.List()->topLevelItem(i)->text(2).toStdString());
+        d.endDialog(fw::IdOk);
+    });
+    CCfgObject* interleave = nullptr;
+    openHop([&](fw::PropertySheet& s) {
+        interleave = toggleInterleave(s);
+        ASSERT_NE(interleave, nullptr);
+        link.node().injectFault("k:20,0,2", sim::Fault::RefuseFunctional);
+        link.node().clearReceived();
+        s.pressButton(fw::IdOk);
+        if (s.isVisible()) s.pressButton(fw::IdCancel);
+    });
+    for (const auto& c : link.node().received()) EXPECT_EQ(c.find("k:6,200,5,1,"), std::string::npos) << c;
+    ASSERT_NE(interleave, nullptr);
+    EXPECT_TRUE(interleave->IsModified());
+    bool named = false;
+    for (const std::string& r : rows) named |= r.rfind("not sent: the hop change ended", 0) == 0;
+    EXPECT_TRUE(named) << ::testing::PrintToString(rows);
+}
+
 // Each command of the node given up after 10 s: a Cancel pressed while a read waits ends it long before.
 class PolviHopCancel : public tesktest::NodeSettingsFlow {
 public:

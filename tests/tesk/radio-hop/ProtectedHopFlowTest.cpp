@@ -15,6 +15,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "NodeModel/QelNe.h"
@@ -436,6 +437,11 @@ TEST_P(ProtectedHopLevelling, EndsThatDisagreeAreSetAlikeOnlyWhenEditedOrAgreed)
     bool named = false;
     for (const std::string& text : asked) named |= text.find(c.named) != std::string::npos;
     EXPECT_EQ(named, c.combo == 0) << (asked.empty() ? "nothing asked" : asked.back());
+    // Only a setting that cuts the payload while it changes makes the question say the hop may be interrupted.
+    const bool cuts = std::string(c.named) == "modulation" || std::string(c.named) == "interleaving";
+    for (const std::string& text : asked)
+        if (text.find("set them alike") != std::string::npos)
+            EXPECT_EQ(text.find("interrupt") != std::string::npos, cuts) << text;
     const bool level = c.combo || c.yes;
     for (int fe : {3, 6}) {
         if (c.combo) expectedNear[{fe, c.key}] = c.setTo;
@@ -515,6 +521,85 @@ INSTANTIATE_TEST_SUITE_P(Pairs, DiversityUntoldPairs,
                                            UntoldPairs{"BothNearRadiosHearFarA", "39010000", "39010000", false},
                                            UntoldPairs{"NoFarRadioSendsToNearA", "39011000", "39400000", true}),
                          [](const ::testing::TestParamInfo<UntoldPairs>& i) { return std::string(i.param.name); });
+
+// A diversity hop whose TX frequencies are out of line with nothing edited, and the user agrees to set them
+// alike: each TX frequency is realigned to the RX frequency of the radio it pairs with. The pairs are told
+// by what is known (a radio whose frequencies match exactly one radio at the other end), never by comparing
+// one frequency each way: frequencies that mislead that compare would move a radio of the other pair and
+// break its link. Where the pairs can't be told nothing is moved and the failure list says why.
+struct RealignCase {
+    const char* name;
+    std::vector<std::tuple<bool, const char*, int, const char*>> set;       // far?, key, unit, value
+    std::vector<std::tuple<bool, const char*, int, const char*>> expected;  // what the realign changes
+    bool refused;
+};
+
+void PrintTo(const RealignCase& c, std::ostream* os) { *os << c.name; }
+
+class DiversityRealign : public ProtectedHopFlow, public ::testing::WithParamInterface<RealignCase> {};
+
+constexpr const char* kTx = "k:6,5,1,100,1,1,0";
+constexpr const char* kRx = "k:6,5,1,100,1,2,0";
+
+TEST_P(DiversityRealign, PairsAreToldByWhatIsKnownOrNothingMoves) {
+    const RealignCase& c = GetParam();
+    straightDiversity();
+    sim::SimNode& far = *link.node().farNode(1);
+    for (const auto& [isFar, key, unit, value] : c.set) (isFar ? far : link.node()).setValue(key, value, unit);
+    tesktest::MakeFarCapacity(far);
+    tesktest::NodeValues expectedNear = link.node().allValues();
+    tesktest::NodeValues expectedFar = far.allValues();
+    for (const auto& [isFar, key, unit, value] : c.expected) (isFar ? expectedFar : expectedNear)[{unit, key}] = value;
+    std::vector<std::string> asked;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        asked.push_back(r.text);
+        return int(fw::IdYes);
+    });
+    std::vector<std::string> rows;
+    tesktest::ModalWatch<CPrgsResultDlg> failures(KeepRows(rows));
+    openHop([&](fw::PropertySheet& s) {
+        ASSERT_NE(dynamic_cast<CHopPageZentriProtectedHopSettingDiv*>(s.page(0)), nullptr);
+        s.pressButton(fw::IdOk);
+        if (s.isVisible()) s.pressButton(fw::IdCancel);
+    });
+    bool levelAsked = false;
+    for (const std::string& text : asked) levelAsked |= text.find("TX frequencies") != std::string::npos;
+    EXPECT_TRUE(levelAsked) << ::testing::PrintToString(asked);
+    EXPECT_EQ(tesktest::Changes(expectedNear, link.node().allValues()), std::vector<std::string>{});
+    EXPECT_EQ(tesktest::Changes(expectedFar, far.allValues()), std::vector<std::string>{});
+    EXPECT_EQ(!rows.empty(), c.refused) << ::testing::PrintToString(rows);
+    for (const std::string& row : rows) EXPECT_NE(row.find("can't be told"), std::string::npos) << row;
+}
+
+// The straight hop: near A 38000000/39010000, near B 37500000/39400000 (TX/RX), far A 39010000/38000000,
+// far B 39400000/37500000.
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, DiversityRealign,
+    ::testing::Values(
+        RealignCase{"NearAMoved", {{false, kTx, 3, "38002000"}}, {{false, kTx, 3, "38000000"}}, false},
+        // Near radio A transmits on far radio B's RX frequency too: it matches both far radios; near B and far A
+        // match one radio each, straight.
+        RealignCase{"StraightWhileNearATransmitsOnFarBsRx", {{false, kTx, 3, "37500000"}},
+                    {{false, kTx, 3, "38000000"}}, false},
+        // Crossed, both near radios moved off their far radios' RX frequencies: the far radios still transmit on
+        // the near radios' RX frequencies, crosswise.
+        RealignCase{"CrossedWhileNoNearTxMatches",
+                    {{false, kTx, 3, "38002000"},
+                     {false, kTx, 6, "37502000"},
+                     {true, kTx, 3, "39400000"},
+                     {true, kRx, 3, "37500000"},
+                     {true, kTx, 6, "39010000"},
+                     {true, kRx, 6, "38000000"}},
+                    {{false, kTx, 3, "38000000"}, {false, kTx, 6, "37500000"}}, false},
+        RealignCase{"NoFrequencyMatches",
+                    {{false, kTx, 3, "38002000"},
+                     {false, kTx, 6, "37502000"},
+                     {true, kTx, 3, "39012000"},
+                     {true, kTx, 6, "39402000"}},
+                    {}, true},
+        // Both near radios match far radio A only: one says straight, the other crossed.
+        RealignCase{"BothNearRadiosMatchFarA", {{false, kTx, 6, "38000000"}, {true, kTx, 6, "39402000"}}, {}, true}),
+    [](const ::testing::TestParamInfo<RealignCase>& i) { return std::string(i.param.name); });
 
 TEST_F(ProtectedHopFlow, ARefusedWriteFollowedByAGoodOneIsStillReported) {
     // The near radio A's set point is written before the far radio A's; only the first is refused.
@@ -698,6 +783,29 @@ TEST_F(ProtectedHopFlow, ASecondFarRadioRefusalIsNamedAndStopsBeforeTheNearRadio
 }  // namespace
 
 namespace {
+
+// A change of the frequency and the interleaving whose frequency the far radio written first refuses: the
+// run ends there, before the interleaving. The list names the interleaving edit as not sent, beside the
+// refusal, and no radio of either node got it.
+TEST_F(ProtectedHopFlow, ASettingAfterAFailedOneIsNamedAsNotSent) {
+    sim::SimNode& far = *link.node().farNode(1);
+    tesktest::MakeFarCapacity(far);
+    const tesktest::NodeValues nearBefore = link.node().allValues();
+    const tesktest::NodeValues farBefore = far.allValues();
+    const std::vector<std::string> rows =
+        sendEdit({"k:20,1,1,6,k:6,5,1,100,1,1,1,"}, [](CHopProtectedPage& page) {
+            page.setItemText(CHopProtectedPage::kTxFreq, "39012000");
+            auto* box = page.control<QComboBox>(CHopProtectedPage::kInterleave);
+            ASSERT_NE(box, nullptr);
+            ASSERT_TRUE(box->isEnabled());
+            box->setCurrentIndex(box->currentIndex() == 0 ? 1 : 0);
+        });
+    EXPECT_EQ(tesktest::Changes(nearBefore, link.node().allValues()), std::vector<std::string>{});
+    EXPECT_EQ(tesktest::Changes(farBefore, far.allValues()), std::vector<std::string>{});
+    bool named = false;
+    for (const std::string& r : rows) named |= r.rfind("Interleave status|not sent: the hop change ended", 0) == 0;
+    EXPECT_TRUE(named) << ::testing::PrintToString(rows);
+}
 
 // The hop's capacity goes to the far node first: a far refusal leaves the near node's capacity as it is,
 // or the two ends carry different capacities and no traffic; the refusal is named.

@@ -7,7 +7,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <ostream>
@@ -735,6 +737,11 @@ TEST_P(SingleHopLevelling, EndsThatDisagreeAreSetAlikeOnlyWhenEditedOrAgreed) {
     bool named = false;
     for (const std::string& text : asked) named |= *c.named && text.find(c.named) != std::string::npos;
     EXPECT_EQ(named, *c.named && !c.combo) << (asked.empty() ? "nothing asked" : asked.back());
+    // Only a setting that cuts the payload while it changes makes the question say the hop may be interrupted.
+    const bool cuts = std::string(c.named) == "modulation" || std::string(c.named) == "interleaving";
+    for (const std::string& text : asked)
+        if (text.find("set them alike") != std::string::npos)
+            EXPECT_EQ(text.find("interrupt") != std::string::npos, cuts) << text;
     if (c.combo) {
         expectedNear[{kRadio, c.key}] = c.setTo;
         expectedFar[{kRadio, c.key}] = c.setTo;
@@ -916,5 +923,91 @@ TEST_F(RadioSheetFlow, ARefusedReadBeforeTheSheetSaysTheNodesReason) {
         link.node().clearFaults();
     }
 }
+
+}  // namespace
+
+namespace {
+// A change of two hop settings and the near radio's maximum TX power: the interleaving is made at both
+// ends, and then the hop is not seen up again (its status refused or unanswered, or the user cancels the
+// wait for it), so the scrambler never went to either end. The failure list names the scrambler as not
+// sent, with why, and it stays unsent; the interleaving is the node's at both ends. After a Cancel the
+// power is not sent either, and is named so. Before, the list named only the status read (after a Cancel
+// nothing), and the user took the rest for sent.
+struct HopEndsEarly {
+    const char* name;
+    sim::Fault fault;  // of the hop status read after the first setting
+    bool cancel;       // the user cancels the wait for the hop
+    const char* reason;
+};
+
+void PrintTo(const HopEndsEarly& c, std::ostream* os) { *os << c.name; }
+
+class SingleHopEndsEarly : public RadioSheetFlow, public ::testing::WithParamInterface<HopEndsEarly> {};
+
+TEST_P(SingleHopEndsEarly, NamesTheSettingsItNeverSent) {
+    const HopEndsEarly& c = GetParam();
+    constexpr const char* kStatus = "k:20,0,1";
+    constexpr const char* kInterleave = "k:6,5,1,100,4,0";
+    constexpr const char* kScrambler = "k:6,5,1,100,6,0";
+    link.node().injectFault(kStatus, c.fault);
+    ui.answerMessage(fw::IdYes);
+    std::vector<std::string> rows;
+    tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+        for (int i = 0; i < d.GetRowCount(); ++i)
+            rows.push_back(d.List()->topLevelItem(i)->text(0).toStdString() + "|" +
+                           d.List()->topLevelItem(i)->text(2).toStdString());
+        d.endDialog(fw::IdOk);
+    });
+    // Cancel once the wait for the hop has begun.
+    tesktest::ModalWatch<CPrgsDlg> cancel([&](CPrgsDlg& d) {
+        if (!c.cancel || d.windowTitle() != QStringLiteral("Setting hop parameters...")) return;
+        auto* poll = new QTimer(&d);
+        QObject::connect(poll, &QTimer::timeout, &d, [&d, this, kStatus] {
+            const std::vector<std::string> sent = link.node().received();
+            if (std::find(sent.begin(), sent.end(), kStatus) != sent.end() && d.CancelButton()->isEnabled())
+                d.CancelButton()->click();
+        });
+        poll->start(1);
+    });
+    const std::string interleaveBefore = nodeValue(kInterleave, kRadio);
+    const std::string scramblerBefore = nodeValue(kScrambler, kRadio);
+    ASSERT_EQ(farValue(kScrambler, kRadio), scramblerBefore);
+    openHop(kHop1, [&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopPageZentriSingleSetting*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        for (int id : {CHopPageZentriSingleSetting::kInterleave, CHopPageZentriSingleSetting::kScrambler}) {
+            auto* box = page->control<QComboBox>(id);
+            ASSERT_NE(box, nullptr);
+            box->setCurrentIndex(box->currentIndex() == 0 ? 1 : 0);
+        }
+        page->setItemText(CHopPageZentriSingleSetting::kNearPower, "11");
+        s.pressButton(fw::IdOk);
+        if (s.isVisible()) s.pressButton(fw::IdCancel);
+    });
+    bool powerNamed = false;
+    for (const std::string& row : rows)
+        powerNamed |= row.rfind("Maximum TX-power", 0) == 0 && row.find("|not sent: the hop change was stopped") != std::string::npos;
+    EXPECT_EQ(powerNamed, c.cancel) << ::testing::PrintToString(rows);
+    if (c.fault == sim::Fault::RefuseFunctional) EXPECT_EQ(nodeValue("k:6,5,1,100,2,2,0", kRadio), "11");
+    if (c.cancel) EXPECT_EQ(nodeValue("k:6,5,1,100,2,2,0", kRadio), "20");
+    EXPECT_NE(nodeValue(kInterleave, kRadio), interleaveBefore);
+    EXPECT_EQ(farValue(kInterleave, kRadio), nodeValue(kInterleave, kRadio));
+    EXPECT_EQ(nodeValue(kScrambler, kRadio), scramblerBefore);
+    EXPECT_EQ(farValue(kScrambler, kRadio), scramblerBefore);
+    bool named = false;
+    for (const std::string& row : rows)
+        named |= row.rfind("Scrambler|not sent", 0) == 0 && row.find(c.reason) != std::string::npos;
+    EXPECT_TRUE(named) << ::testing::PrintToString(rows);
+    CCfgObject* nearScrambler = app->GetNodePtr()->SeekCfgObject(kRadio, 1564, CFG_NO_PARAM, CFG_NO_PARAM);
+    ASSERT_NE(nearScrambler, nullptr);
+    EXPECT_TRUE(nearScrambler->IsModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wait, SingleHopEndsEarly,
+    ::testing::Values(HopEndsEarly{"StatusRefused", sim::Fault::RefuseFunctional, false, "ended at the failure"},
+                      HopEndsEarly{"StatusUnanswered", sim::Fault::Silence, false, "ended at the failure"},
+                      HopEndsEarly{"Cancelled", sim::Fault::Busy, true, "was stopped"}),
+    [](const ::testing::TestParamInfo<HopEndsEarly>& i) { return std::string(i.param.name); });
 
 }  // namespace
