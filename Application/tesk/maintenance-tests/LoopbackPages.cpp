@@ -395,8 +395,10 @@ int CTstLoopbackPropPage::GetFarHop() const {
 bool CTstLoopbackPropPage::IsUnitReachable(unsigned unit, long& answer) {
     answer = 0;
     CQelNe* ne = m_env.root ? m_env.root->GetNodePtr() : nullptr;
-    if (!ne || !m_env.link || !m_pUnit) return false;
-    const int type = m_pUnit->IsA();
+    // The unit asked may be the partner of the page's own unit in a protected pair.
+    CQelFe* fe = ne ? ne->FindFe(unit) : nullptr;
+    if (!fe || !m_env.link) return false;
+    const int type = fe->IsA();
     const unsigned id = type == 2 || type == 3 ? 1091 : type == 4 ? 1121 : 0;
     if (!id) return false;
     mtst::ModelLock hold(m_env.root);
@@ -406,7 +408,7 @@ bool CTstLoopbackPropPage::IsUnitReachable(unsigned unit, long& answer) {
     // structure); the node must answer for the unit to count as reachable.
     std::unique_ptr<CCfgObject> probe;
     if (item->GetReadTemplate().empty()) {
-        probe.reset(QelMakeItem(id == 1091 ? kUnitTypeDefinition : kUnitTypeDefinition2, m_pUnit));
+        probe.reset(QelMakeItem(id == 1091 ? kUnitTypeDefinition : kUnitTypeDefinition2, fe));
         if (!probe) return false;
         item = probe.get();
     }
@@ -427,7 +429,7 @@ bool CTstLoopbackPropPage::IsHopUp(long& answer) {
     return answer >= 0 && up;
 }
 
-void CTstLoopbackPropPage::AddRadioLoops(unsigned unit, const std::string& title) {
+std::vector<CTstLoopButton*> CTstLoopbackPropPage::AddRadioLoops(unsigned unit, const std::string& title) {
     // Two plain-toggle buttons, bound only when the unit's type has a radio loop.
     auto* box = new QGroupBox(QString::fromStdString(title), this);
     auto* row = new QHBoxLayout(box);
@@ -443,16 +445,17 @@ void CTstLoopbackPropPage::AddRadioLoops(unsigned unit, const std::string& title
     m_pBody->addWidget(box);
     CQelNe* ne = m_env.root ? m_env.root->GetNodePtr() : nullptr;
     CQelFe* fe = ne ? ne->FindFe(unit) : nullptr;
-    const int type = m_pUnit ? m_pUnit->IsA() : 0;
-    if (!fe || !(type == 2 || type == 3 || type == 4)) return;
+    const int type = fe ? fe->IsA() : 0;
+    if (!(type == 2 || type == 3 || type == 4)) return buttons;
     const int list = NewList();
-    if (list < 0) return;
+    if (list < 0) return buttons;
     if (type == 4)
         m_env.core->AddRadioLoop2(m_nContainer, list, m_env.engine, unit);
     else
         m_env.core->AddRadioLoop(m_nContainer, list, m_env.engine, unit);
     CTstLoopbackList* l = m_env.core->FindList(m_nContainer, list);
     for (std::size_t i = 0; l && i < l->Loops().size() && i < buttons.size(); ++i) Bind(buttons[i], l->Loops()[i].get());
+    return buttons;
 }
 
 void CTstLoopbackPropPage::MakeFarEndTimeout() {
@@ -535,9 +538,9 @@ void CTstLoopbackIUPage::BuildGroups() {
 void CTstLoopbackOUPage::BuildGroups() {
     m_pHopStatus = new QLabel(this);
     m_pBody->addWidget(m_pHopStatus);
-    const std::size_t before = m_buttons.size();
-    AddRadioLoops(m_pUnit ? m_pUnit->GetFeNumber() : 0, "Radio loops");
-    m_radio.assign(m_buttons.begin() + static_cast<long>(before), m_buttons.end());
+    const unsigned unit = m_pUnit ? m_pUnit->GetFeNumber() : 0;
+    m_radioOfUnit.emplace_back(unit, AddRadioLoops(unit, "Radio loops"));
+    m_radio = m_radioOfUnit.back().second;
     const std::size_t tributaries = m_buttons.size();
     if (CStrategyOperatingMode* s = Strategy()) {
         s->SetupOUPageLoopbacks();
@@ -589,8 +592,9 @@ void CTstLoopbackOUPage::UpdateAvailability() {
         return "not read: " + what + (text.empty() ? std::string() : " (" + text + ")");
     };
     long answer = 0;
-    if (m_pUnit && !IsUnitReachable(m_pUnit->GetFeNumber(), answer))
-        SetUnavailable(m_radio, answer, because("the unit did not answer the check before it", answer));
+    for (const auto& [unit, buttons] : m_radioOfUnit)
+        if (!IsUnitReachable(unit, answer))
+            SetUnavailable(buttons, answer, because("the unit did not answer the check before it", answer));
     if (!IsHopUp(answer))
         SetUnavailable(m_tributaries, answer, because("the hop is down or its state was not read", answer));
 }
@@ -605,14 +609,15 @@ CTstLoopbackProtHopPage::CTstLoopbackProtHopPage(CQelFe* unit, int partner, cons
 void CTstLoopbackProtHopPage::BuildGroups() {
     m_pHopStatus = new QLabel(this);
     m_pBody->addWidget(m_pHopStatus);
-    const std::size_t before = m_buttons.size();
-    AddRadioLoops(m_pUnit ? m_pUnit->GetFeNumber() : 0, slotName(m_pUnit) + " radio loops");
+    const unsigned first = m_pUnit ? m_pUnit->GetFeNumber() : 0;
+    m_radioOfUnit.emplace_back(first, AddRadioLoops(first, slotName(m_pUnit) + " radio loops"));
     if (m_nSecondFe >= 0) {
         CQelNe* ne = m_env.root ? m_env.root->GetNodePtr() : nullptr;
-        AddRadioLoops(static_cast<unsigned>(m_nSecondFe),
-                      slotName(ne ? ne->FindFe(static_cast<unsigned>(m_nSecondFe)) : nullptr) + " radio loops");
+        const auto second = static_cast<unsigned>(m_nSecondFe);
+        m_radioOfUnit.emplace_back(second, AddRadioLoops(second, slotName(ne ? ne->FindFe(second) : nullptr) + " radio loops"));
     }
-    m_radio.assign(m_buttons.begin() + static_cast<long>(before), m_buttons.end());
+    m_radio.clear();
+    for (const auto& [unit, buttons] : m_radioOfUnit) m_radio.insert(m_radio.end(), buttons.begin(), buttons.end());
     const std::size_t tributaries = m_buttons.size();
     if (CStrategyOperatingMode* s = Strategy()) {
         s->InitProtHopPage();

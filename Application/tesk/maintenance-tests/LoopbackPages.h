@@ -168,7 +168,8 @@ protected:
     // unread; the UI thread applies them.
     // why < 0: the check that found them out of reach failed; their items are listed with reason.
     void SetUnavailable(const std::vector<CTstLoopButton*>& buttons, long why, const std::string& reason);
-    void AddRadioLoops(unsigned unit, const std::string& title);
+    // The unit's two radio loop buttons, in a box of the page.
+    std::vector<CTstLoopButton*> AddRadioLoops(unsigned unit, const std::string& title);
     void MakeFarEndTimeout();
 
     CQelFe* m_pUnit;
@@ -217,6 +218,9 @@ public:
 protected:
     void BuildGroups() override;
     std::vector<CTstLoopButton*> m_radio;
+    // The radio loop buttons of each unit of the page (both of a protected pair): each unit is checked
+    // on its own before its loops are read.
+    std::vector<std::pair<unsigned, std::vector<CTstLoopButton*>>> m_radioOfUnit;
     std::vector<CTstLoopButton*> m_tributaries;
     QLabel* m_pHopStatus = nullptr;
     enum class Hop { Down, Up, NotRead };

@@ -21,6 +21,7 @@
 #include "CfgItems/CfgList.h"
 #include "NodeModel/LoopbackStrategies.h"
 #include "NodeModel/Qel.h"
+#include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
 #include "maintenance-tests/LoopbackView.h"
 #include "maintenance-tests/LoopbackWindow.h"
@@ -43,6 +44,7 @@
 #include "tesk/ConnectFixture.h"
 #include "support/sim/LinkHolder.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/radio-hop/ProtectedHopNode.h"
 
 namespace {
 
@@ -813,6 +815,80 @@ INSTANTIATE_TEST_SUITE_P(Roads, SkippedLoops,
                                                            "not read: the unit did not answer the check before it "
                                                            "(illegal command)"}),
                          [](const ::testing::TestParamInfo<SkippedLoopCase>& i) { return std::string(i.param.name); });
+
+// A protected hop's page holds the radio loops of both units of the pair: a Refresh checks each unit
+// before it reads that unit's loops, so a unit that does not answer leaves only its own loops unread
+// and disabled, named with the node's reason, and its partner's loops are read and offered.
+class ProtectedHopUnitLoops : public LoopbackWindow, public ::testing::WithParamInterface<int> {
+protected:
+    ProtectedHopUnitLoops() : LoopbackWindow("pelta_protected") {}
+};
+
+TEST_P(ProtectedHopUnitLoops, AUnitThatDoesNotAnswerLeavesOnlyItsOwnLoopsUnread) {
+    tesktest::ProtectedHopNode(link.node());
+    {
+        // A unit whose software the program does not know is reported, and the connect goes on.
+        tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
+        ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
+    }
+    stopStatusPolling();
+    app->GetRegistryInfo()->m_bVerifyOnRead = false;
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    view->SetScanInterval(-1);  // only the refresh reads
+    CTstLoopbackProtHopPage* hop = nullptr;
+    for (std::size_t i = 0; i < view->Pages().size() && !hop; ++i)
+        if ((hop = dynamic_cast<CTstLoopbackProtHopPage*>(view->Pages()[i]))) view->SetActivePage(static_cast<int>(i));
+    ASSERT_NE(hop, nullptr);
+    ASSERT_GE(hop->GetSecondUnitFe(), 0);
+    const std::vector<CTstLoopButton*>& radio = hop->RadioButtons();
+    ASSERT_EQ(radio.size(), 4u);  // interface and equipment of each unit
+    const int units[2] = {static_cast<int>(hop->Unit()->GetFeNumber()), hop->GetSecondUnitFe()};
+    const int absent = units[GetParam()];
+    // The answering unit's radio loop as the node holds it now: a read shows it.
+    link.node().setValue("k:5,2,1,0", "3", units[1 - GetParam()]);
+    std::vector<sim::Unit> present = link.node().units();
+    for (sim::Unit& u : present)
+        if (u.feNumber == absent) u.present = false;
+    link.node().setUnits(present);
+    // The rows of the result list: name, where, reason.
+    std::vector<std::string> told;
+    {
+        tesktest::ModalWatch<CPrgsResultDlg> results([&told](CPrgsResultDlg& d) {
+            for (int i = 0; i < d.List()->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem* row = d.List()->topLevelItem(i);
+                told.push_back((row->text(0) + " | " + row->text(1) + " | " + row->text(2)).toStdString());
+            }
+            d.endDialog(fw::IdOk);
+        });
+        view->OnRefresh();
+    }
+    const std::string reason = "not read: the unit did not answer the check before it (illegal command)";
+    for (std::size_t i = 0; i < radio.size(); ++i) {
+        const bool ofAbsent = static_cast<int>(i / 2) == GetParam();
+        CTstLoopButton* b = radio[i];
+        ASSERT_NE(b->m_pLoop, nullptr);
+        SCOPED_TRACE(ShownLoopName(hop->Title(), *b));
+        // The unit the row names: "OU1B:ZentriVantor".
+        std::string slot, type;
+        CQelFe* unit = app->GetNodePtr()->FindFe(static_cast<unsigned>(units[i / 2]));
+        ASSERT_NE(unit, nullptr);
+        unit->GetFeSlotname(slot);
+        unit->GetFeType(type);
+        const std::string row = b->m_pLoop->GetItem()->GetName() + " | " + slot + ":" + type + " | " + reason;
+        const bool listed = std::find(told.begin(), told.end(), row) != told.end();
+        EXPECT_EQ(listed, ofAbsent) << ::testing::PrintToString(told);
+        EXPECT_EQ(b->isEnabled(), !ofAbsent);
+        EXPECT_EQ(b->IsShownNotRead(), ofAbsent);
+    }
+    // The answering unit's equipment loop is read as the node holds it.
+    EXPECT_TRUE(radio[static_cast<std::size_t>(2 * (1 - GetParam()) + 1)]->isChecked());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pair, ProtectedHopUnitLoops, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return std::string(i.param == 0 ? "FirstUnitAbsent" : "SecondUnitAbsent");
+                         });
 
 }  // namespace
 

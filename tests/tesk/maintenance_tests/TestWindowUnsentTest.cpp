@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <tuple>
 #include <algorithm>
 #include <set>
 #include <string>
@@ -23,11 +24,15 @@
 #include "maintenance-tests/LoopbackWindow.h"
 #include "maintenance-tests/MeasureWindow.h"
 #include "maintenance-tests/TestSheet.h"
+#include "maintenance-tests/core/TstLoopbackCore.h"
 #include "maintenance-tests/core/TstModel.h"
 #include "maintenance-tests/core/TstScanner.h"
 #include "shell/app/RegistryInfo.h"
+#include "shell/equipment/EquipmentView.h"
 #include "shell/files/NodeFileCommands.h"
+#include "shell/frame/ApwFrameWnd.h"
 #include "shell/frame/BaseFrame.h"
+#include "shell/ops/NodeOps.h"
 #include "ui/UnsentMark.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsResultDlg.h"
@@ -259,32 +264,102 @@ TEST_P(TestWindowUnsent, AChoiceWhoseSendGotNoAnswerStaysToSendAndIsOfferedOnClo
         << ui.messages().back().text;
 }
 
-// A scan's redisplay that a run held back, and that comes after the run closed the window (the re-read
-// after a software activation closes the node's windows and builds the model again inside its own
+INSTANTIATE_TEST_SUITE_P(Windows, TestWindowUnsent, ::testing::ValuesIn(kUnsentWindows),
+                         [](const ::testing::TestParamInfo<TestWindowCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+// The Loopbacks window, its indoor unit's page, with its first tributary loop chosen on.
+CTstLoopButton* chosenTributary(QWidget* v) {
+    for (CTstLoopButton* b : static_cast<CTstLoopbackView*>(v)->Pages()[0]->Buttons())
+        if (b->m_pLoop && b->m_nGroup > 0) return b;
+    return nullptr;
+}
+const TestWindowCase kLoopbacksWindow{
+    "Loopbacks", 15, 32122,
+    [](QWidget* v) {
+        auto* view = static_cast<CTstLoopbackView*>(v);
+        view->SetActivePage(0);
+        view->OnRefresh();
+        return view->ActivePage() ? view->ActivePage()->GetContainer() : -1;
+    },
+    [](QWidget* v) { return static_cast<CTstLoopbackView*>(v)->Engine().GetNotificationWindow(); },
+    [](QWidget* v) {
+        if (CTstLoopButton* b = chosenTributary(v)) b->click();
+    },
+    [](QWidget* v) { return chosenTributary(v) && chosenTributary(v)->isChecked(); },
+    "k:5,2,"};
+
+// A road that takes the window away from the model while a run holds a scan's redisplay back.
+struct LeavingRoad {
+    const char* name;
+    std::function<void(tesktest::ConnectFlow&)> run;
+    bool connectedAfter;
+};
+const LeavingRoad kLeavingRoads[] = {
+    {"Disconnect", [](tesktest::ConnectFlow& f) { f.connection().Disconnect(); }, false},
+    // Closes the node's windows and builds the model again from the node.
+    {"ReadAfterSoftwareActivation",
+     [](tesktest::ConnectFlow& f) { f.app->GetMainFrame()->OnRefreshAfterActivatedSw(1, 0); }, true},
+};
+
+std::vector<const TestWindowCase*> heldBackWindows() {
+    std::vector<const TestWindowCase*> all;
+    for (const TestWindowCase& c : kUnsentWindows) all.push_back(&c);
+    all.push_back(&kLoopbacksWindow);
+    return all;
+}
+
+class TestWindowHeldBack
+    : public TestWindowFlow,
+      public ::testing::WithParamInterface<std::tuple<const TestWindowCase*, const LeavingRoad*>> {
+protected:
+    void SetUp() override {
+        TestWindowFlow::SetUp();
+        tesk::installNodeOperations();
+        tesk::installEquipmentWindow();
+    }
+    const TestWindowCase& window() const { return *std::get<0>(GetParam()); }
+    QWidget* open() {
+        if (!connectNode()) return nullptr;
+        app->GetMainFrame()->Execute(window().command);
+        return app->GetMainFrame()->GetViewSlot(window().kind);
+    }
+    // The scan message of the window's active list.
+    base::MessageId scanMessage() const {
+        return window().kind == 15 ? CTstLoopbackCore::Message() : CTstForcedControlCore::Message();
+    }
+};
+
+// A scan's redisplay that a run held back, and that comes after the window left the model (the node
+// was disconnected, or a run closed the node's windows and built the model again inside its own
 // progress window), touches no item: the window left the model, its unsent choice was put back there,
 // and the page still shows the choice as the window left it.
-TEST_P(TestWindowUnsent, AScanHeldBackByARunThatClosedTheWindowTouchesNoItem) {
-    const TestWindowCase& c = GetParam();
+TEST_P(TestWindowHeldBack, AScanHeldBackByARunThatClosedTheWindowTouchesNoItem) {
+    const TestWindowCase& c = window();
     QWidget* view = open();
     ASSERT_NE(view, nullptr);
     const int list = c.showPage(view);
     ASSERT_GE(list, 0);
     c.choose(view);
     ASSERT_TRUE(c.showsChoice(view));
-    ui.onMessage([](const fw::MessageRequest&) { return fw::IdNo; });
+    // The choice is not sent; the road is taken.
+    ui.onMessage([](const fw::MessageRequest& r) {
+        return r.text.find("send the modified") != std::string::npos ? fw::IdNo : fw::IdYes;
+    });
     bool after = false;
     {
         const CPrgs::ActorAtWork run;
-        c.port(view)->post(CTstForcedControlCore::Message(), 0, list);
+        c.port(view)->post(scanMessage(), 0, list);
         QCoreApplication::sendPostedEvents();
         // Held back behind the scan's redisplay, so it runs once that one had its turn.
         WhenNoRun(view, [&after] { after = true; });
-        connection().Disconnect();
-        ASSERT_EQ(app->GetNodePtr(), nullptr);
+        std::get<1>(GetParam())->run(*this);
+        ASSERT_EQ(app->GetNodePtr() != nullptr, std::get<1>(GetParam())->connectedAfter);
         ASSERT_EQ(app->GetMainFrame()->GetViewSlot(c.kind), nullptr);
     }
     // The window's widgets stay until their deferred deletion: the held steps meet them, with the
-    // element gone (the sanitizer sees any item they touch).
+    // element gone or built anew (the sanitizer sees any item they touch).
     const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!after && std::chrono::steady_clock::now() < guard)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
@@ -293,9 +368,12 @@ TEST_P(TestWindowUnsent, AScanHeldBackByARunThatClosedTheWindowTouchesNoItem) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, TestWindowUnsent, ::testing::ValuesIn(kUnsentWindows),
-                         [](const ::testing::TestParamInfo<TestWindowCase>& i) {
-                             return std::string(i.param.name);
+INSTANTIATE_TEST_SUITE_P(Windows, TestWindowHeldBack,
+                         ::testing::Combine(::testing::ValuesIn(heldBackWindows()),
+                                            ::testing::ValuesIn(std::vector<const LeavingRoad*>{&kLeavingRoads[0],
+                                                                                                &kLeavingRoads[1]})),
+                         [](const ::testing::TestParamInfo<TestWindowHeldBack::ParamType>& i) {
+                             return std::string(std::get<0>(i.param)->name) + "_" + std::get<1>(i.param)->name;
                          });
 
 }  // namespace

@@ -186,7 +186,8 @@ long CPrgs::Run(int command) {
         m_dlg.doModal();
     // The window only ends once the worker is done; should it end otherwise (the program closing), stop
     // the actor and wait for it, so the result and the actor are never used by two threads.
-    if (m_bBusy) {
+    const bool stoppedUnderRun = m_bBusy;
+    if (stoppedUnderRun) {
         m_dlg.SetContinueFlag(false);
         m_dlg.AbortWarning();
         std::unique_lock<std::mutex> lk(m_mutex);
@@ -194,9 +195,10 @@ long CPrgs::Run(int command) {
     }
     long result = m_lResult;
     g_lastRunSilent = m_bMetSilence;
-    // A run whose window closed under it ended as cancelled, whatever its window said. A Cancel pressed
-    // once the actor had ended (its window still showing the full bar) stopped nothing: its result stands.
-    if ((m_dlg.IsCancelled() && m_bCancelReachedActor) || m_bClosed) result = RESULT_CANCELLED;
+    // A run whose window closed under it ended as cancelled, whatever its window said, and so did one
+    // whose actor that stop reached. A Cancel pressed once the actor had ended (its window still showing
+    // the full bar) stopped nothing: its result stands.
+    if (((m_dlg.IsCancelled() || stoppedUnderRun) && m_bCancelReachedActor) || m_bClosed) result = RESULT_CANCELLED;
     return result;
 }
 

@@ -10,10 +10,12 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWidget>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -253,6 +255,62 @@ TEST_F(PrgsTest, CancelEndsAWaitOnASilentNodeAndShowsAtOnce) {
     EXPECT_EQ(nextText, QStringLiteral("Cancel"));
     EXPECT_TRUE(nextEnabled);
 }
+
+// A sheet keeps its runner to its close, where the UI thread joins the runner's worker: that join must
+// never wait on the node. A run returns only once its actor ended, so the worker is idle by then, also
+// when the run's window ends under it: its window closing (the sheet closes) or its window ending
+// otherwise (the program closes). Either way the run cancels its actor, whose wait for the silent
+// node's answer ends by that cancel, not by the link's time-out: time stands still, so nothing else
+// could end it.
+class PrgsEndedUnderTheRun : public PrgsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PrgsEndedUnderTheRun, TheRunnersCloseJoinsAWorkerNoLongerOnTheNode) {
+    testsupport::ScopedFakeClock clock(false);
+    testsupport::SimLink link;
+    link.node().injectFault("*", sim::Fault::Silence);
+    link.node().clearReceived();
+    QWidget sheet;
+    std::atomic<bool> onTheNode{false};
+    base::Result linkResult = 0;
+    ScriptActor actor;
+    actor.work = [&](CQelProgressInfo&) {
+        onTheNode = true;
+        link.send("m:4,1", &linkResult);
+        onTheNode = false;
+        return 0L;
+    };
+    auto runner = std::make_unique<CPrgs>(false, &sheet);
+    runner->SetActor(&actor);
+    long result = 0;
+    {
+        tesktest::ModalWatch<CPrgsDlg> watch([&](CPrgsDlg& d) {
+            // A guard against a hang only: the command reaches the node however loaded the machine.
+            const auto until = std::chrono::steady_clock::now() + 60s;
+            while (link.node().received().empty() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(1ms);
+            ASSERT_TRUE(onTheNode);
+            if (GetParam())
+                CPrgs::CancelRunsIn(&sheet);
+            else
+                d.endDialog(fw::IdCancel);
+        });
+        result = runner->Refresh();
+    }
+    EXPECT_EQ(result, RESULT_CANCELLED);
+    EXPECT_FALSE(onTheNode);
+    EXPECT_FALSE(CPrgs::AnyActorRunning());
+    EXPECT_EQ(linkResult, ovra::kCancelled);
+    EXPECT_EQ(clock.clock().elapsedMs(), 0);
+    EXPECT_EQ(runner->OwnerClosed(), GetParam());
+    // The sheet's close: the worker it joins does no node work.
+    runner.reset();
+    EXPECT_EQ(link.node().received().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, PrgsEndedUnderTheRun, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "TheSheetCloses" : "TheWindowEndsOtherwise");
+                         });
 
 // Whether a run's own commands left the node silent, which the window that started it tells the user:
 // another thread's unanswered command, or a far node's, is not this run's silence.
