@@ -258,11 +258,14 @@ TEST_F(CoreTest, AFailureAfterTheSwitchToTheScratchBankSwitchesBack) {
     link.requests.clear();
     link.script.clear();
     link.answerData({0});
-    link.answerRefusal('#');
+    // The node's refusal in its own words, with the code it gave.
+    link.script.push_back({ovra::kFunctionalError, {'#', '4', '2', '\r'}});
     EXPECT_LT(core.SendToNode(goOn, position), 0);
     EXPECT_EQ(texts(), (std::vector<std::string>{"k:14,6,1,1", "k:14,6,1,8"}));
-    EXPECT_EQ(CcoSendFailedText(core), "Sending the cross-connections to the \n network element failed\n\nThe "
-                                       "cross-connections stopped while bank 1 was being replaced: functional error.");
+    EXPECT_EQ(CcoSendFailedText(core),
+              "Sending the cross-connections to the \n network element failed\n\nThe "
+              "cross-connections stopped while bank 1 was being replaced: refused by the "
+              "node ('#42': functional error).");
 }
 
 TEST_F(CoreTest, CancelStopsAtTheCheckpoints) {
@@ -297,7 +300,8 @@ TEST_F(CoreTest, ReadTakesBanksConnectionsActiveAndStatus) {
     EXPECT_EQ(core.FenkModel().FindBank(0)->GetConnectionCount(), 3);
     EXPECT_EQ(core.FenkModel().FindBank(2)->GetStatus(), 6);
     EXPECT_EQ(core.GetNotReadBanks(), std::vector<BYTE>{2});
-    EXPECT_EQ(core.FenkModel().FindBank(2)->NotReadReason(), "its connection list (illegal command)");
+    EXPECT_EQ(core.FenkModel().FindBank(2)->NotReadReason(),
+              "its connection list, refused by the node ('?': illegal command)");
     BYTE active = 9;
     core.GetActiveBankId(active);
     EXPECT_EQ(active, 2);

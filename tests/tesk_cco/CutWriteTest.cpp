@@ -540,3 +540,169 @@ INSTANTIATE_TEST_SUITE_P(Send, RunningBankNotRead,
                          [](const ::testing::TestParamInfo<RunningBankCase>& i) { return std::string(i.param.what); });
 
 }  // namespace
+
+namespace {
+
+// One write command of a send goes wrong, and the link is sound before and after it: the node refuses
+// it ('#' or '?'), never gets it, or carries it out with its answer lost. A connection write's own
+// repeats meet the same; the questions the send asks in between go through.
+class FaultAtWrite : public CcoLink, public CcoLinkSource {
+public:
+    enum Kind { RefuseFunctional, RefuseIllegal, Silent, AnswerLost };
+    FaultAtWrite(COvraCore& core, int k, Kind kind) : m_link(&core), m_k(k), m_kind(kind) {}
+
+    int Writes() const { return m_writes; }
+    const std::string& FaultCommand() const { return m_command; }
+
+    long Send(int unit, const std::uint8_t* request, int length, std::uint8_t* answer, int* answerLength,
+              int dataFlag) override {
+        const CcoBytes bytes(request, request + length);
+        std::string text;
+        for (int i = 0; i < length && request[i] != 0 && request[i] != '\r'; ++i)
+            text += static_cast<char>(request[i]);
+        const bool write = CutLink::IsWrite(text);
+        const bool hit = write && (bytes == m_faulted || ++m_writes == m_k);
+        if (!hit) return m_link.Send(unit, request, length, answer, answerLength, dataFlag);
+        m_faulted = bytes;
+        m_command = text;
+        switch (m_kind) {
+            case RefuseFunctional:
+            case RefuseIllegal:
+                answer[0] = m_kind == RefuseFunctional ? '#' : '?';
+                *answerLength = 1;
+                return m_kind == RefuseFunctional ? ovra::kFunctionalError : ovra::kIllegalCommand;
+            case Silent:
+                return ovra::kTimeout;
+            case AnswerLost:
+                m_link.Send(unit, request, length, answer, answerLength, dataFlag);
+                return ovra::kTimeout;
+        }
+        return ovra::kTimeout;
+    }
+    long Reopen() override { return 0; }
+    CcoLink* AcquireLink() override { return this; }
+
+private:
+    COvraCcoLink m_link;
+    int m_k;
+    Kind m_kind;
+    int m_writes = 0;
+    CcoBytes m_faulted;
+    std::string m_command;
+};
+
+// What the node holds: each bank's name and connections, and the bank it runs.
+struct NodeState {
+    std::map<int, std::string> banks;  // id -> "name|connections"
+    int active = -1;
+};
+
+NodeState nodeState(sim::SimNode& node) {
+    NodeState s;
+    const NodeBanks b = nodeBanks(node);
+    for (const auto& [id, name] : b.names) s.banks[id] = name + "|" + nodeConnections(node, id);
+    s.active = b.active;
+    return s;
+}
+
+struct CutCase {
+    const char* what;
+    int active;  // the bank the user runs
+};
+
+class EveryCutPoint : public CutWrite, public ::testing::WithParamInterface<CutCase> {
+protected:
+    void SeedThree() {
+        node.setValue("sim:cco:banks", "0;0;Day\n1;0;Night\n2;0;Spare\n");
+        node.setValue("sim:cco:active", "0");
+        node.setValue("sim:cco:conn:0", "1;16;17;17;1;day\n");
+        node.setValue("sim:cco:conn:1", "1;16;18;17;2;night\n2;16;19;17;3;late\n");
+        node.setValue("sim:cco:conn:2", "1;16;20;17;4;spare\n");
+        node.setValue("sim:cco:conn:3", "");
+    }
+    // The window reads the node, and the user adds a connection to bank 1 "Day", renames bank 2
+    // "Evening", deletes bank 3 and runs the case's bank.
+    void ReadAndEdit() {
+        core.Reset();
+        ASSERT_GE(core.ReadFromNode(goOn, position), 0);
+        const CCCConnection added = conn(16, 21, 17, 2, "added");
+        ASSERT_GE(const_cast<CCCFenkModel&>(core.FenkModel()).AddConnections(0, &added, 1), 0);
+        ASSERT_EQ(core.RenameBank(1, "Evening"), 0);
+        ASSERT_EQ(core.RemoveBank(2), 0);
+        ASSERT_EQ(core.ActivateBank(static_cast<BYTE>(GetParam().active)), 0);
+    }
+};
+
+// Each write command of the send in turn is refused, never reaches the node, or reaches it with its
+// answer lost. Whatever the node then holds, the message says: every bank the node holds otherwise
+// than before the send is named, the bank it runs is told when it changed, no bank is said to run that
+// does not, and the window keeps its changes unsent. No bank is left without a name, nor holding
+// connections of another bank, unless the message names it.
+TEST_P(EveryCutPoint, TheMessageTellsWhatTheNodeHolds) {
+    SeedThree();
+    const NodeState before = nodeState(node);
+    int writes = 0;
+    NodeState intended;
+    {
+        FaultAtWrite whole(sim.core(), 0, FaultAtWrite::Silent);
+        core.SetLinkSource(&whole);
+        ReadAndEdit();
+        ASSERT_EQ(core.SendToNode(goOn, position), 0);
+        writes = whole.Writes();
+        intended = nodeState(node);
+    }
+    const struct {
+        const char* name;
+        FaultAtWrite::Kind kind;
+    } kinds[] = {{"refused '#'", FaultAtWrite::RefuseFunctional},
+                 {"refused '?'", FaultAtWrite::RefuseIllegal},
+                 {"never reached the node", FaultAtWrite::Silent},
+                 {"answer lost", FaultAtWrite::AnswerLost}};
+    for (const auto& kind : kinds) {
+        for (int k = 1; k <= writes; ++k) {
+            SeedThree();
+            FaultAtWrite link(sim.core(), k, kind.kind);
+            core.SetLinkSource(&link);
+            ReadAndEdit();
+            const long r = core.SendToNode(goOn, position);
+            const std::string what = std::string(GetParam().what) + ", write " + std::to_string(k) + " (" +
+                                     link.FaultCommand() + ") " + kind.name;
+            const NodeState after = nodeState(node);
+            if (r >= 0) {
+                EXPECT_EQ(after.banks, intended.banks) << what;
+                EXPECT_EQ(after.active, intended.active) << what;
+                continue;
+            }
+            const std::string said = CcoSendFailedText(core);
+            expectNoFalseFact(said, after.active, what);
+            if (after.active != before.active) {
+                const std::regex runs("(runs (cross-connection|the unnamed scratch|the scratch) bank " +
+                                      std::to_string(after.active + 1) + ")|may run either");
+                EXPECT_TRUE(std::regex_search(said, runs)) << what << ": " << said;
+            }
+            for (int id = 0; id < 4; ++id) {
+                const auto was = before.banks.find(id), is = after.banks.find(id);
+                const bool same = (was == before.banks.end()) == (is == after.banks.end()) &&
+                                  (was == before.banks.end() || was->second == is->second);
+                if (same) continue;
+                EXPECT_NE(said.find("bank " + std::to_string(id + 1)), std::string::npos)
+                    << what << ": bank " << id + 1 << " was "
+                    << (was == before.banks.end() ? "-" : was->second) << ", is "
+                    << (is == after.banks.end() ? "-" : is->second) << "\n"
+                    << said;
+            }
+            if (nodeBanks(node).HasUnnamed()) {
+                EXPECT_NE(said.find("unnamed scratch bank"), std::string::npos) << what << ": " << said;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Send, EveryCutPoint,
+                         ::testing::Values(CutCase{"RunningBankReplaced", 0},
+                                           CutCase{"AnotherBankActivated", 1}),
+                         [](const ::testing::TestParamInfo<CutCase>& i) {
+                             return std::string(i.param.what);
+                         });
+
+}  // namespace

@@ -50,6 +50,8 @@ void CCCFenkModel::RemoveAllBanks() {
     for (const auto& b : m_banks)
         if (b->GetId() < m_eras.size()) ++m_eras[b->GetId()];
     m_banks.clear();
+    m_nodeHeld = kAllBanks;
+    m_nodeHeldKnown = false;
 }
 
 void CCCFenkModel::SetActiveBank(BYTE id) {
@@ -146,10 +148,16 @@ long CCCFenkModel::CheckBusFree(int tarvexPort, BYTE kind) const {
     return 0;
 }
 
-std::string CcoFailureText(long r) {
-    if (r == CCO_E_REFUSED_ILLEGAL) return "illegal command";
-    if (r == CCO_E_REFUSED_RIGHTS) return "missing rights";
-    if (r == CCO_E_REFUSED_FUNCTIONAL) return "functional error";
+std::string CcoFailureText(long r, const std::string& answer) {
+    auto refused = [&](char status, const char* meaning) {
+        const std::string words = !answer.empty() && answer[0] == status ? answer : std::string(1, status);
+        return "refused by the node ('" + words + "': " + meaning + ")";
+    };
+    if (r == CCO_E_REFUSED_ILLEGAL || r == QEL_E_CFG_ILLEGAL_COMMAND) return refused('?', "illegal command");
+    if (r == CCO_E_REFUSED_RIGHTS || r == QEL_E_CFG_MISSING_RIGHTS) return refused('!', "missing rights");
+    if (r == CCO_E_REFUSED_FUNCTIONAL || r == QEL_E_CFG_FUNCTIONAL_ERROR)
+        return refused('#', "functional error");
+    if (r == QEL_E_CFG_NODE_BUSY) return "refused by the node: it is busy";
     if (r == CCO_E_SHORT_ANSWER) return "the answer lacked its data";
     if (r == CCO_E_LIST_TOO_LONG) return "the answer listed too many";
     if (r == CCO_E_NO_LINK) return "not connected";
@@ -163,20 +171,25 @@ long CCCFenkModel::ReadFromNode(std::atomic<bool>&, std::atomic<int>& position) 
     // A node that stops answering costs one wait: the reads after it fail at once, and the read fails.
     ovra::StopOnSilenceScope silence;
     m_failedRead.clear();
+    m_failedReadAnswer.clear();
     // Once the node fell silent, the read that failed is only the first one after.
     auto failed = [&](std::string what, long result) {
         if (!silence.Silent()) m_failedRead = std::move(what);
+        m_failedReadAnswer = m_commands.LastRefusal();
         return result;
     };
     std::vector<BYTE> ids;
     long r = m_commands.QueryBankIds(ids);
     if (r < 0) return failed("its list of banks", r);
+    m_nodeHeld = 0;
+    for (BYTE id : ids) m_nodeHeld |= id < kCcoMaxBanks ? 1u << id : 0u;
+    m_nodeHeldKnown = true;
     if (ids.size() <= static_cast<std::size_t>(kCcoMaxBanks)) {
         for (BYTE id : ids) {
             std::string name;
             const long n = m_commands.QueryBankName(id, name);
             AddBank(n >= 0 ? name : std::string(), id);
-            if (n < 0) FindBank(id)->SetNotRead("its name (" + CcoFailureText(n) + ")");
+            if (n < 0) FindBank(id)->SetNotRead("its name, " + CcoFailureText(n, m_commands.LastRefusal()));
         }
     }
     for (std::size_t i = 0; i < m_banks.size(); ++i) {
@@ -185,7 +198,7 @@ long CCCFenkModel::ReadFromNode(std::atomic<bool>&, std::atomic<int>& position) 
         // A list the node did not give is not an empty bank: the bank stays not read.
         const long q = m_commands.QueryConnectionIds(bank.GetId(), connectionIds);
         if (q < 0) {
-            bank.SetNotRead("its connection list (" + CcoFailureText(q) + ")");
+            bank.SetNotRead("its connection list, " + CcoFailureText(q, m_commands.LastRefusal()));
             connectionIds.clear();
         }
         const int n = static_cast<int>(connectionIds.size());
@@ -195,7 +208,7 @@ long CCCFenkModel::ReadFromNode(std::atomic<bool>&, std::atomic<int>& position) 
             CCCConnection c;
             // What the node gave is kept; the bank is not whole, so it stays not read.
             if (const long q = m_commands.QueryConnection(bank.GetId(), cid, c); q < 0)
-                bank.SetNotRead("some of its connections (" + CcoFailureText(q) + ")");
+                bank.SetNotRead("some of its connections, " + CcoFailureText(q, m_commands.LastRefusal()));
             else
                 bank.AddConnection(c);
         }
@@ -209,7 +222,7 @@ long CCCFenkModel::ReadFromNode(std::atomic<bool>&, std::atomic<int>& position) 
     for (auto& b : m_banks) {
         std::uint16_t status = 0;
         if (const long q = m_commands.QueryBankStatus(b->GetId(), status); q < 0)
-            b->SetStatusNotRead(CcoFailureText(q));
+            b->SetStatusNotRead(CcoFailureText(q, m_commands.LastRefusal()));
         else
             b->SetStatus(status);
     }
@@ -228,6 +241,7 @@ long CCCFenkModel::Fail(int bank, const char* command, long r) {
     m_failedBank = bank;
     m_failedCommand = command;
     m_failedResult = r;
+    m_failedAnswer = m_commands.LastRefusal();
     return r;
 }
 
@@ -349,12 +363,12 @@ std::string CCCFenkModel::LeftBankText() const {
                 " served as the scratch bank and was deleted; the send stopped before writing it again.";
     if (m_kept.id >= 0) {
         const std::string bank = "Cross-connection bank " + BankNumber(m_kept.id);
-        const std::string why = CcoFailureText(m_kept.why);
-        text += (text.empty() ? "" : "\n") +
-                (MayHaveRun(m_kept.why)
-                     ? bank + " may still be on the node: no answer came to its deletion (" + why +
-                           "). Read the cross-connections to see."
-                     : bank + " is still on the node: it was not deleted (" + why + ").");
+        const std::string why = CcoFailureText(m_kept.why, m_kept.answer);
+        text +=
+            (text.empty() ? "" : "\n") +
+            (MayHaveRun(m_kept.why) ? bank + " may still be on the node: no answer came to its deletion (" +
+                                          why + "). Read the cross-connections to see."
+                                    : bank + " is still on the node: it was not deleted, " + why + ".");
     }
     return text;
 }
@@ -389,10 +403,10 @@ std::string CCCFenkModel::RewriteText() const {
 std::string CCCFenkModel::StopText() const {
     // A bank the node kept is named with its reason by the bank text.
     if (m_failedBank < 0 || m_kept.id >= 0) return {};
-    const std::string why = CcoFailureText(m_failedResult);
+    const std::string why = CcoFailureText(m_failedResult, m_failedAnswer);
     if (m_failedCommand == "k:14,6,1,1")
-        return "The node did not say which cross-connection bank it runs (" + why +
-               "): no cross-connection bank was written.";
+        return "The node did not say which cross-connection bank it runs: " + why +
+               ". No cross-connection bank was written.";
     // An unnamed scratch bank is no bank of the user's: the bank it was replacing is.
     if (m_failedBank == m_scratch && !FindBank(static_cast<BYTE>(m_scratch)) && m_rewrite.from >= 0)
         return "The cross-connections stopped while bank " + BankNumber(m_rewrite.from) + " was being replaced: " +
@@ -402,17 +416,21 @@ std::string CCCFenkModel::StopText() const {
 
 std::string CCCFenkModel::FailedWriteText(long r) const {
     if (m_failedBank < 0) return {};
-    const std::string why = CcoFailureText(r);
+    const std::string why = CcoFailureText(r, r == m_failedResult ? m_failedAnswer : std::string());
     // The banks were all written: only the deletion of banks removed here failed.
-    if (m_kept.id >= 0) return LeftBankText();
+    if (m_kept.id >= 0) {
+        const std::string done = DoneText();
+        return done.empty() ? LeftBankText() : done + "\n" + LeftBankText();
+    }
     if (m_failedCommand == "k:14,6,1,1") return StopText();
     std::string text = "The cross-connections stopped at bank " + BankNumber(m_failedBank) + ": " + why + ".";
     // Before the copy out of an unnamed scratch bank, the bank the node runs is untouched.
     if (m_failedBank == m_scratch && !FindBank(static_cast<BYTE>(m_scratch)) && m_copiedIntoRunning == 0 &&
         m_rewrite.from >= 0)
-        text = "The cross-connections stopped at the scratch bank " + BankNumber(m_scratch) + " (" + why +
-               "): cross-connection bank " + BankNumber(m_rewrite.from) + ", which the node runs, is as it was.";
-    for (const std::string& more : {LeftBankText(), RunningBankText()})
+        text = "The cross-connections stopped at the scratch bank " + BankNumber(m_scratch) + ", " + why +
+               ": cross-connection bank " + BankNumber(m_rewrite.from) +
+               ", which the node runs, is as it was.";
+    for (const std::string& more : {DoneText(), LeftBankText(), RunningBankText()})
         if (!more.empty()) text += "\n" + more;
     return text;
 }
@@ -463,6 +481,7 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
     m_failedBank = -1;
     m_failedCommand.clear();
     m_failedResult = 0;
+    m_failedAnswer.clear();
     m_runningBank = -1;
     m_mayRun = {-1, -1};
     m_bankBefore = -1;
@@ -472,6 +491,15 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
     m_rewrite = {};
     m_lentGone = -1;
     m_kept = {};
+    m_written.clear();
+    m_switchedTo = -1;
+    m_scratchDropped = false;
+    // What the node held before; until this send is through, any id may be on it.
+    const unsigned held = m_nodeHeld;
+    const bool heldKnown = m_nodeHeldKnown;
+    m_nodeHeld = kAllBanks;
+    m_nodeHeldKnown = false;
+    m_deleted.clear();
     // A node without banks has no active bank to run; writing nothing would delete them all.
     if (m_banks.empty()) return CCO_E_NO_BANKS_TO_WRITE;
     position = 0;
@@ -501,18 +529,27 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
             }
             return Fail(a, "k:14,6,1,3", r);
         }
+        if (a != n) m_switchedTo = a;
     } else if (a == n) {
         // The running bank is replaced through a scratch bank, so the node never runs a half-written one.
         // A bank not read never serves: emptying it would lose what the node keeps there.
         // A free id first, then a bank of the model, which is written again below.
-        int scratch = a == 0 ? 1 : 0;
-        if (notRead(scratch)) {
-            scratch = -1;
-            for (int pass = 0; pass < 2 && scratch < 0; ++pass)
-                for (int id = 0; id < kCcoMaxBanks && scratch < 0; ++id)
-                    if (id != a && !notRead(id) && (pass == 1 || !FindBank(static_cast<BYTE>(id)))) scratch = id;
-            if (scratch < 0) return Fail(a, "k:14,6,1,8", CCO_E_BANK_NOT_READ);
+        // Every id the model lacks is deleted at the end of the send, so one of those serves first: a cut
+        // send then never leaves a bank the user keeps holding another bank's connections. One the node
+        // was not seen to hold before one it may hold; the usual id before the others.
+        const int usual = a == 0 ? 1 : 0;
+        int scratch = -1;
+        auto serves = [&](int id, int pass) {
+            if (id == a || notRead(id)) return false;
+            if (pass == 2) return true;
+            return !FindBank(static_cast<BYTE>(id)) && (pass == 1 || !(held >> id & 1u));
+        };
+        for (int pass = 0; pass < 3 && scratch < 0; ++pass) {
+            if (serves(usual, pass)) scratch = usual;
+            for (int id = 0; id < kCcoMaxBanks && scratch < 0; ++id)
+                if (serves(id, pass)) scratch = id;
         }
+        if (scratch < 0) return Fail(a, "k:14,6,1,8", CCO_E_BANK_NOT_READ);
         const BYTE x = static_cast<BYTE>(scratch);
         m_scratch = x;
         // A model bank of that id is written again below; any other scratch bank is unnamed and must go.
@@ -530,6 +567,8 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
             long d = m_commands.DeleteBank(x);
             if (MayHaveRun(d) && m_commands.Reopen() >= 0) d = m_commands.DeleteBank(x);
             if (d >= 0) m_scratchLeft = false;
+            // A bank the node may have held before is gone now: the user is told.
+            m_scratchDropped = d >= 0 && heldKnown && (held >> x & 1u);
             return failure;
         };
         if ((r = EmptyForRewrite(x, *b)) < 0) {
@@ -551,11 +590,13 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
             return SwitchBack(n, x, -1, Fail(a, "k:14,6,1,16", r));
         if ((r = m_commands.ActivateBank(a)) < 0)
             return SwitchBack(n, x, MayHaveRun(r) ? a : -1, Fail(a, "k:14,6,1,3", r));
+        m_written.push_back(a);
         if ((r = m_commands.DeleteBank(x)) < 0) {
             m_runningBank = a;
             return Fail(x, "k:14,6,1,4", r);
         }
         m_scratchLeft = false;
+        m_scratchDropped = !FindBank(x) && heldKnown && (held >> x & 1u);
         // A bank of the model lent as scratch bank is gone from the node until it is written below.
         m_rewrite = {};
         if (FindBank(x)) m_lentGone = x;
@@ -563,6 +604,7 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
         if ((r = EmptyForRewrite(a, *b)) < 0) return Fail(a, "k:14,6,1,8", r);
         if ((r = m_commands.WriteBankName(a, b->GetName())) < 0) return Fail(a, "k:14,6,1,16", r);
         if ((r = WriteBankContent(*b, a)) < 0) return r;
+        m_written.push_back(a);
         if ((r = m_commands.ActivateBank(a)) < 0) {
             // Without an answer the node may have switched or not.
             if (MayHaveRun(r)) {
@@ -571,6 +613,7 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
             }
             return Fail(a, "k:14,6,1,3", r);
         }
+        m_switchedTo = a;
     }
     // The bank just written and activated is in use even when no model bank bears its id.
     bool used[kCcoMaxBanks] = {};
@@ -584,18 +627,43 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
         if ((r = EmptyForRewrite(id, *bank)) < 0) return Fail(id, "k:14,6,1,8", r);
         if ((r = m_commands.WriteBankName(id, bank->GetName())) < 0) return Fail(id, "k:14,6,1,16", r);
         if ((r = WriteBankContent(*bank, id)) < 0) return r;
+        m_written.push_back(id);
     }
     // Every bank removed here is deleted; the first one the node keeps fails the send, whichever comes last.
     long kept = 0;
     for (BYTE id = 0; id < kCcoMaxBanks; ++id) {
         if (used[id]) continue;
         if (const long d = m_commands.DeleteBank(id); d < 0 && kept >= 0) {
-            m_kept = {id, d};
+            m_kept = {id, d, m_commands.LastRefusal()};
             kept = Fail(id, "k:14,6,1,4", d);
+        } else if (d >= 0 && heldKnown && (held >> id & 1u) && id != m_scratch) {
+            m_deleted.push_back(id);
         }
     }
     position = 1000;
     if (kept < 0) return kept;
     m_scratchTarget = -1;
+    m_nodeHeld = 0;
+    for (BYTE id = 0; id < kCcoMaxBanks; ++id) m_nodeHeld |= used[id] ? 1u << id : 0u;
+    m_nodeHeldKnown = true;
     return r;
+}
+
+std::string CCCFenkModel::DoneText() const {
+    if (m_failedBank < 0 && !m_scratchDropped) return {};
+    std::string text;
+    // A switch the send made stands after a later stop; one left unconfirmed is the running-bank text's.
+    if (m_switchedTo >= 0 && m_runningBank < 0 && m_mayRun.first < 0)
+        text = "The node now runs cross-connection bank " + BankNumber(m_switchedTo) + ".";
+    for (int id : m_written)
+        if (id != m_failedBank)
+            text += (text.empty() ? "" : "\n") + ("Cross-connection bank " + BankNumber(id)) +
+                    " already holds what this send gave it.";
+    for (int id : m_deleted)
+        text += (text.empty() ? "" : "\n") + ("Cross-connection bank " + BankNumber(id)) +
+                " is no longer on the node.";
+    if (m_scratchDropped)
+        text += (text.empty() ? "" : "\n") + ("Cross-connection bank " + BankNumber(m_scratch)) +
+                ", which this send deletes, served as the scratch bank: it is no longer on the node.";
+    return text;
 }
