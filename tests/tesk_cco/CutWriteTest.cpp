@@ -607,28 +607,31 @@ NodeState nodeState(sim::SimNode& node) {
 
 struct CutCase {
     const char* what;
-    int active;  // the bank the user runs
+    int active;      // the bank the user runs
+    bool fourBanks;  // the node holds four banks and the user keeps them all: no id is free
 };
 
 class EveryCutPoint : public CutWrite, public ::testing::WithParamInterface<CutCase> {
 protected:
     void SeedThree() {
-        node.setValue("sim:cco:banks", "0;0;Day\n1;0;Night\n2;0;Spare\n");
+        const bool four = GetParam().fourBanks;
+        node.setValue("sim:cco:banks",
+                      four ? "0;0;Day\n1;0;Night\n2;0;Spare\n3;0;Last\n" : "0;0;Day\n1;0;Night\n2;0;Spare\n");
         node.setValue("sim:cco:active", "0");
         node.setValue("sim:cco:conn:0", "1;16;17;17;1;day\n");
         node.setValue("sim:cco:conn:1", "1;16;18;17;2;night\n2;16;19;17;3;late\n");
         node.setValue("sim:cco:conn:2", "1;16;20;17;4;spare\n");
-        node.setValue("sim:cco:conn:3", "");
+        node.setValue("sim:cco:conn:3", four ? "1;16;22;17;3;last\n" : "");
     }
     // The window reads the node, and the user adds a connection to bank 1 "Day", renames bank 2
-    // "Evening", deletes bank 3 and runs the case's bank.
+    // "Evening", deletes bank 3 (unless the case keeps four banks) and runs the case's bank.
     void ReadAndEdit() {
         core.Reset();
         ASSERT_GE(core.ReadFromNode(goOn, position), 0);
         const CCCConnection added = conn(16, 21, 17, 2, "added");
         ASSERT_GE(const_cast<CCCFenkModel&>(core.FenkModel()).AddConnections(0, &added, 1), 0);
         ASSERT_EQ(core.RenameBank(1, "Evening"), 0);
-        ASSERT_EQ(core.RemoveBank(2), 0);
+        if (!GetParam().fourBanks) ASSERT_EQ(core.RemoveBank(2), 0);
         ASSERT_EQ(core.ActivateBank(static_cast<BYTE>(GetParam().active)), 0);
     }
 };
@@ -654,17 +657,28 @@ TEST_P(EveryCutPoint, TheMessageTellsWhatTheNodeHolds) {
     const struct {
         const char* name;
         FaultAtWrite::Kind kind;
-    } kinds[] = {{"refused '#'", FaultAtWrite::RefuseFunctional},
-                 {"refused '?'", FaultAtWrite::RefuseIllegal},
-                 {"never reached the node", FaultAtWrite::Silent},
-                 {"answer lost", FaultAtWrite::AnswerLost}};
+        bool cancel;  // the user's Cancel lands once the node answered the write
+    } kinds[] = {{"refused '#'", FaultAtWrite::RefuseFunctional, false},
+                 {"refused '?'", FaultAtWrite::RefuseIllegal, false},
+                 {"never reached the node", FaultAtWrite::Silent, false},
+                 {"answer lost", FaultAtWrite::AnswerLost, false},
+                 {"cancelled after it", FaultAtWrite::Silent, true}};
     for (const auto& kind : kinds) {
         for (int k = 1; k <= writes; ++k) {
             SeedThree();
-            FaultAtWrite link(sim.core(), k, kind.kind);
+            FaultAtWrite link(sim.core(), kind.cancel ? 0 : k, kind.kind);
             core.SetLinkSource(&link);
             ReadAndEdit();
-            const long r = core.SendToNode(goOn, position);
+            goOn = true;
+            CancelAfterWrite cancel(goOn, kind.cancel ? k : 0);
+            sim.core().setLogSink(&cancel);
+            long r = 0;
+            {
+                ovra::CancelScope scope(&goOn);
+                r = core.SendToNode(goOn, position);
+            }
+            sim.core().setLogSink(nullptr);
+            goOn = true;
             const std::string what = std::string(GetParam().what) + ", write " + std::to_string(k) + " (" +
                                      link.FaultCommand() + ") " + kind.name;
             const NodeState after = nodeState(node);
@@ -673,7 +687,8 @@ TEST_P(EveryCutPoint, TheMessageTellsWhatTheNodeHolds) {
                 EXPECT_EQ(after.active, intended.active) << what;
                 continue;
             }
-            const std::string said = CcoSendFailedText(core);
+            const std::string said = kind.cancel ? CcoSendCancelledText(core) : CcoSendFailedText(core);
+            EXPECT_TRUE(core.IsModified()) << what;
             expectNoFalseFact(said, after.active, what);
             if (after.active != before.active) {
                 const std::regex runs("(runs (cross-connection|the unnamed scratch|the scratch) bank " +
@@ -685,22 +700,32 @@ TEST_P(EveryCutPoint, TheMessageTellsWhatTheNodeHolds) {
                 const bool same = (was == before.banks.end()) == (is == after.banks.end()) &&
                                   (was == before.banks.end() || was->second == is->second);
                 if (same) continue;
+                EXPECT_EQ(said.find("bank " + std::to_string(id + 1) + " was left as the node had it"),
+                          std::string::npos)
+                    << what << ": " << said;
                 EXPECT_NE(said.find("bank " + std::to_string(id + 1)), std::string::npos)
                     << what << ": bank " << id + 1 << " was "
                     << (was == before.banks.end() ? "-" : was->second) << ", is "
                     << (is == after.banks.end() ? "-" : is->second) << "\n"
                     << said;
             }
-            if (nodeBanks(node).HasUnnamed()) {
-                EXPECT_NE(said.find("unnamed scratch bank"), std::string::npos) << what << ": " << said;
-            }
+            // A bank left without a name is named by its number, so the user can tell it from a scratch bank.
+            for (const auto& [id, name] : nodeBanks(node).names)
+                if (name.empty()) {
+                    const std::string told =
+                        core.FenkModel().FindBank(static_cast<BYTE>(id))
+                            ? "bank " + std::to_string(id + 1) + " served as the scratch bank and was deleted"
+                            : "unnamed scratch bank " + std::to_string(id + 1);
+                    EXPECT_NE(said.find(told), std::string::npos) << what << ": " << said;
+                }
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Send, EveryCutPoint,
-                         ::testing::Values(CutCase{"RunningBankReplaced", 0},
-                                           CutCase{"AnotherBankActivated", 1}),
+                         ::testing::Values(CutCase{"RunningBankReplaced", 0, false},
+                                           CutCase{"AnotherBankActivated", 1, false},
+                                           CutCase{"FourBanksRunningBankReplaced", 0, true}),
                          [](const ::testing::TestParamInfo<CutCase>& i) {
                              return std::string(i.param.what);
                          });

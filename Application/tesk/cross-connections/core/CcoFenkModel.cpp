@@ -349,7 +349,8 @@ std::string CCCFenkModel::RunningBankText() const {
 }
 
 long CCCFenkModel::EmptyForRewrite(BYTE id, const CCCBank& from) {
-    m_rewrite = {id, from.GetId(), 0, 0, static_cast<int>(from.GetConnections().size())};
+    m_rewrite = {id,   from.GetId(), 0, 0, static_cast<int>(from.GetConnections().size()), m_lentGone == id,
+                 false};
     if (m_lentGone == id) m_lentGone = -1;
     const long r = m_commands.WriteBank(id, nullptr, 0);
     m_rewrite.emptied = r >= 0 ? 2 : MayHaveRun(r) ? 1 : 0;
@@ -379,6 +380,20 @@ std::string CCCFenkModel::RewriteText() const {
     if (id < 0 || (id == m_scratch && !FindBank(static_cast<BYTE>(id)))) return {};
     const std::string bank = "Cross-connection bank " + BankNumber(id);
     const bool own = m_rewrite.from == id;
+    if (own && m_rewrite.remade) {
+        // Deleted as the scratch bank, the bank is on the node again only as far as the send got.
+        const std::string gone = bank + " served as the scratch bank and was deleted";
+        if (m_rewrite.emptied == 0) return gone + "; the send stopped before writing it again.";
+        if (m_rewrite.emptied == 1)
+            return gone +
+                   "; no answer came to the command that makes it again. Read the cross-connections to see.";
+        if (m_rewrite.named && m_rewrite.added == m_rewrite.total) return {};
+        return gone + "; made again for the send, it holds " +
+               (m_rewrite.added == 0 ? std::string("none") : std::to_string(m_rewrite.added)) + " of the " +
+               std::to_string(m_rewrite.total) + " connection" + (m_rewrite.total == 1 ? "" : "s") +
+               " sent to it" + (m_rewrite.named ? "" : " and has no name") +
+               ". Send the cross-connections again.";
+    }
     switch (m_rewrite.emptied) {
         case 0:
             return bank + " was left as the node had it.";
@@ -626,6 +641,7 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
         position += 250;
         if ((r = EmptyForRewrite(id, *bank)) < 0) return Fail(id, "k:14,6,1,8", r);
         if ((r = m_commands.WriteBankName(id, bank->GetName())) < 0) return Fail(id, "k:14,6,1,16", r);
+        m_rewrite.named = true;
         if ((r = WriteBankContent(*bank, id)) < 0) return r;
         m_written.push_back(id);
     }
@@ -650,15 +666,14 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
 }
 
 std::string CCCFenkModel::DoneText() const {
-    if (m_failedBank < 0 && !m_scratchDropped) return {};
+    // Also after a Cancel, which stops the send at a checkpoint with no failed command.
     std::string text;
     // A switch the send made stands after a later stop; one left unconfirmed is the running-bank text's.
     if (m_switchedTo >= 0 && m_runningBank < 0 && m_mayRun.first < 0)
         text = "The node now runs cross-connection bank " + BankNumber(m_switchedTo) + ".";
     for (int id : m_written)
-        if (id != m_failedBank)
-            text += (text.empty() ? "" : "\n") + ("Cross-connection bank " + BankNumber(id)) +
-                    " already holds what this send gave it.";
+        text += (text.empty() ? "" : "\n") + ("Cross-connection bank " + BankNumber(id)) +
+                " already holds what this send gave it.";
     for (int id : m_deleted)
         text += (text.empty() ? "" : "\n") + ("Cross-connection bank " + BankNumber(id)) +
                 " is no longer on the node.";

@@ -92,6 +92,10 @@ public:
         m_failedResult = 0;
         m_failedAnswer.clear();
         m_kept = {};
+        m_written.clear();
+        m_deleted.clear();
+        m_switchedTo = -1;
+        m_scratchDropped = false;
     }
 
     // Banks without a name: the program names every bank, so these are mostly scratch banks a cut
@@ -166,5 +170,8 @@ private:
         int emptied = 0;
         int added = 0;
         int total = 0;
+        // The bank served as the scratch bank and was deleted: the rewrite makes it again, name and all.
+        bool remade = false;
+        bool named = false;
     } m_rewrite;
 };
