@@ -295,6 +295,22 @@ private:
     bool m_armed = false;
 };
 
+// The core's send, the user's Cancel landing once the node answered write k (0: no Cancel).
+long SendCancelledAfter(testsupport::SimLink& sim, CCCOCore& core, std::atomic<bool>& goOn,
+                        std::atomic<int>& position, int k) {
+    goOn = true;
+    CancelAfterWrite cancel(goOn, k);
+    sim.core().setLogSink(&cancel);
+    long r = 0;
+    {
+        ovra::CancelScope scope(&goOn);
+        r = core.SendToNode(goOn, position);
+    }
+    sim.core().setLogSink(nullptr);
+    goOn = true;
+    return r;
+}
+
 // The user cancels the send after each write command in turn. What goes out after the Cancel is the
 // clean-up alone: the node never stays on the unnamed scratch bank it was switched to, it runs bank 1
 // "Day" whatever it holds, and the message states no bank as running that the node does not run.
@@ -307,16 +323,7 @@ TEST_F(CutWrite, ACancelAfterAnyWriteLeavesTheNodeOnItsOwnBank) {
         CutLink whole(sim.core(), 0);
         core.SetLinkSource(&whole);
         loadModel(core, intended);
-        goOn = true;
-        CancelAfterWrite cancel(goOn, k);
-        sim.core().setLogSink(&cancel);
-        long r = 0;
-        {
-            ovra::CancelScope scope(&goOn);
-            r = core.SendToNode(goOn, position);
-        }
-        sim.core().setLogSink(nullptr);
-        goOn = true;
+        const long r = SendCancelledAfter(sim, core, goOn, position, k);
         const NodeBanks after = nodeBanks(node);
         EXPECT_EQ(after.active, 0) << what;
         const std::string said = CcoSendCancelledText(core);
@@ -669,16 +676,7 @@ TEST_P(EveryCutPoint, TheMessageTellsWhatTheNodeHolds) {
             FaultAtWrite link(sim.core(), kind.cancel ? 0 : k, kind.kind);
             core.SetLinkSource(&link);
             ReadAndEdit();
-            goOn = true;
-            CancelAfterWrite cancel(goOn, kind.cancel ? k : 0);
-            sim.core().setLogSink(&cancel);
-            long r = 0;
-            {
-                ovra::CancelScope scope(&goOn);
-                r = core.SendToNode(goOn, position);
-            }
-            sim.core().setLogSink(nullptr);
-            goOn = true;
+            const long r = SendCancelledAfter(sim, core, goOn, position, kind.cancel ? k : 0);
             const std::string what = std::string(GetParam().what) + ", write " + std::to_string(k) + " (" +
                                      link.FaultCommand() + ") " + kind.name;
             const NodeState after = nodeState(node);
