@@ -729,3 +729,52 @@ INSTANTIATE_TEST_SUITE_P(Send, EveryCutPoint,
                          });
 
 }  // namespace
+
+namespace {
+
+// A send fails part-way, and the user sends again: the second send, cut at its scratch bank, empties or
+// deletes no bank the node held unless its message names it. The first send left what the node holds
+// known in part, not unknown: the bank the user deleted is still on the node.
+TEST_F(CutWrite, ASecondSendCutAtItsScratchBankNamesEveryBankItTouched) {
+    node.setValue("sim:cco:banks", "0;0;Day\n1;0;Night\n2;0;Spare\n");
+    node.setValue("sim:cco:active", "0");
+    node.setValue("sim:cco:conn:0", "1;16;17;17;1;day\n");
+    node.setValue("sim:cco:conn:1", "1;16;18;17;2;night\n");
+    node.setValue("sim:cco:conn:2", "1;16;20;17;4;spare\n");
+    node.setValue("sim:cco:conn:3", "");
+    {
+        FaultAtWrite read(sim.core(), 0, FaultAtWrite::Silent);
+        core.SetLinkSource(&read);
+        ASSERT_GE(core.ReadFromNode(goOn, position), 0);
+    }
+    const CCCConnection added = conn(16, 21, 17, 2, "added");
+    ASSERT_GE(const_cast<CCCFenkModel&>(core.FenkModel()).AddConnections(0, &added, 1), 0);
+    ASSERT_EQ(core.RenameBank(1, "Evening"), 0);
+    ASSERT_EQ(core.RemoveBank(2), 0);
+    // The first send stops at the rewrite of bank 2, after the running bank went through its scratch bank.
+    {
+        FaultAtWrite first(sim.core(), 9, FaultAtWrite::RefuseFunctional);
+        core.SetLinkSource(&first);
+        ASSERT_LT(core.SendToNode(goOn, position), 0);
+        ASSERT_EQ(first.FaultCommand(), "k:14,6,1,8");
+    }
+    const NodeState before = nodeState(node);
+    ASSERT_EQ(before.banks.count(2), 1u);
+    // The second stops at the second write to its scratch bank, which it then deletes.
+    FaultAtWrite second(sim.core(), 2, FaultAtWrite::RefuseFunctional);
+    core.SetLinkSource(&second);
+    ASSERT_LT(core.SendToNode(goOn, position), 0);
+    const NodeState after = nodeState(node);
+    const std::string said = CcoSendFailedText(core);
+    EXPECT_EQ(after.active, 0) << said;
+    for (const auto& [id, held] : before.banks) {
+        const auto is = after.banks.find(id);
+        if (is != after.banks.end() && is->second == held) continue;
+        EXPECT_NE(said.find("bank " + std::to_string(id + 1)), std::string::npos)
+            << "bank " << id + 1 << " was " << held << "\n"
+            << said;
+    }
+    EXPECT_FALSE(nodeBanks(node).HasUnnamed()) << said;
+}
+
+}  // namespace

@@ -512,8 +512,9 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
     // What the node held before; until this send is through, any id may be on it.
     const unsigned held = m_nodeHeld;
     const bool heldKnown = m_nodeHeldKnown;
-    m_nodeHeld = kAllBanks;
-    m_nodeHeldKnown = false;
+    // A send that stops leaves the node holding at most what it held and what the send writes.
+    for (const auto& bank : m_banks)
+        if (bank->GetId() < kCcoMaxBanks) m_nodeHeld |= 1u << bank->GetId();
     m_deleted.clear();
     // A node without banks has no active bank to run; writing nothing would delete them all.
     if (m_banks.empty()) return CCO_E_NO_BANKS_TO_WRITE;
@@ -567,6 +568,7 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
         if (scratch < 0) return Fail(a, "k:14,6,1,8", CCO_E_BANK_NOT_READ);
         const BYTE x = static_cast<BYTE>(scratch);
         m_scratch = x;
+        m_nodeHeld |= 1u << x;
         // A model bank of that id is written again below; any other scratch bank is unnamed and must go.
         auto scratchLeft = [&](long result) {
             if (!FindBank(x) && (result >= 0 || MayHaveRun(result))) {
@@ -581,7 +583,10 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
             ovra::CleanupScope cleanup;
             long d = m_commands.DeleteBank(x);
             if (MayHaveRun(d) && m_commands.Reopen() >= 0) d = m_commands.DeleteBank(x);
-            if (d >= 0) m_scratchLeft = false;
+            if (d >= 0) {
+                m_scratchLeft = false;
+                m_nodeHeld &= ~(1u << x);
+            }
             // A bank the node may have held before is gone now: the user is told.
             m_scratchDropped = d >= 0 && heldKnown && (held >> x & 1u);
             return failure;
@@ -612,6 +617,7 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
         }
         m_scratchLeft = false;
         m_scratchDropped = !FindBank(x) && heldKnown && (held >> x & 1u);
+        if (!FindBank(x)) m_nodeHeld &= ~(1u << x);
         // A bank of the model lent as scratch bank is gone from the node until it is written below.
         m_rewrite = {};
         if (FindBank(x)) m_lentGone = x;
@@ -652,8 +658,9 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
         if (const long d = m_commands.DeleteBank(id); d < 0 && kept >= 0) {
             m_kept = {id, d, m_commands.LastRefusal()};
             kept = Fail(id, "k:14,6,1,4", d);
-        } else if (d >= 0 && heldKnown && (held >> id & 1u) && id != m_scratch) {
-            m_deleted.push_back(id);
+        } else if (d >= 0) {
+            m_nodeHeld &= ~(1u << id);
+            if (heldKnown && (held >> id & 1u) && id != m_scratch) m_deleted.push_back(id);
         }
     }
     position = 1000;
