@@ -181,7 +181,8 @@ TEST_F(CoreTest, AFailureAfterTheSwitchToTheScratchBankSwitchesBack) {
         std::vector<std::string> tail;  // the commands after the failed one
         const char* says;
     } cases[] = {
-        {"copy refused", 3, false, {Step::Done}, {}, 0, false, {"k:14,6,1,3"}, kBefore},
+        // Back on bank 1, the node has the unnamed scratch bank deleted at once.
+        {"copy refused", 3, false, {Step::Done}, {}, 0, false, {"k:14,6,1,3", "k:14,6,1,4"}, kBefore},
         {"link lost at the copy, back once reopened",
          3,
          true,
@@ -189,7 +190,7 @@ TEST_F(CoreTest, AFailureAfterTheSwitchToTheScratchBankSwitchesBack) {
          {0},
          0,
          false,
-         {"k:14,6,1,3", "k:14,6,1,3"},
+         {"k:14,6,1,3", "k:14,6,1,3", "k:14,6,1,4"},
          kMayHoldNew},
         // The switch back may have reached the node before the link broke: either bank may run.
         {"link lost for good",
@@ -210,9 +211,25 @@ TEST_F(CoreTest, AFailureAfterTheSwitchToTheScratchBankSwitchesBack) {
          true,
          {"k:14,6,1,3", "k:14,6,1,1"},
          "it runs the unnamed scratch bank 2"},
-        {"link lost at the switch itself", 2, true, {Step::Done}, {}, 0, false, {"k:14,6,1,3"}, kBefore},
-        {"name refused", 4, false, {Step::Done}, {}, 0, false, {"k:14,6,1,3"}, kHoldsNew},
-        {"final activation refused", 5, false, {Step::Done}, {}, 0, false, {"k:14,6,1,3"}, kHoldsNew},
+        {"link lost at the switch itself",
+         2,
+         true,
+         {Step::Done},
+         {},
+         0,
+         false,
+         {"k:14,6,1,3", "k:14,6,1,4"},
+         kBefore},
+        {"name refused", 4, false, {Step::Done}, {}, 0, false, {"k:14,6,1,3", "k:14,6,1,4"}, kHoldsNew},
+        {"final activation refused",
+         5,
+         false,
+         {Step::Done},
+         {},
+         0,
+         false,
+         {"k:14,6,1,3", "k:14,6,1,4"},
+         kHoldsNew},
     };
     const std::vector<std::string> write = {"k:14,6,1,1", "k:14,6,1,8",  "k:14,6,1,3",
                                             "k:14,6,1,5", "k:14,6,1,16", "k:14,6,1,3"};
@@ -251,8 +268,10 @@ TEST_F(CoreTest, AFailureAfterTheSwitchToTheScratchBankSwitchesBack) {
         EXPECT_TRUE(core.IsModified()) << c.what;
         const std::string said = CcoSendFailedText(core);
         EXPECT_NE(said.find(c.says), std::string::npos) << c.what << ": " << said;
-        // The scratch bank the write may have left is named, and the next read offered to delete it.
-        EXPECT_NE(said.find("unnamed scratch bank 2"), std::string::npos) << c.what << ": " << said;
+        // A scratch bank the node may still hold is named, and the next read offered to delete it; one
+        // deleted once the node ran bank 1 again is not.
+        EXPECT_EQ(said.find("unnamed scratch bank 2") != std::string::npos, c.running != 0)
+            << c.what << ": " << said;
     }
     // A failure before the switch leaves the running bank alone and says nothing of it.
     link.requests.clear();

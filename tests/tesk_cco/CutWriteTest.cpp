@@ -707,6 +707,16 @@ TEST_P(EveryCutPoint, TheMessageTellsWhatTheNodeHolds) {
                     << (is == after.banks.end() ? "-" : is->second) << "\n"
                     << said;
             }
+            // A node that answers ends without an unnamed scratch bank unless it runs it or refused its
+            // deletion.
+            if (!kind.cancel && link.FaultCommand() != "k:14,6,1,4" &&
+                (kind.kind == FaultAtWrite::RefuseFunctional || kind.kind == FaultAtWrite::RefuseIllegal)) {
+                for (const auto& [id, name] : nodeBanks(node).names)
+                    if (name.empty() && !core.FenkModel().FindBank(static_cast<BYTE>(id))) {
+                        EXPECT_EQ(id, after.active) << what << ": unnamed bank " << id + 1 << " left\n"
+                                                    << said;
+                    }
+            }
             // A bank left without a name is named by its number, so the user can tell it from a scratch bank.
             for (const auto& [id, name] : nodeBanks(node).names)
                 if (name.empty()) {

@@ -274,6 +274,19 @@ std::string BankNumber(int id) {
 
 }  // namespace
 
+void CCCFenkModel::DropLeftScratch() {
+    if (!m_scratchLeft) return;
+    ovra::CleanupScope cleanup;
+    const BYTE x = static_cast<BYTE>(m_scratch);
+    long d = m_commands.DeleteBank(x);
+    if (MayHaveRun(d) && m_commands.Reopen() >= 0) d = m_commands.DeleteBank(x);
+    if (d < 0) return;
+    m_scratchLeft = false;
+    m_nodeHeld &= ~(1u << x);
+    // A bank the node may have held before is gone now: the user is told.
+    m_scratchDropped = m_scratchWasHeld;
+}
+
 long CCCFenkModel::SwitchBack(BYTE before, int confirmed, int maybe, long r) {
     m_bankBefore = before;
     // The node goes back to its bank also after the user's Cancel: it must not stay on the scratch bank.
@@ -281,13 +294,16 @@ long CCCFenkModel::SwitchBack(BYTE before, int confirmed, int maybe, long r) {
     long back = m_commands.ActivateBank(before);
     // A broken link is opened again once; a node that refuses is not asked twice.
     if (MayHaveRun(back) && m_commands.Reopen() >= 0) back = m_commands.ActivateBank(before);
+    // Once the node runs a bank of its own again, an unnamed scratch bank holds nothing it runs: it goes.
     if (back >= 0) {
         m_runningBank = before;
+        DropLeftScratch();
         return r;
     }
     BYTE now = 0;
     if (m_commands.QueryActiveBank(now) >= 0) {
         m_runningBank = now;
+        if (now != m_scratch) DropLeftScratch();
         return r;
     }
     // No answer says where the node is: the last bank it confirmed, and any switch whose answer was lost.
@@ -509,6 +525,7 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
     m_written.clear();
     m_switchedTo = -1;
     m_scratchDropped = false;
+    m_scratchWasHeld = false;
     // What the node held before; until this send is through, any id may be on it.
     const unsigned held = m_nodeHeld;
     const bool heldKnown = m_nodeHeldKnown;
@@ -568,6 +585,7 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
         if (scratch < 0) return Fail(a, "k:14,6,1,8", CCO_E_BANK_NOT_READ);
         const BYTE x = static_cast<BYTE>(scratch);
         m_scratch = x;
+        m_scratchWasHeld = heldKnown && (held >> x & 1u);
         m_nodeHeld |= 1u << x;
         // A model bank of that id is written again below; any other scratch bank is unnamed and must go.
         auto scratchLeft = [&](long result) {
@@ -579,16 +597,7 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
         // Before the switch the node still runs bank A: once the link answers again the scratch bank
         // goes at once, so the user is told only of one the node may still hold.
         auto dropScratch = [&](long failure) {
-            if (!m_scratchLeft) return failure;
-            ovra::CleanupScope cleanup;
-            long d = m_commands.DeleteBank(x);
-            if (MayHaveRun(d) && m_commands.Reopen() >= 0) d = m_commands.DeleteBank(x);
-            if (d >= 0) {
-                m_scratchLeft = false;
-                m_nodeHeld &= ~(1u << x);
-            }
-            // A bank the node may have held before is gone now: the user is told.
-            m_scratchDropped = d >= 0 && heldKnown && (held >> x & 1u);
+            DropLeftScratch();
             return failure;
         };
         if ((r = EmptyForRewrite(x, *b)) < 0) {

@@ -122,6 +122,8 @@ private:
     // After a failure once the node may run the scratch bank: switches it back to before, or finds
     // out where it ended; confirmed is the bank it last confirmed, maybe one it may have switched to.
     long SwitchBack(BYTE before, int confirmed, int maybe, long r);
+    // Deletes the unnamed scratch bank a stopped write left, when the node lets it.
+    void DropLeftScratch();
     // Where the node ends when the switch back gets no answer: one bank for sure, or two it may run.
     void Settle(std::vector<int> candidates);
 
@@ -157,6 +159,7 @@ private:
     int m_switchedTo = -1;
     // The scratch bank, an id the model lacks but the node may have held, was deleted after a stop.
     bool m_scratchDropped = false;
+    bool m_scratchWasHeld = false;
     // The first bank removed here that the node did not delete, and why.
     struct Kept {
         int id = -1;
