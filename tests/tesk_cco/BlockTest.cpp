@@ -456,6 +456,26 @@ TEST(CcoBlock, SendingAFileThatHoldsAnUnnamedBankMovesNoConnections) {
     }
 }
 
+// Connected, a page printed or exported with changes the node does not have says so under its title.
+TEST(CcoPrint, ChangesNotSentAreSaidConnected) {
+    Env env;
+    env.state = 2;
+    CCCOCore core(env, 1);
+    ASSERT_EQ(core.LoadFromStorage(), 0);  // the one bank "Default", as taken
+    ASSERT_FALSE(core.IsModified());
+    CCcoPF pf;
+    CFrmPFLine line;
+    ASSERT_EQ(pf.Build(core), 0);
+    EXPECT_EQ(pf.GetLineCount(), 13);
+    ASSERT_EQ(core.RenameBank(0, "Main"), 0);
+    ASSERT_EQ(pf.Build(core), 0);
+    ASSERT_EQ(pf.GetLineCount(), 14);
+    ASSERT_EQ(pf.GetLine(2, line), 0);
+    ASSERT_FALSE(line.Cells().empty());
+    EXPECT_EQ(line.Cells()[0].text.rfind("Changes not sent: the node does not hold", 0), 0u)
+        << line.Cells()[0].text;
+}
+
 TEST(CcoPrint, OneEmptyBankGives13LinesAndEndPointTexts) {
     Env env;
     CCCOCore core(env, 1);
