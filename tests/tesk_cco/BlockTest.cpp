@@ -327,21 +327,70 @@ TEST(CcoBlock, ARefusedFileSendSaysWhatTheBankWasLeftHolding) {
         const char* night;   // bank 2's
         std::vector<std::string> told;
     } cases[] = {
-        {"the second add to the bank written in place", usual, both, "0", "k:14,6,1,9", 1, "0", "old", "a",
-         {"stopped at bank 2", "Cross-connection bank 2 was emptied for the send and now holds 1 of the 3 connections"}},
-        {"the emptying of the bank written in place", usual, both, "0", "k:14,6,1,8", 0, "0", "old", "kept",
+        {"the second add to the bank written in place",
+         usual,
+         both,
+         "0",
+         "k:14,6,1,9",
+         1,
+         "0",
+         "old",
+         "a",
+         {"stopped at bank 2",
+          "Cross-connection bank 2 was emptied for the send and now holds 1 of the 3 connections"}},
+        {"the emptying of the bank written in place",
+         usual,
+         both,
+         "0",
+         "k:14,6,1,8",
+         0,
+         "0",
+         "old",
+         "kept",
          {"stopped at bank 2", "Cross-connection bank 2 was left as the node had it."}},
-        {"the second add to the other bank", usual, both, "0", "k:14,6,1,9", 4, "1", "d", "abc",
+        {"the second add to the other bank",
+         usual,
+         both,
+         "0",
+         "k:14,6,1,9",
+         4,
+         "1",
+         "d",
+         "abc",
          {"stopped at bank 1", "bank 1 was emptied for the send and now holds 1 of the 2 connections"}},
-        {"the second add to a bank lent as scratch bank", usual, both, "1", "k:14,6,1,9", 1, "1", "a", "kept",
-         {"stopped at bank 1", "bank 1 served as the scratch bank: it was emptied and now holds 1 of the 3 "
-                               "connections of cross-connection bank 2 in place of its own"}},
-        {"a bank written before the one lent as scratch bank", spareFirst, "1;0;Night\n2;0;Spare\n", "1",
-         "k:14,6,1,9", 3, "1", "", "abc",
-         {"stopped at bank 3", "bank 3 was emptied for the send and now holds none of the 1 connection sent",
-          "Cross-connection bank 1 served as the scratch bank and was deleted"}},
-        {"the second add to an unnamed scratch bank", dayOnly, "0;0;Day\n", "0", "k:14,6,1,9", 1, "0", "old", "",
-         {"stopped at the scratch bank 2 (functional error): cross-connection bank 1, which the node runs, is as "
+        // An id the file lacks serves as scratch bank, never a bank the file keeps.
+        {"the second add to the scratch bank",
+         usual,
+         both,
+         "1",
+         "k:14,6,1,9",
+         1,
+         "1",
+         "old",
+         "kept",
+         {"stopped at the scratch bank 3", "cross-connection bank 2, which the node runs, is as it was."}},
+        {"a bank written after the running one",
+         spareFirst,
+         "0;0;Day\n1;0;Night\n2;0;Spare\n",
+         "1",
+         "k:14,6,1,9",
+         3,
+         "1",
+         "old",
+         "abc",
+         {"stopped at bank 3", "Cross-connection bank 2 already holds what this send gave it.",
+          "bank 3 was emptied for the send and now holds none of the 1 connection sent"}},
+        {"the second add to an unnamed scratch bank",
+         dayOnly,
+         "0;0;Day\n",
+         "0",
+         "k:14,6,1,9",
+         1,
+         "0",
+         "old",
+         "",
+         {"stopped at the scratch bank 2, refused by the node ('#': functional error): cross-connection bank "
+          "1, which the node runs, is as "
           "it was."}},
     };
     for (const auto& k : cases) {
@@ -405,6 +454,26 @@ TEST(CcoBlock, SendingAFileThatHoldsAnUnnamedBankMovesNoConnections) {
             EXPECT_EQ(std::count(held.begin(), held.end(), '\n'), 1) << k.name << ", bank " << bank.id + 1 << ": " << held;
         }
     }
+}
+
+// Connected, a page printed or exported with changes the node does not have says so under its title.
+TEST(CcoPrint, ChangesNotSentAreSaidConnected) {
+    Env env;
+    env.state = 2;
+    CCCOCore core(env, 1);
+    ASSERT_EQ(core.LoadFromStorage(), 0);  // the one bank "Default", as taken
+    ASSERT_FALSE(core.IsModified());
+    CCcoPF pf;
+    CFrmPFLine line;
+    ASSERT_EQ(pf.Build(core), 0);
+    EXPECT_EQ(pf.GetLineCount(), 13);
+    ASSERT_EQ(core.RenameBank(0, "Main"), 0);
+    ASSERT_EQ(pf.Build(core), 0);
+    ASSERT_EQ(pf.GetLineCount(), 14);
+    ASSERT_EQ(pf.GetLine(2, line), 0);
+    ASSERT_FALSE(line.Cells().empty());
+    EXPECT_EQ(line.Cells()[0].text.rfind("Changes not sent: the node does not hold", 0), 0u)
+        << line.Cells()[0].text;
 }
 
 TEST(CcoPrint, OneEmptyBankGives13LinesAndEndPointTexts) {

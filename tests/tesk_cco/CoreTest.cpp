@@ -181,7 +181,8 @@ TEST_F(CoreTest, AFailureAfterTheSwitchToTheScratchBankSwitchesBack) {
         std::vector<std::string> tail;  // the commands after the failed one
         const char* says;
     } cases[] = {
-        {"copy refused", 3, false, {Step::Done}, {}, 0, false, {"k:14,6,1,3"}, kBefore},
+        // Back on bank 1, the node has the unnamed scratch bank deleted at once.
+        {"copy refused", 3, false, {Step::Done}, {}, 0, false, {"k:14,6,1,3", "k:14,6,1,4"}, kBefore},
         {"link lost at the copy, back once reopened",
          3,
          true,
@@ -189,7 +190,7 @@ TEST_F(CoreTest, AFailureAfterTheSwitchToTheScratchBankSwitchesBack) {
          {0},
          0,
          false,
-         {"k:14,6,1,3", "k:14,6,1,3"},
+         {"k:14,6,1,3", "k:14,6,1,3", "k:14,6,1,4"},
          kMayHoldNew},
         // The switch back may have reached the node before the link broke: either bank may run.
         {"link lost for good",
@@ -210,9 +211,25 @@ TEST_F(CoreTest, AFailureAfterTheSwitchToTheScratchBankSwitchesBack) {
          true,
          {"k:14,6,1,3", "k:14,6,1,1"},
          "it runs the unnamed scratch bank 2"},
-        {"link lost at the switch itself", 2, true, {Step::Done}, {}, 0, false, {"k:14,6,1,3"}, kBefore},
-        {"name refused", 4, false, {Step::Done}, {}, 0, false, {"k:14,6,1,3"}, kHoldsNew},
-        {"final activation refused", 5, false, {Step::Done}, {}, 0, false, {"k:14,6,1,3"}, kHoldsNew},
+        {"link lost at the switch itself",
+         2,
+         true,
+         {Step::Done},
+         {},
+         0,
+         false,
+         {"k:14,6,1,3", "k:14,6,1,4"},
+         kBefore},
+        {"name refused", 4, false, {Step::Done}, {}, 0, false, {"k:14,6,1,3", "k:14,6,1,4"}, kHoldsNew},
+        {"final activation refused",
+         5,
+         false,
+         {Step::Done},
+         {},
+         0,
+         false,
+         {"k:14,6,1,3", "k:14,6,1,4"},
+         kHoldsNew},
     };
     const std::vector<std::string> write = {"k:14,6,1,1", "k:14,6,1,8",  "k:14,6,1,3",
                                             "k:14,6,1,5", "k:14,6,1,16", "k:14,6,1,3"};
@@ -251,18 +268,23 @@ TEST_F(CoreTest, AFailureAfterTheSwitchToTheScratchBankSwitchesBack) {
         EXPECT_TRUE(core.IsModified()) << c.what;
         const std::string said = CcoSendFailedText(core);
         EXPECT_NE(said.find(c.says), std::string::npos) << c.what << ": " << said;
-        // The scratch bank the write may have left is named, and the next read offered to delete it.
-        EXPECT_NE(said.find("unnamed scratch bank 2"), std::string::npos) << c.what << ": " << said;
+        // A scratch bank the node may still hold is named, and the next read offered to delete it; one
+        // deleted once the node ran bank 1 again is not.
+        EXPECT_EQ(said.find("unnamed scratch bank 2") != std::string::npos, c.running != 0)
+            << c.what << ": " << said;
     }
     // A failure before the switch leaves the running bank alone and says nothing of it.
     link.requests.clear();
     link.script.clear();
     link.answerData({0});
-    link.answerRefusal('#');
+    // The node's refusal in its own words, with the code it gave.
+    link.script.push_back({ovra::kFunctionalError, {'#', '4', '2', '\r'}});
     EXPECT_LT(core.SendToNode(goOn, position), 0);
     EXPECT_EQ(texts(), (std::vector<std::string>{"k:14,6,1,1", "k:14,6,1,8"}));
-    EXPECT_EQ(CcoSendFailedText(core), "Sending the cross-connections to the \n network element failed\n\nThe "
-                                       "cross-connections stopped while bank 1 was being replaced: functional error.");
+    EXPECT_EQ(CcoSendFailedText(core),
+              "Sending the cross-connections to the \n network element failed\n\nThe "
+              "cross-connections stopped while bank 1 was being replaced: refused by the "
+              "node ('#42': functional error).");
 }
 
 TEST_F(CoreTest, CancelStopsAtTheCheckpoints) {
@@ -297,7 +319,8 @@ TEST_F(CoreTest, ReadTakesBanksConnectionsActiveAndStatus) {
     EXPECT_EQ(core.FenkModel().FindBank(0)->GetConnectionCount(), 3);
     EXPECT_EQ(core.FenkModel().FindBank(2)->GetStatus(), 6);
     EXPECT_EQ(core.GetNotReadBanks(), std::vector<BYTE>{2});
-    EXPECT_EQ(core.FenkModel().FindBank(2)->NotReadReason(), "its connection list (illegal command)");
+    EXPECT_EQ(core.FenkModel().FindBank(2)->NotReadReason(),
+              "its connection list, refused by the node ('?': illegal command)");
     BYTE active = 9;
     core.GetActiveBankId(active);
     EXPECT_EQ(active, 2);

@@ -295,6 +295,22 @@ private:
     bool m_armed = false;
 };
 
+// The core's send, the user's Cancel landing once the node answered write k (0: no Cancel).
+long SendCancelledAfter(testsupport::SimLink& sim, CCCOCore& core, std::atomic<bool>& goOn,
+                        std::atomic<int>& position, int k) {
+    goOn = true;
+    CancelAfterWrite cancel(goOn, k);
+    sim.core().setLogSink(&cancel);
+    long r = 0;
+    {
+        ovra::CancelScope scope(&goOn);
+        r = core.SendToNode(goOn, position);
+    }
+    sim.core().setLogSink(nullptr);
+    goOn = true;
+    return r;
+}
+
 // The user cancels the send after each write command in turn. What goes out after the Cancel is the
 // clean-up alone: the node never stays on the unnamed scratch bank it was switched to, it runs bank 1
 // "Day" whatever it holds, and the message states no bank as running that the node does not run.
@@ -307,16 +323,7 @@ TEST_F(CutWrite, ACancelAfterAnyWriteLeavesTheNodeOnItsOwnBank) {
         CutLink whole(sim.core(), 0);
         core.SetLinkSource(&whole);
         loadModel(core, intended);
-        goOn = true;
-        CancelAfterWrite cancel(goOn, k);
-        sim.core().setLogSink(&cancel);
-        long r = 0;
-        {
-            ovra::CancelScope scope(&goOn);
-            r = core.SendToNode(goOn, position);
-        }
-        sim.core().setLogSink(nullptr);
-        goOn = true;
+        const long r = SendCancelledAfter(sim, core, goOn, position, k);
         const NodeBanks after = nodeBanks(node);
         EXPECT_EQ(after.active, 0) << what;
         const std::string said = CcoSendCancelledText(core);
@@ -538,5 +545,246 @@ INSTANTIATE_TEST_SUITE_P(Send, RunningBankNotRead,
                          ::testing::Values(RunningBankCase{"Refused", sim::Fault::RefuseFunctional},
                                            RunningBankCase{"Silent", sim::Fault::Silence}),
                          [](const ::testing::TestParamInfo<RunningBankCase>& i) { return std::string(i.param.what); });
+
+}  // namespace
+
+namespace {
+
+// One write command of a send goes wrong, and the link is sound before and after it: the node refuses
+// it ('#' or '?'), never gets it, or carries it out with its answer lost. A connection write's own
+// repeats meet the same; the questions the send asks in between go through.
+class FaultAtWrite : public CcoLink, public CcoLinkSource {
+public:
+    enum Kind { RefuseFunctional, RefuseIllegal, Silent, AnswerLost };
+    FaultAtWrite(COvraCore& core, int k, Kind kind) : m_link(&core), m_k(k), m_kind(kind) {}
+
+    int Writes() const { return m_writes; }
+    const std::string& FaultCommand() const { return m_command; }
+
+    long Send(int unit, const std::uint8_t* request, int length, std::uint8_t* answer, int* answerLength,
+              int dataFlag) override {
+        const CcoBytes bytes(request, request + length);
+        std::string text;
+        for (int i = 0; i < length && request[i] != 0 && request[i] != '\r'; ++i)
+            text += static_cast<char>(request[i]);
+        const bool write = CutLink::IsWrite(text);
+        const bool hit = write && (bytes == m_faulted || ++m_writes == m_k);
+        if (!hit) return m_link.Send(unit, request, length, answer, answerLength, dataFlag);
+        m_faulted = bytes;
+        m_command = text;
+        switch (m_kind) {
+            case RefuseFunctional:
+            case RefuseIllegal:
+                answer[0] = m_kind == RefuseFunctional ? '#' : '?';
+                *answerLength = 1;
+                return m_kind == RefuseFunctional ? ovra::kFunctionalError : ovra::kIllegalCommand;
+            case Silent:
+                return ovra::kTimeout;
+            case AnswerLost:
+                m_link.Send(unit, request, length, answer, answerLength, dataFlag);
+                return ovra::kTimeout;
+        }
+        return ovra::kTimeout;
+    }
+    long Reopen() override { return 0; }
+    CcoLink* AcquireLink() override { return this; }
+
+private:
+    COvraCcoLink m_link;
+    int m_k;
+    Kind m_kind;
+    int m_writes = 0;
+    CcoBytes m_faulted;
+    std::string m_command;
+};
+
+// What the node holds: each bank's name and connections, and the bank it runs.
+struct NodeState {
+    std::map<int, std::string> banks;  // id -> "name|connections"
+    int active = -1;
+};
+
+NodeState nodeState(sim::SimNode& node) {
+    NodeState s;
+    const NodeBanks b = nodeBanks(node);
+    for (const auto& [id, name] : b.names) s.banks[id] = name + "|" + nodeConnections(node, id);
+    s.active = b.active;
+    return s;
+}
+
+struct CutCase {
+    const char* what;
+    int active;      // the bank the user runs
+    bool fourBanks;  // the node holds four banks and the user keeps them all: no id is free
+};
+
+class EveryCutPoint : public CutWrite, public ::testing::WithParamInterface<CutCase> {
+protected:
+    void SeedThree() {
+        const bool four = GetParam().fourBanks;
+        node.setValue("sim:cco:banks",
+                      four ? "0;0;Day\n1;0;Night\n2;0;Spare\n3;0;Last\n" : "0;0;Day\n1;0;Night\n2;0;Spare\n");
+        node.setValue("sim:cco:active", "0");
+        node.setValue("sim:cco:conn:0", "1;16;17;17;1;day\n");
+        node.setValue("sim:cco:conn:1", "1;16;18;17;2;night\n2;16;19;17;3;late\n");
+        node.setValue("sim:cco:conn:2", "1;16;20;17;4;spare\n");
+        node.setValue("sim:cco:conn:3", four ? "1;16;22;17;3;last\n" : "");
+    }
+    // The window reads the node, and the user adds a connection to bank 1 "Day", renames bank 2
+    // "Evening", deletes bank 3 (unless the case keeps four banks) and runs the case's bank.
+    void ReadAndEdit() {
+        core.Reset();
+        ASSERT_GE(core.ReadFromNode(goOn, position), 0);
+        const CCCConnection added = conn(16, 21, 17, 2, "added");
+        ASSERT_GE(const_cast<CCCFenkModel&>(core.FenkModel()).AddConnections(0, &added, 1), 0);
+        ASSERT_EQ(core.RenameBank(1, "Evening"), 0);
+        if (!GetParam().fourBanks) ASSERT_EQ(core.RemoveBank(2), 0);
+        ASSERT_EQ(core.ActivateBank(static_cast<BYTE>(GetParam().active)), 0);
+    }
+};
+
+// Each write command of the send in turn is refused, never reaches the node, or reaches it with its
+// answer lost. Whatever the node then holds, the message says: every bank the node holds otherwise
+// than before the send is named, the bank it runs is told when it changed, no bank is said to run that
+// does not, and the window keeps its changes unsent. No bank is left without a name, nor holding
+// connections of another bank, unless the message names it.
+TEST_P(EveryCutPoint, TheMessageTellsWhatTheNodeHolds) {
+    SeedThree();
+    const NodeState before = nodeState(node);
+    int writes = 0;
+    NodeState intended;
+    {
+        FaultAtWrite whole(sim.core(), 0, FaultAtWrite::Silent);
+        core.SetLinkSource(&whole);
+        ReadAndEdit();
+        ASSERT_EQ(core.SendToNode(goOn, position), 0);
+        writes = whole.Writes();
+        intended = nodeState(node);
+    }
+    const struct {
+        const char* name;
+        FaultAtWrite::Kind kind;
+        bool cancel;  // the user's Cancel lands once the node answered the write
+    } kinds[] = {{"refused '#'", FaultAtWrite::RefuseFunctional, false},
+                 {"refused '?'", FaultAtWrite::RefuseIllegal, false},
+                 {"never reached the node", FaultAtWrite::Silent, false},
+                 {"answer lost", FaultAtWrite::AnswerLost, false},
+                 {"cancelled after it", FaultAtWrite::Silent, true}};
+    for (const auto& kind : kinds) {
+        for (int k = 1; k <= writes; ++k) {
+            SeedThree();
+            FaultAtWrite link(sim.core(), kind.cancel ? 0 : k, kind.kind);
+            core.SetLinkSource(&link);
+            ReadAndEdit();
+            const long r = SendCancelledAfter(sim, core, goOn, position, kind.cancel ? k : 0);
+            const std::string what = std::string(GetParam().what) + ", write " + std::to_string(k) + " (" +
+                                     link.FaultCommand() + ") " + kind.name;
+            const NodeState after = nodeState(node);
+            if (r >= 0) {
+                EXPECT_EQ(after.banks, intended.banks) << what;
+                EXPECT_EQ(after.active, intended.active) << what;
+                continue;
+            }
+            const std::string said = kind.cancel ? CcoSendCancelledText(core) : CcoSendFailedText(core);
+            EXPECT_TRUE(core.IsModified()) << what;
+            expectNoFalseFact(said, after.active, what);
+            if (after.active != before.active) {
+                const std::regex runs("(runs (cross-connection|the unnamed scratch|the scratch) bank " +
+                                      std::to_string(after.active + 1) + ")|may run either");
+                EXPECT_TRUE(std::regex_search(said, runs)) << what << ": " << said;
+            }
+            for (int id = 0; id < 4; ++id) {
+                const auto was = before.banks.find(id), is = after.banks.find(id);
+                const bool same = (was == before.banks.end()) == (is == after.banks.end()) &&
+                                  (was == before.banks.end() || was->second == is->second);
+                if (same) continue;
+                EXPECT_EQ(said.find("bank " + std::to_string(id + 1) + " was left as the node had it"),
+                          std::string::npos)
+                    << what << ": " << said;
+                EXPECT_NE(said.find("bank " + std::to_string(id + 1)), std::string::npos)
+                    << what << ": bank " << id + 1 << " was "
+                    << (was == before.banks.end() ? "-" : was->second) << ", is "
+                    << (is == after.banks.end() ? "-" : is->second) << "\n"
+                    << said;
+            }
+            // A node that answers ends without an unnamed scratch bank unless it runs it or refused its
+            // deletion.
+            if (!kind.cancel && link.FaultCommand() != "k:14,6,1,4" &&
+                (kind.kind == FaultAtWrite::RefuseFunctional || kind.kind == FaultAtWrite::RefuseIllegal)) {
+                for (const auto& [id, name] : nodeBanks(node).names)
+                    if (name.empty() && !core.FenkModel().FindBank(static_cast<BYTE>(id))) {
+                        EXPECT_EQ(id, after.active) << what << ": unnamed bank " << id + 1 << " left\n"
+                                                    << said;
+                    }
+            }
+            // A bank left without a name is named by its number, so the user can tell it from a scratch bank.
+            for (const auto& [id, name] : nodeBanks(node).names)
+                if (name.empty()) {
+                    const std::string told =
+                        core.FenkModel().FindBank(static_cast<BYTE>(id))
+                            ? "bank " + std::to_string(id + 1) + " served as the scratch bank and was deleted"
+                            : "unnamed scratch bank " + std::to_string(id + 1);
+                    EXPECT_NE(said.find(told), std::string::npos) << what << ": " << said;
+                }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Send, EveryCutPoint,
+                         ::testing::Values(CutCase{"RunningBankReplaced", 0, false},
+                                           CutCase{"AnotherBankActivated", 1, false},
+                                           CutCase{"FourBanksRunningBankReplaced", 0, true}),
+                         [](const ::testing::TestParamInfo<CutCase>& i) {
+                             return std::string(i.param.what);
+                         });
+
+}  // namespace
+
+namespace {
+
+// A send fails part-way, and the user sends again: the second send, cut at its scratch bank, empties or
+// deletes no bank the node held unless its message names it. The first send left what the node holds
+// known in part, not unknown: the bank the user deleted is still on the node.
+TEST_F(CutWrite, ASecondSendCutAtItsScratchBankNamesEveryBankItTouched) {
+    node.setValue("sim:cco:banks", "0;0;Day\n1;0;Night\n2;0;Spare\n");
+    node.setValue("sim:cco:active", "0");
+    node.setValue("sim:cco:conn:0", "1;16;17;17;1;day\n");
+    node.setValue("sim:cco:conn:1", "1;16;18;17;2;night\n");
+    node.setValue("sim:cco:conn:2", "1;16;20;17;4;spare\n");
+    node.setValue("sim:cco:conn:3", "");
+    {
+        FaultAtWrite read(sim.core(), 0, FaultAtWrite::Silent);
+        core.SetLinkSource(&read);
+        ASSERT_GE(core.ReadFromNode(goOn, position), 0);
+    }
+    const CCCConnection added = conn(16, 21, 17, 2, "added");
+    ASSERT_GE(const_cast<CCCFenkModel&>(core.FenkModel()).AddConnections(0, &added, 1), 0);
+    ASSERT_EQ(core.RenameBank(1, "Evening"), 0);
+    ASSERT_EQ(core.RemoveBank(2), 0);
+    // The first send stops at the rewrite of bank 2, after the running bank went through its scratch bank.
+    {
+        FaultAtWrite first(sim.core(), 9, FaultAtWrite::RefuseFunctional);
+        core.SetLinkSource(&first);
+        ASSERT_LT(core.SendToNode(goOn, position), 0);
+        ASSERT_EQ(first.FaultCommand(), "k:14,6,1,8");
+    }
+    const NodeState before = nodeState(node);
+    ASSERT_EQ(before.banks.count(2), 1u);
+    // The second stops at the second write to its scratch bank, which it then deletes.
+    FaultAtWrite second(sim.core(), 2, FaultAtWrite::RefuseFunctional);
+    core.SetLinkSource(&second);
+    ASSERT_LT(core.SendToNode(goOn, position), 0);
+    const NodeState after = nodeState(node);
+    const std::string said = CcoSendFailedText(core);
+    EXPECT_EQ(after.active, 0) << said;
+    for (const auto& [id, held] : before.banks) {
+        const auto is = after.banks.find(id);
+        if (is != after.banks.end() && is->second == held) continue;
+        EXPECT_NE(said.find("bank " + std::to_string(id + 1)), std::string::npos)
+            << "bank " << id + 1 << " was " << held << "\n"
+            << said;
+    }
+    EXPECT_FALSE(nodeBanks(node).HasUnnamed()) << said;
+}
 
 }  // namespace

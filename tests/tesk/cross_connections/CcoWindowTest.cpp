@@ -265,8 +265,9 @@ TEST_F(CcoWindow, ClosingAfterAFailedSendKeepsTheWindowAndItsChanges) {
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_NE(asked[0].find("save changes to the network element"), std::string::npos);
     // The bank the write stopped at is named with what it holds.
-    EXPECT_EQ(asked[1], "Sending the cross-connections to the \n network element failed\n\nThe cross-connections "
-                        "stopped at bank 2: functional error.\nCross-connection bank 2 was left as the node had it.");
+    EXPECT_EQ(asked[1],
+              "Sending the cross-connections to the \n network element failed\n\nThe cross-connections "
+              "stopped while bank 1 was being replaced: refused by the node ('#': functional error).");
     EXPECT_TRUE(view->Core().IsModified());
     link.node().clearFaults();
     EXPECT_TRUE(doc->SaveModified());
@@ -337,10 +338,10 @@ TEST_F(CcoWindow, AFailedReadSaysWhatTheNodeDidNotGiveAndWhy) {
         sim::Fault fault;
         const char* said;
     } cases[] = {{"k:14,6,1,2", sim::Fault::RefuseFunctional,
-                  "The node did not give its list of banks (functional error)"},
+                  "The node did not give its list of banks: refused by the node ('#': functional error)."},
                  {"k:14,6,1,1", sim::Fault::RefuseFunctional,
-                  "The node did not give the bank it runs (functional error)"},
-                 {"k:14,6,7,1", sim::Fault::Silence, "The node stopped answering (no answer in time)"}};
+                  "The node did not give the bank it runs: refused by the node ('#': functional error)."},
+                 {"k:14,6,7,1", sim::Fault::Silence, "The node stopped answering: no answer in time."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refused);
         link.node().injectFault(c.refused, c.fault);
@@ -375,14 +376,16 @@ TEST_F(CcoWindow, ABankTheNodeDoesNotDeleteFailsTheSend) {
         int times;
         const char* said;
         const char* banksAfter;
-    } cases[] = {{sim::Fault::RefuseFunctional, 1,
-                  "Cross-connection bank 3 is still on the node: it was not deleted (functional error).",
-                  "0;0;Default\n2;0;Third\n1;0;Spare bank\n"},
-                 // The node deleted it, but no answer said so.
-                 {sim::Fault::AnswerLost, -1,
-                  "Cross-connection bank 3 may still be on the node: no answer came to its deletion (no answer in "
-                  "time).",
-                  "0;0;Default\n1;0;Spare bank\n"}};
+    } cases[] = {
+        {sim::Fault::RefuseFunctional, 1,
+         "Cross-connection bank 3 is still on the node: it was not deleted, refused by the node ('#': "
+         "functional error).",
+         "0;0;Default\n1;0;Spare bank\n2;0;Third\n"},
+        // The node deleted it, but no answer said so.
+        {sim::Fault::AnswerLost, -1,
+         "Cross-connection bank 3 may still be on the node: no answer came to its deletion (no answer in "
+         "time).",
+         "0;0;Default\n1;0;Spare bank\n"}};
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());
     sim::SimNode& node = link.node();
@@ -407,7 +410,12 @@ TEST_F(CcoWindow, ABankTheNodeDoesNotDeleteFailsTheSend) {
         ASSERT_TRUE(frame().Execute(32092));
         node.clearFaults();
         ASSERT_FALSE(asked.empty());
-        EXPECT_NE(asked.back().find("network element failed\n\n" + std::string(c.said)), std::string::npos)
+        // The banks written before are named first.
+        EXPECT_NE(asked.back().find(
+                      "network element failed\n\nCross-connection bank 1 already holds what this "
+                      "send gave it.\nCross-connection bank 2 already holds what this send gave it.\n" +
+                      std::string(c.said)),
+                  std::string::npos)
             << asked.back();
         EXPECT_TRUE(core.IsModified());
         EXPECT_TRUE(frame().Query(32092).enabled());
@@ -761,7 +769,8 @@ TEST_F(CcoWindow, SendAllOfANodeFileTakesTheWindowsChangeAlong) {
 }
 
 // A node file's Send All that the node refuses in the middle of the cross-connections: the message
-// gives the node's reason and what the bank lent as scratch bank now holds; the running bank stays.
+// gives the node's reason and where it stopped; a bank the file keeps never serves as the scratch bank,
+// so every bank of the node stays as it was.
 TEST_F(CcoWindow, ARefusedSendAllOfANodeFileSaysWhatTheBankHolds) {
     tesk::installNodeOperations();
     tesk::installNodeFileCommands();
@@ -773,7 +782,8 @@ TEST_F(CcoWindow, ARefusedSendAllOfANodeFileSaysWhatTheBankHolds) {
     ASSERT_TRUE(connection().Connect());
     ASSERT_NO_FATAL_FAILURE(saveAsAndReopen(path));
     sim::SimNode& node = link.node();
-    const std::string banks = node.value("sim:cco:banks").value_or(""), running = ConnectionsOf(node, 0);
+    const std::string banks = node.value("sim:cco:banks").value_or(""), running = ConnectionsOf(node, 0),
+                      other = ConnectionsOf(node, 1);
     ASSERT_EQ(node.value("sim:cco:active"), "0");
     ASSERT_NE(banks.find("1;"), std::string::npos) << banks;
     ASSERT_GE(std::count(running.begin(), running.end(), '\n'), 2) << running;
@@ -788,14 +798,14 @@ TEST_F(CcoWindow, ARefusedSendAllOfANodeFileSaysWhatTheBankHolds) {
     EXPECT_EQ(node.value("sim:cco:active"), "0");
     EXPECT_EQ(node.value("sim:cco:banks").value_or(""), banks);
     EXPECT_EQ(ConnectionsOf(node, 0), running);
-    const std::string lent = ConnectionsOf(node, 1);
-    EXPECT_EQ(std::count(lent.begin(), lent.end(), '\n'), 1) << lent;
+    EXPECT_EQ(ConnectionsOf(node, 1), other);
     const auto said = std::find_if(asked.begin(), asked.end(), [](const std::string& t) {
         return t.rfind("The node file was not sent", 0) == 0;
     });
     ASSERT_NE(said, asked.end()) << ::testing::PrintToString(asked);
-    EXPECT_NE(said->find("The cross-connections stopped at bank 2: functional error.\nCross-connection bank 2 served "
-                         "as the scratch bank: it was emptied and now holds 1 of the"),
+    EXPECT_NE(said->find(
+                  "The cross-connections stopped at the scratch bank 3, refused by the node ('#': functional "
+                  "error): cross-connection bank 1, which the node runs, is as it was."),
               std::string::npos)
         << *said;
     std::filesystem::remove(path);
@@ -849,7 +859,9 @@ TEST_F(CcoWindow, ABankTheNodeDidNotGiveIsNamedAndLeftAsItIsOnTheNode) {
     node.clearFaults();
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_NE(asked[0].find("Bank 2: its name (functional error)"), std::string::npos) << asked[0];
+    EXPECT_NE(asked[0].find("Bank 2: its name, refused by the node ('#': functional error)."),
+              std::string::npos)
+        << asked[0];
     QTabBar* tabs = view->TabCtrl().Tabs();
     ASSERT_EQ(tabs->count(), 2);
     EXPECT_EQ(tabs->tabText(1).toStdString(), "Bank 2 (not read)");
@@ -987,18 +999,22 @@ TEST_F(CcoWindow, ARefusedSendSaysWhereItStoppedAndWhy) {
         bool nodeAsBefore;
     } cases[] = {
         {"remove a connection", "k:14,6,1,1", sim::Fault::RefuseFunctional,
-         "failed\n\nThe node did not say which cross-connection bank it runs (functional error): no "
-         "cross-connection bank was written.",
+         "failed\n\nThe node did not say which cross-connection bank it runs: refused by the node ('#': "
+         "functional error). No cross-connection bank was written.",
          true},
         // The running bank is rewritten through the free id 1, which the node refuses to empty.
         {"delete bank 2", "k:14,6,1,8", sim::Fault::RefuseIllegal,
-         "failed\n\nThe cross-connections stopped while bank 1 was being replaced: illegal command.", true},
+         "failed\n\nThe cross-connections stopped while bank 1 was being replaced: refused by the node ('?': "
+         "illegal command).",
+         true},
         {"activate bank 2", "k:14,6,1,8", sim::Fault::RefuseFunctional,
-         "failed\n\nThe cross-connections stopped at bank 2: functional error.\nCross-connection bank 2 was "
+         "failed\n\nThe cross-connections stopped at bank 2: refused by the node ('#': functional error).\n"
+         "Cross-connection bank 2 was "
          "left as the node had it.",
          true},
         {"rename bank 1", "k:14,6,1,16", sim::Fault::RefuseFunctional,
-         "failed\n\nThe cross-connections stopped at bank 1: functional error.\n", false},
+         "failed\n\nThe cross-connections stopped at bank 1: refused by the node ('#': functional error).\n",
+         false},
     };
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());

@@ -132,12 +132,25 @@ long CCCODravoFenkCommand::MapStatus(long status) {
     return 0;
 }
 
+void CCCODravoFenkCommand::NoteAnswer(const std::uint8_t* answer, int length) {
+    m_refusal.clear();
+    if (length <= 0 || (answer[0] != '?' && answer[0] != '!' && answer[0] != '#')) return;
+    // The refusal as the node worded it: its status character and any code after it.
+    for (int i = 0; i < length && m_refusal.size() < 16; ++i) {
+        const auto c = static_cast<unsigned char>(answer[i]);
+        if (c == '\r' || c == 0) break;
+        if (c >= 0x20 && c < 0x7F) m_refusal += static_cast<char>(c);
+    }
+}
+
 long CCCODravoFenkCommand::Exchange(CcoLink& link, const CcoBytes& request, int dataFlag, CcoBytes* data) {
     CcoBytes answer(kAnswerCapacity + 1, 0);
     int length = kAnswerCapacity;
+    m_refusal.clear();
     const long r = link.Send(m_unit, request.data(), static_cast<int>(request.size()), answer.data(), &length,
                              dataFlag);
     if (r < 0) return r;
+    if (length >= 0 && length <= kAnswerCapacity) NoteAnswer(answer.data(), length);
     if (dataFlag == 0) return MapStatus(r);
     if (length < 0 || length > kAnswerCapacity) return QEL_E_FAIL;
     if (request.size() >= 10 && std::equal(kBankIds, kBankIds + 10, request.begin()) &&
@@ -149,6 +162,7 @@ long CCCODravoFenkCommand::Exchange(CcoLink& link, const CcoBytes& request, int 
 
 long CCCODravoFenkCommand::Run(const CcoBytes& request, int dataFlag, CcoBytes* data) {
     if (data) data->clear();
+    m_refusal.clear();
     CcoLink* link = m_source ? m_source->AcquireLink() : nullptr;
     if (!link) return CCO_E_NO_LINK;
     const long r = Exchange(*link, request, dataFlag, data);
@@ -292,11 +306,16 @@ long CCCODravoFenkCommand::AddConnections(BYTE id, const CCCConnection* list, in
         return QEL_E_FAIL;
     };
     long result = QEL_E_FAIL;
+    std::string refusal;
     for (int attempt = 0; attempt < 3; ++attempt) {
         CcoBytes answer(kAnswerCapacity + 1, 0);
         int length = kAnswerCapacity;
         const long sent = link->Send(m_unit, request.data(), static_cast<int>(request.size()), answer.data(),
                                      &length, 1);
+        if (sent >= 0 && length >= 0 && length <= kAnswerCapacity) {
+            NoteAnswer(answer.data(), length);
+            refusal = m_refusal;
+        }
         // A send the user cancelled is no broken link: nothing is re-opened or tried again.
         if (ovra::wasCancelled(sent)) {
             result = sent;
@@ -335,5 +354,7 @@ long CCCODravoFenkCommand::AddConnections(BYTE id, const CCCConnection* list, in
         if (result >= 0) break;
     }
     m_source->ReleaseLink();
+    // The verification's own answer is not the refusal the user is told of.
+    m_refusal = result >= 0 ? std::string() : refusal;
     return result >= 0 ? 0 : result;
 }

@@ -83,8 +83,12 @@ public:
     long VerifyConnection(const CcoConnectionRecord& record, BYTE id);
     // Opens the link again after it broke.
     long Reopen();
+    // The node's answer to the last command it refused ("#", or with whatever code followed), empty
+    // after any other end.
+    const std::string& LastRefusal() const { return m_refusal; }
 
 private:
+    void NoteAnswer(const std::uint8_t* answer, int length);
     // Sends one request; data-flag-1 answers are parsed into data.
     long Run(const CcoBytes& request, int dataFlag, CcoBytes* data);
     long Exchange(CcoLink& link, const CcoBytes& request, int dataFlag, CcoBytes* data);
@@ -92,4 +96,5 @@ private:
 
     CcoLinkSource* m_source = nullptr;
     BYTE m_unit = 0;
+    std::string m_refusal;
 };

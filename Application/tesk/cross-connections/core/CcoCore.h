@@ -102,6 +102,7 @@ public:
     bool IsModified() const { return m_modified.load(); }
     // A node file is open, no node connected.
     bool ConnectionStateIsOffline() const { return m_env.ConnectionState() == 1; }
+    bool ConnectionStateIsConnected() const { return m_env.ConnectionState() == 2; }
 
     // Settings changes of the buses and the operating mode.
     long OnTvUsageChanged(int unit, int bus, int newValue, int oldValue);

@@ -50,6 +50,8 @@ void CCCFenkModel::RemoveAllBanks() {
     for (const auto& b : m_banks)
         if (b->GetId() < m_eras.size()) ++m_eras[b->GetId()];
     m_banks.clear();
+    m_nodeHeld = kAllBanks;
+    m_nodeHeldKnown = false;
 }
 
 void CCCFenkModel::SetActiveBank(BYTE id) {
@@ -146,10 +148,16 @@ long CCCFenkModel::CheckBusFree(int tarvexPort, BYTE kind) const {
     return 0;
 }
 
-std::string CcoFailureText(long r) {
-    if (r == CCO_E_REFUSED_ILLEGAL) return "illegal command";
-    if (r == CCO_E_REFUSED_RIGHTS) return "missing rights";
-    if (r == CCO_E_REFUSED_FUNCTIONAL) return "functional error";
+std::string CcoFailureText(long r, const std::string& answer) {
+    auto refused = [&](char status, const char* meaning) {
+        const std::string words = !answer.empty() && answer[0] == status ? answer : std::string(1, status);
+        return "refused by the node ('" + words + "': " + meaning + ")";
+    };
+    if (r == CCO_E_REFUSED_ILLEGAL || r == QEL_E_CFG_ILLEGAL_COMMAND) return refused('?', "illegal command");
+    if (r == CCO_E_REFUSED_RIGHTS || r == QEL_E_CFG_MISSING_RIGHTS) return refused('!', "missing rights");
+    if (r == CCO_E_REFUSED_FUNCTIONAL || r == QEL_E_CFG_FUNCTIONAL_ERROR)
+        return refused('#', "functional error");
+    if (r == QEL_E_CFG_NODE_BUSY) return "refused by the node: it is busy";
     if (r == CCO_E_SHORT_ANSWER) return "the answer lacked its data";
     if (r == CCO_E_LIST_TOO_LONG) return "the answer listed too many";
     if (r == CCO_E_NO_LINK) return "not connected";
@@ -163,20 +171,25 @@ long CCCFenkModel::ReadFromNode(std::atomic<bool>&, std::atomic<int>& position) 
     // A node that stops answering costs one wait: the reads after it fail at once, and the read fails.
     ovra::StopOnSilenceScope silence;
     m_failedRead.clear();
+    m_failedReadAnswer.clear();
     // Once the node fell silent, the read that failed is only the first one after.
     auto failed = [&](std::string what, long result) {
         if (!silence.Silent()) m_failedRead = std::move(what);
+        m_failedReadAnswer = m_commands.LastRefusal();
         return result;
     };
     std::vector<BYTE> ids;
     long r = m_commands.QueryBankIds(ids);
     if (r < 0) return failed("its list of banks", r);
+    m_nodeHeld = 0;
+    for (BYTE id : ids) m_nodeHeld |= id < kCcoMaxBanks ? 1u << id : 0u;
+    m_nodeHeldKnown = true;
     if (ids.size() <= static_cast<std::size_t>(kCcoMaxBanks)) {
         for (BYTE id : ids) {
             std::string name;
             const long n = m_commands.QueryBankName(id, name);
             AddBank(n >= 0 ? name : std::string(), id);
-            if (n < 0) FindBank(id)->SetNotRead("its name (" + CcoFailureText(n) + ")");
+            if (n < 0) FindBank(id)->SetNotRead("its name, " + CcoFailureText(n, m_commands.LastRefusal()));
         }
     }
     for (std::size_t i = 0; i < m_banks.size(); ++i) {
@@ -185,7 +198,7 @@ long CCCFenkModel::ReadFromNode(std::atomic<bool>&, std::atomic<int>& position) 
         // A list the node did not give is not an empty bank: the bank stays not read.
         const long q = m_commands.QueryConnectionIds(bank.GetId(), connectionIds);
         if (q < 0) {
-            bank.SetNotRead("its connection list (" + CcoFailureText(q) + ")");
+            bank.SetNotRead("its connection list, " + CcoFailureText(q, m_commands.LastRefusal()));
             connectionIds.clear();
         }
         const int n = static_cast<int>(connectionIds.size());
@@ -195,7 +208,7 @@ long CCCFenkModel::ReadFromNode(std::atomic<bool>&, std::atomic<int>& position) 
             CCCConnection c;
             // What the node gave is kept; the bank is not whole, so it stays not read.
             if (const long q = m_commands.QueryConnection(bank.GetId(), cid, c); q < 0)
-                bank.SetNotRead("some of its connections (" + CcoFailureText(q) + ")");
+                bank.SetNotRead("some of its connections, " + CcoFailureText(q, m_commands.LastRefusal()));
             else
                 bank.AddConnection(c);
         }
@@ -209,7 +222,7 @@ long CCCFenkModel::ReadFromNode(std::atomic<bool>&, std::atomic<int>& position) 
     for (auto& b : m_banks) {
         std::uint16_t status = 0;
         if (const long q = m_commands.QueryBankStatus(b->GetId(), status); q < 0)
-            b->SetStatusNotRead(CcoFailureText(q));
+            b->SetStatusNotRead(CcoFailureText(q, m_commands.LastRefusal()));
         else
             b->SetStatus(status);
     }
@@ -228,6 +241,7 @@ long CCCFenkModel::Fail(int bank, const char* command, long r) {
     m_failedBank = bank;
     m_failedCommand = command;
     m_failedResult = r;
+    m_failedAnswer = m_commands.LastRefusal();
     return r;
 }
 
@@ -260,6 +274,19 @@ std::string BankNumber(int id) {
 
 }  // namespace
 
+void CCCFenkModel::DropLeftScratch() {
+    if (!m_scratchLeft) return;
+    ovra::CleanupScope cleanup;
+    const BYTE x = static_cast<BYTE>(m_scratch);
+    long d = m_commands.DeleteBank(x);
+    if (MayHaveRun(d) && m_commands.Reopen() >= 0) d = m_commands.DeleteBank(x);
+    if (d < 0) return;
+    m_scratchLeft = false;
+    m_nodeHeld &= ~(1u << x);
+    // A bank the node may have held before is gone now: the user is told.
+    m_scratchDropped = m_scratchWasHeld;
+}
+
 long CCCFenkModel::SwitchBack(BYTE before, int confirmed, int maybe, long r) {
     m_bankBefore = before;
     // The node goes back to its bank also after the user's Cancel: it must not stay on the scratch bank.
@@ -267,13 +294,16 @@ long CCCFenkModel::SwitchBack(BYTE before, int confirmed, int maybe, long r) {
     long back = m_commands.ActivateBank(before);
     // A broken link is opened again once; a node that refuses is not asked twice.
     if (MayHaveRun(back) && m_commands.Reopen() >= 0) back = m_commands.ActivateBank(before);
+    // Once the node runs a bank of its own again, an unnamed scratch bank holds nothing it runs: it goes.
     if (back >= 0) {
         m_runningBank = before;
+        DropLeftScratch();
         return r;
     }
     BYTE now = 0;
     if (m_commands.QueryActiveBank(now) >= 0) {
         m_runningBank = now;
+        if (now != m_scratch) DropLeftScratch();
         return r;
     }
     // No answer says where the node is: the last bank it confirmed, and any switch whose answer was lost.
@@ -335,7 +365,8 @@ std::string CCCFenkModel::RunningBankText() const {
 }
 
 long CCCFenkModel::EmptyForRewrite(BYTE id, const CCCBank& from) {
-    m_rewrite = {id, from.GetId(), 0, 0, static_cast<int>(from.GetConnections().size())};
+    m_rewrite = {id,   from.GetId(), 0, 0, static_cast<int>(from.GetConnections().size()), m_lentGone == id,
+                 false};
     if (m_lentGone == id) m_lentGone = -1;
     const long r = m_commands.WriteBank(id, nullptr, 0);
     m_rewrite.emptied = r >= 0 ? 2 : MayHaveRun(r) ? 1 : 0;
@@ -349,12 +380,12 @@ std::string CCCFenkModel::LeftBankText() const {
                 " served as the scratch bank and was deleted; the send stopped before writing it again.";
     if (m_kept.id >= 0) {
         const std::string bank = "Cross-connection bank " + BankNumber(m_kept.id);
-        const std::string why = CcoFailureText(m_kept.why);
-        text += (text.empty() ? "" : "\n") +
-                (MayHaveRun(m_kept.why)
-                     ? bank + " may still be on the node: no answer came to its deletion (" + why +
-                           "). Read the cross-connections to see."
-                     : bank + " is still on the node: it was not deleted (" + why + ").");
+        const std::string why = CcoFailureText(m_kept.why, m_kept.answer);
+        text +=
+            (text.empty() ? "" : "\n") +
+            (MayHaveRun(m_kept.why) ? bank + " may still be on the node: no answer came to its deletion (" +
+                                          why + "). Read the cross-connections to see."
+                                    : bank + " is still on the node: it was not deleted, " + why + ".");
     }
     return text;
 }
@@ -365,6 +396,20 @@ std::string CCCFenkModel::RewriteText() const {
     if (id < 0 || (id == m_scratch && !FindBank(static_cast<BYTE>(id)))) return {};
     const std::string bank = "Cross-connection bank " + BankNumber(id);
     const bool own = m_rewrite.from == id;
+    if (own && m_rewrite.remade) {
+        // Deleted as the scratch bank, the bank is on the node again only as far as the send got.
+        const std::string gone = bank + " served as the scratch bank and was deleted";
+        if (m_rewrite.emptied == 0) return gone + "; the send stopped before writing it again.";
+        if (m_rewrite.emptied == 1)
+            return gone +
+                   "; no answer came to the command that makes it again. Read the cross-connections to see.";
+        if (m_rewrite.named && m_rewrite.added == m_rewrite.total) return {};
+        return gone + "; made again for the send, it holds " +
+               (m_rewrite.added == 0 ? std::string("none") : std::to_string(m_rewrite.added)) + " of the " +
+               std::to_string(m_rewrite.total) + " connection" + (m_rewrite.total == 1 ? "" : "s") +
+               " sent to it" + (m_rewrite.named ? "" : " and has no name") +
+               ". Send the cross-connections again.";
+    }
     switch (m_rewrite.emptied) {
         case 0:
             return bank + " was left as the node had it.";
@@ -389,10 +434,10 @@ std::string CCCFenkModel::RewriteText() const {
 std::string CCCFenkModel::StopText() const {
     // A bank the node kept is named with its reason by the bank text.
     if (m_failedBank < 0 || m_kept.id >= 0) return {};
-    const std::string why = CcoFailureText(m_failedResult);
+    const std::string why = CcoFailureText(m_failedResult, m_failedAnswer);
     if (m_failedCommand == "k:14,6,1,1")
-        return "The node did not say which cross-connection bank it runs (" + why +
-               "): no cross-connection bank was written.";
+        return "The node did not say which cross-connection bank it runs: " + why +
+               ". No cross-connection bank was written.";
     // An unnamed scratch bank is no bank of the user's: the bank it was replacing is.
     if (m_failedBank == m_scratch && !FindBank(static_cast<BYTE>(m_scratch)) && m_rewrite.from >= 0)
         return "The cross-connections stopped while bank " + BankNumber(m_rewrite.from) + " was being replaced: " +
@@ -402,17 +447,21 @@ std::string CCCFenkModel::StopText() const {
 
 std::string CCCFenkModel::FailedWriteText(long r) const {
     if (m_failedBank < 0) return {};
-    const std::string why = CcoFailureText(r);
+    const std::string why = CcoFailureText(r, r == m_failedResult ? m_failedAnswer : std::string());
     // The banks were all written: only the deletion of banks removed here failed.
-    if (m_kept.id >= 0) return LeftBankText();
+    if (m_kept.id >= 0) {
+        const std::string done = DoneText();
+        return done.empty() ? LeftBankText() : done + "\n" + LeftBankText();
+    }
     if (m_failedCommand == "k:14,6,1,1") return StopText();
     std::string text = "The cross-connections stopped at bank " + BankNumber(m_failedBank) + ": " + why + ".";
     // Before the copy out of an unnamed scratch bank, the bank the node runs is untouched.
     if (m_failedBank == m_scratch && !FindBank(static_cast<BYTE>(m_scratch)) && m_copiedIntoRunning == 0 &&
         m_rewrite.from >= 0)
-        text = "The cross-connections stopped at the scratch bank " + BankNumber(m_scratch) + " (" + why +
-               "): cross-connection bank " + BankNumber(m_rewrite.from) + ", which the node runs, is as it was.";
-    for (const std::string& more : {LeftBankText(), RunningBankText()})
+        text = "The cross-connections stopped at the scratch bank " + BankNumber(m_scratch) + ", " + why +
+               ": cross-connection bank " + BankNumber(m_rewrite.from) +
+               ", which the node runs, is as it was.";
+    for (const std::string& more : {DoneText(), LeftBankText(), RunningBankText()})
         if (!more.empty()) text += "\n" + more;
     return text;
 }
@@ -463,6 +512,7 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
     m_failedBank = -1;
     m_failedCommand.clear();
     m_failedResult = 0;
+    m_failedAnswer.clear();
     m_runningBank = -1;
     m_mayRun = {-1, -1};
     m_bankBefore = -1;
@@ -472,6 +522,17 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
     m_rewrite = {};
     m_lentGone = -1;
     m_kept = {};
+    m_written.clear();
+    m_switchedTo = -1;
+    m_scratchDropped = false;
+    m_scratchWasHeld = false;
+    // What the node held before; until this send is through, any id may be on it.
+    const unsigned held = m_nodeHeld;
+    const bool heldKnown = m_nodeHeldKnown;
+    // A send that stops leaves the node holding at most what it held and what the send writes.
+    for (const auto& bank : m_banks)
+        if (bank->GetId() < kCcoMaxBanks) m_nodeHeld |= 1u << bank->GetId();
+    m_deleted.clear();
     // A node without banks has no active bank to run; writing nothing would delete them all.
     if (m_banks.empty()) return CCO_E_NO_BANKS_TO_WRITE;
     position = 0;
@@ -501,20 +562,31 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
             }
             return Fail(a, "k:14,6,1,3", r);
         }
+        if (a != n) m_switchedTo = a;
     } else if (a == n) {
         // The running bank is replaced through a scratch bank, so the node never runs a half-written one.
         // A bank not read never serves: emptying it would lose what the node keeps there.
         // A free id first, then a bank of the model, which is written again below.
-        int scratch = a == 0 ? 1 : 0;
-        if (notRead(scratch)) {
-            scratch = -1;
-            for (int pass = 0; pass < 2 && scratch < 0; ++pass)
-                for (int id = 0; id < kCcoMaxBanks && scratch < 0; ++id)
-                    if (id != a && !notRead(id) && (pass == 1 || !FindBank(static_cast<BYTE>(id)))) scratch = id;
-            if (scratch < 0) return Fail(a, "k:14,6,1,8", CCO_E_BANK_NOT_READ);
+        // Every id the model lacks is deleted at the end of the send, so one of those serves first: a cut
+        // send then never leaves a bank the user keeps holding another bank's connections. One the node
+        // was not seen to hold before one it may hold; the usual id before the others.
+        const int usual = a == 0 ? 1 : 0;
+        int scratch = -1;
+        auto serves = [&](int id, int pass) {
+            if (id == a || notRead(id)) return false;
+            if (pass == 2) return true;
+            return !FindBank(static_cast<BYTE>(id)) && (pass == 1 || !(held >> id & 1u));
+        };
+        for (int pass = 0; pass < 3 && scratch < 0; ++pass) {
+            if (serves(usual, pass)) scratch = usual;
+            for (int id = 0; id < kCcoMaxBanks && scratch < 0; ++id)
+                if (serves(id, pass)) scratch = id;
         }
+        if (scratch < 0) return Fail(a, "k:14,6,1,8", CCO_E_BANK_NOT_READ);
         const BYTE x = static_cast<BYTE>(scratch);
         m_scratch = x;
+        m_scratchWasHeld = heldKnown && (held >> x & 1u);
+        m_nodeHeld |= 1u << x;
         // A model bank of that id is written again below; any other scratch bank is unnamed and must go.
         auto scratchLeft = [&](long result) {
             if (!FindBank(x) && (result >= 0 || MayHaveRun(result))) {
@@ -525,11 +597,7 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
         // Before the switch the node still runs bank A: once the link answers again the scratch bank
         // goes at once, so the user is told only of one the node may still hold.
         auto dropScratch = [&](long failure) {
-            if (!m_scratchLeft) return failure;
-            ovra::CleanupScope cleanup;
-            long d = m_commands.DeleteBank(x);
-            if (MayHaveRun(d) && m_commands.Reopen() >= 0) d = m_commands.DeleteBank(x);
-            if (d >= 0) m_scratchLeft = false;
+            DropLeftScratch();
             return failure;
         };
         if ((r = EmptyForRewrite(x, *b)) < 0) {
@@ -551,11 +619,14 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
             return SwitchBack(n, x, -1, Fail(a, "k:14,6,1,16", r));
         if ((r = m_commands.ActivateBank(a)) < 0)
             return SwitchBack(n, x, MayHaveRun(r) ? a : -1, Fail(a, "k:14,6,1,3", r));
+        m_written.push_back(a);
         if ((r = m_commands.DeleteBank(x)) < 0) {
             m_runningBank = a;
             return Fail(x, "k:14,6,1,4", r);
         }
         m_scratchLeft = false;
+        m_scratchDropped = !FindBank(x) && heldKnown && (held >> x & 1u);
+        if (!FindBank(x)) m_nodeHeld &= ~(1u << x);
         // A bank of the model lent as scratch bank is gone from the node until it is written below.
         m_rewrite = {};
         if (FindBank(x)) m_lentGone = x;
@@ -563,6 +634,7 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
         if ((r = EmptyForRewrite(a, *b)) < 0) return Fail(a, "k:14,6,1,8", r);
         if ((r = m_commands.WriteBankName(a, b->GetName())) < 0) return Fail(a, "k:14,6,1,16", r);
         if ((r = WriteBankContent(*b, a)) < 0) return r;
+        m_written.push_back(a);
         if ((r = m_commands.ActivateBank(a)) < 0) {
             // Without an answer the node may have switched or not.
             if (MayHaveRun(r)) {
@@ -571,6 +643,7 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
             }
             return Fail(a, "k:14,6,1,3", r);
         }
+        m_switchedTo = a;
     }
     // The bank just written and activated is in use even when no model bank bears its id.
     bool used[kCcoMaxBanks] = {};
@@ -583,19 +656,45 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
         position += 250;
         if ((r = EmptyForRewrite(id, *bank)) < 0) return Fail(id, "k:14,6,1,8", r);
         if ((r = m_commands.WriteBankName(id, bank->GetName())) < 0) return Fail(id, "k:14,6,1,16", r);
+        m_rewrite.named = true;
         if ((r = WriteBankContent(*bank, id)) < 0) return r;
+        m_written.push_back(id);
     }
     // Every bank removed here is deleted; the first one the node keeps fails the send, whichever comes last.
     long kept = 0;
     for (BYTE id = 0; id < kCcoMaxBanks; ++id) {
         if (used[id]) continue;
         if (const long d = m_commands.DeleteBank(id); d < 0 && kept >= 0) {
-            m_kept = {id, d};
+            m_kept = {id, d, m_commands.LastRefusal()};
             kept = Fail(id, "k:14,6,1,4", d);
+        } else if (d >= 0) {
+            m_nodeHeld &= ~(1u << id);
+            if (heldKnown && (held >> id & 1u) && id != m_scratch) m_deleted.push_back(id);
         }
     }
     position = 1000;
     if (kept < 0) return kept;
     m_scratchTarget = -1;
+    m_nodeHeld = 0;
+    for (BYTE id = 0; id < kCcoMaxBanks; ++id) m_nodeHeld |= used[id] ? 1u << id : 0u;
+    m_nodeHeldKnown = true;
     return r;
+}
+
+std::string CCCFenkModel::DoneText() const {
+    // Also after a Cancel, which stops the send at a checkpoint with no failed command.
+    std::string text;
+    // A switch the send made stands after a later stop; one left unconfirmed is the running-bank text's.
+    if (m_switchedTo >= 0 && m_runningBank < 0 && m_mayRun.first < 0)
+        text = "The node now runs cross-connection bank " + BankNumber(m_switchedTo) + ".";
+    for (int id : m_written)
+        text += (text.empty() ? "" : "\n") + ("Cross-connection bank " + BankNumber(id)) +
+                " already holds what this send gave it.";
+    for (int id : m_deleted)
+        text += (text.empty() ? "" : "\n") + ("Cross-connection bank " + BankNumber(id)) +
+                " is no longer on the node.";
+    if (m_scratchDropped)
+        text += (text.empty() ? "" : "\n") + ("Cross-connection bank " + BankNumber(m_scratch)) +
+                ", which this send deletes, served as the scratch bank: it is no longer on the node.";
+    return text;
 }

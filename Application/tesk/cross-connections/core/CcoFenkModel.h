@@ -10,8 +10,9 @@
 #include "cross-connections/core/CcoCommands.h"
 #include "cross-connections/core/CcoModel.h"
 
-// Why a command failed, as the user is told: the node's refusal or what the link met.
-std::string CcoFailureText(long r);
+// Why a command failed, as the user is told: the node's refusal in its own words ("refused by the node
+// ('#': functional error)", with the answer it gave when that carried a code), or what the link met.
+std::string CcoFailureText(long r, const std::string& answer = {});
 
 class CCCFenkModel {
 public:
@@ -54,6 +55,8 @@ public:
     long ReadFromNode(std::atomic<bool>& goOn, std::atomic<int>& position);
     // What the last failed read did not get ("" when the node stopped answering, or after a success).
     const std::string& GetFailedRead() const { return m_failedRead; }
+    // The node's own answer when it refused that read.
+    const std::string& GetFailedReadAnswer() const { return m_failedReadAnswer; }
     // This model into the node. A model without banks is refused: it would delete every bank.
     long SendToNode(std::atomic<bool>& goOn, std::atomic<int>& position);
 
@@ -76,6 +79,9 @@ public:
     // The whole of what a write that failed with r tells the user of the node's banks; empty when
     // it did not stop at a bank.
     std::string FailedWriteText(long r) const;
+    // What the failed write had done before it stopped: the bank the node now runs when it switched, and
+    // the banks that hold all it gave them. Empty when there is nothing to tell.
+    std::string DoneText() const;
     // Where the last failed write stopped and the node's reason; empty when it did not stop at a bank
     // or when the bank text names the reason itself.
     std::string StopText() const;
@@ -84,7 +90,12 @@ public:
         m_failedBank = -1;
         m_failedCommand.clear();
         m_failedResult = 0;
+        m_failedAnswer.clear();
         m_kept = {};
+        m_written.clear();
+        m_deleted.clear();
+        m_switchedTo = -1;
+        m_scratchDropped = false;
     }
 
     // Banks without a name: the program names every bank, so these are mostly scratch banks a cut
@@ -111,16 +122,27 @@ private:
     // After a failure once the node may run the scratch bank: switches it back to before, or finds
     // out where it ended; confirmed is the bank it last confirmed, maybe one it may have switched to.
     long SwitchBack(BYTE before, int confirmed, int maybe, long r);
+    // Deletes the unnamed scratch bank a stopped write left, when the node lets it.
+    void DropLeftScratch();
     // Where the node ends when the switch back gets no answer: one bank for sure, or two it may run.
     void Settle(std::vector<int> candidates);
 
     CCCODravoFenkCommand m_commands;
     std::vector<std::unique_ptr<CCCBank>> m_banks;
+    // The ids the node may hold, one bit each: those it listed at the last read, or the model's after a
+    // whole send; every id while that is not known.
+    static constexpr unsigned kAllBanks = (1u << kCcoMaxBanks) - 1;
+    unsigned m_nodeHeld = kAllBanks;
+    bool m_nodeHeldKnown = false;
+    // Banks this send deleted that the node was known to hold.
+    std::vector<int> m_deleted;
     std::array<unsigned, kCcoMaxBanks> m_eras{};
     int m_failedBank = -1;
     std::string m_failedCommand;
     long m_failedResult = 0;
+    std::string m_failedAnswer;
     std::string m_failedRead;
+    std::string m_failedReadAnswer;
     int m_runningBank = -1;
     std::pair<int, int> m_mayRun{-1, -1};
     int m_bankBefore = -1;
@@ -132,10 +154,17 @@ private:
     int m_scratchTarget = -1;
     // A bank of the model that served as scratch bank and is not on the node until written again.
     int m_lentGone = -1;
+    // Banks this send wrote whole, and the bank it switched the node to (-1 none).
+    std::vector<int> m_written;
+    int m_switchedTo = -1;
+    // The scratch bank, an id the model lacks but the node may have held, was deleted after a stop.
+    bool m_scratchDropped = false;
+    bool m_scratchWasHeld = false;
     // The first bank removed here that the node did not delete, and why.
     struct Kept {
         int id = -1;
         long why = 0;
+        std::string answer;
     } m_kept;
     // The bank being rewritten: emptied 0 no, 1 without an answer, 2 yes; added of total connections.
     struct Rewrite {
@@ -144,5 +173,8 @@ private:
         int emptied = 0;
         int added = 0;
         int total = 0;
+        // The bank served as the scratch bank and was deleted: the rewrite makes it again, name and all.
+        bool remade = false;
+        bool named = false;
     } m_rewrite;
 };

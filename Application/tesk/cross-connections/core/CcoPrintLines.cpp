@@ -30,6 +30,10 @@ long CCcoPF::Build(CCCOCore& core, bool hasModel) {
     DeleteLines();
     NewLine();
     NewLine().AddCell("Cross-connections", 0);
+    // Connected, the window's changes are not the node's until they are sent: the page says so.
+    if (core.IsModified() && core.ConnectionStateIsConnected())
+        NewLine().AddCell("Changes not sent: the node does not hold these cross-connections as printed here.",
+                          0);
     NewLine();
     BYTE remembered = 0;
     core.GetCurrentBankId(remembered);

@@ -94,8 +94,8 @@ namespace {
 // The header, then below it where the write stopped, the bank it stopped in, and where the node runs.
 std::string withRunningBank(const CCCOCore& core, std::string text, const std::string& stop = {}) {
     std::string body;
-    for (const std::string& line :
-         {stop, core.FenkModel().LeftBankText(), core.FenkModel().RunningBankText()})
+    for (const std::string& line : {stop, core.FenkModel().DoneText(), core.FenkModel().LeftBankText(),
+                                    core.FenkModel().RunningBankText()})
         if (!line.empty()) body += (body.empty() ? "" : "\n") + line;
     return body.empty() ? text : text + "\n\n" + body;
 }
@@ -113,8 +113,9 @@ std::string CcoSendCancelledText(const CCCOCore& core) {
 std::string CcoReadFailedQuestion(const CCCOCore& core, long r) {
     // The reason first, then the question as the program has always asked it.
     const std::string& what = core.FenkModel().GetFailedRead();
-    return (what.empty() ? "The node stopped answering" : "The node did not give " + what) + " (" + CcoFailureText(r) +
-           ").\nReading failed. Do you want to try again?";
+    return (what.empty() ? "The node stopped answering" : "The node did not give " + what) + ": " +
+           CcoFailureText(r, core.FenkModel().GetFailedReadAnswer()) +
+           ".\nReading failed. Do you want to try again?";
 }
 
 std::string CcoUnnamedBankQuestion(const CCCOCore& core) {
@@ -185,8 +186,8 @@ std::string CcoNotReadBanksText(const CCCOCore& core) {
     for (int i = 0; i < model.GetBankCount(); ++i)
         if (const CCCBank& bank = *model.BankAt(i); !bank.GetStatus() && !bank.StatusNotReadReason().empty())
             text += std::string(text.empty() ? "" : "\n\n") +
-                    "The node did not give the status of cross-connection bank " + named(bank) + " (" +
-                    bank.StatusNotReadReason() + ").";
+                    "The node did not give the status of cross-connection bank " + named(bank) + ": " +
+                    bank.StatusNotReadReason() + ".";
     return text;
 }
 
