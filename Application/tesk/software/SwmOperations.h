@@ -217,6 +217,15 @@ private:
     // failed; -1 where it ended is not known): the units it did not read show "Not read", and what the
     // user is told of them.
     std::string refreshEndedShort(int failedUnit);
+    // The read of the banks after an operation: a unit whose list the node refused is noted (true),
+    // and the read goes on to the other units.
+    bool noteRefusedList(const SSwmTransactionReport& r);
+    // Starts that read (its refusals noted afresh).
+    long refreshBanks();
+    // What the user is told of the units whose list the node refused, with its reasons ("" for none);
+    // after names the operation the read followed ("" for the opening read). Told once.
+    std::string refusedListsText(const std::string& after);
+    static std::string joinTexts(const std::string& first, const std::string& second);
     // The message of a configuration read that ended before its file transfer (a negative id) at the
     // unit of the read's cursor.
     std::string readFailure(long result) const;
@@ -253,6 +262,15 @@ private:
     void addQueuedTasks(CSwmSwUnit* copySource);
     void removeTaskBar(SwmTask& t) { t.hasBar = false; }
     bool bankMatches(const SwmBankRow& row, bool (*rule)(const CSwmSwUnit&)) const;
+    // A bank of a unit the last read did not reach: what the node holds there is not known, and no
+    // operation is sent to it on the strength of what the window held before.
+    bool isBankUnread(const CSwmSwUnit* unit) const;
+    std::string unreadBankText(const CSwmSwUnit& unit) const;
+    // An operation on the selected banks (or on row onlyRow alone) that takes in a bank not read is
+    // refused, saying why: true when refused.
+    bool refuseUnreadBanks(int onlyRow = -1);
+    // The bank the enable rules of command id look at when it is not read (null when it is read).
+    const CSwmSwUnit* unreadBankFor(int id) const;
 
     CSwmDocCore& m_doc;
     SwmUi& m_ui;
@@ -265,7 +283,8 @@ private:
     bool m_stopped = false;
     int m_progressMax = 0;
     std::set<long> m_stoppedTids;
-    // The units whose file transfer failed in the read under way, with the transfer's reason.
+    // The units whose file transfer failed in the read under way (the opening read, or the read after
+    // an operation), with the transfer's reason.
     std::map<int, std::string> m_transferFailed;
     // The rows of a read that got nothing: each unit's row says it was not read.
     void fillNotRead();
