@@ -383,6 +383,10 @@ void CSwmWindowLogic::CopyToMarkedTargets() {
         return;
     }
     m_doc.Core().ClearAllSelections();
+    std::vector<SwmTask::NodeState> before{{source, source->GetActivity(), source->GetActivePendingFlag()}};
+    for (const SwmBankRow& r : m_rows)
+        if (r.unit && r.unit->IsSelectedForCopy())
+            before.push_back({r.unit.get(), r.unit->GetActivity(), r.unit->GetActivePendingFlag()});
     int accepted = 0;
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         CSwmSwUnit* u = m_rows[i].unit.get();
@@ -396,14 +400,14 @@ void CSwmWindowLogic::CopyToMarkedTargets() {
     }
     if (!accepted) return;
     source->SetActivity(source->GetActivity() == 3 ? 5 : 4);
-    addQueuedTasks(source);
+    addQueuedTasks(source, before);
     if (!m_state.nextTaskStarted) {
         StartNextPendingTask();
         UpdateRowTexts();
     }
 }
 
-void CSwmWindowLogic::addQueuedTasks(CSwmSwUnit* copySource) {
+void CSwmWindowLogic::addQueuedTasks(CSwmSwUnit* copySource, const std::vector<SwmTask::NodeState>& before) {
     // A copy: adding a task may start a transaction, which takes the selection lock itself.
     std::vector<CSwmSelItem*> list;
     {
@@ -413,9 +417,15 @@ void CSwmWindowLogic::addQueuedTasks(CSwmSwUnit* copySource) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         CSwmSelItem* e = list[i];
         if (!e || e->IsAddedToTasksList()) continue;
+        const std::size_t count = m_tasks.size();
         if (copySource) AddCopyTask(copySource, *e, static_cast<int>(i), -1);
         else AddDownloadTask(*e, static_cast<int>(i), -1);
         e->SetIsAddedToTasksList();
+        if (m_tasks.size() == count) continue;
+        std::vector<SwmTask::NodeState> states;
+        for (CSwmSwUnit* u : {copySource, e->GetReference()})
+            if (u) states.push_back(nodeStateOf(u, before));
+        m_tasks.back().nodeStates = std::move(states);
     }
     UpdateRowTexts();
 }
@@ -1305,6 +1315,43 @@ void CSwmWindowLogic::taskStopAsked(long tid) {
     m_state.nextTaskStarted = true;
 }
 
+bool CSwmWindowLogic::involves(const SwmTask& task, const CSwmSwUnit* unit) {
+    if (!task.item || !unit) return false;
+    const CSwmSelItem* d = task.item->GetDestSwmSelItem();
+    return task.item->GetSourceSwmUnit() == unit || (d && d->GetReference() == unit);
+}
+
+SwmTask::NodeState CSwmWindowLogic::nodeStateOf(CSwmSwUnit* unit, const std::vector<SwmTask::NodeState>& before) const {
+    // A task that has not ended took the bank from the node's state before this one.
+    for (const SwmTask& t : m_tasks) {
+        if (!t.item || (t.item->GetTID() == -1 && t.item->GetTaskStatus() != swmtext::kPending)) continue;
+        for (const SwmTask::NodeState& s : t.nodeStates)
+            if (s.unit == unit) return s;
+    }
+    for (const SwmTask::NodeState& s : before)
+        if (s.unit == unit) return s;
+    return {unit, unit->GetActivity(), unit->GetActivePendingFlag()};
+}
+
+void CSwmWindowLogic::giveBack(const SwmTask::NodeState& state) {
+    const SwmTask* active = ActiveTask();
+    bool running = false, waiting = false, ended = false;
+    for (const SwmTask& t : m_tasks) {
+        if (!involves(t, state.unit)) continue;
+        if (&t == active) running = true;
+        else if (t.item->GetTaskStatus() == swmtext::kPending) waiting = true;
+        else ended = true;
+    }
+    if (running) state.unit->SetActivity(waiting ? 5 : 3);
+    else if (waiting) state.unit->SetActivity(4);
+    // A task ended on it: the window's own mark until the list is read again.
+    else if (ended) state.unit->SetActivity(6);
+    else {
+        state.unit->SetActivity(state.activity);
+        state.unit->SetActivePendingFlag(state.pending);
+    }
+}
+
 void CSwmWindowLogic::RemoveSelectedTasks() {
     int selected = 0;
     for (const SwmTask& t : m_tasks) selected += t.selected ? 1 : 0;
@@ -1326,7 +1373,12 @@ void CSwmWindowLogic::RemoveSelectedTasks() {
             }
             StopActiveTask();
         }
+        // A task that never ran leaves its banks as the node last gave them.
+        std::vector<SwmTask::NodeState> states;
+        if (t.item && t.item->GetTID() == -1 && t.item->GetTaskStatus() == swmtext::kPending) states = t.nodeStates;
         m_tasks.erase(m_tasks.begin() + static_cast<std::ptrdiff_t>(i));
+        for (const SwmTask::NodeState& s : states) giveBack(s);
+        if (!states.empty()) UpdateRowTexts();
     }
     if (asked && m_multiRemove && m_taskStop < 0) OnTaskEnded(-1);
     m_multiRemove = false;
@@ -1653,7 +1705,9 @@ void CSwmWindowLogic::PrepareDownload(const std::string& path) {
             putBackBanks(-1);
             m_doc.Core().ClearAllSelections();
         } else {
-            addQueuedTasks(nullptr);
+            std::vector<SwmTask::NodeState> before;
+            for (const HeldBank& b : m_held) before.push_back({b.unit.get(), b.activity, b.pending});
+            addQueuedTasks(nullptr, before);
             if (!m_state.nextTaskStarted) StartNextPendingTask();
         }
     }

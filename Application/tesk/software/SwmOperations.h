@@ -72,6 +72,13 @@ struct SwmTask {
     int barPos = 0;
     bool selected = false;
     long stoppedTid = -1;  // the transaction stopped for this row, whose worker may still report
+    // What the node last said of the task's banks: given back when the task is removed before it ran.
+    struct NodeState {
+        CSwmSwUnit* unit = nullptr;
+        std::uint16_t activity = 0;
+        bool pending = false;
+    };
+    std::vector<NodeState> nodeStates;
 };
 
 // Texts of the tasks list.
@@ -259,7 +266,15 @@ private:
     void setTaskUnitsActivity(int code);
     void finishActiveTask();
     void completeActiveTask();
-    void addQueuedTasks(CSwmSwUnit* copySource);
+    // before: what the node said of the banks before the window marked them waiting.
+    void addQueuedTasks(CSwmSwUnit* copySource, const std::vector<SwmTask::NodeState>& before);
+    static bool involves(const SwmTask& task, const CSwmSwUnit* unit);
+    // What the node last said of unit: as a task queued or running on it keeps it, else as before
+    // holds it, else as the bank shows it.
+    SwmTask::NodeState nodeStateOf(CSwmSwUnit* unit, const std::vector<SwmTask::NodeState>& before) const;
+    // A pending task was removed: its bank shows what the tasks left on it hold it for, else what the
+    // node last said of it.
+    void giveBack(const SwmTask::NodeState& state);
     void removeTaskBar(SwmTask& t) { t.hasBar = false; }
     bool bankMatches(const SwmBankRow& row, bool (*rule)(const CSwmSwUnit&)) const;
     // A bank of a unit the last read did not reach: what the node holds there is not known, and no

@@ -1028,6 +1028,71 @@ TEST_F(SwmLogicTest, StopAndRemoveOfferedByTheSelectedRowsState) {
     EXPECT_TRUE(ui.errors.empty()) << ::testing::PrintToString(ui.errors);
 }
 
+// A pending task removed before it ran gives its banks back what the node last said of them (not the
+// window's own "Waiting" until the next read); a bank another task still holds keeps that task's state.
+TEST_F(SwmLogicTest, ARemovedPendingTaskGivesItsBanksBackWhatTheNodeSaid) {
+    addRow(bank(3, 0, 0, 2), true);  // the running download's bank
+    addRow(bank(5, 0, 0, 0));        // an active bank, copied from
+    addRow(bank(4, 1, 0, 2));        // an inactive bank, copied to
+    addRow(bank(6, 1, 1, 2));        // an invalid inactive bank, copied to
+    addRow(bank(7, 1, 0, 2));        // a second download's bank
+    loaded();
+    doc.continueSupport[3] = false;
+    logic.PrepareDownload("/no/such/image.bin");
+    ASSERT_EQ(logic.Tasks().size(), 1u);
+    ASSERT_EQ(logic.Tasks()[0].item->GetTaskStatus(), swmtext::kWorking);
+    // The list is kept in the core's order: rows are found by their unit.
+    auto rowOf = [this](int unit) {
+        for (std::size_t i = 0; i < logic.Rows().size(); ++i)
+            if (logic.Rows()[i].unit->GetFE() == unit) return static_cast<int>(i);
+        return -1;
+    };
+    auto activity = [&](int unit) { return logic.Rows()[static_cast<std::size_t>(rowOf(unit))].unit->GetActivity(); };
+    auto shown = [&](int unit) { return logic.Rows()[static_cast<std::size_t>(rowOf(unit))].texts[4]; };
+    // Two copies from the active bank wait behind the download.
+    for (int target : {4, 6}) {
+        logic.SelectOnly(rowOf(5));
+        logic.Rows()[static_cast<std::size_t>(rowOf(target))].unit->SetSelectedForCopy(true);
+        logic.CopyToMarkedTargets();
+    }
+    ASSERT_EQ(logic.Tasks().size(), 3u);
+    for (int unit : {4, 5, 6}) EXPECT_EQ(shown(unit), "Waiting") << unit;
+    auto removeTask = [this](std::size_t task) {
+        for (std::size_t i = 0; i < logic.Tasks().size(); ++i) logic.Tasks()[i].selected = i == task;
+        ASSERT_TRUE(logic.CanRemoveTask());
+        logic.RemoveSelectedTasks();
+    };
+    // The first copy goes: its target shows Inactive again; the source waits for the second copy.
+    removeTask(1);
+    ASSERT_EQ(logic.Tasks().size(), 2u);
+    EXPECT_EQ(activity(4), 2);
+    EXPECT_EQ(shown(4), "Inactive");
+    EXPECT_EQ(shown(5), "Waiting");
+    EXPECT_EQ(shown(6), "Waiting");
+    EXPECT_EQ(shown(3), "Running Task");
+    // The second goes too: the source is Active again, and the pending-activation flag is as it was.
+    removeTask(1);
+    ASSERT_EQ(logic.Tasks().size(), 1u);
+    EXPECT_EQ(activity(5), 0);
+    EXPECT_EQ(shown(5), "Active");
+    EXPECT_FALSE(logic.Rows()[static_cast<std::size_t>(rowOf(5))].unit->GetActivePendingFlag());
+    EXPECT_EQ(activity(6), 2);
+    EXPECT_EQ(shown(6), "Inactive");
+    EXPECT_EQ(shown(3), "Running Task");
+    // A second download waits as well; removed, its bank is Inactive again.
+    logic.SelectOnly(rowOf(7));
+    logic.PrepareDownload("/no/such/image.bin");
+    ASSERT_EQ(logic.Tasks().size(), 2u);
+    EXPECT_EQ(shown(7), "Waiting");
+    removeTask(1);
+    EXPECT_EQ(activity(7), 2);
+    EXPECT_EQ(shown(7), "Inactive");
+    EXPECT_EQ(shown(3), "Running Task");
+    ASSERT_EQ(logic.Tasks().size(), 1u);
+    EXPECT_EQ(logic.Tasks()[0].item->GetTaskStatus(), swmtext::kWorking);
+    EXPECT_TRUE(ui.errors.empty()) << ::testing::PrintToString(ui.errors);
+}
+
 TEST_F(SwmLogicTest, RemoveAsksForTheRunningRowOnlyAndCancelSkipsIt) {
     addRow(bank(3, 0, 0, 2), true);
     addRow(bank(4, 0, 0, 2), true);
