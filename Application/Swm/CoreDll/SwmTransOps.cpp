@@ -570,6 +570,7 @@ long CSwmTransRefresh::Execute() {
         if (IsStopped()) break;
         m_done = false;
         m_failed = false;
+        m_refused = false;
         m_tftpId = -1;
         m_currentUnit = unit;
         char name[16];
@@ -586,7 +587,9 @@ long CSwmTransRefresh::Execute() {
         m_tftpId = id;
         TFTPActivateTransaction(id);
         while (!m_done && !IsStopped()) base::sleepMs(50);
-        if (m_failed) {
+        // A unit whose list the node refused is that unit's alone (reported with the node's reason);
+        // a transfer that fell silent ends the read, as the next ones would wait out the same silence.
+        if (m_failed && !m_refused) {
             TFTPUnregisterSubsystem(handle);
             return 0;
         }
@@ -615,6 +618,8 @@ std::int32_t SwmTftpFreshCallback(void* ctx, std::int32_t id, std::uint16_t even
             SSwmErrorDetail detail;
             detail.unit = t->m_currentUnit;
             detail.reason = swm::transferFailureText(reinterpret_cast<const char*>(data[1]));
+            detail.refused = data[0] == 1;
+            t->m_refused = detail.refused;
             t->ReportError(108, 0, &detail);
             t->m_failed = true;
         }

@@ -105,4 +105,6 @@ public:
     std::atomic<short> m_currentUnit{-1};
     std::atomic<bool> m_done{false};
     std::atomic<bool> m_failed{false};
+    // The node refused the unit's list (its transfer side answered): the other units are still read.
+    std::atomic<bool> m_refused{false};
 };

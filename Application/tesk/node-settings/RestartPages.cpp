@@ -7,6 +7,7 @@
 #include "CfgItems/CfgString.h"
 #include "CfgItems/CfgVoid.h"
 #include "NodeModel/Qel.h"
+#include "NodeModel/ProgressInfo.h"
 #include "NodeModel/QelNe.h"
 #include "base/Clock.h"
 #include "node-settings/BinderPage.h"
@@ -64,7 +65,12 @@ long tesk::RunUnitRestart(unsigned unit, CCfgObject* item, int captionId, int co
         runner.SetActor(&actor);
         r = runner.Refresh();
     }
-    if (r < 0 && r != RESULT_CANCELLED) {
+    if (IsResetRefusal(r)) {
+        // The node answered: its refusal, not a read that failed or a link to check.
+        fw::interaction().message(UnitLabel(unit) + " was not restarted: the node refused it (" + QelRefusalText(r) +
+                                      ").",
+                                  fw::kOk | fw::kIconError, kNsHelpContext, parent);
+    } else if (r < 0 && r != RESULT_CANCELLED) {
         CPrgsResultDlg dlg(&actor, parent);
         dlg.m_nMessageId = static_cast<int>(IDS_NS_NO_COMMUNICATION);
         dlg.Show(kErrorIcon);

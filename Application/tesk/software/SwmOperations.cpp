@@ -299,18 +299,19 @@ bool CSwmWindowLogic::startOperation(std::uint16_t bit, long tid, const std::str
 }
 
 void CSwmWindowLogic::Validate() {
-    if (!buildFreshSelection("")) return;
+    if (refuseUnreadBanks() || !buildFreshSelection("")) return;
     m_state.lastError = 100;
     startOperation(swmop::kValidate, m_doc.RegisterValidation(), kNoValidation);
 }
 
 void CSwmWindowLogic::CancelStba() {
-    if (!buildFreshSelection("")) return;
+    if (refuseUnreadBanks() || !buildFreshSelection("")) return;
     m_state.lastError = 100;
     startOperation(swmop::kCancelStba, m_doc.RegisterCancelSTBA(), kNoCancelStba);
 }
 
 void CSwmWindowLogic::Erase() {
+    if (refuseUnreadBanks()) return;
     if (!m_ui.AskYesNo("Are you sure you want to erase the content of the selected software unit(s) ?")) return;
     buildFreshSelection("");
     m_state.lastError = 100;
@@ -318,6 +319,7 @@ void CSwmWindowLogic::Erase() {
 }
 
 void CSwmWindowLogic::Activate() {
+    if (refuseUnreadBanks()) return;
     if (resetAfterActivation &&
         !m_ui.AskYesNo("Are you sure you want to activate the content of the selected software unit(s)? It may "
                        "cut the hop traffic."))
@@ -359,6 +361,7 @@ void CSwmWindowLogic::ChangeUserLabel(const std::string& label, const CSwmSwUnit
         m_ui.ShowError("The user label was not sent: its bank is no longer in the list.");
         return;
     }
+    if (refuseUnreadBanks(only)) return;
     m_doc.Core().ClearAllSelections();
     if (!BuildSelection("", only)) return;
     m_state.lastError = 100;
@@ -369,7 +372,21 @@ void CSwmWindowLogic::CopyToMarkedTargets() {
     const int src = FirstSelected();
     if (src < 0 || !m_rows[static_cast<std::size_t>(src)].unit) return;
     CSwmSwUnit* source = m_rows[static_cast<std::size_t>(src)].unit.get();
+    // Neither the source nor a target may be a bank whose state the window does not know.
+    const CSwmSwUnit* unread = isBankUnread(source) ? source : nullptr;
+    for (const SwmBankRow& r : m_rows)
+        if (!unread && r.unit && r.unit->IsSelectedForCopy() && isBankUnread(r.unit.get())) unread = r.unit.get();
+    if (unread) {
+        for (const SwmBankRow& r : m_rows)
+            if (r.unit) r.unit->SetSelectedForCopy(false);
+        m_ui.ShowError("The copy was not started. " + unreadBankText(*unread));
+        return;
+    }
     m_doc.Core().ClearAllSelections();
+    std::vector<SwmTask::NodeState> before{{source, source->GetActivity(), source->GetActivePendingFlag()}};
+    for (const SwmBankRow& r : m_rows)
+        if (r.unit && r.unit->IsSelectedForCopy())
+            before.push_back({r.unit.get(), r.unit->GetActivity(), r.unit->GetActivePendingFlag()});
     int accepted = 0;
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         CSwmSwUnit* u = m_rows[i].unit.get();
@@ -383,14 +400,14 @@ void CSwmWindowLogic::CopyToMarkedTargets() {
     }
     if (!accepted) return;
     source->SetActivity(source->GetActivity() == 3 ? 5 : 4);
-    addQueuedTasks(source);
+    addQueuedTasks(source, before);
     if (!m_state.nextTaskStarted) {
         StartNextPendingTask();
         UpdateRowTexts();
     }
 }
 
-void CSwmWindowLogic::addQueuedTasks(CSwmSwUnit* copySource) {
+void CSwmWindowLogic::addQueuedTasks(CSwmSwUnit* copySource, const std::vector<SwmTask::NodeState>& before) {
     // A copy: adding a task may start a transaction, which takes the selection lock itself.
     std::vector<CSwmSelItem*> list;
     {
@@ -400,9 +417,15 @@ void CSwmWindowLogic::addQueuedTasks(CSwmSwUnit* copySource) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         CSwmSelItem* e = list[i];
         if (!e || e->IsAddedToTasksList()) continue;
+        const std::size_t count = m_tasks.size();
         if (copySource) AddCopyTask(copySource, *e, static_cast<int>(i), -1);
         else AddDownloadTask(*e, static_cast<int>(i), -1);
         e->SetIsAddedToTasksList();
+        if (m_tasks.size() == count) continue;
+        std::vector<SwmTask::NodeState> states;
+        for (CSwmSwUnit* u : {copySource, e->GetReference()})
+            if (u) states.push_back(nodeStateOf(u, before));
+        m_tasks.back().nodeStates = std::move(states);
     }
     UpdateRowTexts();
 }
@@ -600,6 +623,32 @@ std::string CSwmWindowLogic::unitText(int unit) const {
     return name.empty() ? "Unit " + std::to_string(unit) : name;
 }
 
+std::string CSwmWindowLogic::refusedListsText(const std::string& after) {
+    if (m_transferFailed.empty()) return {};
+    std::string text = "The banks of these units were not read" + (after.empty() ? std::string() : " after " + after) +
+                       " and show \"Not read\" (Refresh reads them again):";
+    for (const auto& [unit, reason] : m_transferFailed) text += "\n" + unitText(unit) + ": " + reason + ".";
+    m_transferFailed.clear();
+    return text;
+}
+
+std::string CSwmWindowLogic::joinTexts(const std::string& first, const std::string& second) {
+    return first.empty() || second.empty() ? first + second : first + "\n\n" + second;
+}
+
+bool CSwmWindowLogic::noteRefusedList(const SSwmTransactionReport& r) {
+    if (r.event != SWM_REPORT_ERROR || !r.refused || r.unit < 0) return false;
+    // The node refused this unit's list: the read goes on to the others, and says so at its end.
+    m_transferFailed[r.unit] = r.reason.empty() ? "its file transfer failed" : r.reason;
+    m_doc.MarkUnitUnread(r.unit);
+    return true;
+}
+
+long CSwmWindowLogic::refreshBanks() {
+    m_transferFailed.clear();
+    return m_doc.RefreshSWConfiguration();
+}
+
 std::string CSwmWindowLogic::refreshEndedShort(int failedUnit) {
     const std::set<int> units = m_doc.MarkRefreshUnread(failedUnit);
     UpdateRowTexts();
@@ -614,13 +663,7 @@ void CSwmWindowLogic::tellUnreadReleaseNames() {
     const auto units = m_doc.UnreadUnits();
     for (auto it = unread.begin(); it != unread.end();)
         it = units.count(it->first.first) ? unread.erase(it) : std::next(it);
-    std::string text = unitsNotReadText("");
-    if (!m_transferFailed.empty()) {
-        if (!text.empty()) text += "\n\n";
-        text += "The banks of these units were not read (Refresh reads them again):";
-        for (const auto& [unit, reason] : m_transferFailed) text += "\n" + unitText(unit) + ": " + reason + ".";
-        m_transferFailed.clear();
-    }
+    std::string text = joinTexts(unitsNotReadText(""), refusedListsText(""));
     if (unread.empty()) {
         if (!text.empty()) m_ui.ShowError(text);
         return;
@@ -649,6 +692,7 @@ void CSwmWindowLogic::activationFailed() {
 
 void CSwmWindowLogic::activationChain(const SSwmTransactionReport& r) {
     if (r.tid != m_state.activeTid) return;
+    if (m_state.phase == 2 && noteRefusedList(r)) return;
     if (r.event == SWM_REPORT_ERROR && m_state.phase == 1) {
         m_ui.SetStatusText("");
         if (r.hasData && r.data[0] == swm::kNotAnswered) {
@@ -677,7 +721,8 @@ void CSwmWindowLogic::activationChain(const SSwmTransactionReport& r) {
     if (r.event == SWM_REPORT_ERROR) {
         const bool taken = m_state.phase == 2;
         m_ui.SetStatusText(taken ? "" : "Activation failed or downgrade forbidden");
-        showFailure(taken ? "The refresh" : "The activation", r, taken ? refreshEndedShort(r.unit) : std::string());
+        showFailure(taken ? "The refresh" : "The activation", r,
+                    taken ? joinTexts(refreshEndedShort(r.unit), refusedListsText("the activation")) : std::string());
         // Banks the node took the activation for are pending, or running once their unit was reset.
         putBackBanks(taken && resetAfterActivation && !m_resetFailed ? 0 : 1);
         activationFailed();
@@ -724,7 +769,7 @@ void CSwmWindowLogic::activationChain(const SSwmTransactionReport& r) {
         m_resetFailed = false;
         m_held.clear();
         m_ui.SetStatusText("");
-        const std::string notRead = unitsNotReadText("the activation");
+        const std::string notRead = joinTexts(unitsNotReadText("the activation"), refusedListsText("the activation"));
         if (!notRead.empty()) m_ui.ShowError(notRead);
         readAfterTasks();
         return;
@@ -763,7 +808,7 @@ long CSwmWindowLogic::refreshAfterActivation() {
     selectHeldBanks();
     // An activation may restart the units: one briefly silent is asked again before it is given up.
     m_doc.SetUnitsMayRestart(true);
-    const long next = m_doc.RefreshSWConfiguration();
+    const long next = refreshBanks();
     m_doc.SetUnitsMayRestart(false);
     return next;
 }
@@ -878,13 +923,18 @@ std::string lowerFirst(std::string text) {
 
 void CSwmWindowLogic::operationChain(const SSwmTransactionReport& r) {
     if (r.tid != m_state.activeTid) return;
+    if (m_state.phase == 1 && noteRefusedList(r)) return;
     if (r.event == SWM_REPORT_ERROR) {
         // Every refusal reaches the user, and ends what the status bar says is going on.
         m_ui.SetStatusText("");
         const bool unanswered = m_state.phase == 0 && r.hasData && r.data[0] == swm::kNotAnswered;
+        const std::string after = lowerFirst(operationName(m_state.word));
         showFailure(m_state.phase == 1 ? "The refresh after " + operationName(m_state.word).substr(4)
                                        : operationName(m_state.word),
-                    r, unanswered ? kMayHaveTaken : m_state.phase == 1 ? refreshEndedShort(r.unit) : std::string());
+                    r,
+                    unanswered             ? kMayHaveTaken
+                    : m_state.phase == 1 ? joinTexts(refreshEndedShort(r.unit), refusedListsText(after))
+                                           : std::string());
         if (!m_state.followUp) {
             if (r.hasData) {
                 m_state.lastError = r.data[0];
@@ -893,7 +943,7 @@ void CSwmWindowLogic::operationChain(const SSwmTransactionReport& r) {
                 if (r.data[0] == 104 || r.data[0] == swm::kNotAnswered || anyBankDone()) {
                     m_state.followUp = true;
                     selectHeldBanks();
-                    const long next = m_doc.RefreshSWConfiguration();
+                    const long next = refreshBanks();
                     m_ui.SetStatusText("");
                     if (next >= 0) {
                         m_state.activeTid = next;
@@ -921,7 +971,8 @@ void CSwmWindowLogic::operationChain(const SSwmTransactionReport& r) {
     if (m_state.phase == 1) {
         ++m_state.stepCounter;
         UpdateRowTexts();
-        const std::string notRead = unitsNotReadText(lowerFirst(operationName(m_state.word)));
+        const std::string after = lowerFirst(operationName(m_state.word));
+        const std::string notRead = joinTexts(unitsNotReadText(after), refusedListsText(after));
         endOperation();
         if (!notRead.empty()) m_ui.ShowError(notRead);
         return;
@@ -937,7 +988,7 @@ void CSwmWindowLogic::operationChain(const SSwmTransactionReport& r) {
     } else if (step == -3) {
         selectHeldBanks();
         m_held.clear();
-        const long next = m_doc.RefreshSWConfiguration();
+        const long next = refreshBanks();
         if (next < 0) {
             refreshNotStarted(next, lowerFirst(operationName(m_state.word)));
             endOperation();
@@ -1264,6 +1315,43 @@ void CSwmWindowLogic::taskStopAsked(long tid) {
     m_state.nextTaskStarted = true;
 }
 
+bool CSwmWindowLogic::involves(const SwmTask& task, const CSwmSwUnit* unit) {
+    if (!task.item || !unit) return false;
+    const CSwmSelItem* d = task.item->GetDestSwmSelItem();
+    return task.item->GetSourceSwmUnit() == unit || (d && d->GetReference() == unit);
+}
+
+SwmTask::NodeState CSwmWindowLogic::nodeStateOf(CSwmSwUnit* unit, const std::vector<SwmTask::NodeState>& before) const {
+    // A task that has not ended took the bank from the node's state before this one.
+    for (const SwmTask& t : m_tasks) {
+        if (!t.item || (t.item->GetTID() == -1 && t.item->GetTaskStatus() != swmtext::kPending)) continue;
+        for (const SwmTask::NodeState& s : t.nodeStates)
+            if (s.unit == unit) return s;
+    }
+    for (const SwmTask::NodeState& s : before)
+        if (s.unit == unit) return s;
+    return {unit, unit->GetActivity(), unit->GetActivePendingFlag()};
+}
+
+void CSwmWindowLogic::giveBack(const SwmTask::NodeState& state) {
+    const SwmTask* active = ActiveTask();
+    bool running = false, waiting = false, ended = false;
+    for (const SwmTask& t : m_tasks) {
+        if (!involves(t, state.unit)) continue;
+        if (&t == active) running = true;
+        else if (t.item->GetTaskStatus() == swmtext::kPending) waiting = true;
+        else ended = true;
+    }
+    if (running) state.unit->SetActivity(waiting ? 5 : 3);
+    else if (waiting) state.unit->SetActivity(4);
+    // A task ended on it: the window's own mark until the list is read again.
+    else if (ended) state.unit->SetActivity(6);
+    else {
+        state.unit->SetActivity(state.activity);
+        state.unit->SetActivePendingFlag(state.pending);
+    }
+}
+
 void CSwmWindowLogic::RemoveSelectedTasks() {
     int selected = 0;
     for (const SwmTask& t : m_tasks) selected += t.selected ? 1 : 0;
@@ -1285,7 +1373,12 @@ void CSwmWindowLogic::RemoveSelectedTasks() {
             }
             StopActiveTask();
         }
+        // A task that never ran leaves its banks as the node last gave them.
+        std::vector<SwmTask::NodeState> states;
+        if (t.item && t.item->GetTID() == -1 && t.item->GetTaskStatus() == swmtext::kPending) states = t.nodeStates;
         m_tasks.erase(m_tasks.begin() + static_cast<std::ptrdiff_t>(i));
+        for (const SwmTask::NodeState& s : states) giveBack(s);
+        if (!states.empty()) UpdateRowTexts();
     }
     if (asked && m_multiRemove && m_taskStop < 0) OnTaskEnded(-1);
     m_multiRemove = false;
@@ -1353,17 +1446,17 @@ bool CSwmWindowLogic::IsCommandEnabled(int id) const {
         case swmcmd::kProperties:
             return loaded && n >= 1;
         case swmcmd::kUserLabel:
-            return loaded && idle && n == 1 && focus;
+            return loaded && idle && n == 1 && focus && !isBankUnread(focus);
         case swmcmd::kErase:
             // No node erases the bank it runs or will run after the next reset.
-            return loaded && idle && n == 1 && one && one->GetStatus() != 2 && one->GetActivity() != 0 &&
-                   one->GetActivity() != 1;
+            return loaded && idle && n == 1 && one && !isBankUnread(one) && one->GetStatus() != 2 &&
+                   one->GetActivity() != 0 && one->GetActivity() != 1;
         case swmcmd::kActivate:
         case swmcmd::kResetCheck: {
             // Not blocked by a running download or copy; another operation on the banks is followed to
             // its end first (and its reset choice stays as it was given).
             if (m_state.word & swmop::kBankOperations) return false;
-            if (!loaded || n != 1 || !one || one->GetStatus() != 0) return false;
+            if (!loaded || n != 1 || !one || isBankUnread(one) || one->GetStatus() != 0) return false;
             if (one->GetActivity() != 2 && one->GetActivity() != 1) return false;
             for (const SwmBankRow& r : m_rows)
                 if (r.unit && r.unit.get() != one && r.unit->GetFE() == one->GetFE() && r.unit->GetStatus() == 0 &&
@@ -1374,15 +1467,15 @@ bool CSwmWindowLogic::IsCommandEnabled(int id) const {
         case swmcmd::kCancelStba: {
             if (!loaded || !idle || n < 1) return false;
             for (const SwmBankRow& r : m_rows)
-                if (r.selected && (!r.unit || (r.unit->GetStatus() != 0 && r.unit->GetStatus() != 3) ||
-                                   r.unit->GetActivity() != 1))
+                if (r.selected && (!r.unit || isBankUnread(r.unit.get()) ||
+                                   (r.unit->GetStatus() != 0 && r.unit->GetStatus() != 3) || r.unit->GetActivity() != 1))
                     return false;
             return true;
         }
         case swmcmd::kValidate: {
             if (!loaded || !idle || n < 1) return false;
             for (const SwmBankRow& r : m_rows)
-                if (r.selected && (!r.unit || r.unit->GetStatus() == 2)) return false;
+                if (r.selected && (!r.unit || isBankUnread(r.unit.get()) || r.unit->GetStatus() == 2)) return false;
             return true;
         }
         case swmcmd::kPrint:
@@ -1400,6 +1493,7 @@ bool CSwmWindowLogic::IsCommandEnabled(int id) const {
 }
 
 std::string CSwmWindowLogic::DisabledReason(int id) const {
+    if (const CSwmSwUnit* unread = unreadBankFor(id)) return unreadBankText(*unread);
     const int first = FirstSelected();
     const CSwmSwUnit* one = first >= 0 ? m_rows[static_cast<std::size_t>(first)].unit.get() : nullptr;
     if (id == swmcmd::kErase && SelectedCount() == 1 && one && one->GetActivity() == 1) return kPendingNotErased;
@@ -1414,7 +1508,7 @@ bool CSwmWindowLogic::CanDownload() const {
     // The download goes to the selected bank: the current row must be that bank.
     if (!m_rows[static_cast<std::size_t>(m_focused)].selected) return false;
     const CSwmSwUnit* u = m_rows[static_cast<std::size_t>(m_focused)].unit.get();
-    if (!u || u->GetActivity() != 2) return false;
+    if (!u || isBankUnread(u) || u->GetActivity() != 2) return false;
     return m_doc.IsDownloadContinueSupported(u->GetFE()) || u->GetStatus() != 3;
 }
 
@@ -1422,7 +1516,39 @@ bool CSwmWindowLogic::CanCopy() const {
     const int first = FirstSelected();
     if (!m_state.loaded || first < 0) return false;
     const CSwmSwUnit* u = m_rows[static_cast<std::size_t>(first)].unit.get();
-    return u && u->GetStatus() == 0;
+    return u && !isBankUnread(u) && u->GetStatus() == 0;
+}
+
+bool CSwmWindowLogic::isBankUnread(const CSwmSwUnit* unit) const {
+    return unit && m_doc.IsUnitUnread(unit->GetFE());
+}
+
+std::string CSwmWindowLogic::unreadBankText(const CSwmSwUnit& unit) const {
+    return "The banks of " + unitText(unit.GetFE()) +
+           " were not read, so what the node holds there is not known. Refresh reads them again.";
+}
+
+bool CSwmWindowLogic::refuseUnreadBanks(int onlyRow) {
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const bool wanted = onlyRow >= 0 ? static_cast<int>(i) == onlyRow : m_rows[i].selected;
+        if (!wanted || !isBankUnread(m_rows[i].unit.get())) continue;
+        m_ui.ShowError("Nothing was sent to the node. " + unreadBankText(*m_rows[i].unit));
+        return true;
+    }
+    return false;
+}
+
+const CSwmSwUnit* CSwmWindowLogic::unreadBankFor(int id) const {
+    // Download and the user label act on the current row, the rest on the selected ones.
+    if (id == swmcmd::kDownload || id == swmcmd::kUserLabel) {
+        const CSwmSwUnit* u = m_focused >= 0 && m_focused < static_cast<int>(m_rows.size())
+                                  ? m_rows[static_cast<std::size_t>(m_focused)].unit.get()
+                                  : nullptr;
+        return isBankUnread(u) ? u : nullptr;
+    }
+    for (const SwmBankRow& r : m_rows)
+        if (r.selected && isBankUnread(r.unit.get())) return r.unit.get();
+    return nullptr;
 }
 
 bool CSwmWindowLogic::CanStopActiveTask() const {
@@ -1564,6 +1690,7 @@ int CSwmWindowLogic::TestDownloadChannel() {
 }
 
 void CSwmWindowLogic::PrepareDownload(const std::string& path) {
+    if (refuseUnreadBanks()) return;
     m_state.stopping = false;
     SwFileCompatibilityCheckData data;
     const int verdict = CheckDownloadCompatibility(path, data);
@@ -1578,7 +1705,9 @@ void CSwmWindowLogic::PrepareDownload(const std::string& path) {
             putBackBanks(-1);
             m_doc.Core().ClearAllSelections();
         } else {
-            addQueuedTasks(nullptr);
+            std::vector<SwmTask::NodeState> before;
+            for (const HeldBank& b : m_held) before.push_back({b.unit.get(), b.activity, b.pending});
+            addQueuedTasks(nullptr, before);
             if (!m_state.nextTaskStarted) StartNextPendingTask();
         }
     }
@@ -1598,7 +1727,7 @@ std::vector<std::pair<int, std::string>> CSwmWindowLogic::CopyTargets() const {
         const CSwmSwUnit* u = m_rows[i].unit.get();
         if (!u) continue;
         if (u->GetHopID() != 0 && source.GetHopID() != 0 && u->GetHopID() != source.GetHopID()) continue;
-        if (u->GetStatus() == 3 || u->GetActivity() == 0) continue;
+        if (u->GetStatus() == 3 || u->GetActivity() == 0 || isBankUnread(u)) continue;
         std::string unitId;
         for (const SwmBankRow& r : m_rows) {
             if (r.unit && r.unit->GetFE() == u->GetFE() && r.unit->GetHopID() == u->GetHopID() &&

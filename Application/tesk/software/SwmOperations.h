@@ -72,6 +72,13 @@ struct SwmTask {
     int barPos = 0;
     bool selected = false;
     long stoppedTid = -1;  // the transaction stopped for this row, whose worker may still report
+    // What the node last said of the task's banks: given back when the task is removed before it ran.
+    struct NodeState {
+        CSwmSwUnit* unit = nullptr;
+        std::uint16_t activity = 0;
+        bool pending = false;
+    };
+    std::vector<NodeState> nodeStates;
 };
 
 // Texts of the tasks list.
@@ -217,6 +224,15 @@ private:
     // failed; -1 where it ended is not known): the units it did not read show "Not read", and what the
     // user is told of them.
     std::string refreshEndedShort(int failedUnit);
+    // The read of the banks after an operation: a unit whose list the node refused is noted (true),
+    // and the read goes on to the other units.
+    bool noteRefusedList(const SSwmTransactionReport& r);
+    // Starts that read (its refusals noted afresh).
+    long refreshBanks();
+    // What the user is told of the units whose list the node refused, with its reasons ("" for none);
+    // after names the operation the read followed ("" for the opening read). Told once.
+    std::string refusedListsText(const std::string& after);
+    static std::string joinTexts(const std::string& first, const std::string& second);
     // The message of a configuration read that ended before its file transfer (a negative id) at the
     // unit of the read's cursor.
     std::string readFailure(long result) const;
@@ -250,9 +266,26 @@ private:
     void setTaskUnitsActivity(int code);
     void finishActiveTask();
     void completeActiveTask();
-    void addQueuedTasks(CSwmSwUnit* copySource);
+    // before: what the node said of the banks before the window marked them waiting.
+    void addQueuedTasks(CSwmSwUnit* copySource, const std::vector<SwmTask::NodeState>& before);
+    static bool involves(const SwmTask& task, const CSwmSwUnit* unit);
+    // What the node last said of unit: as a task queued or running on it keeps it, else as before
+    // holds it, else as the bank shows it.
+    SwmTask::NodeState nodeStateOf(CSwmSwUnit* unit, const std::vector<SwmTask::NodeState>& before) const;
+    // A pending task was removed: its bank shows what the tasks left on it hold it for, else what the
+    // node last said of it.
+    void giveBack(const SwmTask::NodeState& state);
     void removeTaskBar(SwmTask& t) { t.hasBar = false; }
     bool bankMatches(const SwmBankRow& row, bool (*rule)(const CSwmSwUnit&)) const;
+    // A bank of a unit the last read did not reach: what the node holds there is not known, and no
+    // operation is sent to it on the strength of what the window held before.
+    bool isBankUnread(const CSwmSwUnit* unit) const;
+    std::string unreadBankText(const CSwmSwUnit& unit) const;
+    // An operation on the selected banks (or on row onlyRow alone) that takes in a bank not read is
+    // refused, saying why: true when refused.
+    bool refuseUnreadBanks(int onlyRow = -1);
+    // The bank the enable rules of command id look at when it is not read (null when it is read).
+    const CSwmSwUnit* unreadBankFor(int id) const;
 
     CSwmDocCore& m_doc;
     SwmUi& m_ui;
@@ -265,7 +298,8 @@ private:
     bool m_stopped = false;
     int m_progressMax = 0;
     std::set<long> m_stoppedTids;
-    // The units whose file transfer failed in the read under way, with the transfer's reason.
+    // The units whose file transfer failed in the read under way (the opening read, or the read after
+    // an operation), with the transfer's reason.
     std::map<int, std::string> m_transferFailed;
     // The rows of a read that got nothing: each unit's row says it was not read.
     void fillNotRead();

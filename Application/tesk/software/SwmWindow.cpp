@@ -354,15 +354,12 @@ void CSwmWindow::UpdateCommandStates() {
     set(swmcmd::kClose, m_logic.CanCloseWindow());
     for (int id : {swmcmd::kActivate, swmcmd::kErase, swmcmd::kProperties, swmcmd::kRefresh})
         set(id, !tasks && m_logic.IsCommandEnabled(id));
-    for (int id : {swmcmd::kErase, swmcmd::kActivate})
+    for (int id : {swmcmd::kErase, swmcmd::kActivate, swmcmd::kCopy, swmcmd::kDownload})
         if (QPushButton* b = Button(id)) b->setToolTip(QString::fromStdString(m_logic.DisabledReason(id)));
     if (!tasks) m_reset->setEnabled(m_logic.IsCommandEnabled(swmcmd::kResetCheck));
-    if (m_property) {
-        const int first = m_logic.FirstSelected();
-        const bool can = m_logic.State().loaded && m_logic.State().word == 0 && m_logic.SelectedCount() == 1 &&
-                         first >= 0 && m_property->IsUserLabelChanged();
-        m_property->EnableChangeButton(can);
-    }
+    // The property window's Change sends what the banks list's Change User Label sends.
+    if (m_property)
+        m_property->EnableChangeButton(m_logic.IsCommandEnabled(swmcmd::kUserLabel) && m_property->IsUserLabelChanged());
 }
 
 QPushButton* CSwmWindow::mnemonicButton(QEvent* e) const {
@@ -837,7 +834,9 @@ void CSwmPropertyWindow::fill(bool keepTyped) {
         for (int id : {4005, 4006, 4007, 4008, 4009, 4010}) m_fields[id]->setText("Not read");
     m_fields[4011]->setText(fw::toQ(swm::FeNumberText(u)));
     m_fields[4013]->setText(fw::toQ(u.GetStringSoftwareUnitID()));
-    m_filledLabel = u.GetStringUserLabel();
+    // Nor is the label: the edit stays empty until the user types one.
+    m_filledLabel = m_unread ? std::string() : u.GetStringUserLabel();
+    m_label->setPlaceholderText(m_unread ? "Not read" : QString());
     if (!keepTyped) m_label->setText(fw::toQ(m_filledLabel));
 }
 
@@ -854,7 +853,7 @@ bool CSwmPropertyWindow::ShowsBank(const std::shared_ptr<CSwmSwUnit>& unit) cons
 }
 
 bool CSwmPropertyWindow::IsUserLabelChanged() const {
-    return m_unit && GetUserLabelText() != m_unit->GetStringUserLabel();
+    return m_unit && GetUserLabelText() != (m_unread ? std::string() : m_unit->GetStringUserLabel());
 }
 
 QLabel* CSwmPropertyWindow::Field(int id) const {

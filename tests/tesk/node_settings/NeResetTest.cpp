@@ -87,6 +87,38 @@ TEST_F(NeResetFlow, FailedResetShowsTheResultAndLeavesTheFarEndAlone) {
     EXPECT_EQ(env.suspended, env.resumed);
 }
 
+// A restart the node refuses is told as the node's refusal with its reason, not as a read that failed
+// or a link to check: the node answered, and the unit was not restarted.
+TEST_F(NeResetFlow, ARefusedResetSaysTheNodeRefusedItWithItsReason) {
+    const struct {
+        sim::Fault fault;
+        const char* reason;
+    } cases[] = {{sim::Fault::RefuseIllegal, "illegal command"},
+                 {sim::Fault::RefuseFunctional, "functional error"},
+                 {sim::Fault::Busy, "busy"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        link.node().clearFaults();
+        link.node().injectFault("m:11,2", c.fault);
+        int listed = 0;
+        tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+            ++listed;
+            d.endDialog(fw::IdOk);
+        });
+        ui.clear();
+        ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+        followUpAfterYes();
+        EXPECT_EQ(listed, 0);
+        ASSERT_EQ(ui.messages().size(), 1u);
+        const std::string& told = ui.messages()[0].text;
+        EXPECT_NE(told.find("was not restarted: the node refused it"), std::string::npos) << told;
+        EXPECT_NE(told.find(c.reason), std::string::npos) << told;
+        EXPECT_EQ(told.find("Check the cable"), std::string::npos) << told;
+        EXPECT_EQ(env.farEnd, 0);
+    }
+    link.node().clearFaults();
+}
+
 TEST_F(NeResetFlow, NoResetWithoutTheUsersYes) {
     CProtectionEQChecker checker(0);
     checker.Remember();

@@ -511,7 +511,10 @@ TEST_F(UnitSettingsFlow, RefusedRestartIsReportedWithoutTheWait) {
         CPrgsCfgActor actor;
         // The sleeps, not the clock: under load a wait on another thread can let the fake clock jump.
         const auto before = clock->clock().sleptMs();
-        ui.answerMessage(fw::IdYes);
+        ui.clear();
+        ui.onMessage([](const fw::MessageRequest& r) {
+            return (r.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+        });
         if (std::string(command) == "m:11,2") {
             COrvuSettingPageReset page(kOrvuUnit, "ORVU 19", &runner, &actor);
             page.OnSendReset();
@@ -521,8 +524,11 @@ TEST_F(UnitSettingsFlow, RefusedRestartIsReportedWithoutTheWait) {
         }
         EXPECT_LT(clock->clock().sleptMs() - before, 45000) << command;
         EXPECT_EQ(restarts, 1) << command;
-        // The result dialog, or its one-sentence message, was shown.
-        EXPECT_TRUE(shown == 1 || !ui.messages().empty()) << command;
+        // The node's refusal, with its reason.
+        EXPECT_EQ(shown, 0) << command;
+        ASSERT_FALSE(ui.messages().empty()) << command;
+        EXPECT_EQ(ui.messages().back().text, "IUA (ORVU 19) was not restarted: the node refused it (functional error).")
+            << command;
     }
 }
 

@@ -510,8 +510,15 @@ TEST_P(ReplacedSettings, TheReportShowsWhatTheUnitHoldsNow) {
     for (const RpvUnitItem& i : unit.items) i.item->GetValueAsString(before[i.item]);
     ASSERT_EQ(failureLists, 0);
 
+    ui.clear();
     road.run(link.node());
-    EXPECT_EQ(failureLists, road.replaces ? 0 : 1);
+    // A refused restore is the node's refusal, said with its reason.
+    EXPECT_EQ(failureLists, 0);
+    if (!road.replaces) {
+        ASSERT_FALSE(ui.messages().empty());
+        EXPECT_NE(ui.messages().back().text.find("the node refused it (functional error)"), std::string::npos)
+            << ui.messages().back().text;
+    }
 
     // The name the equipment picture gives the unit.
     std::string pictured;

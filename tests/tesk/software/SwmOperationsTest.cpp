@@ -546,6 +546,77 @@ TEST_F(SwmLogicTest, EveryOperationBuildsItsSelectionAfresh) {
     doc.Core().ClearAllSelections();
 }
 
+// The read of the banks after an operation, when the node refuses one unit's list: that unit alone is
+// not read, the read goes on to the other units, and at its end one message names the refused unit with
+// the node's reason, together with a unit whose transfer then failed otherwise.
+TEST_F(SwmLogicTest, AListRefusedInTheReadAfterAnOperationIsThatUnitsAlone) {
+    struct Case {
+        const char* name;
+        void (*start)(CSwmWindowLogic&);
+        bool thenSilent;  // unit 4's transfer then fails without a refusal
+    } const cases[] = {
+        {"erase", [](CSwmWindowLogic& l) { l.Erase(); }, false},
+        {"label", [](CSwmWindowLogic& l) { l.ChangeUserLabel("x"); }, false},
+        {"activation", [](CSwmWindowLogic& l) { l.Activate(); }, false},
+        {"erase, then a silent unit", [](CSwmWindowLogic& l) { l.Erase(); }, true},
+        {"activation, then a silent unit", [](CSwmWindowLogic& l) { l.Activate(); }, true},
+    };
+    short refusedUnit = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Units of their own for each case: a unit left unread stays so in the document.
+        refusedUnit = static_cast<short>(refusedUnit + 2);
+        const short otherUnit = static_cast<short>(refusedUnit + 1);
+        logic.Rows().clear();
+        addRow(bank(refusedUnit, 1, 0, 2), true);
+        addRow(bank(otherUnit, 1, 0, 2), true);
+        loaded();
+        ui.errors.clear();
+        c.start(logic);
+        logic.OnCoreReport(step(active(), -3, -1));
+        ASSERT_EQ(doc.log.back(), "refresh");
+        const long refresh = active();
+        SSwmTransactionReport refused = error(refresh, 108);
+        refused.unit = refusedUnit;
+        refused.reason = "the node's file transfer failed: access violation";
+        refused.refused = true;
+        logic.OnCoreReport(refused);
+        // The read goes on: the window follows it to its end.
+        EXPECT_NE(logic.State().word, 0);
+        EXPECT_TRUE(ui.errors.empty()) << ::testing::PrintToString(ui.errors);
+        if (c.thenSilent) {
+            SSwmTransactionReport silent = error(refresh, 108);
+            silent.unit = otherUnit;
+            silent.reason = "the node's file transfer did not answer";
+            logic.OnCoreReport(silent);
+        } else {
+            logic.OnCoreReport(step(refresh, -3, -1));
+        }
+        EXPECT_EQ(logic.State().word, 0);
+        EXPECT_TRUE(doc.IsUnitUnread(refusedUnit));
+        ASSERT_EQ(ui.errors.size(), 1u) << ::testing::PrintToString(ui.errors);
+        const std::string& told = ui.errors[0];
+        const std::string refusedName = "Unit " + std::to_string(refusedUnit);
+        EXPECT_NE(told.find(refusedName + ": the node's file transfer failed: access violation."), std::string::npos)
+            << told;
+        EXPECT_EQ(told.find("did not answer") != std::string::npos, c.thenSilent) << told;
+        EXPECT_EQ(told.find("unit " + std::to_string(otherUnit)) != std::string::npos, c.thenSilent) << told;
+        if (!c.thenSilent) EXPECT_FALSE(doc.IsUnitUnread(otherUnit));
+        // Its rows say so, and offer nothing to act on.
+        logic.UpdateRowTexts();
+        for (const SwmBankRow& r : logic.Rows())
+            if (r.unit->GetFE() == refusedUnit) EXPECT_EQ(r.texts[5], "Not read");
+        logic.SelectOnly(0);
+        ASSERT_EQ(logic.Rows()[0].unit->GetFE(), refusedUnit);
+        EXPECT_FALSE(logic.IsCommandEnabled(swmcmd::kErase));
+        EXPECT_NE(logic.DisabledReason(swmcmd::kErase).find(refusedName + " were not read"), std::string::npos)
+            << logic.DisabledReason(swmcmd::kErase);
+        // A later report of the ended read changes nothing.
+        logic.OnCoreReport(step(refresh, -3, -1));
+        EXPECT_EQ(ui.errors.size(), 1u);
+    }
+}
+
 // The read of the banks after an operation that could not be started is said, not passed over: the
 // list would show the banks as they were before the operation.
 TEST_F(SwmLogicTest, ARefreshAfterAnOperationThatCannotStartIsSaid) {
@@ -954,6 +1025,71 @@ TEST_F(SwmLogicTest, StopAndRemoveOfferedByTheSelectedRowsState) {
     EXPECT_EQ(doc.stopped, std::vector<long>{first});
     EXPECT_EQ(logic.Tasks()[0].item->GetTaskStatus(), swmtext::kStopped);
     EXPECT_EQ(logic.Tasks()[1].item->GetTaskStatus(), swmtext::kWorking);
+    EXPECT_TRUE(ui.errors.empty()) << ::testing::PrintToString(ui.errors);
+}
+
+// A pending task removed before it ran gives its banks back what the node last said of them (not the
+// window's own "Waiting" until the next read); a bank another task still holds keeps that task's state.
+TEST_F(SwmLogicTest, ARemovedPendingTaskGivesItsBanksBackWhatTheNodeSaid) {
+    addRow(bank(3, 0, 0, 2), true);  // the running download's bank
+    addRow(bank(5, 0, 0, 0));        // an active bank, copied from
+    addRow(bank(4, 1, 0, 2));        // an inactive bank, copied to
+    addRow(bank(6, 1, 1, 2));        // an invalid inactive bank, copied to
+    addRow(bank(7, 1, 0, 2));        // a second download's bank
+    loaded();
+    doc.continueSupport[3] = false;
+    logic.PrepareDownload("/no/such/image.bin");
+    ASSERT_EQ(logic.Tasks().size(), 1u);
+    ASSERT_EQ(logic.Tasks()[0].item->GetTaskStatus(), swmtext::kWorking);
+    // The list is kept in the core's order: rows are found by their unit.
+    auto rowOf = [this](int unit) {
+        for (std::size_t i = 0; i < logic.Rows().size(); ++i)
+            if (logic.Rows()[i].unit->GetFE() == unit) return static_cast<int>(i);
+        return -1;
+    };
+    auto activity = [&](int unit) { return logic.Rows()[static_cast<std::size_t>(rowOf(unit))].unit->GetActivity(); };
+    auto shown = [&](int unit) { return logic.Rows()[static_cast<std::size_t>(rowOf(unit))].texts[4]; };
+    // Two copies from the active bank wait behind the download.
+    for (int target : {4, 6}) {
+        logic.SelectOnly(rowOf(5));
+        logic.Rows()[static_cast<std::size_t>(rowOf(target))].unit->SetSelectedForCopy(true);
+        logic.CopyToMarkedTargets();
+    }
+    ASSERT_EQ(logic.Tasks().size(), 3u);
+    for (int unit : {4, 5, 6}) EXPECT_EQ(shown(unit), "Waiting") << unit;
+    auto removeTask = [this](std::size_t task) {
+        for (std::size_t i = 0; i < logic.Tasks().size(); ++i) logic.Tasks()[i].selected = i == task;
+        ASSERT_TRUE(logic.CanRemoveTask());
+        logic.RemoveSelectedTasks();
+    };
+    // The first copy goes: its target shows Inactive again; the source waits for the second copy.
+    removeTask(1);
+    ASSERT_EQ(logic.Tasks().size(), 2u);
+    EXPECT_EQ(activity(4), 2);
+    EXPECT_EQ(shown(4), "Inactive");
+    EXPECT_EQ(shown(5), "Waiting");
+    EXPECT_EQ(shown(6), "Waiting");
+    EXPECT_EQ(shown(3), "Running Task");
+    // The second goes too: the source is Active again, and the pending-activation flag is as it was.
+    removeTask(1);
+    ASSERT_EQ(logic.Tasks().size(), 1u);
+    EXPECT_EQ(activity(5), 0);
+    EXPECT_EQ(shown(5), "Active");
+    EXPECT_FALSE(logic.Rows()[static_cast<std::size_t>(rowOf(5))].unit->GetActivePendingFlag());
+    EXPECT_EQ(activity(6), 2);
+    EXPECT_EQ(shown(6), "Inactive");
+    EXPECT_EQ(shown(3), "Running Task");
+    // A second download waits as well; removed, its bank is Inactive again.
+    logic.SelectOnly(rowOf(7));
+    logic.PrepareDownload("/no/such/image.bin");
+    ASSERT_EQ(logic.Tasks().size(), 2u);
+    EXPECT_EQ(shown(7), "Waiting");
+    removeTask(1);
+    EXPECT_EQ(activity(7), 2);
+    EXPECT_EQ(shown(7), "Inactive");
+    EXPECT_EQ(shown(3), "Running Task");
+    ASSERT_EQ(logic.Tasks().size(), 1u);
+    EXPECT_EQ(logic.Tasks()[0].item->GetTaskStatus(), swmtext::kWorking);
     EXPECT_TRUE(ui.errors.empty()) << ::testing::PrintToString(ui.errors);
 }
 

@@ -239,6 +239,77 @@ public:
     bool idle(CSwmWindow& w) {
         return w.Logic().State().word == 0 && w.Logic().State().loaded;
     }
+    // A bank of a unit the last read did not reach: what the node holds there is not known, so the
+    // window offers no operation on it and says why, no copy goes to it, and an operation asked for
+    // all the same is refused in the window with the reason; nothing reaches the node.
+    void expectNoOperationOnUnread(CSwmWindow& w, int unit, const char* bank) {
+        SCOPED_TRACE("unit " + std::to_string(unit) + " bank " + bank);
+        const int at = row(w, unit, bank);
+        ASSERT_GE(at, 0);
+        pick(w, {at});
+        for (int id : {swmcmd::kErase, swmcmd::kActivate, swmcmd::kCancelStba, swmcmd::kValidate, swmcmd::kUserLabel,
+                       swmcmd::kDownload, swmcmd::kCopy})
+            EXPECT_FALSE(w.Logic().IsCommandEnabled(id)) << id;
+        for (int id : {swmcmd::kErase, swmcmd::kActivate, swmcmd::kCopy, swmcmd::kDownload}) {
+            EXPECT_FALSE(w.Button(id)->isEnabled()) << id;
+            EXPECT_NE(w.Button(id)->toolTip().toStdString().find("not read"), std::string::npos)
+                << id << ": " << w.Button(id)->toolTip().toStdString();
+        }
+        const std::shared_ptr<CSwmSwUnit> unread = w.Logic().Rows()[static_cast<std::size_t>(at)].unit;
+        ASSERT_NE(unread, nullptr);
+        // Another unit's bank, read, as a copy source.
+        int source = -1;
+        for (std::size_t i = 0; i < w.Logic().Rows().size() && source < 0; ++i) {
+            const CSwmSwUnit* u = w.Logic().Rows()[i].unit.get();
+            if (u && u->GetFE() != unit && u->GetStatus() == 0 && !w.Logic().Doc().IsUnitUnread(u->GetFE()))
+                source = static_cast<int>(i);
+        }
+        const std::size_t sent = link.node().received().size();
+        ui.clear();
+        ui.onMessage([](const fw::MessageRequest& r) {
+            return (r.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+        });
+        const std::vector<std::pair<const char*, std::function<void()>>> asks = {
+            {"erase", [&] { w.Logic().Erase(); }},
+            {"activate", [&] { w.Logic().Activate(); }},
+            {"validate", [&] { w.Logic().Validate(); }},
+            {"cancel pending", [&] { w.Logic().CancelStba(); }},
+            {"label", [&] { w.Logic().ChangeUserLabel("Guess", unread.get()); }},
+            {"download", [&] { w.Logic().PrepareDownload((dir / "none.bin").string()); }},
+            {"copy from it",
+             [&] {
+                 if (source >= 0) w.Logic().Rows()[static_cast<std::size_t>(source)].unit->SetSelectedForCopy(true);
+                 w.Logic().CopyToMarkedTargets();
+             }},
+            {"copy to it",
+             [&] {
+                 ASSERT_GE(source, 0);
+                 pick(w, {source});
+                 for (const auto& [target, text] : w.Logic().CopyTargets())
+                     EXPECT_FALSE(w.Logic().Doc().IsUnitUnread(
+                         w.Logic().Rows()[static_cast<std::size_t>(target)].unit->GetFE()))
+                         << text;
+                 unread->SetSelectedForCopy(true);
+                 w.Logic().CopyToMarkedTargets();
+             }},
+        };
+        for (const auto& [name, ask] : asks) {
+            SCOPED_TRACE(name);
+            pick(w, {row(w, unit, bank)});
+            ui.clear();
+            ask();
+            EXPECT_EQ(w.Logic().State().word, 0);
+            EXPECT_TRUE(w.Logic().Tasks().empty());
+            std::string told;
+            for (const auto& m : ui.messages())
+                if ((m.flags & fw::kButtonMask) != fw::kYesNo) told += m.text + "\n";
+            EXPECT_NE(told.find("not read"), std::string::npos) << told;
+            EXPECT_NE(told.find(w.Logic().Doc().FeName(unit)), std::string::npos) << told;
+        }
+        unread->SetSelectedForCopy(false);
+        const auto got = link.node().received();
+        EXPECT_EQ(got.size(), sent) << (got.size() > sent ? got[sent] : std::string());
+    }
     fs::path dir;
     tftp::Timing timing;
 };
@@ -1544,6 +1615,7 @@ TEST_P(SwmSilentRefresh, UnitsThatDoNotAnswerGetNoFileTransferAndTheirRowsSaySo)
         // Not one file transfer went out to a node that did not answer.
         EXPECT_EQ(near->transferDatagrams, datagrams);
     }
+    for (int unit : c.unread) expectNoOperationOnUnread(*w, unit, c.banks.front().second);
     // Once the units answer, Refresh reads them all again.
     silent.clearFaults();
     ui.clear();
@@ -1583,14 +1655,15 @@ INSTANTIATE_TEST_SUITE_P(
                           "These units do not answer; their banks were not read after the user label change", {1003}}),
     [](const auto& i) { return std::string(i.param.name); });
 
-// The read of the banks after an operation, when a unit's file transfer fails: the banks of that unit,
-// and of the units the read did not reach after it, say "Not read" instead of what the window held from
-// before the operation, the message names them, and Refresh reads them again.
+// The read of the banks after an operation, when the node refuses a unit's list: the banks of that unit
+// say "Not read" instead of what the window held from before the operation (after a stop, every unit's
+// of the read), the read goes on to the other units, the message names each refused unit with the
+// node's reason, no operation is offered or sent on a bank not read, and Refresh reads them again.
 struct RefreshTransferCase {
     const char* name;
     void (*run)(CSwmWindowLogic&);
     std::vector<std::pair<int, const char*>> banks;  // the banks operated on
-    const char* refused;     // the unit list the node refuses to send ("tftp:<unit>/SWUnitConf")
+    std::vector<const char*> refused;  // the unit lists the node refuses to send ("tftp:<unit>/SWUnitConf")
     std::vector<int> unread;  // units whose rows say "Not read"
     bool stop = false;  // instead, the node's file transfers are silent and the user stops the read
 };
@@ -1609,7 +1682,7 @@ TEST_P(SwmRefreshTransferFailed, TheUnitsNotReadSaySoAndTheOthersShowWhatTheyRea
         holdTiming(true);
         link.node().injectFault("tftp", sim::Fault::Silence);
     } else {
-        link.node().injectFault(c.refused, sim::Fault::RefuseIllegal, 1);
+        for (const char* list : c.refused) link.node().injectFault(list, sim::Fault::RefuseIllegal, 1);
     }
     c.run(w->Logic());
     if (c.stop) {
@@ -1641,8 +1714,22 @@ TEST_P(SwmRefreshTransferFailed, TheUnitsNotReadSaySoAndTheOthersShowWhatTheyRea
                 EXPECT_EQ(texts[5], statuses[node.status]) << unit << "/" << b;
             }
         }
-        if (unread && !c.stop)
-            EXPECT_NE(told.find(w->Logic().Doc().FeName(unit)), std::string::npos) << unit << ": " << told;
+        // A refused unit is named with the node's reason; a unit read is not named.
+        if (!c.stop) {
+            const std::string name = w->Logic().Doc().FeName(unit);
+            const int number = unit;
+            const bool refused = std::any_of(c.refused.begin(), c.refused.end(), [number](const char* list) {
+                return std::atoi(list + std::strlen("tftp:")) == number;
+            });
+            const auto at = told.find(name + ": ");
+            if (refused) {
+                ASSERT_NE(at, std::string::npos) << unit << ": " << told;
+                EXPECT_NE(told.substr(at, told.find('\n', at) - at).find("access violation"), std::string::npos)
+                    << unit << ": " << told;
+            } else {
+                EXPECT_EQ(told.find(name) != std::string::npos, unread) << unit << ": " << told;
+            }
+        }
         // The bank's property window says the same as its row.
         pick(*w, {row(*w, unit, bank)});
         fw::CommandRoute({w}).execute(swmcmd::kProperties);
@@ -1653,9 +1740,16 @@ TEST_P(SwmRefreshTransferFailed, TheUnitsNotReadSaySoAndTheOthersShowWhatTheyRea
         for (int field : {4006, 4007})
             EXPECT_EQ(props->Field(field)->text().toStdString(), texts[static_cast<std::size_t>(field == 4006 ? 5 : 4)])
                 << unit << " " << field;
-        if (unread) EXPECT_EQ(props->Field(4008)->text().toStdString(), "Not read") << unit;
+        if (unread) {
+            EXPECT_EQ(props->Field(4008)->text().toStdString(), "Not read") << unit;
+            // Nor is its user label shown as the node's.
+            const QLineEdit* label = props->findChild<QLineEdit*>();
+            EXPECT_TRUE(label->text().isEmpty()) << unit << ": " << label->text().toStdString();
+            EXPECT_EQ(label->placeholderText().toStdString(), "Not read") << unit;
+        }
         props->close();
     }
+    for (int unit : c.unread) expectNoOperationOnUnread(*w, unit, c.banks.front().second);
     // An operation on another unit reads that unit's banks alone: the units not read stay so.
     ui.clear();
     pick(*w, {row(*w, 3, "1")});
@@ -1680,14 +1774,16 @@ void swmRunErase(CSwmWindowLogic& l) {
 INSTANTIATE_TEST_SUITE_P(
     Operations, SwmRefreshTransferFailed,
     ::testing::Values(
-        RefreshTransferCase{"EraseReadBackRefused", swmRunErase, {{1, "1"}}, "tftp:1/SWUnitConf", {1}},
-        RefreshTransferCase{"ActivationReadBackRefused", swmRunActivate, {{2, "1"}}, "tftp:2/SWUnitConf", {2}},
-        RefreshTransferCase{"LabelNearListRefusedBeforeTheFarOne", swmRunLabel, {{1, "1"}, {1003, "0"}},
-                            "tftp:1/SWUnitConf", {1, 1003}},
-        RefreshTransferCase{"LabelFarListRefused", swmRunLabel, {{1, "1"}, {1003, "0"}}, "tftp:1003/SWUnitConf",
+        RefreshTransferCase{"EraseReadBackRefused", swmRunErase, {{1, "1"}}, {"tftp:1/SWUnitConf"}, {1}},
+        RefreshTransferCase{"ActivationReadBackRefused", swmRunActivate, {{2, "1"}}, {"tftp:2/SWUnitConf"}, {2}},
+        RefreshTransferCase{"LabelNearListRefusedTheOthersRead", swmRunLabel, {{1, "1"}, {2, "1"}, {1003, "0"}},
+                            {"tftp:1/SWUnitConf"}, {1}},
+        RefreshTransferCase{"LabelFarListRefused", swmRunLabel, {{1, "1"}, {1003, "0"}}, {"tftp:1003/SWUnitConf"},
                             {1003}},
-        RefreshTransferCase{"EraseReadBackStopped", swmRunErase, {{1, "1"}}, nullptr, {1}, true},
-        RefreshTransferCase{"LabelReadBackStopped", swmRunLabel, {{1, "1"}, {1003, "0"}}, nullptr, {1, 1003}, true}),
+        RefreshTransferCase{"LabelTwoListsRefused", swmRunLabel, {{1, "1"}, {2, "1"}, {1003, "0"}},
+                            {"tftp:2/SWUnitConf", "tftp:1003/SWUnitConf"}, {2, 1003}},
+        RefreshTransferCase{"EraseReadBackStopped", swmRunErase, {{1, "1"}}, {}, {1}, true},
+        RefreshTransferCase{"LabelReadBackStopped", swmRunLabel, {{1, "1"}, {1003, "0"}}, {}, {1, 1003}, true}),
     [](const auto& i) { return std::string(i.param.name); });
 
 // The opening read of the banks when the node refuses one unit's list (its file transfer answers with

@@ -238,9 +238,10 @@ TEST_F(AnotherNode, TheFilesProtectionModeStaysOnlyWithTheRestartThatTakesIt) {
     } kCases[] = {
         {"restart made", nullptr, "1", true, {"structure comparison", kSent}, {}},
         {"restart refused", "m:11,2", "2", false,
-         {"The node file was not sent. The protection mode it gave the node for its next restart was taken back: "
+         {"IUA (ORVU 19) was not restarted: the node refused it (illegal command).",
+          "The node file was not sent. The protection mode it gave the node for its next restart was taken back: "
           "the node keeps its own."},
-         {"Unit reset command | illegal command"}},
+         {}},
         {"next mode refused", "k:6,5,72,200,2,1", "2", false, {}, {"Protection equipment (future) | illegal command"}},
         {"next mode not given", kNext, "2", false, {}, {"Protection equipment (future) | illegal command"}},
     };
