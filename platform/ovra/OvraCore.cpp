@@ -715,11 +715,15 @@ struct COvraCore::Impl {
             if (presented < 0) return presented;
             const bool busy = given.status == ovra::AnswerStatus::Busy;
             const char first = given.payload.empty() ? '\r' : static_cast<char>(given.payload[0]);
-            if (!busy && first == '!') continue;
+            if (!busy && first == '!') {
+                p->PasswordAnswered(password, !farPrefix.empty(), false);
+                continue;
+            }
             if (busy || first == '?' || first == '#') {
                 *a = std::move(given);
                 return base::kOk;
             }
+            p->PasswordAnswered(password, !farPrefix.empty(), true);
             const base::Result r = roundTrip(reqKind, unit, command, length, options, ch, a, error);
             if (r < 0) return r;
             if (a->status != ovra::AnswerStatus::Answer || a->payload.empty() || a->payload[0] != '!') {

@@ -75,6 +75,9 @@ public:
     // 1 when the next prompt is for a far end, else 0.
     virtual void SetPromptMode(int farEndPrompt) = 0;
 
+    // The node's answer to a presented password: taken, or refused with '!'.
+    virtual void PasswordAnswered(const CString& /*password*/, bool /*farEnd*/, bool /*accepted*/) {}
+
     virtual bool EnabledToCallPrivilegePasswordSetDialog() { return true; }
     virtual void SetIsFarEnd(bool) {}
 };

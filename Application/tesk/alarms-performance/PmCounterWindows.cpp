@@ -283,6 +283,12 @@ bool ResetUnitsDlg::OnOK() {
 }
 
 int ResetUnitsDlg::DoModal() {
+    // Nothing open has no units: an empty list whose OK does nothing would say nothing.
+    if (!app() || !app()->GetNodePtr()) {
+        fw::interaction().message("No network element is open: there are no counters to reset.",
+                                  fw::kIconInformation, 0, parentWidget());
+        return fw::IdCancel;
+    }
     if (!Init()) return fw::IdCancel;
     return exec() == QDialog::Accepted ? fw::IdOk : fw::IdCancel;
 }

@@ -1136,6 +1136,25 @@ TEST_F(PmWindows, TheResetListSaysAUnitNameTheNodeDidNotGiveIsNotRead) {
     name->SetValueUnknown(false);
 }
 
+// With no network element open there are no counters: Reset Counters says so instead of an empty list
+// whose OK does nothing.
+TEST_F(PmWindows, ResetCountersWithNothingOpenSaysThereIsNothingToReset) {
+    connection().Disconnect();
+    ASSERT_EQ(app->GetNodePtr(), nullptr);
+    int opened = 0;
+    tesktest::ModalWatch<ResetUnitsDlg> reset([&](ResetUnitsDlg& d) {
+        ++opened;
+        d.reject();
+    });
+    link.node().clearReceived();
+    ui.answerMessage(fw::IdOk);
+    app->GetMainFrame()->runCommand(32208);
+    EXPECT_EQ(opened, 0);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, "No network element is open: there are no counters to reset.");
+    EXPECT_TRUE(link.node().received().empty());
+}
+
 // A TORM unit's box stands for the unit's own counters and its four interfaces; the tree checks the
 // unit's box also when the user ticks each interface, yet only a box the user ticked himself (or
 // under one he ticked) resets: "k:8,3,121" clears every counter of the unit.

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "CfgItems/CfgList.h"
 #include "CfgItems/CfgString.h"
@@ -35,6 +36,9 @@ namespace {
 
 constexpr unsigned kProtectionItem = 1261;
 constexpr unsigned kTimeoutItem = 1262;
+
+// The command this link thread works on had a password refused that no prompt has named yet.
+thread_local bool t_refusedUnsaid = false;
 
 bool OnUiThread() {
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -117,6 +121,8 @@ base::Result CSecPrivilegeCore::IsNodeProtectionOn(int* on) {
 }
 
 base::Result CSecPrivilegeCore::GetPassword(CString& password) {
+    // Asked as the link starts presenting for a command: an earlier command's refusal was its own.
+    t_refusedUnsaid = false;
     CCfgString* item = PasswordItem();
     if (!item) return QEL_E_FAIL;
     password = item->AsString();
@@ -153,7 +159,7 @@ base::Result CSecPrivilegeCore::AskPassword(CString& password, int attempt) {
     std::lock_guard<std::mutex> one(m_promptMutex);
     auto state = std::make_shared<PromptState>();
     const bool farEnd = m_nFarEndPrompt != 0;
-    const bool refusedBefore = attempt > 1;
+    const bool refusedBefore = std::exchange(t_refusedUnsaid, false) || attempt > 1;
     CQel* model = m_pModel;
     if (OnUiThread()) {
         RunPrompt(model, farEnd, refusedBefore, *state);
@@ -175,6 +181,24 @@ base::Result CSecPrivilegeCore::AskPassword(CString& password, int attempt) {
     if (state->answer != fw::IdOk) return ovra::RESULT_PRIVILEGE_CLOSE;
     password = state->password;
     return state->close ? ovra::RESULT_PRIVILEGE_CLOSE : ovra::RESULT_PRIVILEGE_RETRY;
+}
+
+void CSecPrivilegeCore::PasswordAnswered(const CString& password, bool farEnd, bool accepted) {
+    t_refusedUnsaid = !accepted;
+    CQel* model = m_pModel;
+    // Model items and the status bar belong to the UI thread.
+    auto apply = [model, password, farEnd, accepted] {
+        // A far end may refuse the near node's own password: only a near refusal makes it wrong.
+        if (!accepted && !farEnd)
+            if (auto* item = dynamic_cast<CCfgString*>(tesk::SecurityItem(model, tesk::kPasswordItem)))
+                if (item->AsString() == password) item->SetValueFromString("");
+        if (CTeskApp* app = AfxGetTeskApp())
+            if (CapwFrameWnd* frame = app->GetMainFrame()) tesk::UpdateAccessRightsPane(*frame);
+    };
+    if (OnUiThread())
+        apply();
+    else if (m_pUi && !m_bClosing)
+        m_pUiCalls->post(std::move(apply));
 }
 
 CSecPrivPasswordOvraDlg::CSecPrivPasswordOvraDlg(CQel* model, bool farEnd, QWidget* parent)

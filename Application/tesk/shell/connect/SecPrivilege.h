@@ -30,6 +30,8 @@ public:
     base::Result AskPassword(CString& password, int attempt) override;
     bool IsPromptEnabled() override { return m_bPromptEnabled && m_nSuspended == 0; }
     void SetPromptMode(int farEndPrompt) override { m_nFarEndPrompt = farEndPrompt; }
+    // A password the node refused is no longer the session's, and the next prompt says so.
+    void PasswordAnswered(const CString& password, bool farEnd, bool accepted) override;
 
     // The connection ended: cached items and the refusal state are forgotten.
     void OnNothingOpen() override;

@@ -406,8 +406,8 @@ void CBaseView::SendControlTimeout() {
     // A value the node refuses stays as the user typed it, to send again.
     prgs.GetDialog().SetOption(2);
     const long r = prgs.Send();
-    const bool closing = app->GetCommCore() && app->GetCommCore()->GetCloseConnectionFlag();
-    if (!closing && (r < 0 || (wasCancelled(r) && actor.GetCountOfFailedItems() > 0))) {
+    // A password prompt the user cancelled closes nothing: the write the node refused is listed too.
+    if (r < 0 || (wasCancelled(r) && actor.GetCountOfFailedItems() > 0)) {
         CPrgsResultDlg dlg(&actor, app->GetMainFrame());
         dlg.Show(kIconExclamationId, r);
     }

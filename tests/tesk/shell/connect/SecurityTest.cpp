@@ -75,6 +75,18 @@ protected:
         return dlg;
     }
     std::vector<std::string> received() { return link.node().received(); }
+    // The rights timeout set to value and sent, as a write that needs the rights.
+    long sendTimeout(const char* value) {
+        CPrgsCfgActor actor;
+        actor.m_pModel = app->GetModel();
+        actor.m_pLink = app->GetCommCore();
+        item(1262)->SetValueFromString(value);
+        item(1262)->SetAsModified();
+        actor.AddCfgObject(item(1262), 0);
+        CPrgs prgs(false, nullptr);
+        prgs.SetActor(&actor);
+        return prgs.Send();
+    }
 
     CSecPrivilegeCore* core = nullptr;
 };
@@ -240,15 +252,7 @@ TEST_P(ChangePassword, ChecksThenOpensRightsAndChanges) {
             ++prompts;
             d.reject();
         });
-        CPrgsCfgActor actor;
-        actor.m_pModel = app->GetModel();
-        actor.m_pLink = app->GetCommCore();
-        item(1262)->SetValueFromString("700");
-        item(1262)->SetAsModified();
-        actor.AddCfgObject(item(1262), 0);
-        CPrgs prgs(false, nullptr);
-        prgs.SetActor(&actor);
-        EXPECT_GE(prgs.Send(), 0);
+        EXPECT_GE(sendTimeout("700"), 0);
         EXPECT_EQ(prompts, 0);
         EXPECT_EQ(link.node().value("m:10,4,1,0"), "700");
         EXPECT_FALSE(item(1260)->IsModified());
@@ -721,6 +725,73 @@ TEST_F(Security, ARunStartedAfterACancelIsNotHeldByThePromptOfTheCancelledRun) {
     EXPECT_FALSE(innerBeforeOuterEnded);
     EXPECT_EQ(prompts, 0);
     EXPECT_EQ(asked.load(), QEL_E_FAIL);
+}
+
+// The session prompt on a write the node refuses for rights: only a password the node took stays the
+// session's, a refused one (stored or typed) is said at the next prompt and never presented again, and
+// the status bar follows the rights the prompt gave.
+TEST_F(Security, ThePromptKeepsOnlyAPasswordTheNodeTookAndSaysARefusedOne) {
+    struct PromptCase {
+        const char* name;
+        const char* stored;              // the session's password before the write
+        std::vector<const char*> typed;  // typed at each prompt; the last prompt is cancelled when empty
+        int refusalsSaid;                // "not accepted" messages shown before prompts
+        const char* kept;                // the session's password afterwards
+        const char* pane;
+    };
+    const PromptCase cases[] = {
+        {"StoredRefusedThenRight", "wrong12", {"pelta77"}, 1, "pelta77", "Access rights: active"},
+        {"EmptyThenRight", "", {"pelta77"}, 0, "pelta77", "Access rights: active"},
+        {"TypedRefusedThenCancelled", "", {"wrong34", ""}, 1, "", "Access rights: not active"},
+        {"StoredAndTypedRefused", "wrong12", {"wrong34", ""}, 2, "", "Access rights: not active"},
+        {"EveryPromptRefused", "", {"wrong34", "wrong35", "wrong36"}, 2, "", "Access rights: not active"},
+    };
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
+    for (const PromptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().setRights(false);
+        link.node().clearReceived();
+        item(1260)->SetValueFromString(c.stored);
+        tesk::UpdateAccessRightsPane(*app->GetMainFrame());
+        ui.clear();
+        std::size_t prompt = 0;
+        {
+            tesktest::ModalWatch<CSecPrivPasswordOvraDlg> asked([&](CSecPrivPasswordOvraDlg& d) {
+                const char* typed = prompt < c.typed.size() ? c.typed[prompt] : "";
+                ++prompt;
+                if (!typed[0]) {
+                    d.endDialog(fw::IdCancel);
+                    return;
+                }
+                d.setItemText(9202, typed);
+                d.control<QPushButton>(9207)->click();
+            });
+            sendTimeout("700");
+        }
+        EXPECT_EQ(prompt, c.typed.size());
+        const auto said = std::count_if(ui.messages().begin(), ui.messages().end(), [](const auto& m) {
+            return m.text == "The node has not accepted this password.";
+        });
+        EXPECT_EQ(said, c.refusalsSaid);
+        std::string kept;
+        core->GetPassword(kept);
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_TRUE(tesktest::pumpUntil([&] { return pane() == c.pane; })) << pane();
+        // The next write presents no password the node refused.
+        item(1262)->ForgetEdit();
+        link.node().setRights(false);
+        link.node().clearReceived();
+        tesktest::ModalWatch<CSecPrivPasswordOvraDlg> cancel(
+            [](CSecPrivPasswordOvraDlg& d) { d.endDialog(fw::IdCancel); });
+        sendTimeout("800");
+        for (const std::string& r : received())
+            for (const char* wrong : {"wrong12", "wrong34", "wrong35", "wrong36"})
+                EXPECT_EQ(r.find(wrong), std::string::npos) << r;
+        item(1262)->ForgetEdit();
+        for (const char* secret : {"pelta77", "wrong12", "wrong34"})
+            EXPECT_EQ(log.all().find(secret), std::string::npos) << secret;
+    }
+    ui.onMessage({});
 }
 
 TEST_F(Security, SettingsProgressWindowOpensCentredOnTheMainWindow) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CfgItems/CfgObject.h"
 #include "CfgItems/CfgVoid.h"
 #include "NodeModel/QelNe.h"
 #include "NodeModel/aux/AuxFaultContext.h"
@@ -30,6 +31,7 @@
 #include "radio-hop/FadingMarginDlg.h"
 #include "radio-hop/RadioHopSheets.h"
 #include "shell/connect/SecPrivilege.h"
+#include "shell/frame/BaseFrame.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "shell/progress/WaitActors.h"
 #include "tesk/ModalWatch.h"
@@ -231,6 +233,22 @@ TEST_F(WriteRefusals, EveryRefusalAndSilenceIsSaidWithItsReasonAndNeverAsDone) {
         {"InstallationDetailsHistoryClear", "k:6,200,13,1",
          [](WriteRefusals& t, const std::function<void()>& refuse, bool) {
              t.finishSignature(CCwzSignature::kClearHistory, refuse);
+         }},
+        {"ControlTimeoutSend", "k:6,1,2,1,1",
+         [](WriteRefusals& t, const std::function<void()>& refuse, bool) {
+             CQelNe* ne = t.app->GetNodePtr();
+             CCfgObject* item = ne->SeekCfgObject(ne->GetFeNumber(), 1027, CFG_NO_PARAM, CFG_NO_PARAM);
+             ASSERT_NE(item, nullptr);
+             item->Save();
+             ASSERT_GE(item->SetValueFromString("300"), 0);
+             item->SetAsModified();
+             refuse();
+             CBaseView view;
+             view.SendControlTimeout();
+             // The node did not take it: still the user's, to send.
+             EXPECT_TRUE(item->IsModified());
+             item->Restore();
+             item->ForgetEdit();
          }},
         {"UnitRestart", "m:11,2",
          [](WriteRefusals& t, const std::function<void()>& refuse, bool) {
