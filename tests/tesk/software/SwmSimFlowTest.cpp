@@ -37,6 +37,7 @@
 #include <random>
 #include <sstream>
 
+#include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "ui/Print.h"
 #include "ui/Text.h"
@@ -3254,7 +3255,11 @@ TEST_F(SwmSimFlow, AUnitModelWithoutItsProductCodeItemStopsTheDownloadAndSaysWhy
         const auto at = std::find_if(items.begin(), items.end(), [id](CCfgObject* i) { return i->GetGUID() == id; });
         ASSERT_NE(at, items.end());
         std::unique_ptr<CCfgObject> held(*at);
-        items.erase(at);
+        {
+            // The status poller reads the unit's items meanwhile.
+            CQelQueryLock lock(app->GetModel());
+            items.erase(at);
+        }
         const int r = row(*w, unit, "1");
         ASSERT_GE(r, 0);
         sim::SimNode& node = unit > 1000 ? link.farNode(unit / 1000) : link.node();
@@ -3266,7 +3271,10 @@ TEST_F(SwmSimFlow, AUnitModelWithoutItsProductCodeItemStopsTheDownloadAndSaysWhy
         const std::size_t told = ui.messages().size();
         const std::size_t received = link.node().received().size();
         w->Button(swmcmd::kDownload)->click();
-        items.push_back(held.release());
+        {
+            CQelQueryLock lock(app->GetModel());
+            items.push_back(held.release());
+        }
         const auto shown = shownSince(ui.messages(), told);
         ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(shown);
         EXPECT_EQ(shown[0],
