@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QSizeGrip>
 #include <atomic>
+#include <functional>
 #include <future>
 
 #include "CfgItems/CfgList.h"
@@ -87,6 +88,37 @@ protected:
         CPrgs prgs(false, nullptr);
         prgs.SetActor(&actor);
         return prgs.Send();
+    }
+
+    // A write to the near node or to the far node's behind hop 1, as a window's send makes it; the link's
+    // result.
+    long writeTo(bool far, int value) {
+        const std::string inner = "k:6,1,1,1,2,1," + std::to_string(value);
+        const std::string command = far ? "k:20,1,1,0," + inner : inner;
+        tesktest::ScriptActor actor;
+        long linkResult = 0;
+        actor.work = [&](CQelProgressInfo&) {
+            BYTE answer[256];
+            int length = sizeof answer;
+            linkResult = app->GetCommCore()->SendMenuCommand(
+                far ? 126 : 0, reinterpret_cast<const BYTE*>(command.data()), static_cast<int>(command.size()),
+                answer, &length, 0, -1, -1, -1, -1, nullptr, "");
+            return 0L;
+        };
+        CPrgs prgs(false, nullptr);
+        prgs.SetActor(&actor);
+        prgs.Send();
+        return linkResult;
+    }
+    // The passwords a node was given ("m:10,1,..." on its own, not wrapped for another), each once
+    // however often the link repeated it.
+    using Given = std::vector<std::string>;
+    static Given presented(const sim::SimNode& node) {
+        Given given;
+        for (const std::string& r : node.received())
+            if (r.rfind("m:10,1,", 0) == 0 && std::find(given.begin(), given.end(), r.substr(7)) == given.end())
+                given.push_back(r.substr(7));
+        return given;
     }
 
     CSecPrivilegeCore* core = nullptr;
@@ -815,35 +847,7 @@ TEST_F(Security, APasswordTypedForOneNodeIsPresentedToThatNodeAlone) {
     sim::SimNode& farNode = link.farNode(1);
     ASSERT_EQ(farNode.value("m:10,4,2,0").value_or(""), "1");
     ASSERT_NE(farNode.password(), link.node().password());
-    // A write of the near node or of the far node's, as a window's send makes it.
-    const auto write = [&](bool far, int value) {
-        const std::string inner = "k:6,1,1,1,2,1," + std::to_string(value);
-        const std::string command = far ? "k:20,1,1,0," + inner : inner;
-        tesktest::ScriptActor actor;
-        long linkResult = 0;
-        actor.work = [&](CQelProgressInfo&) {
-            BYTE answer[256];
-            int length = sizeof answer;
-            linkResult = app->GetCommCore()->SendMenuCommand(
-                far ? 126 : 0, reinterpret_cast<const BYTE*>(command.data()), static_cast<int>(command.size()),
-                answer, &length, 0, -1, -1, -1, -1, nullptr, "");
-            return 0L;
-        };
-        CPrgs prgs(false, nullptr);
-        prgs.SetActor(&actor);
-        prgs.Send();
-        return linkResult;
-    };
-    // The passwords each node was given ("m:10,1,..." on its own, not wrapped for another), each once
-    // however often the link repeated it.
-    const auto presented = [](const sim::SimNode& node) {
-        std::vector<std::string> given;
-        for (const std::string& r : node.received())
-            if (r.rfind("m:10,1,", 0) == 0 && std::find(given.begin(), given.end(), r.substr(7)) == given.end())
-                given.push_back(r.substr(7));
-        return given;
-    };
-    using Given = std::vector<std::string>;
+    const auto write = [&](bool far, int value) { return writeTo(far, value); };
     ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
     core->SetNodeWindow(true);
     for (const Case& c : cases) {
@@ -912,6 +916,49 @@ TEST_F(Security, APasswordTypedForOneNodeIsPresentedToThatNodeAlone) {
         EXPECT_EQ(farPrompts.size(), c.answer == Answer::Refused ? 1u : 0u);
         for (const char* secret : {"pelta77", "far0077", "wrong12"})
             EXPECT_EQ(log.all().find(secret), std::string::npos) << secret;
+    }
+    ui.onMessage({});
+}
+
+// A far node's password is kept for the connection only: cancelling the access rights forgets it, and so
+// does the end of the connection, so the far node's next write asks for it again.
+TEST_F(Security, AFarNodesPasswordIsForgottenWithItsRightsAndItsConnection) {
+    const struct Road {
+        const char* name;
+        std::function<void()> run;
+    } roads[] = {
+        {"CancelAccessRights",
+         [&] { tesk::CancelAccessRights(app->GetModel(), app->GetCommCore(), true, nullptr); }},
+        {"Reconnect",
+         [&] {
+             connection().Disconnect();
+             ASSERT_TRUE(connection().Connect());
+         }},
+    };
+    sim::SimNode& farNode = link.farNode(1);
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
+    core->SetNodeWindow(true);
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        farNode.setRights(false);
+        int prompts = 0;
+        tesktest::ModalWatch<CSecPrivPasswordOvraDlg> asked([&](CSecPrivPasswordOvraDlg& d) {
+            if (prompts++ > 0) {
+                d.endDialog(fw::IdCancel);
+                return;
+            }
+            d.setItemText(9202, farNode.password());
+            d.control<QPushButton>(9207)->click();
+        });
+        EXPECT_EQ(writeTo(true, 41), ovra::kDone);
+        EXPECT_EQ(prompts, 1);
+        road.run();
+        ASSERT_TRUE(connected());
+        farNode.setRights(false);
+        farNode.clearReceived();
+        EXPECT_EQ(writeTo(true, 42), ovra::kMissingRights);
+        EXPECT_EQ(prompts, 2);
+        EXPECT_EQ(presented(farNode), Given{});
     }
     ui.onMessage({});
 }
