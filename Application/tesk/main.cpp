@@ -24,7 +24,7 @@ void EndWithoutDisplay() {
     CTeskApp* app = g_running;
     if (!app) return;
     g_running = nullptr;
-    app->CloseOnLostDisplay();
+    app->CloseBeforeAbruptEnd();
     std::fflush(nullptr);
     std::_Exit(1);
 }

@@ -493,13 +493,20 @@ struct COvraCore::Impl {
         return it == nearSilentByThread.end() ? 0 : it->second;
     }
 
-    // The far-end prefix of a wrapped command ("k:20,1,hop,0,") so rights go to that node.
-    static std::string farPrefixOf(int unit, const BYTE* command, int length) {
+    // The far-end prefix of a wrapped command ("k:20,1,hop,0,") so rights go to that node, and its hop
+    // (-1 with no prefix: the near node).
+    static std::string farPrefixOf(int unit, const BYTE* command, int length, int* hop = nullptr) {
+        int ignored = -1;
+        if (!hop) hop = &ignored;
+        *hop = -1;
         if (unit != 126) return {};
         const std::string s(reinterpret_cast<const char*>(command), static_cast<std::size_t>(length));
         if (s.rfind("k:20,1,", 0) != 0) return {};
         const auto hopEnd = s.find(',', 7);
-        if (hopEnd == std::string::npos) return {};
+        if (hopEnd == std::string::npos || hopEnd == 7 || hopEnd - 7 > 4) return {};
+        const std::string digits = s.substr(7, hopEnd - 7);
+        if (digits.find_first_not_of("0123456789") != std::string::npos) return {};
+        *hop = std::stoi(digits);
         return s.substr(0, hopEnd + 1) + "0,";
     }
 
@@ -678,7 +685,9 @@ struct COvraCore::Impl {
             p = privilege;
         }
         if (!p) return base::kOk;
-        const std::string farPrefix = farPrefixOf(unit, command, length);
+        // Each node has its own password: one typed or kept for one node is never presented to another.
+        int hop = -1;
+        const std::string farPrefix = farPrefixOf(unit, command, length, &hop);
         bool triedStored = false;
         int prompts = 0;
         for (;;) {
@@ -687,14 +696,13 @@ struct COvraCore::Impl {
             bool have = false;
             if (!triedStored) {
                 triedStored = true;
-                have = p->GetPassword(password) >= 0 && !password.empty();
+                have = p->GetPasswordOf(hop, password) >= 0 && !password.empty();
             }
             if (!have) {
                 // A cancelled command asks the user nothing; its refusal stands.
                 if (cancelledFlag(t_goOn)) return base::kOk;
                 if (prompts >= kMaxPasswordPrompts || !p->IsPromptEnabled()) return base::kOk;
-                p->SetPromptMode(farPrefix.empty() ? 0 : 1);
-                const base::Result asked = p->AskPassword(password, ++prompts);
+                const base::Result asked = p->AskPasswordOf(hop, password, ++prompts);
                 // A prompt the cancel ended is no refusal of the user's: later commands may ask.
                 if (asked != ovra::RESULT_PRIVILEGE_RETRY && cancelledFlag(t_goOn)) return base::kOk;
                 if (asked != ovra::RESULT_PRIVILEGE_RETRY) {
@@ -716,14 +724,14 @@ struct COvraCore::Impl {
             const bool busy = given.status == ovra::AnswerStatus::Busy;
             const char first = given.payload.empty() ? '\r' : static_cast<char>(given.payload[0]);
             if (!busy && first == '!') {
-                p->PasswordAnswered(password, !farPrefix.empty(), false);
+                p->PasswordAnswered(password, hop, false);
                 continue;
             }
             if (busy || first == '?' || first == '#') {
                 *a = std::move(given);
                 return base::kOk;
             }
-            p->PasswordAnswered(password, !farPrefix.empty(), true);
+            p->PasswordAnswered(password, hop, true);
             const base::Result r = roundTrip(reqKind, unit, command, length, options, ch, a, error);
             if (r < 0) return r;
             if (a->status != ovra::AnswerStatus::Answer || a->payload.empty() || a->payload[0] != '!') {

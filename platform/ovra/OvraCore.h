@@ -62,8 +62,15 @@ public:
     virtual ~COvraPrivilegeInterface() = default;
     // on = 1 when the node's protection is on, 0 when off.
     virtual base::Result IsNodeProtectionOn(int* on) = 0;
-    // The password the session presents (may be empty).
+    // The password the session presents to the near node (may be empty).
     virtual base::Result GetPassword(CString& password) = 0;
+    // The password kept for one node: farHop -1 the near node, else the far node behind that hop.
+    // A far node has a password of its own: without an override none is kept for it.
+    virtual base::Result GetPasswordOf(int farHop, CString& password) {
+        if (farHop < 0) return GetPassword(password);
+        password.clear();
+        return 0;
+    }
     // record: a zero-terminated command that presents password to the node ("m:10,1,<pw>"),
     // in a buffer of 128 bytes. The pointer stays valid until the next call.
     virtual base::Result GetPasswordRecord(BYTE** record, const CString& password) = 0;
@@ -74,9 +81,16 @@ public:
     virtual bool IsPromptEnabled() = 0;
     // 1 when the next prompt is for a far end, else 0.
     virtual void SetPromptMode(int farEndPrompt) = 0;
+    // Asks for the password of one node (farHop as in GetPasswordOf): the typed password is that
+    // node's alone.
+    virtual base::Result AskPasswordOf(int farHop, CString& password, int attempt) {
+        SetPromptMode(farHop < 0 ? 0 : 1);
+        return AskPassword(password, attempt);
+    }
 
-    // The node's answer to a presented password: taken, or refused with '!'.
-    virtual void PasswordAnswered(const CString& /*password*/, bool /*farEnd*/, bool /*accepted*/) {}
+    // The answer of one node (farHop as in GetPasswordOf) to a presented password: taken, or refused
+    // with '!'.
+    virtual void PasswordAnswered(const CString& /*password*/, int /*farHop*/, bool /*accepted*/) {}
 
     virtual bool EnabledToCallPrivilegePasswordSetDialog() { return true; }
     virtual void SetIsFarEnd(bool) {}

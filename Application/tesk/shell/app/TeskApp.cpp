@@ -166,7 +166,7 @@ int CTeskApp::ExitInstance() {
     return 0;
 }
 
-void CTeskApp::CloseOnLostDisplay() {
+void CTeskApp::CloseBeforeAbruptEnd() {
     // A command in flight on a worker ends with the link. Node files are written beside their
     // target and renamed over it when complete, so one being saved now stays as it was.
     if (m_pCommCore) m_pCommCore->CloseT();

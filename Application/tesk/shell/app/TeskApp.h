@@ -42,9 +42,10 @@ public:
     // Start-up; args as main() got them. store: where the settings live (the process store when null).
     virtual bool InitInstance(const std::vector<std::string>& args, base::SettingsStore* store = nullptr);
     virtual int ExitInstance();
-    // The display is gone and the process ends: closes the link and saves the settings and the
-    // recent-file list without touching a window.
-    void CloseOnLostDisplay();
+    // The process ends at once, without unwinding (the display is gone, or a run's work did not end
+    // as the program closed): closes the link and saves the settings and the recent-file list without
+    // touching a window.
+    void CloseBeforeAbruptEnd();
 
     CapwDocTemplate* GetTemplate(int kind) const;
     const std::vector<CapwDocTemplate*>& GetTemplateList() const { return m_templateOrder; }

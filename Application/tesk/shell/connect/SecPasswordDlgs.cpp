@@ -147,6 +147,8 @@ long CancelAccessRights(CQel* model, COvraCore* link, bool connected, QWidget* p
     const long r = connected ? RunSecurityItems(actor, true, parent) : 0;
     // The program forgets the password whatever the node answered.
     if (CCfgObject* password = NodeItem(model, tesk::kPasswordItem)) password->SetValueFromString("");
+    if (CTeskApp* app = AfxGetTeskApp())
+        if (auto* core = dynamic_cast<CSecPrivilegeCore*>(app->GetSecurityCore())) core->ForgetFarPasswords();
     return r;
 }
 

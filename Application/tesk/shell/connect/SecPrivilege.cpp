@@ -97,7 +97,14 @@ CCfgList* CSecPrivilegeCore::ProtectionItem() {
     return dynamic_cast<CCfgList*>(tesk::SecurityItem(m_pModel, kProtectionItem));
 }
 
+void CSecPrivilegeCore::ForgetFarPasswords() {
+    std::lock_guard<std::mutex> g(m_farMutex);
+    for (auto& [hop, password] : m_farPasswords) std::fill(password.begin(), password.end(), '\0');
+    m_farPasswords.clear();
+}
+
 void CSecPrivilegeCore::OnNothingOpen() {
+    ForgetFarPasswords();
     m_bPromptsRefused = false;
     m_nFarEndPrompt = 0;
     m_record.fill(0);
@@ -127,6 +134,26 @@ base::Result CSecPrivilegeCore::GetPassword(CString& password) {
     if (!item) return QEL_E_FAIL;
     password = item->AsString();
     return 0;
+}
+
+base::Result CSecPrivilegeCore::GetPasswordOf(int farHop, CString& password) {
+    if (farHop < 0) return GetPassword(password);
+    t_refusedUnsaid = false;
+    std::lock_guard<std::mutex> g(m_farMutex);
+    const auto it = m_farPasswords.find(farHop);
+    password = it == m_farPasswords.end() ? std::string() : it->second;
+    return 0;
+}
+
+base::Result CSecPrivilegeCore::AskPasswordOf(int farHop, CString& password, int attempt) {
+    SetPromptMode(farHop < 0 ? 0 : 1);
+    const base::Result r = AskPassword(password, attempt);
+    // The near node's goes into the model's item as the prompt closes; a far node's is kept here.
+    if (r == ovra::RESULT_PRIVILEGE_RETRY && farHop >= 0 && !password.empty()) {
+        std::lock_guard<std::mutex> g(m_farMutex);
+        m_farPasswords[farHop] = password;
+    }
+    return r;
 }
 
 base::Result CSecPrivilegeCore::GetPasswordRecord(BYTE** record, const CString& password) {
@@ -183,13 +210,21 @@ base::Result CSecPrivilegeCore::AskPassword(CString& password, int attempt) {
     return state->close ? ovra::RESULT_PRIVILEGE_CLOSE : ovra::RESULT_PRIVILEGE_RETRY;
 }
 
-void CSecPrivilegeCore::PasswordAnswered(const CString& password, bool farEnd, bool accepted) {
+void CSecPrivilegeCore::PasswordAnswered(const CString& password, int farHop, bool accepted) {
     t_refusedUnsaid = !accepted;
+    if (farHop >= 0) {
+        // A refusal by one far node forgets that node's password alone.
+        if (!accepted) {
+            std::lock_guard<std::mutex> g(m_farMutex);
+            if (const auto it = m_farPasswords.find(farHop); it != m_farPasswords.end() && it->second == password)
+                m_farPasswords.erase(it);
+        }
+        return;
+    }
     CQel* model = m_pModel;
     // Model items and the status bar belong to the UI thread.
-    auto apply = [model, password, farEnd, accepted] {
-        // A far end may refuse the near node's own password: only a near refusal makes it wrong.
-        if (!accepted && !farEnd)
+    auto apply = [model, password, accepted] {
+        if (!accepted)
             if (auto* item = dynamic_cast<CCfgString*>(tesk::SecurityItem(model, tesk::kPasswordItem)))
                 if (item->AsString() == password) item->SetValueFromString("");
         if (CTeskApp* app = AfxGetTeskApp())
@@ -242,7 +277,12 @@ void CSecPrivPasswordOvraDlg::onOK() {
             return;
         }
         m_strPassword = typed;
-        // Kept in the model for later commands; the link sends it itself.
+        // The near node's is kept in the model for later commands (the link sends it itself); a far
+        // node's is that node's alone, kept by the privilege core.
+        if (m_bFarEnd) {
+            endDialog(fw::IdOk);
+            return;
+        }
         if (auto* item = dynamic_cast<CCfgString*>(tesk::SecurityItem(m_pModel, tesk::kPasswordItem)))
             item->SetValueFromString(typed);
     }

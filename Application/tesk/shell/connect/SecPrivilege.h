@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <array>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,16 +26,21 @@ public:
 
     base::Result IsNodeProtectionOn(int* on) override;
     base::Result GetPassword(CString& password) override;
+    // The near node's password is the model's item; a far node's is kept here, for this connection only.
+    base::Result GetPasswordOf(int farHop, CString& password) override;
     base::Result GetPasswordRecord(BYTE** record, const CString& password) override;
     // Shows the prompt on the UI thread; the calling (link) thread waits for the answer.
     base::Result AskPassword(CString& password, int attempt) override;
+    base::Result AskPasswordOf(int farHop, CString& password, int attempt) override;
     bool IsPromptEnabled() override { return m_bPromptEnabled && m_nSuspended == 0; }
     void SetPromptMode(int farEndPrompt) override { m_nFarEndPrompt = farEndPrompt; }
-    // A password the node refused is no longer the session's, and the next prompt says so.
-    void PasswordAnswered(const CString& password, bool farEnd, bool accepted) override;
+    // A password the node refused is no longer that node's, and the next prompt says so.
+    void PasswordAnswered(const CString& password, int farHop, bool accepted) override;
 
-    // The connection ended: cached items and the refusal state are forgotten.
+    // The connection ended: cached items, the far nodes' passwords and the refusal state are forgotten.
     void OnNothingOpen() override;
+    // The far nodes' passwords are forgotten (their rights were cancelled).
+    void ForgetFarPasswords();
     // The equipment window is open (prompts are then never refused for the attempt count).
     void SetNodeWindow(bool open) { m_bNodeWindow = open; }
     bool ArePromptsRefused() const { return m_bPromptsRefused; }
@@ -56,6 +62,8 @@ private:
     std::atomic<bool> m_bClosing{false};
     std::atomic<int> m_nSuspended{0};
     std::mutex m_promptMutex;  // one prompt at a time
+    std::mutex m_farMutex;     // guards m_farPasswords (the link's threads and the UI thread)
+    std::map<int, std::string> m_farPasswords;  // by hop
     QPointer<QObject> m_pUi;   // lives on the UI thread; prompts are shown through it
     std::unique_ptr<fw::UiCalls> m_pUiCalls;  // the link's prompts, to m_pUi's thread
 };

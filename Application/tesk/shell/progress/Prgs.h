@@ -2,6 +2,7 @@
 #pragma once
 #include <QPointer>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -59,6 +60,16 @@ public:
     // Cancels the runs started for window or a widget inside it: the window is closing.
     static void CancelRunsIn(const QWidget* window);
 
+    // When the program's end takes a run's window down under it, the run cancels its actor and waits
+    // for it at most ms (real time) before the process ends without it (the handler below). Tests
+    // shorten it.
+    static void SetCancelledActorGraceMs(int ms);
+    // What ends the process when an actor outlived that wait. The program's closes the link (a command
+    // in flight ends), keeps the settings and ends the process at once, leaving the actor and its
+    // caller's data to it; a test's may let its actor go instead, and the run then waits for it. Empty
+    // restores the program's.
+    static void SetEndWithoutActor(std::function<void()> f);
+
     // The window shows as the run starts, however soon the run ends (it then stays its least time).
     void ShowAtOnce() { m_bShowAtOnce = true; }
     // Once a command of the node itself got no answer, the run's later commands are not sent and fail
@@ -92,6 +103,9 @@ private:
     void LeaveWork();
     // True when the worker finished the run within ms (the caller's window not yet shown).
     bool EndedWithin(int ms);
+    // The run's window went under it as the program ends: waits for the cancelled actor, bounded.
+    void WaitForActorAtProgramEnd();
+    bool WorkerIdleWithin(std::chrono::milliseconds real);
 
     std::thread m_worker;
     std::atomic<long> m_lResult{0};

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QSizeGrip>
 #include <atomic>
+#include <functional>
 #include <future>
 
 #include "CfgItems/CfgList.h"
@@ -25,6 +26,7 @@
 #include "shell/progress/PrgsCfgActor.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "shell/progress/PrgsStrings.h"
 #include "tesk/ConnectFixture.h"
 #include "ui/UnsentMark.h"
 #include "tesk/ModalWatch.h"
@@ -86,6 +88,37 @@ protected:
         CPrgs prgs(false, nullptr);
         prgs.SetActor(&actor);
         return prgs.Send();
+    }
+
+    // A write to the near node or to the far node's behind hop 1, as a window's send makes it; the link's
+    // result.
+    long writeTo(bool far, int value) {
+        const std::string inner = "k:6,1,1,1,2,1," + std::to_string(value);
+        const std::string command = far ? "k:20,1,1,0," + inner : inner;
+        tesktest::ScriptActor actor;
+        long linkResult = 0;
+        actor.work = [&](CQelProgressInfo&) {
+            BYTE answer[256];
+            int length = sizeof answer;
+            linkResult = app->GetCommCore()->SendMenuCommand(
+                far ? 126 : 0, reinterpret_cast<const BYTE*>(command.data()), static_cast<int>(command.size()),
+                answer, &length, 0, -1, -1, -1, -1, nullptr, "");
+            return 0L;
+        };
+        CPrgs prgs(false, nullptr);
+        prgs.SetActor(&actor);
+        prgs.Send();
+        return linkResult;
+    }
+    // The passwords a node was given ("m:10,1,..." on its own, not wrapped for another), each once
+    // however often the link repeated it.
+    using Given = std::vector<std::string>;
+    static Given presented(const sim::SimNode& node) {
+        Given given;
+        for (const std::string& r : node.received())
+            if (r.rfind("m:10,1,", 0) == 0 && std::find(given.begin(), given.end(), r.substr(7)) == given.end())
+                given.push_back(r.substr(7));
+        return given;
     }
 
     CSecPrivilegeCore* core = nullptr;
@@ -183,12 +216,14 @@ TEST_F(Security, PromptRefusesAnEmptyPasswordAndNamesTheFarEnd) {
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.messages()[0].text, "An empty password is not a valid password. Give a password which is not empty.");
     EXPECT_FALSE(dlg.isFinished());
-    dlg.setItemText(9202, "pelta77");
+    dlg.setItemText(9202, "far0077");
     dlg.control<QPushButton>(9207)->click();
     EXPECT_TRUE(dlg.isFinished());
+    EXPECT_EQ(dlg.GetTypedPassword(), "far0077");
+    // The far end's password is not the near node's.
     std::string pw;
     core->GetPassword(pw);
-    EXPECT_EQ(pw, "pelta77");
+    EXPECT_EQ(pw, "");
     EXPECT_TRUE(received().empty());  // the prompt sends nothing itself
 }
 
@@ -790,6 +825,140 @@ TEST_F(Security, ThePromptKeepsOnlyAPasswordTheNodeTookAndSaysARefusedOne) {
         item(1262)->ForgetEdit();
         for (const char* secret : {"pelta77", "wrong12", "wrong34"})
             EXPECT_EQ(log.all().find(secret), std::string::npos) << secret;
+    }
+    ui.onMessage({});
+}
+
+// A password typed at a prompt is the password of the node that asked for it, the near node or the far
+// node behind hop 1 (each checks its own): it is presented to that node alone, kept for that node's next
+// write, and a refusal forgets that node's alone. It never reaches the log, and a far node's password
+// is no part of the model (nothing saves it) nor of the near node's access rights.
+TEST_F(Security, APasswordTypedForOneNodeIsPresentedToThatNodeAlone) {
+    enum class Answer { Accepted, Refused, Silent };
+    const struct Case {
+        const char* name;
+        bool far;
+        Answer answer;
+    } cases[] = {
+        {"NearAccepted", false, Answer::Accepted}, {"NearRefused", false, Answer::Refused},
+        {"NearSilent", false, Answer::Silent},     {"FarAccepted", true, Answer::Accepted},
+        {"FarRefused", true, Answer::Refused},     {"FarSilent", true, Answer::Silent},
+    };
+    sim::SimNode& farNode = link.farNode(1);
+    ASSERT_EQ(farNode.value("m:10,4,2,0").value_or(""), "1");
+    ASSERT_NE(farNode.password(), link.node().password());
+    const auto write = [&](bool far, int value) { return writeTo(far, value); };
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
+    core->SetNodeWindow(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimNode& target = c.far ? farNode : link.node();
+        sim::SimNode& other = c.far ? link.node() : farNode;
+        for (sim::SimNode* n : {&link.node(), &farNode}) {
+            n->setRights(false);
+            n->clearFaults();
+            n->clearReceived();
+        }
+        item(1260)->SetValueFromString("");
+        core->ForgetFarPasswords();
+        tesk::UpdateAccessRightsPane(*app->GetMainFrame());
+        const std::string typed = c.answer == Answer::Refused ? "wrong12" : target.password();
+        if (c.answer == Answer::Silent) target.injectFault("m:10,1", sim::Fault::Silence);
+        int prompts = 0;
+        std::vector<bool> farPrompts;
+        // The first prompt gets the typed password, any later one is cancelled.
+        tesktest::ModalWatch<CSecPrivPasswordOvraDlg> asked([&](CSecPrivPasswordOvraDlg& d) {
+            farPrompts.push_back(d.itemText(9208) == tesk::PrgsStr(9210));
+            if (prompts++ > 0) {
+                d.endDialog(fw::IdCancel);
+                return;
+            }
+            d.setItemText(9202, typed);
+            d.control<QPushButton>(9207)->click();
+        });
+        const base::Result first = write(c.far, 31);
+        EXPECT_EQ(first, c.answer == Answer::Accepted  ? ovra::kDone
+                         : c.answer == Answer::Refused ? ovra::kMissingRights
+                                                       : ovra::kTimeout);
+        EXPECT_EQ(prompts, c.answer == Answer::Refused ? 2 : 1);
+        EXPECT_EQ(farPrompts, std::vector<bool>(static_cast<std::size_t>(prompts), c.far));
+        EXPECT_EQ(presented(target), Given{typed});
+        EXPECT_EQ(presented(other), Given{});
+        EXPECT_EQ(target.hasRights(), c.answer == Answer::Accepted);
+        // A far node's password is no near password: not in the model, no near rights said.
+        std::string nearPassword;
+        core->GetPassword(nearPassword);
+        EXPECT_EQ(nearPassword, !c.far && c.answer != Answer::Refused ? typed : "");
+        if (c.answer != Answer::Silent) {
+            EXPECT_TRUE(tesktest::pumpUntil([&] {
+                return pane() == (!c.far && c.answer == Answer::Accepted ? "Access rights: active"
+                                                                         : "Access rights: not active");
+            })) << pane();
+        }
+
+        // The other node's write presents nothing typed for this one: it asks for its own.
+        target.clearFaults();
+        for (sim::SimNode* n : {&link.node(), &farNode}) n->clearReceived();
+        prompts = 1;  // every prompt from now on is cancelled
+        farPrompts.clear();
+        write(!c.far, 32);
+        EXPECT_EQ(presented(link.node()), Given{});
+        EXPECT_EQ(presented(farNode), Given{});
+        EXPECT_EQ(farPrompts, std::vector<bool>{!c.far});
+
+        // The same node's next write presents its password again unless the node refused it.
+        target.setRights(false);
+        farPrompts.clear();
+        const base::Result again = write(c.far, 33);
+        EXPECT_EQ(presented(target), c.answer == Answer::Refused ? Given{} : Given{typed});
+        EXPECT_EQ(presented(other), Given{});
+        EXPECT_EQ(again, c.answer == Answer::Refused ? ovra::kMissingRights : ovra::kDone);
+        EXPECT_EQ(farPrompts.size(), c.answer == Answer::Refused ? 1u : 0u);
+        for (const char* secret : {"pelta77", "far0077", "wrong12"})
+            EXPECT_EQ(log.all().find(secret), std::string::npos) << secret;
+    }
+    ui.onMessage({});
+}
+
+// A far node's password is kept for the connection only: cancelling the access rights forgets it, and so
+// does the end of the connection, so the far node's next write asks for it again.
+TEST_F(Security, AFarNodesPasswordIsForgottenWithItsRightsAndItsConnection) {
+    const struct Road {
+        const char* name;
+        std::function<void()> run;
+    } roads[] = {
+        {"CancelAccessRights",
+         [&] { tesk::CancelAccessRights(app->GetModel(), app->GetCommCore(), true, nullptr); }},
+        {"Reconnect",
+         [&] {
+             connection().Disconnect();
+             ASSERT_TRUE(connection().Connect());
+         }},
+    };
+    sim::SimNode& farNode = link.farNode(1);
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
+    core->SetNodeWindow(true);
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        farNode.setRights(false);
+        int prompts = 0;
+        tesktest::ModalWatch<CSecPrivPasswordOvraDlg> asked([&](CSecPrivPasswordOvraDlg& d) {
+            if (prompts++ > 0) {
+                d.endDialog(fw::IdCancel);
+                return;
+            }
+            d.setItemText(9202, farNode.password());
+            d.control<QPushButton>(9207)->click();
+        });
+        EXPECT_EQ(writeTo(true, 41), ovra::kDone);
+        EXPECT_EQ(prompts, 1);
+        road.run();
+        ASSERT_TRUE(connected());
+        farNode.setRights(false);
+        farNode.clearReceived();
+        EXPECT_EQ(writeTo(true, 42), ovra::kMissingRights);
+        EXPECT_EQ(prompts, 2);
+        EXPECT_EQ(presented(farNode), Given{});
     }
     ui.onMessage({});
 }

@@ -312,6 +312,52 @@ INSTANTIATE_TEST_SUITE_P(Roads, PrgsEndedUnderTheRun, ::testing::Bool(),
                              return std::string(i.param ? "TheSheetCloses" : "TheWindowEndsOtherwise");
                          });
 
+// The program's end takes a run's window down under it. An actor that does not end by its cancel (a wait
+// that ignores it) cannot hold the program's end: past a bound the process ends without it (here the
+// test's stand-in for that end lets the actor go). An actor the cancel ends is waited for: nothing ends
+// without it.
+TEST_F(PrgsTest, TheProgramsEndIsNotHeldByAnActorThatIgnoresItsCancel) {
+    struct Case {
+        const char* name;
+        bool ignoresCancel;
+    };
+    for (const Case& c : {Case{"IgnoresTheCancel", true}, Case{"EndsByTheCancel", false}}) {
+        SCOPED_TRACE(c.name);
+        CPrgs::SetCancelledActorGraceMs(c.ignoresCancel ? 0 : 60000);
+        std::promise<void> letGo;
+        std::shared_future<void> goes = letGo.get_future().share();
+        int endedWithoutActor = 0;
+        CPrgs::SetEndWithoutActor([&] {
+            ++endedWithoutActor;
+            letGo.set_value();
+        });
+        std::atomic<bool> atWork{false};
+        ScriptActor actor;
+        actor.work = [&](CQelProgressInfo& p) {
+            atWork = true;
+            if (!c.ignoresCancel) return WaitForCancel(p);
+            goes.wait_for(60s);  // the limit only keeps a failing test from hanging
+            return 0L;
+        };
+        CPrgs runner;
+        runner.SetActor(&actor);
+        long result = 0;
+        {
+            tesktest::ModalWatch<CPrgsDlg> watch([&](CPrgsDlg& d) {
+                const auto until = std::chrono::steady_clock::now() + 60s;  // only ends a hang
+                while (!atWork && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+                d.endDialog(fw::IdCancel);  // as the program's end does
+            });
+            result = runner.Refresh();
+        }
+        EXPECT_EQ(result, RESULT_CANCELLED);
+        EXPECT_EQ(endedWithoutActor, c.ignoresCancel ? 1 : 0);
+        EXPECT_FALSE(CPrgs::AnyActorRunning());
+        CPrgs::SetEndWithoutActor({});
+    }
+    CPrgs::SetCancelledActorGraceMs(10000);
+}
+
 // Whether a run's own commands left the node silent, which the window that started it tells the user:
 // another thread's unanswered command, or a far node's, is not this run's silence.
 struct RunSilenceCase {
