@@ -418,6 +418,11 @@ bool CQelFem::NeedRefreshment(COvraCore* link) {
     return false;
 }
 
+std::vector<near_hop_info> CQelFem::HopsNotRead() const {
+    CQelQueryLock lock(m_near ? m_near->GetRoot() : nullptr);
+    return m_hopsNotRead;
+}
+
 bool CQelFem::ScrewUp(COvraCore* link) {
     if (!link) return true;
     CQelQueryLock lock(m_near ? m_near->GetRoot() : nullptr);

@@ -69,7 +69,7 @@ public:
     bool NeedRefreshment(COvraCore* link);
     // The hops whose state the last NeedRefreshment did not read (the result in refused) and whose far end
     // the picture shows, or misses although the hop was up.
-    const std::vector<near_hop_info>& HopsNotRead() const { return m_hopsNotRead; }
+    std::vector<near_hop_info> HopsNotRead() const;
     bool ScrewUp(COvraCore* link);
     long QueryHopUp(bool& up, COvraCore* link, int hop, CQelProgressInfo* progress);
     const std::vector<near_hop_info>& GetHopStatusList() const { return m_hopStatus; }
