@@ -19,6 +19,30 @@ std::string answerText(sim::SimNode& n, const std::string& cmd, int unit = 0) {
     return std::string(r.data.begin(), r.data.end());
 }
 
+// A node says a hop is down in its answers, never by refusing the query: the managed tarvex is no
+// tarvex 0 to 3 and the hop status is busy, while the hop is down and after, until it comes back.
+TEST(FarManager, AHopDownIsSaidInTheAnswersNotByARefusal) {
+    auto n = sim::SimNode::fromProfile("demo");
+    ASSERT_TRUE(n);
+    const auto state = [&](int hop) {
+        const std::string h = std::to_string(hop);
+        const std::string cmd = "k:20,0," + h;
+        const sim::Reply r = n->process(sim::Bytes(cmd.begin(), cmd.end()), 126);
+        const std::string kind = r.kind == sim::Reply::Kind::Busy ? "busy" : std::string(r.data.begin(), r.data.end());
+        return answerText(*n, "k:20,4," + h, 126) + " " + kind;
+    };
+    struct Step {
+        const char* down;  // hop 1's "hop.1.down"
+        const char* hop1;
+        const char* hop2;  // demo's hop 2 leads to no far node
+    } steps[] = {{"0", "0 \r", "255 busy"}, {"1", "255 busy", "255 busy"}, {"1", "255 busy", "255 busy"}, {"0", "0 \r", "255 busy"}};
+    for (const Step& s : steps) {
+        n->setValue("hop.1.down", s.down);
+        EXPECT_EQ(state(1), s.hop1) << "hop.1.down " << s.down;
+        EXPECT_EQ(state(2), s.hop2) << "hop.1.down " << s.down;
+    }
+}
+
 TEST(Profiles, ShippedProfilesLoadWithFarEnds) {
     struct Case {
         const char* name;

@@ -42,6 +42,14 @@ inline const std::vector<FarCase>& FarEndFailCases() {
          },
          false,
          {"Equipment/unit type | no answer", "Get far-end managed tarvex | illegal command"}},
+        // A functional error is the node's refusal too: the hop is not known down.
+        {"HopStatusFunctionalError",
+         [](sim::SimNode& n) {
+             n.injectFault("k:20,4,1", sim::Fault::RefuseFunctional);
+             n.farNode(1)->injectFault("*", sim::Fault::Silence);
+         },
+         false,
+         {"Equipment/unit type | no answer", "Get far-end managed tarvex | functional error"}},
         {"FarNodeSilent",
          [](sim::SimNode& n) { n.farNode(1)->injectFault("*", sim::Fault::Silence); },
          false,

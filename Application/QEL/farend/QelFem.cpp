@@ -34,6 +34,7 @@ void CQelFem::DeleteFarNodes() {
     for (auto& [hop, node] : m_farNodes) delete node;
     m_farNodes.clear();
     m_hopStatus.clear();
+    m_hopsNotRead.clear();
 }
 
 // ---- hops of the near radios
@@ -175,6 +176,8 @@ long CQelFem::BuildFarNodes(int protection, COvraCore* link, BYTE* buffer, CQelP
     }
     m_hopStatus = CreateHopStatusList(link);
     if (outer) {
+        // A near node that stopped answering fails the build as a whole: its hops' states are no reason.
+        const bool nearSilent = NearNodeSilence(link) < 0;
         for (auto& [hop, own] : failed) {
             bool up = false;
             long refused = 0;
@@ -183,13 +186,13 @@ long CQelFem::BuildFarNodes(int protection, COvraCore* link, BYTE* buffer, CQelP
                     up = h.up;
                     refused = h.refused;
                 }
-            if (own.typeUnread && !up && !refused) continue;
+            if (own.typeUnread && !up && (!refused || nearSilent)) continue;
             // A hop whose status the node refused is not known down: its far end's failures are said,
-            // with the refusal.
-            if (refused && !up)
+            // with the refusal when they do not name that read already.
+            if (refused && !up && own.typeUnread)
                 own.failures.AddToFailureList("Get far-end managed tarvex", "k:20,4," + std::to_string(hop), refused,
                                               CQelFemUtil::GetFeFEM(), static_cast<unsigned>(hop), CFG_NO_PARAM,
-                                              QelRefusalText(refused));
+                                              QelFailureText(refused));
             outer->TakeFailures(own.failures);
         }
     }
@@ -342,7 +345,7 @@ long CQelFem::QueryHopUp(bool& up, COvraCore* link, int hop, CQelProgressInfo* p
         if (progress) progress->SetActionString("Checking hop status...<failed>");
         return QEL_E_OUTOFMEMORY;
     }
-    // A garbled answer is a failed read: the hop is down, not up with a value of 0.
+    // A garbled answer is a failed read: the hop is not known, not up with a value of 0.
     const long r = CQelFemUtil::ReadNumber(*item, link, buffer.data(), kBufferSize, CQelFemUtil::GetFeFEM(),
                                            static_cast<unsigned>(hop));
     if (r < 0 && !item->ReturnsAlwaysError()) return r;
@@ -358,13 +361,17 @@ std::vector<near_hop_info> CQelFem::CreateHopStatusList(COvraCore* link) {
     for (int hop = 1; hop <= kHops; ++hop) {
         bool up = false;
         long refused = 0;
-        // A near node that left one query unanswered is not asked again: its hops count as down.
-        if (!silent) {
+        // The node answers a down hop with a number no tarvex has: a refusal, an answer that is no number
+        // or none at all says nothing of the hop either way. A near node that left one query unanswered
+        // is not asked again.
+        if (silent) {
+            refused = QEL_E_NODE_SILENT;
+        } else {
             const long r = QueryHopUp(up, link, hop, nullptr);
-            if (r < 0) silent = NearNodeSilence(link) < 0;
-            // A functional error is the node's answer for a hop that is down or has no far node.
-            const std::string why = QelRefusalText(r);
-            if (r < 0 && !silent && !why.empty() && why != "functional error") refused = r;
+            if (r < 0) {
+                silent = NearNodeSilence(link) < 0;
+                refused = silent ? QEL_E_NODE_SILENT : r;
+            }
         }
         list.push_back({hop, up, refused});
     }
@@ -378,7 +385,8 @@ bool CQelFem::CompareHopStatusLists(const std::vector<near_hop_info>& a,
         bool found = false;
         for (const near_hop_info& y : b) {
             if (y.hop != x.hop) continue;
-            if (y.up != x.up) return false;
+            // A state a's read did not give is no change.
+            if (!x.refused && y.up != x.up) return false;
             found = true;
         }
         if (!found) return false;
@@ -390,6 +398,15 @@ bool CQelFem::NeedRefreshment(COvraCore* link) {
     CQelQueryLock lock(m_near ? m_near->GetRoot() : nullptr);
     if (m_hopStatus.empty() || !m_near) return true;
     const std::vector<near_hop_info> fresh = CreateHopStatusList(link);
+    // Those the picture shows a far end of, or misses one of while its hop was up.
+    m_hopsNotRead.clear();
+    for (const near_hop_info& h : fresh) {
+        bool wasUp = false;
+        for (const near_hop_info& stored : m_hopStatus)
+            if (stored.hop == h.hop) wasUp = stored.up;
+        if (h.refused && (m_farNodes.count(h.hop) || (wasUp && m_buildFailures.count(h.hop))))
+            m_hopsNotRead.push_back(h);
+    }
     if (!CompareHopStatusLists(fresh, m_hopStatus)) return true;
     // A far end left out while its hop was up (it did not answer, or refused) is asked again: its
     // hop's status alone never changes when it comes back. One of a type no far model is built for
@@ -399,6 +416,11 @@ bool CQelFem::NeedRefreshment(COvraCore* link) {
         if (h.up && failed != m_buildFailures.end() && failed->second != QEL_E_UNKNOWN_NODE_TYPE) return true;
     }
     return false;
+}
+
+std::vector<near_hop_info> CQelFem::HopsNotRead() const {
+    CQelQueryLock lock(m_near ? m_near->GetRoot() : nullptr);
+    return m_hopsNotRead;
 }
 
 bool CQelFem::ScrewUp(COvraCore* link) {

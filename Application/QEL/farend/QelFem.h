@@ -22,8 +22,8 @@ constexpr unsigned kDefManagedTarvex = 20387;
 struct near_hop_info {
     int hop;
     bool up;
-    // The node refused the hop's status query for a reason of its own (not its answer for a hop without
-    // a far node): the hop is not known to be down.
+    // The node refused the hop's status query, or answered it with no number: the hop is neither up
+    // nor down. The query's result.
     long refused = 0;
 };
 
@@ -64,7 +64,12 @@ public:
     long RefreshFEMmodel(COvraCore* link, CQelProgressActor* notRead = nullptr);
     // The hops of the last build whose far node was not built, each with why (the read's result).
     const std::map<int, long>& GetBuildFailures() const { return m_buildFailures; }
+    // True when a hop's state changed since the last build, or a far end left out while its hop was up
+    // may be there now. A hop whose state the node did not give is no change.
     bool NeedRefreshment(COvraCore* link);
+    // The hops whose state the last NeedRefreshment did not read (the result in refused) and whose far end
+    // the picture shows, or misses although the hop was up.
+    std::vector<near_hop_info> HopsNotRead() const;
     bool ScrewUp(COvraCore* link);
     long QueryHopUp(bool& up, COvraCore* link, int hop, CQelProgressInfo* progress);
     const std::vector<near_hop_info>& GetHopStatusList() const { return m_hopStatus; }
@@ -99,6 +104,7 @@ private:
     // longer manages far ends leaves the old far nodes unreachable).
     bool Active() const;
     std::vector<near_hop_info> CreateHopStatusList(COvraCore* link);
+    // a: the fresh list, b: the stored one.
     static bool CompareHopStatusLists(const std::vector<near_hop_info>& a,
                                       const std::vector<near_hop_info>& b);
     // One hop's far node, its type checked and built (null when it failed); typeUnread when the far
@@ -116,4 +122,5 @@ private:
     std::map<int, long> m_buildFailures;
     std::vector<FailedHop> m_scanFailedHops;
     std::vector<near_hop_info> m_hopStatus;
+    std::vector<near_hop_info> m_hopsNotRead;
 };

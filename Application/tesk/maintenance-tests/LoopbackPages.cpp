@@ -585,8 +585,8 @@ void CTstLoopbackOUPage::UpdateAvailability() {
         std::lock_guard<std::mutex> g(m_unavailableMutex);
         m_unavailable.clear();
     }
-    // A check the node refused or left unanswered is said with the loops it left unread (a node may
-    // refuse the state of a hop that is down); a hop whose state says down is shown so on the page.
+    // A check the node refused or left unanswered is said with the loops it left unread; a hop the
+    // node says is down leaves them unread unlisted, as the page shows that hop.
     const auto because = [](const std::string& what, long answer) {
         const std::string text = QelFailureText(answer);
         return "not read: " + what + (text.empty() ? std::string() : " (" + text + ")");
@@ -596,7 +596,8 @@ void CTstLoopbackOUPage::UpdateAvailability() {
         if (!IsUnitReachable(unit, answer))
             SetUnavailable(buttons, answer, because("the unit did not answer the check before it", answer));
     if (!IsHopUp(answer))
-        SetUnavailable(m_tributaries, answer, because("the hop is down or its state was not read", answer));
+        SetUnavailable(m_tributaries, answer,
+                       answer < 0 ? because("the hop's state was not read", answer) : "not read: the hop is down");
 }
 
 // ---- protected hop ----

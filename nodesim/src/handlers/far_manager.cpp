@@ -27,6 +27,9 @@ SimNode* farOf(SimNode::State& st, int hop) {
     return it == st.far.end() ? nullptr : it->second.get();
 }
 
+// What "k:20,4,<hop>" answers while the hop is down or leads nowhere: no tarvex 0 to 3.
+constexpr const char* kNoManagedTarvex = "255";
+
 }  // namespace
 
 bool hopDown(const SimNode::State& st, int hop) {
@@ -42,7 +45,9 @@ std::optional<Reply> farManager(SimNode&, SimNode::State& st, const Command& c) 
         const int hop = static_cast<int>(f[0]);
         const bool up = farOf(st, hop) && !hopDown(st, hop);
         if (c.text[5] == '0') return up ? done() : Reply{Reply::Kind::Busy, {}};
-        if (!up) return refuse('#');
+        // A hop that is down (or leads nowhere) has no managed tarvex: the node answers a number no
+        // tarvex has, not a refusal.
+        if (!up) return answerText(kNoManagedTarvex);
         auto it = st.values.find(c.text);
         return answerText(it != st.values.end() ? it->second : "0");
     }

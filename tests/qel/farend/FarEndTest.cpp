@@ -406,7 +406,7 @@ TEST(FarEnd, OnlyTheNearNodesOwnSilenceFailsTheBuild) {
     EXPECT_EQ(Fem(w).BuildFarNodes(9, &w.link.core(), nullptr, far), QEL_E_NODE_SILENT);
 }
 
-// An answer that is no number says nothing of the hop: it is a failure and the hop is down.
+// An answer that is no number says nothing of the hop: it is a failure, the hop neither up nor down.
 TEST(FarEnd, GarbledManagedTarvexAnswerFailsTheHop) {
     World w("far_hops");
     CQelProgressInfo sink;

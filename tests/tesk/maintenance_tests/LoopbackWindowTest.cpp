@@ -714,9 +714,10 @@ TEST_F(DemoLoopbackWindow, FarTributariesAreLeftAloneWhileTheHopIsDown) {
 // left unread.
 struct SkippedLoopCase {
     const char* name;
-    const char* refused;  // what the node refuses so that the Refresh skips the loops ("": nothing)
+    const char* refused;  // what the node refuses so that the Refresh skips the loops ("": the hop goes down)
     bool far;             // the page's far tributaries, else its radio loops
     const char* told;     // the reason the result list gives each loop; null: no list
+    sim::Fault fault = sim::Fault::RefuseIllegal;
 };
 
 class SkippedLoops : public DemoLoopbackWindow, public ::testing::WithParamInterface<SkippedLoopCase> {
@@ -773,7 +774,7 @@ TEST_P(SkippedLoops, AreNoValueOfTheNodesForTheReportANodeFileOrTheWindow) {
     const CTstCfgObject loop = *button->m_pLoop->GetCfgObject();
     ASSERT_EQ(loop.m_pItem->IsFarEndCommand(), c.far);
     if (*c.refused)
-        link.node().injectFault(c.refused, sim::Fault::RefuseIllegal);
+        link.node().injectFault(c.refused, c.fault);
     else
         link.node().setValue("hop.1.down", "1");
     std::vector<std::string> told;
@@ -783,11 +784,12 @@ TEST_P(SkippedLoops, AreNoValueOfTheNodesForTheReportANodeFileOrTheWindow) {
     }
     link.node().clearFaults();
     link.node().setValue("hop.1.down", "0");
+    const std::string name = button->m_pLoop->GetItem()->GetName() + " | ";
     if (c.told)
-        EXPECT_NE(std::find(told.begin(), told.end(), button->m_pLoop->GetItem()->GetName() + " | " + c.told), told.end())
-            << ::testing::PrintToString(told);
+        EXPECT_NE(std::find(told.begin(), told.end(), name + c.told), told.end()) << ::testing::PrintToString(told);
     else
-        EXPECT_TRUE(told.empty()) << ::testing::PrintToString(told);
+        EXPECT_TRUE(std::none_of(told.begin(), told.end(), [&](const std::string& row) { return row.rfind(name, 0) == 0; }))
+            << ::testing::PrintToString(told);
     EXPECT_FALSE(button->isEnabled());
     EXPECT_TRUE(button->IsShownNotRead());
     {
@@ -805,12 +807,16 @@ TEST_P(SkippedLoops, AreNoValueOfTheNodesForTheReportANodeFileOrTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Roads, SkippedLoops,
                          ::testing::Values(SkippedLoopCase{"HopStateRefused", "k:20,4,", true,
-                                                           "not read: the hop is down or its state was not read "
+                                                           "not read: the hop's state was not read "
                                                            "(illegal command)"},
-                                           // The node refuses the state of a hop that is down.
-                                           SkippedLoopCase{"HopDown", "", true,
-                                                           "not read: the hop is down or its state was not read "
-                                                           "(functional error)"},
+                                           // A functional error is a refusal too, not a hop that is down.
+                                           SkippedLoopCase{"HopStateFunctionalError", "k:20,4,", true,
+                                                           "not read: the hop's state was not read "
+                                                           "(functional error)",
+                                                           sim::Fault::RefuseFunctional},
+                                           // The node says the hop is down: the page shows it, the list
+                                           // names nothing.
+                                           SkippedLoopCase{"HopDown", "", true, nullptr},
                                            SkippedLoopCase{"UnitNotAnswering", "k:4,1", false,
                                                            "not read: the unit did not answer the check before it "
                                                            "(illegal command)"}),

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "CfgItems/CfgObject.h"
@@ -764,7 +765,12 @@ bool CEqvView::RefreshEquipment(bool noAsk, long& result) {
     if (!changed) {
         MarkPictureUnsure(false);
         main->SuspendAutoRefresh();
-        if (ne->IsFarEndActive() && env.FarEndNeedsRefresh()) RefreshFarEndModel(noAsk);
+        if (ne->IsFarEndActive()) {
+            if (env.FarEndNeedsRefresh())
+                RefreshFarEndModel(noAsk);
+            else
+                TellFarHopsNotRead();
+        }
         if (m_pPoller) m_pPoller->RequestRead();
         UpdateView(false);
         commonEnd();
@@ -1011,6 +1017,27 @@ void CEqvView::TellFarEndsLost(long result, const std::vector<int>& hadFarEnd, Q
                                  : "These far ends were removed from the picture because the far node did not "
                                    "answer:";
     fw::interaction().message(lead + lost + "\n\nRefresh reads them again.", fw::kIconExclamation, 0, parent);
+}
+
+void CEqvView::TellFarHopsNotRead() {
+    CQelNe* ne = eqvEnvironment().Ne();
+    auto* fem = ne ? dynamic_cast<CQelFem*>(&ne->GetFEM()) : nullptr;
+    if (!fem) return;
+    std::string lines;
+    for (const near_hop_info& h : fem->HopsNotRead()) {
+        const std::string refusal = QelRefusalText(h.refused);
+        const std::string why =
+            h.refused == QEL_E_NODE_ANSWER ? "the answer could not be read" : QelFailureText(h.refused);
+        lines += "\nHop " + std::to_string(h.hop) + ": " +
+                 (!refusal.empty() ? "the node refused it (" + refusal + ")"
+                  : why.empty()    ? std::string("not read")
+                                   : why);
+    }
+    if (lines.empty()) return;
+    fw::interaction().message("The node did not give the state of these hops. Their far ends were not read again "
+                              "and are shown as last read:" +
+                                  lines + "\n\nRefresh asks again.",
+                              fw::kIconExclamation);
 }
 
 void CEqvView::OnRefresh() {

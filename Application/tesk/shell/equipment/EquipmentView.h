@@ -72,6 +72,9 @@ public:
     bool RefreshFarEndModel(bool force, bool editsAgreed = false);
     // Says which of the far ends of hadFarEnd the rebuild (its result) left out, and why.
     static void TellFarEndsLost(long result, const std::vector<int>& hadFarEnd, QWidget* parent = nullptr);
+    // The hops with a far end whose state the node did not give when asked whether to read the far
+    // ends again: their far ends stand as last read.
+    static void TellFarHopsNotRead();
     void RefreshDialog() override;
     long RescanEquipmentStructure(COvraCore* link, std::uint8_t* buffer, CQelProgressInfo& progress, bool force,
                                   CQelNe::RefusedEquipment refused = CQelNe::RefusedEquipment::KeepsTheModel);

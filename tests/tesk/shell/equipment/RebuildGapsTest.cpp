@@ -240,6 +240,60 @@ TEST_F(FarEndBack, RefreshReadsAFarEndSilentAtTheConnect) {
     EXPECT_NE(fem->GetFarNode(1), nullptr) << ::testing::PrintToString(said);
 }
 
+// The user's Refresh asks the node each hop's state to see whether a far end must be read again. A
+// state the node did not give (refused for any reason, no number, no answer) is no change: the far
+// node stands as last read and the user is told which hop and why. A hop the node says is down is one.
+struct HopStateCase {
+    const char* name;
+    std::function<void(sim::SimNode&)> put;
+    bool farKept;
+    const char* told;  // the line naming hop 1; null: the hops' states are not named
+};
+
+void PrintTo(const HopStateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RefreshHopState : public RebuildFlow, public ::testing::WithParamInterface<HopStateCase> {
+public:
+    RefreshHopState() : RebuildFlow("demo") {}
+};
+
+TEST_P(RefreshHopState, AStateTheNodeDidNotGiveKeepsTheFarEndAndIsSaid) {
+    const HopStateCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndChangeUnits(false));
+    auto* fem = dynamic_cast<CQelFem*>(&app->GetNodePtr()->GetFEM());
+    ASSERT_NE(fem, nullptr);
+    ASSERT_NE(fem->GetFarNode(1), nullptr);
+    c.put(link.node());
+    app->GetMainFrame()->Execute(32091);
+    QCoreApplication::sendPostedEvents();
+    link.node().clearFaults();
+    EXPECT_EQ(fem->GetFarNode(1) != nullptr, c.farKept) << ::testing::PrintToString(said);
+    const std::string told = SaidOnce("did not give the state of these hops");
+    if (c.told)
+        EXPECT_NE(told.find(std::string("\nHop 1: ") + c.told + "\n"), std::string::npos) << ::testing::PrintToString(said);
+    else
+        EXPECT_EQ(told, "") << ::testing::PrintToString(said);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Far, RefreshHopState,
+    ::testing::Values(HopStateCase{"Up", [](sim::SimNode&) {}, true, nullptr},
+                      HopStateCase{"Down", [](sim::SimNode& n) { n.setValue("hop.1.down", "1"); }, false, nullptr},
+                      HopStateCase{"RefusedFunctionalError",
+                                   [](sim::SimNode& n) { n.injectFault("k:20,4,1", sim::Fault::RefuseFunctional); },
+                                   true, "the node refused it (functional error)"},
+                      HopStateCase{"RefusedIllegal",
+                                   [](sim::SimNode& n) { n.injectFault("k:20,4,1", sim::Fault::RefuseIllegal); },
+                                   true, "the node refused it (illegal command)"},
+                      HopStateCase{"NoNumber", [](sim::SimNode& n) { n.setValue("k:20,4,1", "up"); }, true,
+                                   "the answer could not be read"},
+                      HopStateCase{"NotAnswered",
+                                   [](sim::SimNode& n) { n.injectFault("k:20,4,1", sim::Fault::Silence); }, true,
+                                   "the node does not answer"}),
+    [](const ::testing::TestParamInfo<HopStateCase>& i) { return std::string(i.param.name); });
+
 // The roads that build the model anew from the node's units, on the built-in node with a far
 // node: the near node and the far node each lost a unit. Afterwards the fault core reads the alarms
 // of the far node's units as they are now, and the performance core lists the units as they are now.
