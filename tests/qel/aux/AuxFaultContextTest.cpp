@@ -8,7 +8,9 @@
 
 namespace {
 
-constexpr unsigned kSb257 = 15992;
+// A definition of its own: the string table is the process's, and the test family's own
+// definitions (the operation-mode sub-block is 15992) serve every later test.
+constexpr unsigned kSb257 = 15993;
 
 class AuxFaultContextTest : public ::testing::Test {
 protected:
