@@ -296,6 +296,7 @@ Reply SimNode::processDatalink(const Bytes& command, int address, int speed) {
     if (command.size() == 3 && command[0] == 0x71) {
         // The sub-block name read (unit, sub-block): the name the menu commands keep for it.
         const Command name{"k:4,4," + std::to_string(command[2]) + ",0", command[1], speed};
+        if (const Unit* u = st.unit(name.unit); u && !u->present) return refuse('?');
         if (auto r = handlers::familyItems(*this, st, name)) return *r;  // a factory name, now kept
         if (auto* m = st.mapOf(name.text, name.unit)) return answerText((*m)[name.text]);
         return refuse('?');
@@ -368,6 +369,10 @@ Reply SimNode::processLocked(const std::string& text, int unit, int speed, bool 
         }
         break;
     }
+    // A unit the structure lists but the node does not detect has nothing to answer with: the node
+    // refuses every command to it as illegal, stored values and factory values alike.
+    if (const Unit* u = unit != 0 ? st.unit(unit) : nullptr; u && !u->present)
+        return answerLost ? Reply{Reply::Kind::Silence, {}} : refuse('?');
     static const std::vector<HandlerEntry> table = allHandlers();
     for (const HandlerEntry& h : table) {
         if (text.rfind(h.prefix, 0) != 0) continue;

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "nodesim/src/InProcess.h"
 #include "nodesim/src/SimNode.h"
@@ -336,6 +337,45 @@ TEST(ParameterStore, UnitValuesComeBeforeTheNodes) {
     // Unit 4 is installed but not present; unit 9 does not exist.
     EXPECT_EQ(answerText(*n, "k:4,1", 4), "?");
     EXPECT_EQ(answerText(*n, "k:4,20,4", 9), "?");
+}
+
+// A unit the structure lists but the node does not detect answers nothing of its own, whatever the
+// node stored for it before: every read and write is refused as illegal, as the status read does. Once
+// detected again it answers from what it kept.
+TEST(ParameterStore, AUnitNotPresentRefusesEveryCommandAndAnswersAgainOnceBack) {
+    auto n = sim::SimNode::fromProfile("pelta_single");
+    ASSERT_TRUE(n);
+    constexpr int kRadio = 3;
+    n->setValue("k:4,2,0", "Radio East", kRadio);
+    n->setValue("k:5,2,1,0", "3", kRadio);
+    auto setPresent = [&](bool present) {
+        std::vector<sim::Unit> units = n->units();
+        for (sim::Unit& u : units)
+            if (u.feNumber == kRadio) u.present = present;
+        n->setUnits(units);
+    };
+    setPresent(false);
+    const struct {
+        const char* command;
+        const char* what;
+    } cases[] = {
+        {"k:4,2,0", "a value stored for the unit"},
+        {"k:5,2,1,0", "a loop stored for the unit"},
+        {"k:6,1,1,1,2,0", "a value only the node holds"},
+        {"k:4,20,4", "its software product code"},
+        {"k:4,2,1,Radio West", "a write of a stored value"},
+        {"k:5,2,1,1", "a loop release"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(answerText(*n, c.command, kRadio), "?") << c.what;
+    const sim::Reply name = n->processDatalink(sim::Bytes{0x71, kRadio, 1}, 0);
+    EXPECT_EQ(std::string(name.data.begin(), name.data.end()), "?") << "its sub-block name";
+    EXPECT_EQ(n->value("k:4,2,0", kRadio).value_or(""), "Radio East");
+    EXPECT_EQ(n->value("k:5,2,1,0", kRadio).value_or(""), "3");
+    // The node itself still answers.
+    EXPECT_EQ(answerText(*n, "k:4,2,0"), "Pelta North");
+    setPresent(true);
+    EXPECT_EQ(answerText(*n, "k:4,2,0", kRadio), "Radio East");
+    EXPECT_EQ(answerText(*n, "k:5,2,1,0", kRadio), "3");
 }
 
 // Identification items answer in the node's own forms, and a renamed sub-block keeps its name

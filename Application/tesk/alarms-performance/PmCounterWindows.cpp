@@ -168,7 +168,9 @@ int CPMSelectCounterDlg::DoModal() {
 ResetUnitsDlg::ResetUnitsDlg(QWidget* parent) : QDialog(parent) {
     m_pTree = treeDialog(*this, "Reset Counters", "Select units and interfaces you want to reset", "&OK",
                          "&Cancel", "&Help", kCountersHelp, [this] {
-                             if (OnOK())
+                             const bool taken = OnOK();
+                             if (m_bNothingPicked) return;  // said; the user picks again or cancels
+                             if (taken)
                                  accept();
                              else
                                  reject();
@@ -244,6 +246,14 @@ bool ResetUnitsDlg::OnOK() {
     if (m_pTree->topLevelItemCount() == 0) return true;
     for (PmResetEntry& e : m_entries) e.selected = false;
     Mark(m_pTree->topLevelItem(0));
+    // Nothing ticked resets nothing: an OK that closed the dialog would look like a reset done.
+    m_bNothingPicked = std::none_of(m_entries.begin(), m_entries.end(),
+                                    [](const PmResetEntry& e) { return e.selected && e.unit >= 0; });
+    if (m_bNothingPicked) {
+        fw::interaction().message("Select at least one unit or interface to reset. No counter was reset.",
+                                  fw::kIconExclamation, 0, this);
+        return false;
+    }
     if (fw::interaction().message("Are you sure you want to reset counters from the selected units?",
                                   fw::kOkCancel | fw::kIconExclamation) != fw::IdOk)
         return false;

@@ -47,7 +47,8 @@ public:
     // False when the database could not be built (said): the dialog is not shown.
     bool Init();
     // Asks, then writes one reset item per checked entry behind the progress window and shows what the
-    // node refused; false when no reset reached the node (the dialog then closes as cancelled).
+    // node refused; false when no reset reached the node (the dialog then closes as cancelled). With
+    // nothing ticked it says so and sends nothing; the dialog stays open.
     bool OnOK();
     int DoModal();
     CPMCheckedTreeCtrl* Tree() const { return m_pTree; }
@@ -60,6 +61,7 @@ private:
     void Mark(QTreeWidgetItem* item);
     CPMCheckedTreeCtrl* m_pTree = nullptr;
     std::vector<PmResetEntry> m_entries;
+    bool m_bNothingPicked = false;
 };
 
 class CPMErrorCounterView : public CBaseView, public fw::Printout {

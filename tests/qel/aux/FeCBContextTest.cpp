@@ -1,17 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "AuxWorld.h"
 #include "NodeModel/aux/FeCBContext.h"
 #include "support/core/ScopedFakeClock.h"
+#include "nodesim/src/SimNode.h"
 #include "support/sim/SimLink.h"
 
 namespace {
 
 class FeCBContextTest : public ::testing::Test {
 protected:
-    FeCBContextTest() : owner(world.ne->FindFe(1u)), ctx(owner) { progress.AttachActor(&actor); }
+    FeCBContextTest() : owner(world.ne->FindFe(1u)), ctx(owner) {
+        progress.AttachActor(&actor);
+        // Every unit of the model is one the node detects: a unit it lacks refuses every read.
+        std::vector<sim::Unit> units = sim.node().units();
+        for (sim::Unit& u : units) u.present = true;
+        sim.node().setUnits(units);
+    }
     COvraCore* link() { return &sim.core(); }
     void set(const std::string& key, const std::string& v) { sim.node().setValue(key, v); }
     std::string value(const std::string& key) { return sim.node().value(key).value_or(""); }

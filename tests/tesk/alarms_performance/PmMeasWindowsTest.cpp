@@ -1109,6 +1109,27 @@ TEST_F(PmWindows, TheResetListHasTheNetworkElementAndNoFarUnits) {
     EXPECT_EQ(sent("k:8,3,121"), reset.Entries().size() - 1);
 }
 
+// OK with nothing ticked resets nothing: the dialog says so, asks no question, sends nothing and stays
+// open for a choice; closing it as if done would pass for a reset.
+TEST_F(PmWindows, ResetCountersWithNothingTickedSaysSoAndStaysOpen) {
+    link.node().clearReceived();
+    bool openAfterOk = false;
+    tesktest::ModalWatch<ResetUnitsDlg> reset([&](ResetUnitsDlg& d) {
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->text() == "&OK") b->click();
+        openAfterOk = d.isVisible();
+        d.reject();
+    });
+    ui.answerMessage(fw::IdOk);
+    app->GetMainFrame()->runCommand(32208);
+    ASSERT_EQ(reset.count(), 1);
+    EXPECT_TRUE(openAfterOk);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, "Select at least one unit or interface to reset. No counter was reset.");
+    for (const std::string& r : link.node().received())
+        EXPECT_TRUE(r.rfind("k:8,3,121", 0) != 0 && r.rfind("k:8,200,3,", 0) != 0) << r;
+}
+
 // A unit whose name the node did not give (its read refused) is listed with its name as not read,
 // never with the value the name item happens to hold.
 TEST_F(PmWindows, TheResetListSaysAUnitNameTheNodeDidNotGiveIsNotRead) {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -33,6 +34,7 @@
 #include "nodesim/src/SimNode.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/equipment/EquipmentView.h"
+#include "shell/frame/BaseFrame.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "support/sim/NodeStateCensus.h"
@@ -239,6 +241,8 @@ StateKind farHopLoop(const char* name, const char* profile, int page) {
 const StateKind kThirdHopLoop = farHopLoop("ThirdHopFarLoop", "far_hops", 1);
 const StateKind kSecondFamilyHopLoop = farHopLoop("SecondFamilyHopFarLoop", "far_hops", 4);
 const StateKind kTreskFarLoop = farHopLoop("TreskFarLoop", "tresk_hops", 2);
+// A loop of a far node whose indoor unit is a VAMO module, behind the fourth radio.
+const StateKind kVamoFarLoop = farHopLoop("VamoFarNodeLoop", "far_types", 2);
 
 // The forced-controls window on the page at place (1 the first indoor unit's), as the node holds it;
 // the control the case uses is the page's box (0 on an indoor unit's page: the Tarvex 1 LED).
@@ -517,6 +521,23 @@ const Road kSendInstallAll{"SendInstallAll", [](NodeStateCensus& t) { t.frame().
 const Road kReadAfterActivation{"ReadAfterSoftwareActivation",
                                 [](NodeStateCensus& t) { t.frame().OnRefreshAfterActivatedSw(1, 0); }};
 
+// The window's "to normal state" gets no answer: the node may hold the state still.
+const Road kNormalStateUnanswered{"NormalStateUnanswered", [](NodeStateCensus& t) {
+                                      CBaseView* view = t.loops ? static_cast<CBaseView*>(t.loops)
+                                                        : t.forced ? static_cast<CBaseView*>(t.forced)
+                                                        : t.internal ? static_cast<CBaseView*>(t.internal)
+                                                                     : static_cast<CBaseView*>(t.measure);
+                                      ASSERT_NE(view, nullptr);
+                                      t.link.node().clearReceived();
+                                      t.link.node().injectFault("m:5,1", sim::Fault::Silence);
+                                      view->OnToNormalState();
+                                      t.link.node().clearFaults();
+                                      const std::vector<std::string> got = t.link.node().received();
+                                      EXPECT_NE(std::find(got.begin(), got.end(), "m:5,1"), got.end());
+                                      QCoreApplication::sendPostedEvents();
+                                      t.closeTheWindow();
+                                  }};
+
 const StateKind* const kStates[] = {&kLoop,
                                     &kRadioLoop,
                                     &kSecondFamilyRadioLoop,
@@ -538,7 +559,8 @@ const StateKind* const kStates[] = {&kLoop,
                                     &kSecondUnitMeasurementSignal,
                                     &kThirdHopLoop,
                                     &kSecondFamilyHopLoop,
-                                    &kTreskFarLoop};
+                                    &kTreskFarLoop,
+                                    &kVamoFarLoop};
 const Road* const kRoads[] = {&kCloseBox,          &kDisconnect,    &kExit,
                               &kEquipmentWindow,   &kLinkLossAndReturn, &kUnitRestart,
                               &kSendInstallAll,    &kReadAfterActivation, &kHopLossAndReturn};
@@ -590,7 +612,8 @@ TEST_P(NodeStateCensus, TheNodeKeepsOnlyWhatTheUserKept) {
         ASSERT_NE(heldStates(link.node()), before) << "the set did not reach the node";
     }
     if (c.release != Node::NotAsked) sendWith(c.release, [&] { c.state->send(*this, false); });
-    const bool mayHold = c.release != Node::Answers;
+    // A set the node refused never reached it.
+    const bool mayHold = c.release != Node::Answers && c.set != Node::Refuses;
     const std::set<std::string> atClose = heldStates(link.node());
 
     c.road->run(*this);
@@ -617,6 +640,10 @@ std::vector<CensusCase> censusCases() {
     for (const StateKind* s : kStates) {
         for (Node set : censustest::censusSets())
             for (Node release : censustest::censusReleases()) out.push_back({s, set, release, &kCloseBox});
+        // A release refused as a command the node does not take; a set the node refused.
+        for (Node set : censustest::censusSets()) out.push_back({s, set, Node::RefusesAsIllegal, &kCloseBox});
+        out.push_back({s, Node::Refuses, Node::NotAsked, &kCloseBox});
+        out.push_back({s, Node::Answers, Node::NotAsked, &kNormalStateUnanswered});
         for (const Road* r : kRoads) {
             if (r != &kCloseBox) out.push_back({s, Node::Answers, Node::Silent, r});
             out.push_back({s, Node::LosesTheAnswer, Node::NotAsked, r == &kCloseBox ? &kDisconnect : r});
@@ -678,7 +705,7 @@ TEST_P(NodeStateCensusCalibration, TheUnitIsLeftOutOfCalibrationOrTheUserIsTold)
             link.node().clearFaults();
         }
         leaving = true;
-        if (c.cancel == Node::Silent) link.node().injectFault("k:9,200,3,6", sim::Fault::Silence);
+        censustest::behave(link.node(), c.cancel, "k:9,200,3,6");
         if (c.closeBox)
             s.reject();
         else
@@ -694,7 +721,8 @@ TEST_P(NodeStateCensusCalibration, TheUnitIsLeftOutOfCalibrationOrTheUserIsTold)
     tesk::RunOscillatorCalibration(app->GetMainFrame());
     EXPECT_TRUE(modal);
     EXPECT_TRUE(closed);
-    const bool unanswered = c.cancel == Node::Silent;
+    // A cancel the node did not confirm: the wizard stays once, asking, and the next cancel ends it.
+    const bool unanswered = c.cancel != Node::Answers;
     EXPECT_EQ(stayedOnce, unanswered);
     EXPECT_EQ(leaveQuestions, unanswered ? 1 : 0);
     EXPECT_EQ(heldStates(link.node()), before) << listed(heldStates(link.node()));
@@ -706,7 +734,7 @@ TEST_P(NodeStateCensusCalibration, TheUnitIsLeftOutOfCalibrationOrTheUserIsTold)
         EXPECT_TRUE(told.empty()) << all;
     }
     // A unit that answered is never said to be out of reach.
-    if (!unanswered) {
+    if (c.cancel != Node::Silent && c.cancel != Node::LosesTheAnswer) {
         EXPECT_EQ(all.find("Check the cable"), std::string::npos) << all;
     }
 }
@@ -716,6 +744,10 @@ const CalibrationCase kCalibrationCases[] = {
     {"StartAnswered_CloseBox", Node::Answers, 1, Node::Answers, true, ""},
     {"StartAnswered_CancelUnanswered_LinkReturns", Node::Answers, 1, Node::Silent, false,
      "may still be in calibration mode"},
+    {"StartAnswered_CancelAnswerLost", Node::Answers, 1, Node::LosesTheAnswer, false,
+     "may still be in calibration mode"},
+    {"StartAnswered_CancelRefusedAsIllegal", Node::Answers, 1, Node::RefusesAsIllegal, true,
+     "the node refused it (illegal command)"},
     {"StartAnswerLost_Cancel", Node::LosesTheAnswer, 1, Node::Answers, false, ""},
     {"StartAnswerLost_CancelUnanswered_LinkReturns", Node::LosesTheAnswer, 1, Node::Silent, true,
      "may still be in calibration mode"},
