@@ -15,6 +15,8 @@ constexpr unsigned kDefName = 10002;  // 1001 "k:4,2,0"
 constexpr unsigned kSbDef = 15990;
 constexpr unsigned kFaultDef = 15991;
 constexpr unsigned kOpSbDef = 15992;  // sub-block 72, the operation mode
+// Test definitions go into one process-wide table: every test id is listed here so none is defined twice.
+constexpr unsigned kSb257Def = 15993;  // sub-block 257, a second bank beside sub-block 1
 
 void AddTestStrings();
 

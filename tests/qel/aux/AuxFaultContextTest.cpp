@@ -8,15 +8,15 @@
 
 namespace {
 
-constexpr unsigned kSb257 = 15992;
+using qeltest::kSb257Def;
 
 class AuxFaultContextTest : public ::testing::Test {
 protected:
     AuxFaultContextTest() : ctx(world.ne) {
-        CfgAddStrings({{kSb257, "|257|Second bank||0"}});
+        CfgAddStrings({{kSb257Def, "|257|Second bank||0"}});
         // IU A gets a second sub-block whose number differs from its first by 256.
         CQelFe* iuA = world.ne->FindFe(1u);
-        if (iuA) iuA->GetSbList().push_back(new qeltest::TestSb(iuA, kSb257, false, false));
+        if (iuA) iuA->GetSbList().push_back(new qeltest::TestSb(iuA, kSb257Def, false, false));
         progress.AttachActor(&actor);
     }
     COvraCore* link() { return &sim.core(); }
