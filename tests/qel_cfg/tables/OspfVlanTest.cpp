@@ -846,6 +846,63 @@ TEST_F(OspfAreaTest, AnAreaTypeChangedBackIsNotSent) {
     }
 }
 
+// An area of the node removed and entered again with its id is the node's area still: the node keeps
+// it and its place, gets only what the user changed (the ranges removed with it, another type), and is
+// not made to drop the area and take it anew (its ranges gone, its routes rebuilt).
+TEST_F(OspfAreaTest, AnAreaRemovedAndEnteredAgainStaysTheNodesArea) {
+    const std::string areas = "A;3;0.0.0.1;2\nR;3;1;10.0.0.0;255.0.0.0;1\nA;4;0.0.0.2;1\n";
+    struct Case {
+        const char* name;
+        const char* id;               // the area removed and entered again
+        ospf_area_type type;          // the type it is entered with
+        const char* rangeAgain;       // a range of it entered again, as it was
+        std::vector<std::string> sent;
+        std::string nodeAfter;
+    } cases[] = {
+        {"as it was, without its range", "0.0.0.1", ospf_area_nssa, nullptr,
+         {"k:6,2,200,6,3,4,3,2,1", "k:6,2,200,6,3,0"}, "A;3;0.0.0.1;2\nA;4;0.0.0.2;1\n"},
+        {"with another type", "0.0.0.1", ospf_area_normal, nullptr,
+         {"k:6,2,200,6,3,4,3,2,1", "k:6,2,200,6,3,0", "k:6,2,200,6,3,3,3,1,1"},
+         "A;3;0.0.0.1;1\nA;4;0.0.0.2;1\n"},
+        {"with its range entered again", "0.0.0.1", ospf_area_nssa, "10.0.0.0",
+         {"k:6,2,200,6,3,4,3,2,1", "k:6,2,200,6,3,0", "k:6,2,200,6,3,4,3,1,0xa000000,0xff000000,1",
+          "k:6,2,200,6,3,4,3,0"},
+         "A;3;0.0.0.1;2\nA;4;0.0.0.2;1\nR;3;1;10.0.0.0;255.0.0.0;1\n"},
+        {"an area without ranges", "0.0.0.2", ospf_area_normal, nullptr, {}, areas},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        seed("sim:ospf", areas);
+        CCfgOSPFArea t(kAreaDef, nullptr);
+        ASSERT_EQ(read(t), 0);
+        OSPFAreaItem* old = nullptr;
+        for (auto* a : t.GetAll())
+            if (a->GetId() == k.id) old = a;
+        ASSERT_NE(old, nullptr);
+        const std::uint32_t id = old->m_areaId;
+        ASSERT_TRUE(t.Remove(old));
+        auto* area = new OSPFAreaItem;  // as the new-area window makes it
+        area->m_areaId = id;
+        area->SetType(k.type);
+        ASSERT_TRUE(t.AddArea(area));
+        if (k.rangeAgain) {
+            auto* range = new OSPFRangeItem;
+            range->m_areaId = id;
+            range->m_address = 0x0a000000;
+            range->m_mask = 0xff000000;
+            range->m_advertise = 1;
+            ASSERT_TRUE(t.AddRange(range));
+        }
+        sentSince();
+        EXPECT_EQ(write(t), 0);
+        EXPECT_EQ(sentSince("k:6,2,200,6,3,"), k.sent);
+        EXPECT_EQ(table("sim:ospf"), k.nodeAfter);
+        // Nothing is left to send.
+        EXPECT_EQ(write(t), 0);
+        EXPECT_TRUE(sentSince("k:6,2,200,6,3,").empty());
+    }
+}
+
 TEST_F(OspfAreaTest, SaveRestoreAndEmptyText) {
     seed("sim:ospf", kOspf);
     CCfgOSPFArea t(kAreaDef, nullptr);

@@ -133,6 +133,22 @@ bool CCfgOSPFArea::AddArea(OSPFAreaItem* area) {
     if (!area) return false;
     for (const auto* a : m_areas)
         if (a->m_areaId == area->m_areaId) return false;
+    // An area of the node removed and entered again is the node's still: it keeps its index and its
+    // removal is dropped, so the node is not made to drop it and its ranges and take it anew. The
+    // ranges removed with it stay removed, and only a type other than the node's is sent.
+    const auto removed = std::find_if(m_removals.begin(), m_removals.end(), [&](OSPFItem* item) {
+        const auto* old = dynamic_cast<const OSPFAreaItem*>(item);
+        return old && old->m_onNode && old->m_areaId == area->m_areaId;
+    });
+    if (removed != m_removals.end()) {
+        const auto* old = static_cast<const OSPFAreaItem*>(*removed);
+        area->m_onNode = true;
+        area->m_areaIndex = old->m_areaIndex;
+        area->m_nodeType = old->m_nodeType;
+        area->m_typeChanged = old->m_nodeType != area->m_areaType;
+        delete *removed;  // its ranges were queued on their own
+        m_removals.erase(removed);
+    }
     m_areas.push_back(area);
     return true;
 }
