@@ -903,6 +903,36 @@ TEST_F(OspfAreaTest, AnAreaRemovedAndEnteredAgainStaysTheNodesArea) {
     }
 }
 
+// A removal the node did not answer stays to be sent; the undo point a sheet takes when it opens again,
+// and its Cancel, keep it so: the next send sends it, and the node's area is not shown as gone while
+// nothing is left to remove it.
+TEST_F(OspfAreaTest, ARemovalLeftUnansweredOutlivesACancel) {
+    struct Case {
+        const char* name;
+        bool range;  // a range of the area, else the area itself
+        std::string nodeAfter;
+    } cases[] = {
+        {"area", false, "A;3;0.0.0.1;1\nR;3;1;10.0.0.0;255.0.0.0;1\nR;3;2;11.0.0.0;255.0.0.0;0\n"},
+        {"range", true, "A;3;0.0.0.1;1\nR;3;1;10.0.0.0;255.0.0.0;1\nA;4;0.0.0.2;0\n"},
+    };
+    testsupport::ScopedFakeClock clock;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        seed("sim:ospf", kOspf);
+        CCfgOSPFArea t(kAreaDef, nullptr);
+        ASSERT_EQ(read(t), 0);
+        ASSERT_TRUE(t.Remove(k.range ? static_cast<OSPFItem*>(t.GetAll()[0]->m_ranges[1]) : t.GetAll()[1]));
+        node().injectFault(k.range ? "k:6,2,200,6,3,4,3,2," : "k:6,2,200,6,3,2,", sim::Fault::Silence);
+        EXPECT_LT(write(t), 0);
+        node().clearFaults();
+        ASSERT_EQ(table("sim:ospf"), kOspf);
+        t.Save();  // the sheet opened again
+        t.Restore();  // and cancelled
+        EXPECT_EQ(write(t), 0);
+        EXPECT_EQ(table("sim:ospf"), k.nodeAfter);
+    }
+}
+
 TEST_F(OspfAreaTest, SaveRestoreAndEmptyText) {
     seed("sim:ospf", kOspf);
     CCfgOSPFArea t(kAreaDef, nullptr);

@@ -104,18 +104,39 @@ void CCfgOSPFArea::deleteAreas(std::vector<OSPFAreaItem*>& areas) {
     areas.clear();
 }
 
-void CCfgOSPFArea::CleanUp() {
-    deleteAreas(m_areas);
-    // Pending removals hold areas whose ranges were queued on their own.
-    for (auto* item : m_removals) {
+namespace {
+// Pending removals hold areas whose ranges were queued on their own.
+void deleteRemovals(std::vector<OSPFItem*>& removals) {
+    for (auto* item : removals) {
         if (auto* area = dynamic_cast<OSPFAreaItem*>(item)) area->m_ranges.clear();
         delete item;
     }
-    m_removals.clear();
+    removals.clear();
+}
+
+std::vector<OSPFItem*> copyRemovals(const std::vector<OSPFItem*>& removals) {
+    std::vector<OSPFItem*> out;
+    for (auto* item : removals) {
+        if (const auto* area = dynamic_cast<const OSPFAreaItem*>(item)) {
+            auto* copy = new OSPFAreaItem(*area);
+            copy->m_ranges.clear();
+            out.push_back(copy);
+        } else if (const auto* range = dynamic_cast<const OSPFRangeItem*>(item)) {
+            out.push_back(new OSPFRangeItem(*range));
+        }
+    }
+    return out;
+}
+}  // namespace
+
+void CCfgOSPFArea::CleanUp() {
+    deleteAreas(m_areas);
+    deleteRemovals(m_removals);
 }
 
 void CCfgOSPFArea::CleanBackups() {
     deleteAreas(m_backup);
+    deleteRemovals(m_backupRemovals);
 }
 
 std::vector<OSPFAreaItem*> CCfgOSPFArea::deepCopy(const std::vector<OSPFAreaItem*>& areas) {
@@ -231,12 +252,14 @@ int CCfgOSPFArea::SetValueFromString(const std::string& text) {
 void CCfgOSPFArea::Save() {
     CleanBackups();
     m_backup = deepCopy(m_areas);
+    m_backupRemovals = copyRemovals(m_removals);
     CCfgObject::Save();
 }
 
 void CCfgOSPFArea::Restore() {
     CleanUp();
     m_areas = deepCopy(m_backup);
+    m_removals = copyRemovals(m_backupRemovals);
     if (IsSaved()) CCfgObject::Restore();
 }
 
