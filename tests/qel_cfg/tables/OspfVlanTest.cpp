@@ -864,10 +864,7 @@ TEST_F(OspfAreaTest, AnAreaRemovedAndEnteredAgainStaysTheNodesArea) {
         {"with another type", "0.0.0.1", ospf_area_normal, nullptr,
          {"k:6,2,200,6,3,4,3,2,1", "k:6,2,200,6,3,0", "k:6,2,200,6,3,3,3,1,1"},
          "A;3;0.0.0.1;1\nA;4;0.0.0.2;1\n"},
-        {"with its range entered again", "0.0.0.1", ospf_area_nssa, "10.0.0.0",
-         {"k:6,2,200,6,3,4,3,2,1", "k:6,2,200,6,3,0", "k:6,2,200,6,3,4,3,1,0xa000000,0xff000000,1",
-          "k:6,2,200,6,3,4,3,0"},
-         "A;3;0.0.0.1;2\nA;4;0.0.0.2;1\nR;3;1;10.0.0.0;255.0.0.0;1\n"},
+        {"with its range entered again", "0.0.0.1", ospf_area_nssa, "10.0.0.0", {}, areas},
         {"an area without ranges", "0.0.0.2", ospf_area_normal, nullptr, {}, areas},
     };
     for (const auto& k : cases) {
@@ -930,6 +927,43 @@ TEST_F(OspfAreaTest, ARemovalLeftUnansweredOutlivesACancel) {
         t.Restore();  // and cancelled
         EXPECT_EQ(write(t), 0);
         EXPECT_EQ(table("sim:ospf"), k.nodeAfter);
+    }
+}
+
+// A range of the node removed and entered again as it was is no change: the node gets nothing. Entered
+// with another advertise setting it is removed and added anew.
+TEST_F(OspfAreaTest, ARangeRemovedAndEnteredAgainAsItWasIsNotSent) {
+    struct Case {
+        const char* name;
+        std::uint8_t advertise;
+        std::vector<std::string> sent;
+        std::string nodeAfter;
+    } cases[] = {
+        {"as it was", 0, {}, kOspf},
+        {"another advertise setting", 1,
+         {"k:6,2,200,6,3,4,3,2,2", "k:6,2,200,6,3,0", "k:6,2,200,6,3,4,3,1,0xb000000,0xff000000,1",
+          "k:6,2,200,6,3,4,3,0"},
+         "A;3;0.0.0.1;1\nR;3;1;10.0.0.0;255.0.0.0;1\nA;4;0.0.0.2;0\nR;3;2;11.0.0.0;255.0.0.0;1\n"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        seed("sim:ospf", kOspf);
+        CCfgOSPFArea t(kAreaDef, nullptr);
+        ASSERT_EQ(read(t), 0);
+        OSPFRangeItem* old = t.GetAll()[0]->m_ranges[1];
+        auto* range = new OSPFRangeItem;  // as the new-range window makes it
+        range->m_areaId = old->m_areaId;
+        range->m_address = old->m_address;
+        range->m_mask = old->m_mask;
+        range->m_advertise = k.advertise;
+        ASSERT_TRUE(t.Remove(old));
+        ASSERT_TRUE(t.AddRange(range));
+        sentSince();
+        EXPECT_EQ(write(t), 0);
+        EXPECT_EQ(sentSince("k:6,2,200,6,3,"), k.sent);
+        EXPECT_EQ(table("sim:ospf"), k.nodeAfter);
+        EXPECT_EQ(write(t), 0);
+        EXPECT_TRUE(sentSince("k:6,2,200,6,3,").empty());
     }
 }
 

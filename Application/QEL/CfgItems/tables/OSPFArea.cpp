@@ -177,10 +177,25 @@ bool CCfgOSPFArea::AddArea(OSPFAreaItem* area) {
 bool CCfgOSPFArea::AddRange(OSPFRangeItem* range) {
     if (!range) return false;
     for (auto* a : m_areas) {
-        if (a->m_areaId == range->m_areaId) {
-            a->m_ranges.push_back(range);
-            return true;
+        if (a->m_areaId != range->m_areaId) continue;
+        // A range of the node removed and entered again as it was is the node's still: its removal
+        // is dropped and nothing is sent for it.
+        const auto removed = std::find_if(m_removals.begin(), m_removals.end(), [&](OSPFItem* item) {
+            const auto* old = dynamic_cast<const OSPFRangeItem*>(item);
+            return old && old->m_onNode && a->m_onNode && old->m_parentAreaIndex == a->m_areaIndex &&
+                   old->m_address == range->m_address && old->m_mask == range->m_mask &&
+                   old->m_advertise == range->m_advertise;
+        });
+        if (removed != m_removals.end()) {
+            const auto* old = static_cast<const OSPFRangeItem*>(*removed);
+            range->m_onNode = true;
+            range->m_rangeIndex = old->m_rangeIndex;
+            range->m_parentAreaIndex = old->m_parentAreaIndex;
+            delete *removed;
+            m_removals.erase(removed);
         }
+        a->m_ranges.push_back(range);
+        return true;
     }
     return false;
 }
