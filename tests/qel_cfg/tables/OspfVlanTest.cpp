@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "CfgItems/tables/NeighbourStateTable.h"
 #include "CfgItems/tables/OSPFArea.h"
@@ -846,26 +847,32 @@ TEST_F(OspfAreaTest, AnAreaTypeChangedBackIsNotSent) {
     }
 }
 
-// An area of the node removed and entered again with its id is the node's area still: the node keeps
-// it and its place, gets only what the user changed (the ranges removed with it, another type), and is
-// not made to drop the area and take it anew (its ranges gone, its routes rebuilt).
-TEST_F(OspfAreaTest, AnAreaRemovedAndEnteredAgainStaysTheNodesArea) {
+// A row of the node removed and entered again is the node's row still: an area keeps its place and
+// gets only what the user changed (the ranges removed with it, another type), and is not made to drop
+// the area and take it anew (its ranges gone, its routes rebuilt); a range entered as it was is no
+// change, one with another advertise setting is removed and added anew.
+TEST_F(OspfAreaTest, ARowRemovedAndEnteredAgainStaysTheNodes) {
     const std::string areas = "A;3;0.0.0.1;2\nR;3;1;10.0.0.0;255.0.0.0;1\nA;4;0.0.0.2;1\n";
     struct Case {
         const char* name;
-        const char* id;               // the area removed and entered again
-        ospf_area_type type;          // the type it is entered with
-        const char* rangeAgain;       // a range of it entered again, as it was
+        const char* id;                          // the area whose rows are removed and entered again
+        std::optional<ospf_area_type> type;      // the area removed and entered with this type
+        std::optional<std::uint8_t> rangeAgain;  // its range 10.0.0.0/8 entered with this advertise
         std::vector<std::string> sent;
         std::string nodeAfter;
     } cases[] = {
-        {"as it was, without its range", "0.0.0.1", ospf_area_nssa, nullptr,
+        {"area as it was, without its range", "0.0.0.1", ospf_area_nssa, std::nullopt,
          {"k:6,2,200,6,3,4,3,2,1", "k:6,2,200,6,3,0"}, "A;3;0.0.0.1;2\nA;4;0.0.0.2;1\n"},
-        {"with another type", "0.0.0.1", ospf_area_normal, nullptr,
+        {"area with another type", "0.0.0.1", ospf_area_normal, std::nullopt,
          {"k:6,2,200,6,3,4,3,2,1", "k:6,2,200,6,3,0", "k:6,2,200,6,3,3,3,1,1"},
          "A;3;0.0.0.1;1\nA;4;0.0.0.2;1\n"},
-        {"with its range entered again", "0.0.0.1", ospf_area_nssa, "10.0.0.0", {}, areas},
-        {"an area without ranges", "0.0.0.2", ospf_area_normal, nullptr, {}, areas},
+        {"area with its range entered again", "0.0.0.1", ospf_area_nssa, 1, {}, areas},
+        {"area without ranges", "0.0.0.2", ospf_area_normal, std::nullopt, {}, areas},
+        {"range as it was", "0.0.0.1", std::nullopt, 1, {}, areas},
+        {"range with another advertise setting", "0.0.0.1", std::nullopt, 0,
+         {"k:6,2,200,6,3,4,3,2,1", "k:6,2,200,6,3,0", "k:6,2,200,6,3,4,3,1,0xa000000,0xff000000,0",
+          "k:6,2,200,6,3,4,3,0"},
+         "A;3;0.0.0.1;2\nA;4;0.0.0.2;1\nR;3;1;10.0.0.0;255.0.0.0;0\n"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -877,17 +884,21 @@ TEST_F(OspfAreaTest, AnAreaRemovedAndEnteredAgainStaysTheNodesArea) {
             if (a->GetId() == k.id) old = a;
         ASSERT_NE(old, nullptr);
         const std::uint32_t id = old->m_areaId;
-        ASSERT_TRUE(t.Remove(old));
-        auto* area = new OSPFAreaItem;  // as the new-area window makes it
-        area->m_areaId = id;
-        area->SetType(k.type);
-        ASSERT_TRUE(t.AddArea(area));
+        if (k.type) {
+            ASSERT_TRUE(t.Remove(old));
+            auto* area = new OSPFAreaItem;  // as the new-area window makes it
+            area->m_areaId = id;
+            area->SetType(*k.type);
+            ASSERT_TRUE(t.AddArea(area));
+        } else {
+            ASSERT_TRUE(t.Remove(old->m_ranges[0]));
+        }
         if (k.rangeAgain) {
             auto* range = new OSPFRangeItem;
             range->m_areaId = id;
             range->m_address = 0x0a000000;
             range->m_mask = 0xff000000;
-            range->m_advertise = 1;
+            range->m_advertise = *k.rangeAgain;
             ASSERT_TRUE(t.AddRange(range));
         }
         sentSince();
@@ -927,43 +938,6 @@ TEST_F(OspfAreaTest, ARemovalLeftUnansweredOutlivesACancel) {
         t.Restore();  // and cancelled
         EXPECT_EQ(write(t), 0);
         EXPECT_EQ(table("sim:ospf"), k.nodeAfter);
-    }
-}
-
-// A range of the node removed and entered again as it was is no change: the node gets nothing. Entered
-// with another advertise setting it is removed and added anew.
-TEST_F(OspfAreaTest, ARangeRemovedAndEnteredAgainAsItWasIsNotSent) {
-    struct Case {
-        const char* name;
-        std::uint8_t advertise;
-        std::vector<std::string> sent;
-        std::string nodeAfter;
-    } cases[] = {
-        {"as it was", 0, {}, kOspf},
-        {"another advertise setting", 1,
-         {"k:6,2,200,6,3,4,3,2,2", "k:6,2,200,6,3,0", "k:6,2,200,6,3,4,3,1,0xb000000,0xff000000,1",
-          "k:6,2,200,6,3,4,3,0"},
-         "A;3;0.0.0.1;1\nR;3;1;10.0.0.0;255.0.0.0;1\nA;4;0.0.0.2;0\nR;3;2;11.0.0.0;255.0.0.0;1\n"},
-    };
-    for (const auto& k : cases) {
-        SCOPED_TRACE(k.name);
-        seed("sim:ospf", kOspf);
-        CCfgOSPFArea t(kAreaDef, nullptr);
-        ASSERT_EQ(read(t), 0);
-        OSPFRangeItem* old = t.GetAll()[0]->m_ranges[1];
-        auto* range = new OSPFRangeItem;  // as the new-range window makes it
-        range->m_areaId = old->m_areaId;
-        range->m_address = old->m_address;
-        range->m_mask = old->m_mask;
-        range->m_advertise = k.advertise;
-        ASSERT_TRUE(t.Remove(old));
-        ASSERT_TRUE(t.AddRange(range));
-        sentSince();
-        EXPECT_EQ(write(t), 0);
-        EXPECT_EQ(sentSince("k:6,2,200,6,3,"), k.sent);
-        EXPECT_EQ(table("sim:ospf"), k.nodeAfter);
-        EXPECT_EQ(write(t), 0);
-        EXPECT_TRUE(sentSince("k:6,2,200,6,3,").empty());
     }
 }
 
