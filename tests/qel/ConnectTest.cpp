@@ -156,6 +156,39 @@ TEST(ConnectVersions, ARefusedVersionReadNamesTheUnitAndTheReason) {
     }
 }
 
+// The check of which unit carries the Fenk channel reads the type of the unit that may carry it: a
+// read the node refuses ends the connect, and the failure list names that read with the node's reason.
+TEST(ConnectFenkChannel, ARefusedCheckNamesTheReadAndTheReason) {
+    const struct {
+        sim::Fault fault;
+        const char* reason;
+    } cases[] = {
+        {sim::Fault::RefuseFunctional, "functional error"},
+        {sim::Fault::RefuseRights, "missing rights"},
+        {sim::Fault::RefuseIllegal, "illegal command"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        familytest::World w("tresk_single");
+        w.link.node().injectFault("k:4,1", c.fault);
+        CQelConnectProgressActor actor(w.root.get(), &w.link.core(), "", -1, 0, false);
+        CQelProgressInfo sink(prgs_info_refresh);
+        sink.SetOption(0);
+        sink.AttachActor(&actor);
+        EXPECT_EQ(actor.ActRefresh(sink), QEL_E_FENK_TUNNELING);
+        sink.AttachActor(nullptr);
+        EXPECT_EQ(w.ne(), nullptr);
+        ASSERT_EQ(actor.GetFailureList().size(), 1u);
+        const auto& failure = actor.GetFailureList().front();
+        std::string command, reason;
+        failure->GetCommand(command);
+        failure->GetFenkError(reason);
+        EXPECT_EQ(command.rfind("k:4,1", 0), 0u) << command;
+        EXPECT_NE(failure->GetFeNumber(), 0);
+        EXPECT_EQ(reason, c.reason);
+    }
+}
+
 // Cancels as soon as the connect shows the given step.
 class CancelAtStep : public CQelProgressInfo {
 public:
@@ -963,7 +996,7 @@ TEST_F(SendFileTest, ANetworkLinkComparesThePortItEndsOnWithTheNodes) {
         {"Fenk port, other speed", "0", 8, 7, false, QEL_S_SPEED_DIFFERS_FENK,
          "Fenk port speed of the node: 9600\r\nFenk port speed in file: 19200"},
         {"LMP, speed not read", "1", 7, 7, true, QEL_S_SPEED_DIFFERS_LMP,
-         "LMP port speed of the node: not read\r\nLMP port speed in file: 9600"},
+         "LMP port speed of the node: not read (refused by the node: functional error)\r\nLMP port speed in file: 9600"},
         {"Ethernet", "2", 8, 8, false, 0, nullptr},
     };
     for (const Case& c : cases) {

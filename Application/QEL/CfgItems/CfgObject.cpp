@@ -251,6 +251,8 @@ void CCfgObject::MarkReadSince(ReadToken token) {
     const auto hold = LockValue();
     const bool editedSince = EditedSince(token);
     m_dwStatus = editedSince ? (CFG_STATUS_READ | CFG_STATUS_MODIFIED) : CFG_STATUS_READ;
+    // The node gave its list: an earlier read's "no value" no longer stands.
+    m_bValueUnknown = false;
 }
 
 long CCfgObject::StoreReadAnswer(ReadToken token, long result, const char* buffer, int answerLength,

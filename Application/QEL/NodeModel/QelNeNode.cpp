@@ -436,13 +436,19 @@ long CQelNe::FenkTunneling(bool& tunnel, COvraCore* link, BYTE* buffer, CQelProg
     std::unique_ptr<CCfgObject> ne(QelMakeItem(kDefUnitTypeNe, nullptr));
     std::unique_ptr<CCfgObject> unit(QelMakeItem(kDefUnitTypeUnit, nullptr));
     if (!ne || !unit) return QEL_E_OUTOFMEMORY;
+    // A read the node refused is named with its reason; silence is the link's to tell.
+    auto refused = [&](CCfgObject& item, long result, unsigned fe) {
+        if (CQelProgressActor* actor = progress.GetActor(); actor && !QelRefusalText(result).empty())
+            actor->SafeAddToFailureListAsReadError(&item, result, fe, CFG_NO_PARAM, CFG_NO_PARAM);
+        return result;
+    };
     long r = ne->ReadOnceFromNode(link, QelChars(buffer), kWorkBufferSize, 0, CFG_NO_PARAM, CFG_NO_PARAM);
-    if (r < 0 && !ne->ReturnsAlwaysError()) return r;
+    if (r < 0 && !ne->ReturnsAlwaysError()) return refused(*ne, r, 0);
     if (!progress.GetContinueFlag()) return QEL_E_CANCELLED;
     progress.SetPgPosition(1);
     r = unit->ReadOnceFromNode(link, QelChars(buffer), kWorkBufferSize, found->m_feNumber, CFG_NO_PARAM,
                                CFG_NO_PARAM);
-    if (r < 0 && !unit->ReturnsAlwaysError()) return r;
+    if (r < 0 && !unit->ReturnsAlwaysError()) return refused(*unit, r, found->m_feNumber);
     if (!progress.GetContinueFlag()) return QEL_E_CANCELLED;
     progress.SetPgPosition(2);
     std::string a, b;

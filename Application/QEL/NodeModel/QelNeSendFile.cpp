@@ -143,9 +143,10 @@ long CQelNe::CompareNetworkPortSpeed(COvraCore* link, BYTE* buffer, std::string&
     report += line;
     if (read < 0 && QelRefusalText(read).empty()) return read;
     if (read < 0) {
-        // The port's speed not known: the file's would change it unseen.
-        std::snprintf(line, sizeof line, "%s speed of the node: not read\r\n%s speed in file: %d\r\n", label,
-                      label, fileSpeed);
+        // The port's speed not known: the file's would change it unseen. The node's reason goes with it.
+        report += std::string(label) + " speed of the node: not read (refused by the node: " + QelRefusalText(read) +
+                  ")\r\n";
+        std::snprintf(line, sizeof line, "%s speed in file: %d\r\n", label, fileSpeed);
         report += line;
         progress.SetPgPosition(1);
         report += "\r\nSpeed not known!\r\n\r\n";

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "CfgItems/tables/NeighbourStateTable.h"
 #include "CfgItems/tables/OSPFArea.h"
@@ -843,6 +844,100 @@ TEST_F(OspfAreaTest, AnAreaTypeChangedBackIsNotSent) {
         node().clearFaults();
         EXPECT_EQ(table("sim:ospf"), k.nodeAfter) << k.name;
         EXPECT_FALSE(t.GetAll()[0]->m_typeChanged) << k.name;
+    }
+}
+
+// A row of the node removed and entered again is the node's row still: an area keeps its place and
+// gets only what the user changed (the ranges removed with it, another type), and is not made to drop
+// the area and take it anew (its ranges gone, its routes rebuilt); a range entered as it was is no
+// change, one with another advertise setting is removed and added anew.
+TEST_F(OspfAreaTest, ARowRemovedAndEnteredAgainStaysTheNodes) {
+    const std::string areas = "A;3;0.0.0.1;2\nR;3;1;10.0.0.0;255.0.0.0;1\nA;4;0.0.0.2;1\n";
+    struct Case {
+        const char* name;
+        const char* id;                          // the area whose rows are removed and entered again
+        std::optional<ospf_area_type> type;      // the area removed and entered with this type
+        std::optional<std::uint8_t> rangeAgain;  // its range 10.0.0.0/8 entered with this advertise
+        std::vector<std::string> sent;
+        std::string nodeAfter;
+    } cases[] = {
+        {"area as it was, without its range", "0.0.0.1", ospf_area_nssa, std::nullopt,
+         {"k:6,2,200,6,3,4,3,2,1", "k:6,2,200,6,3,0"}, "A;3;0.0.0.1;2\nA;4;0.0.0.2;1\n"},
+        {"area with another type", "0.0.0.1", ospf_area_normal, std::nullopt,
+         {"k:6,2,200,6,3,4,3,2,1", "k:6,2,200,6,3,0", "k:6,2,200,6,3,3,3,1,1"},
+         "A;3;0.0.0.1;1\nA;4;0.0.0.2;1\n"},
+        {"area with its range entered again", "0.0.0.1", ospf_area_nssa, 1, {}, areas},
+        {"area without ranges", "0.0.0.2", ospf_area_normal, std::nullopt, {}, areas},
+        {"range as it was", "0.0.0.1", std::nullopt, 1, {}, areas},
+        {"range with another advertise setting", "0.0.0.1", std::nullopt, 0,
+         {"k:6,2,200,6,3,4,3,2,1", "k:6,2,200,6,3,0", "k:6,2,200,6,3,4,3,1,0xa000000,0xff000000,0",
+          "k:6,2,200,6,3,4,3,0"},
+         "A;3;0.0.0.1;2\nA;4;0.0.0.2;1\nR;3;1;10.0.0.0;255.0.0.0;0\n"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        seed("sim:ospf", areas);
+        CCfgOSPFArea t(kAreaDef, nullptr);
+        ASSERT_EQ(read(t), 0);
+        OSPFAreaItem* old = nullptr;
+        for (auto* a : t.GetAll())
+            if (a->GetId() == k.id) old = a;
+        ASSERT_NE(old, nullptr);
+        const std::uint32_t id = old->m_areaId;
+        if (k.type) {
+            ASSERT_TRUE(t.Remove(old));
+            auto* area = new OSPFAreaItem;  // as the new-area window makes it
+            area->m_areaId = id;
+            area->SetType(*k.type);
+            ASSERT_TRUE(t.AddArea(area));
+        } else {
+            ASSERT_TRUE(t.Remove(old->m_ranges[0]));
+        }
+        if (k.rangeAgain) {
+            auto* range = new OSPFRangeItem;
+            range->m_areaId = id;
+            range->m_address = 0x0a000000;
+            range->m_mask = 0xff000000;
+            range->m_advertise = *k.rangeAgain;
+            ASSERT_TRUE(t.AddRange(range));
+        }
+        sentSince();
+        EXPECT_EQ(write(t), 0);
+        EXPECT_EQ(sentSince("k:6,2,200,6,3,"), k.sent);
+        EXPECT_EQ(table("sim:ospf"), k.nodeAfter);
+        // Nothing is left to send.
+        EXPECT_EQ(write(t), 0);
+        EXPECT_TRUE(sentSince("k:6,2,200,6,3,").empty());
+    }
+}
+
+// A removal the node did not answer stays to be sent; the undo point a sheet takes when it opens again,
+// and its Cancel, keep it so: the next send sends it, and the node's area is not shown as gone while
+// nothing is left to remove it.
+TEST_F(OspfAreaTest, ARemovalLeftUnansweredOutlivesACancel) {
+    struct Case {
+        const char* name;
+        bool range;  // a range of the area, else the area itself
+        std::string nodeAfter;
+    } cases[] = {
+        {"area", false, "A;3;0.0.0.1;1\nR;3;1;10.0.0.0;255.0.0.0;1\nR;3;2;11.0.0.0;255.0.0.0;0\n"},
+        {"range", true, "A;3;0.0.0.1;1\nR;3;1;10.0.0.0;255.0.0.0;1\nA;4;0.0.0.2;0\n"},
+    };
+    testsupport::ScopedFakeClock clock;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        seed("sim:ospf", kOspf);
+        CCfgOSPFArea t(kAreaDef, nullptr);
+        ASSERT_EQ(read(t), 0);
+        ASSERT_TRUE(t.Remove(k.range ? static_cast<OSPFItem*>(t.GetAll()[0]->m_ranges[1]) : t.GetAll()[1]));
+        node().injectFault(k.range ? "k:6,2,200,6,3,4,3,2," : "k:6,2,200,6,3,2,", sim::Fault::Silence);
+        EXPECT_LT(write(t), 0);
+        node().clearFaults();
+        ASSERT_EQ(table("sim:ospf"), kOspf);
+        t.Save();  // the sheet opened again
+        t.Restore();  // and cancelled
+        EXPECT_EQ(write(t), 0);
+        EXPECT_EQ(table("sim:ospf"), k.nodeAfter);
     }
 }
 

@@ -614,6 +614,8 @@ const Row kNodeWide[] = {
     // The contrary node runs OSPF on its interfaces in area 0.0.0.0, which its area list does not
     // hold: the boxes keep that area, so OK sends the edit.
     AlsoWrite({"NetworkSettings", "demo", [](CapwFrameWnd& f) { f.Execute(32219); }}),
+    {"NetworkSettingsProtected", "pelta_protected_hop", [](CapwFrameWnd& f) { f.Execute(32219); }},
+    {"NetworkSettingsFarTypes", "far_types", [](CapwFrameWnd& f) { f.Execute(32219); }},
     // A sub-block whose alarm list the node refused holds no alarm to select first: the location and
     // title texts then name the first alarm of another sub-block (the program's texts, not the node's).
     {"FaultSettings", "pelta_aux", [](CapwFrameWnd& f) { f.Execute(32210); }, 0, nullptr,

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <QTreeWidget>
@@ -20,6 +22,8 @@
 #include "node-settings/OspfPages.h"
 #include "node-settings/SnmpPages.h"
 #include "node-settings/UnitSheets.h"
+#include "shell/connect/Connection.h"
+#include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/Shots.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
@@ -57,6 +61,7 @@ struct Case {
     std::vector<std::string> writes;  // the list's write commands
     std::function<CCfgCtrlList*(CCfgPropertySheet&)> list;
     std::function<void(CCfgPropertySheet&)> newRow = {};  // the page's New, where it proposes an index
+    bool paged = false;  // read page by page: a refused page leaves only the pages before it
 };
 
 template <class Page, class List>
@@ -67,10 +72,22 @@ std::function<CCfgCtrlList*(CCfgPropertySheet&)> listOf(List* (Page::*get)() con
     };
 }
 
+// The list a page binds to one of its controls.
+template <class Page>
+std::function<CCfgCtrlList*(CCfgPropertySheet&)> boundList(int control) {
+    return [control](CCfgPropertySheet& s) -> CCfgCtrlList* {
+        Page* page = pageOf<Page>(s);
+        return page ? dynamic_cast<CCfgCtrlList*>(page->Binder(control)) : nullptr;
+    };
+}
+
 const char* const kRoutes = "1;10.1.0.0;255.255.0.0;10.0.0.2\n2;10.2.0.0;255.255.0.0;10.0.0.2\n";
 const char* const kTraps = "1;c1;1;10.0.0.7;162;ops;1\n2;c2;1;10.0.0.8;162;noc;1\n";
 const char* const kLinks = "1;10.0.0.1;0.0.0.1\n2;10.0.0.2;0.0.0.1\n";
 const char* const kServers = "1;1;10.0.0.1;1\n5;0;10.0.0.5;1\n";
+const char* const kAreas = "A;1;0.0.0.3;1\nA;2;0.0.0.5;2\n";
+const char* const kNeighbours = "1;1.1.1.1;10.0.0.1;8\n2;1.1.1.2;10.0.0.2;8\n";
+const char* const kDynamicRoutes = "10.7.0.0;10.0.0.2;255.255.0.0;2;1\n10.8.0.0;10.0.0.2;255.255.0.0;3;1\n";
 
 // Each list with one read refused: the whole list, or one row of it.
 const std::vector<Case>& ListCases() {
@@ -90,6 +107,15 @@ const std::vector<Case>& ListCases() {
         {"NTP server 5", "sim:ntp", kServers, "k:6,2,200,5,2,0,5", 1, {"m:6,2,200,5,3,"},
          listOf(&OrvueNTPSettings::Servers),
          [](CCfgPropertySheet& s) { pageOf<OrvueNTPSettings>(s)->OnNewServer(); }},
+        {"OSPF areas", "sim:ospf", kAreas, "k:6,2,200,6,3,0", 0, {"k:6,2,200,6,3,1,", "k:6,2,200,6,3,2,"},
+         listOf(&OrvueOSPF::Areas)},
+        // Paged reads: the first page refused, or the page after the rows (the read cut short).
+        {"OSPF neighbours", "sim:neighbours", kNeighbours, "k:7,200,2,6,3,0", 0, {},
+         boundList<OrvueNeighbourTable>(OrvueNeighbourTable::kList), {}, true},
+        {"OSPF neighbours cut short", "sim:neighbours", kNeighbours, "k:7,200,2,6,3,1", 2, {},
+         boundList<OrvueNeighbourTable>(OrvueNeighbourTable::kList), {}, true},
+        {"dynamic routes", "sim:dynroutes", kDynamicRoutes, "k:7,200,2,1,2,0", 0, {},
+         boundList<OrvueDynamicRoutingTable>(OrvueDynamicRoutingTable::kList), {}, true},
     };
     return cases;
 }
@@ -119,8 +145,13 @@ TEST_F(TableListsFlow, AListNotReadIsMarkedOffersNoIndexAndOkLeavesTheNodesList)
             EXPECT_EQ(list->GetItemCount(), c.shown);
             const std::string note = list->RowsNotReadNote();
             EXPECT_EQ(note.rfind("Not read: the node refused the read (illegal command)", 0), 0u) << note;
+            // The time of an earlier read is put into words each time the note is made.
+            const auto undated = [](std::string t) {
+                std::erase_if(t, [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; });
+                return t;
+            };
             const QTreeWidgetItem* first = list->GetWindow()->topLevelItem(0);
-            EXPECT_EQ(first ? first->text(0).toStdString() : std::string(), note);
+            EXPECT_EQ(undated(first ? first->text(0).toStdString() : std::string()), undated(note));
             tesktest::shoot(s, ("list-not-read-" + std::to_string(list->GetItemCount()) + ".png").c_str());
             if (c.newRow) {
                 if (c.shown > 0) list->SelectRows({0});
@@ -184,13 +215,56 @@ TEST_F(TableListsFlow, AListReadBeforeSaysWhatItsRowsAreWhenTheReReadIsRefused) 
         tesk::OpenNetworkSettingsSheet();
         ASSERT_EQ(sheet.count(), 2);
         EXPECT_GE(failures.count(), 1) << "the refused read was not said";
-        EXPECT_EQ(shown, c.shown == 0 ? 2 : c.shown);
+        // A paged read refused at its first page has no rows of its own; other lists keep the earlier read's.
+        const bool earlierRows = c.shown == 0 && !c.paged;
+        EXPECT_EQ(shown, earlierRows ? 2 : c.shown);
         EXPECT_EQ(note.rfind("Not read: the node refused the read (illegal command)", 0), 0u) << note;
         EXPECT_NE(note.find("may hold rows not listed here."), std::string::npos) << note;
-        if (c.shown > 0)
+        if (!earlierRows)
             EXPECT_NE(note.find("the rows listed are only those the read got"), std::string::npos) << note;
         else
             EXPECT_TRUE(dated) << note;
+    }
+}
+
+// A list whose first read the node refused, read whole at the next opening, is the node's list again:
+// no note over its rows, and it is no list the node never gave (which a save would leave out).
+TEST_F(TableListsFlow, AListRefusedAndThenReadWholeIsTheNodesList) {
+    for (const Case& c : ListCases()) {
+        if (c.shown != 0) continue;
+        SCOPED_TRACE(c.name);
+        // A model of its own, whose list no earlier read gave.
+        connection().Disconnect();
+        {
+            tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
+            ASSERT_TRUE(connection().Connect());
+        }
+        link.node().clearFaults();
+        link.node().setValue(c.key, c.rows);
+        std::string note;
+        int shown = -1;
+        bool noNodeValue = true;
+        tesktest::ModalWatch<CCfgPropertySheet> sheet([&](CCfgPropertySheet& s) {
+            actAndClose(s, [&] {
+                CCfgCtrlList* list = c.list(s);
+                ASSERT_NE(list, nullptr);
+                shown = list->GetItemCount();
+                note = list->RowsNotReadNote();
+                noNodeValue = list->GetCfgObject() && list->GetCfgObject()->HoldsNoNodeValue();
+                s.pressButton(fw::IdCancel);
+            });
+        });
+        tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        link.node().injectFault(c.refused, sim::Fault::RefuseIllegal);
+        tesk::OpenNetworkSettingsSheet();
+        ASSERT_EQ(sheet.count(), 1);
+        EXPECT_EQ(note.rfind("Not read: the node refused the read (illegal command)", 0), 0u) << note;
+        link.node().clearFaults();
+        tesk::OpenNetworkSettingsSheet();
+        ASSERT_EQ(sheet.count(), 2);
+        EXPECT_EQ(note, "");
+        EXPECT_EQ(shown, 2);
+        EXPECT_FALSE(noNodeValue);
     }
 }
 

@@ -104,18 +104,39 @@ void CCfgOSPFArea::deleteAreas(std::vector<OSPFAreaItem*>& areas) {
     areas.clear();
 }
 
-void CCfgOSPFArea::CleanUp() {
-    deleteAreas(m_areas);
-    // Pending removals hold areas whose ranges were queued on their own.
-    for (auto* item : m_removals) {
+namespace {
+// Pending removals hold areas whose ranges were queued on their own.
+void deleteRemovals(std::vector<OSPFItem*>& removals) {
+    for (auto* item : removals) {
         if (auto* area = dynamic_cast<OSPFAreaItem*>(item)) area->m_ranges.clear();
         delete item;
     }
-    m_removals.clear();
+    removals.clear();
+}
+
+std::vector<OSPFItem*> copyRemovals(const std::vector<OSPFItem*>& removals) {
+    std::vector<OSPFItem*> out;
+    for (auto* item : removals) {
+        if (const auto* area = dynamic_cast<const OSPFAreaItem*>(item)) {
+            auto* copy = new OSPFAreaItem(*area);
+            copy->m_ranges.clear();
+            out.push_back(copy);
+        } else if (const auto* range = dynamic_cast<const OSPFRangeItem*>(item)) {
+            out.push_back(new OSPFRangeItem(*range));
+        }
+    }
+    return out;
+}
+}  // namespace
+
+void CCfgOSPFArea::CleanUp() {
+    deleteAreas(m_areas);
+    deleteRemovals(m_removals);
 }
 
 void CCfgOSPFArea::CleanBackups() {
     deleteAreas(m_backup);
+    deleteRemovals(m_backupRemovals);
 }
 
 std::vector<OSPFAreaItem*> CCfgOSPFArea::deepCopy(const std::vector<OSPFAreaItem*>& areas) {
@@ -133,6 +154,22 @@ bool CCfgOSPFArea::AddArea(OSPFAreaItem* area) {
     if (!area) return false;
     for (const auto* a : m_areas)
         if (a->m_areaId == area->m_areaId) return false;
+    // An area of the node removed and entered again is the node's still: it keeps its index and its
+    // removal is dropped, so the node is not made to drop it and its ranges and take it anew. The
+    // ranges removed with it stay removed, and only a type other than the node's is sent.
+    const auto removed = std::find_if(m_removals.begin(), m_removals.end(), [&](OSPFItem* item) {
+        const auto* old = dynamic_cast<const OSPFAreaItem*>(item);
+        return old && old->m_onNode && old->m_areaId == area->m_areaId;
+    });
+    if (removed != m_removals.end()) {
+        const auto* old = static_cast<const OSPFAreaItem*>(*removed);
+        area->m_onNode = true;
+        area->m_areaIndex = old->m_areaIndex;
+        area->m_nodeType = old->m_nodeType;
+        area->m_typeChanged = old->m_nodeType != area->m_areaType;
+        delete *removed;  // its ranges were queued on their own
+        m_removals.erase(removed);
+    }
     m_areas.push_back(area);
     return true;
 }
@@ -140,10 +177,25 @@ bool CCfgOSPFArea::AddArea(OSPFAreaItem* area) {
 bool CCfgOSPFArea::AddRange(OSPFRangeItem* range) {
     if (!range) return false;
     for (auto* a : m_areas) {
-        if (a->m_areaId == range->m_areaId) {
-            a->m_ranges.push_back(range);
-            return true;
+        if (a->m_areaId != range->m_areaId) continue;
+        // A range of the node removed and entered again as it was is the node's still: its removal
+        // is dropped and nothing is sent for it.
+        const auto removed = std::find_if(m_removals.begin(), m_removals.end(), [&](OSPFItem* item) {
+            const auto* old = dynamic_cast<const OSPFRangeItem*>(item);
+            return old && old->m_onNode && a->m_onNode && old->m_parentAreaIndex == a->m_areaIndex &&
+                   old->m_address == range->m_address && old->m_mask == range->m_mask &&
+                   old->m_advertise == range->m_advertise;
+        });
+        if (removed != m_removals.end()) {
+            const auto* old = static_cast<const OSPFRangeItem*>(*removed);
+            range->m_onNode = true;
+            range->m_rangeIndex = old->m_rangeIndex;
+            range->m_parentAreaIndex = old->m_parentAreaIndex;
+            delete *removed;
+            m_removals.erase(removed);
         }
+        a->m_ranges.push_back(range);
+        return true;
     }
     return false;
 }
@@ -215,12 +267,14 @@ int CCfgOSPFArea::SetValueFromString(const std::string& text) {
 void CCfgOSPFArea::Save() {
     CleanBackups();
     m_backup = deepCopy(m_areas);
+    m_backupRemovals = copyRemovals(m_removals);
     CCfgObject::Save();
 }
 
 void CCfgOSPFArea::Restore() {
     CleanUp();
     m_areas = deepCopy(m_backup);
+    m_removals = copyRemovals(m_backupRemovals);
     if (IsSaved()) CCfgObject::Restore();
 }
 

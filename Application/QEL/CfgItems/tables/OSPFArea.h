@@ -144,4 +144,6 @@ private:
     std::vector<OSPFAreaItem*> m_areas;
     std::vector<OSPFItem*> m_removals;
     std::vector<OSPFAreaItem*> m_backup;
+    // The removals still to be sent at Save: an undo goes back to them too.
+    std::vector<OSPFItem*> m_backupRemovals;
 };

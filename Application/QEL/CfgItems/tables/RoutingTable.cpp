@@ -123,6 +123,7 @@ long CCfgRoutingTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned in
     StoreIfUnedited(token, [&] {
         m_table.takeRead(rows);
         m_dwStatus = CFG_STATUS_READ;
+        SetValueUnknown(false);
     });
     return scope.end(0);
 }

@@ -117,6 +117,7 @@ long CfgVirtualLinkTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned
     StoreIfUnedited(token, [&] {
         m_table.takeRead(rows);
         m_dwStatus = CFG_STATUS_READ;
+        SetValueUnknown(false);
     });
     return scope.end(0);
 }

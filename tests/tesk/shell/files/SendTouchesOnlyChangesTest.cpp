@@ -120,7 +120,8 @@ protected:
         tesktest::ModalWatch<CPrgsResultDlg> results([this](CPrgsResultDlg& d) {
             std::string rows = d.itemText(9004);
             for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
-                rows += " | " + d.List()->topLevelItem(i)->text(0).toStdString();
+                rows += " | " + d.List()->topLevelItem(i)->text(0).toStdString() + " (" +
+                        d.List()->topLevelItem(i)->text(2).toStdString() + ")";
             told.push_back("result: " + rows);
             d.endDialog(fw::IdOk);
         });
@@ -385,8 +386,8 @@ protected:
 
 // Every read the send makes before its first write (the link's port and speed, protection, structure,
 // channel, hardware ranges, modes, confirmations), refused and then unanswered in turn, with the user's
-// one edit in the file: the send stops before it writes anything, says so, and the edit stays unsent
-// in the file, which a save then keeps.
+// one edit in the file: the send stops before it writes anything, says so (a refusal names the read
+// and the node's reason), and the edit stays unsent in the file, which a save then keeps.
 TEST_P(FileSendReads, EachReadRefusedOrUnansweredStopsTheSendBeforeAnyWrite) {
     ASSERT_TRUE(Connect()) << Lines(told);
     OpenSavedFile();
@@ -418,6 +419,18 @@ TEST_P(FileSendReads, EachReadRefusedOrUnansweredStopsTheSendBeforeAnyWrite) {
             EXPECT_TRUE(changed.empty()) << "the send wrote:" << Lines(changed);
             EXPECT_EQ(std::find(told.begin(), told.end(), kSent), told.end()) << Lines(told);
             EXPECT_FALSE(told.empty()) << "nothing said";
+            if (fault == sim::Fault::RefuseIllegal) {
+                // The refusal reaches the user with the read it refused and the node's reason: a row
+                // of the result list, or the comparison report's line for that read.
+                const bool named =
+                    std::any_of(told.begin(), told.end(), [](const std::string& t) {
+                        return t.rfind("result: ", 0) == 0 && t.find("illegal command)") != std::string::npos;
+                    }) ||
+                    std::any_of(reports.begin(), reports.end(), [](const std::string& r) {
+                        return r.find("not read (refused by the node: illegal command)") != std::string::npos;
+                    });
+                EXPECT_TRUE(named) << "told:" << Lines(told) << "\nreports:" << Lines(reports);
+            }
             CCfgObject* name = Name();
             ASSERT_NE(name, nullptr);
             EXPECT_TRUE(name->IsModified()) << "the edit is marked sent";
