@@ -164,7 +164,7 @@ long CSwmTransFEReset::Execute() {
             if (k > 0 && !IsStopped()) WaitInterruptible(500);
             SSwmErrorDetail detail;
             detail.unit = unit;
-            detail.reason = swm::failureReason(r);
+            detail.reason = swm::resetFailureReason(r);
             // A unit that restarts may well not answer: that is no refusal.
             ReportError(swm::notAnswered(r) ? swm::kNotAnswered : 102, 0, &detail);
             ReopenConnection();

@@ -2619,6 +2619,7 @@ struct OperationEndCase {
     bool reset;  // "reset after activation"
     const char* activity;  // the bank's Activity afterwards
     const char* told;      // the start of the last message
+    const char* reason = "";  // what the last message says the node refused
 };
 
 void PrintTo(const OperationEndCase& c, std::ostream* os) {
@@ -2669,7 +2670,8 @@ TEST_P(SwmBankOperationEnd, TheSelectedBanksShowWhatTheNodeSaid) {
     EXPECT_EQ(told.back().rfind(c.told, 0), 0u) << ::testing::PrintToString(told);
     // A refusal is said with the node's reason.
     if (c.how != sim::Fault::Silence)
-        EXPECT_NE(told.back().find("the node refused it ("), std::string::npos) << told.back();
+        EXPECT_NE(told.back().find("the node refused "), std::string::npos) << told.back();
+    EXPECT_NE(told.back().find(c.reason), std::string::npos) << told.back();
     if (c.reset) {
         // Only the reset failed: nothing says the activation did.
         for (const std::string& t : told) EXPECT_EQ(t.find("Activation failed"), std::string::npos) << t;
@@ -2695,7 +2697,7 @@ INSTANTIATE_TEST_SUITE_P(
     Operations, SwmBankOperationEnd,
     ::testing::Values(
         OperationEndCase{"EraseRefused", 1, "1", swmcmd::kErase, "m:11,1,3,", sim::Fault::RefuseFunctional, false,
-                         false, "Inactive", "The erase failed"},
+                         false, "Inactive", "The erase failed", "('#': not possible in the bank's present state)"},
         OperationEndCase{"ValidationOfTheActiveBankRefused", 1, "0", swmcmd::kValidate, "m:11,1,5,",
                          sim::Fault::RefuseIllegal, false, false, "Active", "The validation failed"},
         OperationEndCase{"ActivationRefused", 2, "1", swmcmd::kActivate, "m:11,1,2,1,", sim::Fault::RefuseIllegal,
@@ -2705,7 +2707,8 @@ INSTANTIATE_TEST_SUITE_P(
         OperationEndCase{"ActivationStopped", 2, "1", swmcmd::kActivate, "m:11,1,2,1,", sim::Fault::Silence, true,
                          false, "Inactive", "The activation was stopped by the user"},
         OperationEndCase{"ResetRefusedAfterTheActivation", 4, "1", swmcmd::kActivate, "m:11,2",
-                         sim::Fault::RefuseFunctional, false, true, "Active-pending", "The unit reset failed"}),
+                         sim::Fault::RefuseFunctional, false, true, "Active-pending", "The unit reset failed",
+                         "the node refused the unit's restart ('#': functional error)"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 // Closing the software window while an activation waits on the node: every road asks first. No keeps
