@@ -1275,16 +1275,19 @@ void CSwmWindowLogic::completeActiveTask() {
         m_state.nextTaskStarted = false;
         CSwmSelItem* own = t->item->GetDestSwmSelItem();
         own->SetSwUnitActivity(2);
-        // The task's own entry of the core's selection: the same bank at the same row index.
-        const auto lock = m_doc.Core().LockSelections();
-        auto& list = m_doc.Core().GetSelectionList();
-        for (auto it = list.begin(); it != list.end(); ++it) {
-            if (*it && (*it)->GetReference() == own->GetReference() &&
-                (*it)->GetItemIndex() == own->GetItemIndex()) {
-                delete *it;
-                list.erase(it);
-                break;
-            }
+        dropSelectionEntry(*own);
+    }
+}
+
+void CSwmWindowLogic::dropSelectionEntry(const CSwmSelItem& own) {
+    // The task's own entry of the core's selection: the same bank at the same row index.
+    const auto lock = m_doc.Core().LockSelections();
+    auto& list = m_doc.Core().GetSelectionList();
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (*it && (*it)->GetReference() == own.GetReference() && (*it)->GetItemIndex() == own.GetItemIndex()) {
+            delete *it;
+            list.erase(it);
+            return;
         }
     }
 }
@@ -1404,7 +1407,11 @@ void CSwmWindowLogic::RemoveSelectedTasks() {
         }
         // A task that never ran leaves its banks as the node last gave them.
         std::vector<SwmTask::NodeState> states;
-        if (t.item && t.item->GetTID() == -1 && t.item->GetTaskStatus() == swmtext::kPending) states = t.nodeStates;
+        if (t.item && t.item->GetTID() == -1 && t.item->GetTaskStatus() == swmtext::kPending) {
+            states = t.nodeStates;
+            // Left in the core's selection, it would count toward the next download's progress total.
+            if (const CSwmSelItem* own = t.item->GetDestSwmSelItem()) dropSelectionEntry(*own);
+        }
         m_tasks.erase(m_tasks.begin() + static_cast<std::ptrdiff_t>(i));
         for (const SwmTask::NodeState& s : states) giveBack(s);
         if (!states.empty()) UpdateRowTexts();

@@ -265,6 +265,8 @@ private:
     long startTask(SwmTask& task);
     void setTaskUnitsActivity(int code);
     void finishActiveTask();
+    // Deletes a task's own entry from the core's selection.
+    void dropSelectionEntry(const CSwmSelItem& own);
     void completeActiveTask();
     // before: what the node said of the banks before the window marked them waiting.
     void addQueuedTasks(CSwmSwUnit* copySource, const std::vector<SwmTask::NodeState>& before);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1097,10 +1098,24 @@ TEST_F(SwmLogicTest, ARemovedPendingTaskGivesItsBanksBackWhatTheNodeSaid) {
     }
     ASSERT_EQ(logic.Tasks().size(), 3u);
     for (int unit : {4, 5, 6}) EXPECT_EQ(shown(unit), "Waiting") << unit;
-    auto removeTask = [this](std::size_t task) {
+    // The core counts its selection into a download's progress total: a removed task leaves no entry there.
+    auto entriesAreTheTasks = [this] {
+        std::multiset<int> entries, tasks;
+        {
+            const auto lock = doc.Core().LockSelections();
+            for (const CSwmSelItem* e : doc.Core().GetSelectionList())
+                if (e && e->GetReference()) entries.insert(e->GetReference()->GetFE());
+        }
+        for (const SwmTask& t : logic.Tasks())
+            if (const CSwmSelItem* d = t.item ? t.item->GetDestSwmSelItem() : nullptr)
+                tasks.insert(d->GetReference()->GetFE());
+        for (int unit : entries) EXPECT_EQ(tasks.count(unit), 1u) << "an entry of unit " << unit << " is left";
+    };
+    auto removeTask = [&](std::size_t task) {
         for (std::size_t i = 0; i < logic.Tasks().size(); ++i) logic.Tasks()[i].selected = i == task;
         ASSERT_TRUE(logic.CanRemoveTask());
         logic.RemoveSelectedTasks();
+        entriesAreTheTasks();
     };
     // The first copy goes: its target shows Inactive again; the source waits for the second copy.
     removeTask(1);
