@@ -53,6 +53,7 @@ std::string transferFailureText(const char* reason) {
 }
 
 const char* const kTransferNotStarted = "the file transfer (TFTP) could not be started on this computer";
+const char* const kListCutShort = "the node's list of the unit's banks was cut short";
 
 }  // namespace swm
 

@@ -36,6 +36,8 @@ std::string resetFailureReason(long result);
 std::string transferFailureText(const char* reason);
 // Why a file transfer never began: the transfer library took no more transfers.
 extern const char* const kTransferNotStarted;
+// Why a unit's list its transfer brought was not taken: it lacked a bank known before.
+extern const char* const kListCutShort;
 constexpr int kAnswerCapacity = 4096;
 constexpr int kBusyTries = 5;
 // What a stopped copy's worker reports before its end, the only reports of a stopped worker but

@@ -1667,6 +1667,8 @@ struct RefreshTransferCase {
     std::vector<const char*> refused;  // the unit lists the node refuses to send ("tftp:<unit>/SWUnitConf")
     std::vector<int> unread;  // units whose rows say "Not read"
     bool stop = false;  // instead, the node's file transfers are silent and the user stops the read
+    sim::Fault fault = sim::Fault::RefuseIllegal;  // how the node spoils the lists in refused
+    const char* reason = "access violation";       // what the message says of them
 };
 
 void PrintTo(const RefreshTransferCase& c, std::ostream* os) {
@@ -1683,7 +1685,7 @@ TEST_P(SwmRefreshTransferFailed, TheUnitsNotReadSaySoAndTheOthersShowWhatTheyRea
         holdTiming(true);
         link.node().injectFault("tftp", sim::Fault::Silence);
     } else {
-        for (const char* list : c.refused) link.node().injectFault(list, sim::Fault::RefuseIllegal, 1);
+        for (const char* list : c.refused) link.node().injectFault(list, c.fault, 1);
     }
     c.run(w->Logic());
     if (c.stop) {
@@ -1725,7 +1727,7 @@ TEST_P(SwmRefreshTransferFailed, TheUnitsNotReadSaySoAndTheOthersShowWhatTheyRea
             const auto at = told.find(name + ": ");
             if (refused) {
                 ASSERT_NE(at, std::string::npos) << unit << ": " << told;
-                EXPECT_NE(told.substr(at, told.find('\n', at) - at).find("access violation"), std::string::npos)
+                EXPECT_NE(told.substr(at, told.find('\n', at) - at).find(c.reason), std::string::npos)
                     << unit << ": " << told;
             } else {
                 EXPECT_EQ(told.find(name) != std::string::npos, unread) << unit << ": " << told;
@@ -1784,7 +1786,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefreshTransferCase{"LabelTwoListsRefused", swmRunLabel, {{1, "1"}, {2, "1"}, {1003, "0"}},
                             {"tftp:2/SWUnitConf", "tftp:1003/SWUnitConf"}, {2, 1003}},
         RefreshTransferCase{"EraseReadBackStopped", swmRunErase, {{1, "1"}}, {}, {1}, true},
-        RefreshTransferCase{"LabelReadBackStopped", swmRunLabel, {{1, "1"}, {1003, "0"}}, {}, {1, 1003}, true}),
+        RefreshTransferCase{"LabelReadBackStopped", swmRunLabel, {{1, "1"}, {1003, "0"}}, {}, {1, 1003}, true},
+        RefreshTransferCase{"EraseReadBackCutShort", swmRunErase, {{1, "1"}}, {"tftp:1/SWUnitConf"}, {1}, false,
+                            sim::Fault::Short, "cut short"},
+        RefreshTransferCase{"LabelFarListCutShortTheOthersRead", swmRunLabel, {{1, "1"}, {2, "1"}, {1003, "0"}},
+                            {"tftp:1003/SWUnitConf"}, {1003}, false, sim::Fault::Short, "cut short"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 // The opening read of the banks when the node refuses one unit's list (its file transfer answers with
