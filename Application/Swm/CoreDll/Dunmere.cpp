@@ -313,8 +313,22 @@ int CDunmere::ProcessRefreshConfigurationData(const SSwmSwUnitInformation* recor
 int CDunmere::ProcessRefreshConfigurationData(const std::string& path, short unit) {
     std::ifstream f(path, std::ios::binary);
     if (!f) return 0;
+    std::vector<SSwmSwUnitInformation> records;
     SSwmSwUnitInformation rec;
-    while (f.read(reinterpret_cast<char*>(&rec), sizeof rec)) ProcessRefreshConfigurationData(&rec, 1, unit);
+    while (f.read(reinterpret_cast<char*>(&rec), sizeof rec)) records.push_back(rec);
+    // A bank of the unit the list no longer holds: the list was cut short, and that bank would keep
+    // what it held before as the node's.
+    const short key = unit < 0 ? -1 : unit;
+    for (const auto& entry : m_units) {
+        const CSwmSwUnit* known = entry.second.get();
+        if (!known || known->GetFE() != key) continue;
+        const bool listed = std::any_of(records.begin(), records.end(), [known](SSwmSwUnitInformation r) {
+            ConvertSWUnitBEToLE(&r);
+            return r.id == known->GetSoftwareID();
+        });
+        if (!listed) return -1;
+    }
+    ProcessRefreshConfigurationData(records.data(), static_cast<int>(records.size()), unit);
     return 1;
 }
 

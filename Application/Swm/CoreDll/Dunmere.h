@@ -60,6 +60,7 @@ public:
     long RegisterReadSWConfiguration(int feIndex, CSwmCallback* callback);
     int ProcessConfigurationData(const std::string& path);
     int ProcessConfigurationData(const SSwmSwUnitInformation* records, int count);
+    // -1 for a list that lacks a bank known before (cut short): nothing is taken from it.
     int ProcessRefreshConfigurationData(const std::string& path, short unit);
     int ProcessRefreshConfigurationData(const SSwmSwUnitInformation* records, int count, short unit);
     static char* CreateSWConfigurationFileName(char* buffer, short unit);

@@ -164,7 +164,7 @@ long CSwmTransFEReset::Execute() {
             if (k > 0 && !IsStopped()) WaitInterruptible(500);
             SSwmErrorDetail detail;
             detail.unit = unit;
-            detail.reason = swm::failureReason(r);
+            detail.reason = swm::resetFailureReason(r);
             // A unit that restarts may well not answer: that is no refusal.
             ReportError(swm::notAnswered(r) ? swm::kNotAnswered : 102, 0, &detail);
             ReopenConnection();
@@ -626,8 +626,18 @@ std::int32_t SwmTftpFreshCallback(void* ctx, std::int32_t id, std::uint16_t even
         t->m_done = true;
     } else if (event == kTftpEventProgress && data[0] == -1) {
         CDunmere* core = t->Core();
-        if (data[1] && core)
-            core->ProcessRefreshConfigurationData(reinterpret_cast<const char*>(data[1]), t->m_currentUnit);
+        if (data[1] && core &&
+            core->ProcessRefreshConfigurationData(reinterpret_cast<const char*>(data[1]), t->m_currentUnit) < 0 &&
+            !t->IsStopped()) {
+            // That unit's alone, as a refused list is: the read goes on to the others.
+            SSwmErrorDetail detail;
+            detail.unit = t->m_currentUnit;
+            detail.reason = swm::kListCutShort;
+            detail.refused = true;
+            t->m_refused = true;
+            t->ReportError(108, 0, &detail);
+            t->m_failed = true;
+        }
         t->m_done = true;
     }
     return 0;

@@ -28,6 +28,14 @@ std::string failureReason(long r) {
     return {};
 }
 
+std::string resetFailureReason(long r) {
+    if (r == ovra::kFunctionalError) return "the node refused the unit's restart ('#': functional error)";
+    if (r == ovra::kMissingRights) return "the node refused the unit's restart ('!': missing access rights)";
+    if (r == ovra::kIllegalCommand)
+        return "the node refused the unit's restart ('?': the unit does not know the command)";
+    return failureReason(r);
+}
+
 bool notAnswered(long r) {
     return isFailure(r) && !ovra::isRefusal(r) && r != ovra::kNodeBusy && !ovra::wasCancelled(r);
 }
@@ -45,6 +53,7 @@ std::string transferFailureText(const char* reason) {
 }
 
 const char* const kTransferNotStarted = "the file transfer (TFTP) could not be started on this computer";
+const char* const kListCutShort = "the node's list of the unit's banks was cut short";
 
 }  // namespace swm
 

@@ -30,10 +30,14 @@ namespace swm {
 bool isFailure(long result);
 // Why a command failed, in the user's words: the node's refusal or its silence.
 std::string failureReason(long result);
+// The same for a unit's restart, which acts on no bank.
+std::string resetFailureReason(long result);
 // Why a file transfer failed: the transfer's own text, or a plain word when it gave none.
 std::string transferFailureText(const char* reason);
 // Why a file transfer never began: the transfer library took no more transfers.
 extern const char* const kTransferNotStarted;
+// Why a unit's list its transfer brought was not taken: it lacked a bank known before.
+extern const char* const kListCutShort;
 constexpr int kAnswerCapacity = 4096;
 constexpr int kBusyTries = 5;
 // What a stopped copy's worker reports before its end, the only reports of a stopped worker but

@@ -42,6 +42,7 @@ const char* kNameNotRead = "Not read";
 const char* kNoActivation = "Can not create activation transaction.";
 const char* kNoCancelStba = "Can not create 'erase pending state' transaction.";
 const char* kNoErase = "Can not create software erase transaction.";
+const std::string kNoBankSelected = "No bank is selected. Select the bank in the list first.";
 const char* kNoValidation = "Can not create validation transaction due to an error.";
 const char* kNoDownload = "Can not create software download transaction.";
 const char* kNoUserLabel = "Can not create 'Change User Label' transaction.";
@@ -298,34 +299,59 @@ bool CSwmWindowLogic::startOperation(std::uint16_t bit, long tid, const std::str
     return true;
 }
 
+std::vector<std::shared_ptr<CSwmSwUnit>> CSwmWindowLogic::selectedBanks() const {
+    std::vector<std::shared_ptr<CSwmSwUnit>> banks;
+    for (const SwmBankRow& r : m_rows)
+        if (r.selected && r.unit) banks.push_back(r.unit);
+    return banks;
+}
+
+bool CSwmWindowLogic::refuseNoBank() {
+    if (!selectedBanks().empty()) return false;
+    m_ui.ShowError(std::string("Nothing was sent to the node. ") + kNoBankSelected);
+    return true;
+}
+
+bool CSwmWindowLogic::refuseChangedBanks(const std::vector<std::shared_ptr<CSwmSwUnit>>& asked) {
+    if (m_state.loaded && !(m_state.word & swmop::kRead) && selectedBanks() == asked) return false;
+    m_ui.ShowError(std::string("Nothing was sent to the node. The banks list changed while the question was open") +
+                   (m_state.word & swmop::kRead ? " and is being read again" : "") +
+                   ". Select the bank again once the list shows what the node holds.");
+    return true;
+}
+
 void CSwmWindowLogic::Validate() {
-    if (refuseUnreadBanks() || !buildFreshSelection("")) return;
+    if (refuseUnreadBanks() || refuseNoBank() || !buildFreshSelection("")) return;
     m_state.lastError = 100;
     startOperation(swmop::kValidate, m_doc.RegisterValidation(), kNoValidation);
 }
 
 void CSwmWindowLogic::CancelStba() {
-    if (refuseUnreadBanks() || !buildFreshSelection("")) return;
+    if (refuseUnreadBanks() || refuseNoBank() || !buildFreshSelection("")) return;
     m_state.lastError = 100;
     startOperation(swmop::kCancelStba, m_doc.RegisterCancelSTBA(), kNoCancelStba);
 }
 
 void CSwmWindowLogic::Erase() {
-    if (refuseUnreadBanks()) return;
+    if (refuseUnreadBanks() || refuseNoBank()) return;
+    const auto asked = selectedBanks();
     if (!m_ui.AskYesNo("Are you sure you want to erase the content of the selected software unit(s) ?")) return;
-    buildFreshSelection("");
+    // What came in while the question was open (the read after a task) may have changed the list.
+    if (refuseChangedBanks(asked) || !buildFreshSelection("")) return;
     m_state.lastError = 100;
     if (startOperation(swmop::kErase, m_doc.RegisterErase(), kNoErase)) m_ui.SetStatusText("Erasing...");
 }
 
 void CSwmWindowLogic::Activate() {
-    if (refuseUnreadBanks()) return;
+    if (refuseUnreadBanks() || refuseNoBank()) return;
+    const auto asked = selectedBanks();
     if (resetAfterActivation &&
-        !m_ui.AskYesNo("Are you sure you want to activate the content of the selected software unit(s)? It may "
-                       "cut the hop traffic."))
+        (!m_ui.AskYesNo("Are you sure you want to activate the content of the selected software unit(s)? It may "
+                        "cut the hop traffic.") ||
+         refuseChangedBanks(asked)))
         return;
     const int n = SelectedCount();
-    buildFreshSelection("");
+    if (!buildFreshSelection("")) return;
     m_state.lastError = 100;
     m_resetFailed = false;
     const long tid = m_doc.RegisterDoSTBA();
@@ -363,7 +389,10 @@ void CSwmWindowLogic::ChangeUserLabel(const std::string& label, const CSwmSwUnit
     }
     if (refuseUnreadBanks(only)) return;
     m_doc.Core().ClearAllSelections();
-    if (!BuildSelection("", only)) return;
+    if (!BuildSelection("", only)) {
+        m_ui.ShowError("Nothing was sent to the node. " + kNoBankSelected);
+        return;
+    }
     m_state.lastError = 100;
     startOperation(swmop::kUserLabel, m_doc.RegisterChngUL(label), kNoUserLabel);
 }
@@ -1246,16 +1275,19 @@ void CSwmWindowLogic::completeActiveTask() {
         m_state.nextTaskStarted = false;
         CSwmSelItem* own = t->item->GetDestSwmSelItem();
         own->SetSwUnitActivity(2);
-        // The task's own entry of the core's selection: the same bank at the same row index.
-        const auto lock = m_doc.Core().LockSelections();
-        auto& list = m_doc.Core().GetSelectionList();
-        for (auto it = list.begin(); it != list.end(); ++it) {
-            if (*it && (*it)->GetReference() == own->GetReference() &&
-                (*it)->GetItemIndex() == own->GetItemIndex()) {
-                delete *it;
-                list.erase(it);
-                break;
-            }
+        dropSelectionEntry(*own);
+    }
+}
+
+void CSwmWindowLogic::dropSelectionEntry(const CSwmSelItem& own) {
+    // The task's own entry of the core's selection: the same bank at the same row index.
+    const auto lock = m_doc.Core().LockSelections();
+    auto& list = m_doc.Core().GetSelectionList();
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (*it && (*it)->GetReference() == own.GetReference() && (*it)->GetItemIndex() == own.GetItemIndex()) {
+            delete *it;
+            list.erase(it);
+            return;
         }
     }
 }
@@ -1375,7 +1407,11 @@ void CSwmWindowLogic::RemoveSelectedTasks() {
         }
         // A task that never ran leaves its banks as the node last gave them.
         std::vector<SwmTask::NodeState> states;
-        if (t.item && t.item->GetTID() == -1 && t.item->GetTaskStatus() == swmtext::kPending) states = t.nodeStates;
+        if (t.item && t.item->GetTID() == -1 && t.item->GetTaskStatus() == swmtext::kPending) {
+            states = t.nodeStates;
+            // Left in the core's selection, it would count toward the next download's progress total.
+            if (const CSwmSelItem* own = t.item->GetDestSwmSelItem()) dropSelectionEntry(*own);
+        }
         m_tasks.erase(m_tasks.begin() + static_cast<std::ptrdiff_t>(i));
         for (const SwmTask::NodeState& s : states) giveBack(s);
         if (!states.empty()) UpdateRowTexts();
@@ -1499,6 +1535,8 @@ std::string CSwmWindowLogic::DisabledReason(int id) const {
     if (id == swmcmd::kErase && SelectedCount() == 1 && one && one->GetActivity() == 1) return kPendingNotErased;
     if (id == swmcmd::kActivate && (m_state.word & swmop::kBankOperations))
         return "Another operation on the banks is under way: Activate waits for its end.";
+    if ((id == swmcmd::kErase || id == swmcmd::kActivate) && SelectedCount() == 0 && m_state.loaded)
+        return kNoBankSelected;
     return {};
 }
 

@@ -265,6 +265,8 @@ private:
     long startTask(SwmTask& task);
     void setTaskUnitsActivity(int code);
     void finishActiveTask();
+    // Deletes a task's own entry from the core's selection.
+    void dropSelectionEntry(const CSwmSelItem& own);
     void completeActiveTask();
     // before: what the node said of the banks before the window marked them waiting.
     void addQueuedTasks(CSwmSwUnit* copySource, const std::vector<SwmTask::NodeState>& before);
@@ -284,6 +286,12 @@ private:
     // An operation on the selected banks (or on row onlyRow alone) that takes in a bank not read is
     // refused, saying why: true when refused.
     bool refuseUnreadBanks(int onlyRow = -1);
+    // An operation with no bank selected sends nothing and says why: true when refused.
+    bool refuseNoBank();
+    std::vector<std::shared_ptr<CSwmSwUnit>> selectedBanks() const;
+    // The banks selected when the operation's question was asked are no longer those of a read list
+    // (the read after a task came in meanwhile): nothing is sent, saying why. True when refused.
+    bool refuseChangedBanks(const std::vector<std::shared_ptr<CSwmSwUnit>>& asked);
     // The bank the enable rules of command id look at when it is not read (null when it is read).
     const CSwmSwUnit* unreadBankFor(int id) const;
 

@@ -199,6 +199,8 @@ public:
         ++store->listReads[unit];
         if (!store->banks.count(unit)) return notFound(code, text);
         data = movedRecords(store->banks[unit], fault == Fault::Moved);
+        // Cut short: the list ends half-way through its last record.
+        if (fault == Fault::Short && !data.empty()) data.resize(data.size() - std::min<std::size_t>(data.size(), 70));
         return true;
     }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -108,9 +109,12 @@ struct Ui : SwmUi {
     bool yes = true;
     bool ok = true;
     int refreshedAfterActivation = 0, applied = 0, suspended = 0;
+    // What happens in the window while a question is open.
+    std::function<void()> onAsk;
     void ShowError(const std::string& t) override { errors.push_back(t); }
     bool AskYesNo(const std::string& t) override {
         questions.push_back(t);
+        if (onAsk) onAsk();
         return yes;
     }
     bool AskOkCancel(const std::string& t) override {
@@ -544,6 +548,43 @@ TEST_F(SwmLogicTest, EveryOperationBuildsItsSelectionAfresh) {
         EXPECT_EQ(list[0]->GetReference(), picked.get());
     }
     doc.Core().ClearAllSelections();
+}
+
+// An operation with no bank to act on sends nothing and says why: nothing selected, or the list read
+// again while the operation's question was open (the read after a task that ended meanwhile).
+TEST_F(SwmLogicTest, AnOperationWithNoBankToActOnSendsNothingAndSaysWhy) {
+    for (const bool duringQuestion : {false, true}) {
+        for (const Operation& op : kOperations) {
+            SCOPED_TRACE(std::string(op.name) + (duringQuestion ? ", list read again during its question" : ""));
+            logic.State() = SwmOpState{};
+            doc.Core().ClearAllSelections();
+            onlyBankPicked(3, 1);
+            logic.Rows()[0].selected = duringQuestion;
+            logic.resetAfterActivation = true;
+            ui.errors.clear();
+            ui.questions.clear();
+            ui.onAsk = duringQuestion ? std::function<void()>([this] { logic.OnRefresh(); }) : nullptr;
+            doc.log.clear();
+            op.start(logic);
+            ui.onAsk = nullptr;
+            if (duringQuestion && ui.questions.empty()) continue;  // no question: nothing changed under it
+            for (const std::string& registration : doc.log)
+                EXPECT_EQ(registration.rfind("read(", 0), 0u) << "sent with no bank to act on: " << registration;
+            EXPECT_EQ(ui.errors.size(), 1u) << ::testing::PrintToString(doc.log);
+            if (ui.errors.empty()) continue;
+            EXPECT_EQ(ui.errors[0].rfind("Nothing was sent to the node", 0), 0u) << ui.errors[0];
+            EXPECT_EQ(logic.State().word & swmop::kBankOperations, 0);
+        }
+    }
+    logic.State() = SwmOpState{};
+    doc.Core().ClearAllSelections();
+    // Greyed, the buttons say why.
+    onlyBankPicked(3, 1);
+    logic.Rows()[0].selected = false;
+    for (int id : {swmcmd::kErase, swmcmd::kActivate}) {
+        EXPECT_FALSE(logic.IsCommandEnabled(id));
+        EXPECT_NE(logic.DisabledReason(id).find("Select"), std::string::npos) << id;
+    }
 }
 
 // The read of the banks after an operation, when the node refuses one unit's list: that unit alone is
@@ -1057,10 +1098,24 @@ TEST_F(SwmLogicTest, ARemovedPendingTaskGivesItsBanksBackWhatTheNodeSaid) {
     }
     ASSERT_EQ(logic.Tasks().size(), 3u);
     for (int unit : {4, 5, 6}) EXPECT_EQ(shown(unit), "Waiting") << unit;
-    auto removeTask = [this](std::size_t task) {
+    // The core counts its selection into a download's progress total: a removed task leaves no entry there.
+    auto entriesAreTheTasks = [this] {
+        std::multiset<int> entries, tasks;
+        {
+            const auto lock = doc.Core().LockSelections();
+            for (const CSwmSelItem* e : doc.Core().GetSelectionList())
+                if (e && e->GetReference()) entries.insert(e->GetReference()->GetFE());
+        }
+        for (const SwmTask& t : logic.Tasks())
+            if (const CSwmSelItem* d = t.item ? t.item->GetDestSwmSelItem() : nullptr)
+                tasks.insert(d->GetReference()->GetFE());
+        for (int unit : entries) EXPECT_EQ(tasks.count(unit), 1u) << "an entry of unit " << unit << " is left";
+    };
+    auto removeTask = [&](std::size_t task) {
         for (std::size_t i = 0; i < logic.Tasks().size(); ++i) logic.Tasks()[i].selected = i == task;
         ASSERT_TRUE(logic.CanRemoveTask());
         logic.RemoveSelectedTasks();
+        entriesAreTheTasks();
     };
     // The first copy goes: its target shows Inactive again; the source waits for the second copy.
     removeTask(1);

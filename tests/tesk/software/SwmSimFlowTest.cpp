@@ -1667,6 +1667,8 @@ struct RefreshTransferCase {
     std::vector<const char*> refused;  // the unit lists the node refuses to send ("tftp:<unit>/SWUnitConf")
     std::vector<int> unread;  // units whose rows say "Not read"
     bool stop = false;  // instead, the node's file transfers are silent and the user stops the read
+    sim::Fault fault = sim::Fault::RefuseIllegal;  // how the node spoils the lists in refused
+    const char* reason = "access violation";       // what the message says of them
 };
 
 void PrintTo(const RefreshTransferCase& c, std::ostream* os) {
@@ -1683,7 +1685,7 @@ TEST_P(SwmRefreshTransferFailed, TheUnitsNotReadSaySoAndTheOthersShowWhatTheyRea
         holdTiming(true);
         link.node().injectFault("tftp", sim::Fault::Silence);
     } else {
-        for (const char* list : c.refused) link.node().injectFault(list, sim::Fault::RefuseIllegal, 1);
+        for (const char* list : c.refused) link.node().injectFault(list, c.fault, 1);
     }
     c.run(w->Logic());
     if (c.stop) {
@@ -1725,7 +1727,7 @@ TEST_P(SwmRefreshTransferFailed, TheUnitsNotReadSaySoAndTheOthersShowWhatTheyRea
             const auto at = told.find(name + ": ");
             if (refused) {
                 ASSERT_NE(at, std::string::npos) << unit << ": " << told;
-                EXPECT_NE(told.substr(at, told.find('\n', at) - at).find("access violation"), std::string::npos)
+                EXPECT_NE(told.substr(at, told.find('\n', at) - at).find(c.reason), std::string::npos)
                     << unit << ": " << told;
             } else {
                 EXPECT_EQ(told.find(name) != std::string::npos, unread) << unit << ": " << told;
@@ -1784,7 +1786,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefreshTransferCase{"LabelTwoListsRefused", swmRunLabel, {{1, "1"}, {2, "1"}, {1003, "0"}},
                             {"tftp:2/SWUnitConf", "tftp:1003/SWUnitConf"}, {2, 1003}},
         RefreshTransferCase{"EraseReadBackStopped", swmRunErase, {{1, "1"}}, {}, {1}, true},
-        RefreshTransferCase{"LabelReadBackStopped", swmRunLabel, {{1, "1"}, {1003, "0"}}, {}, {1, 1003}, true}),
+        RefreshTransferCase{"LabelReadBackStopped", swmRunLabel, {{1, "1"}, {1003, "0"}}, {}, {1, 1003}, true},
+        RefreshTransferCase{"EraseReadBackCutShort", swmRunErase, {{1, "1"}}, {"tftp:1/SWUnitConf"}, {1}, false,
+                            sim::Fault::Short, "cut short"},
+        RefreshTransferCase{"LabelFarListCutShortTheOthersRead", swmRunLabel, {{1, "1"}, {2, "1"}, {1003, "0"}},
+                            {"tftp:1003/SWUnitConf"}, {1003}, false, sim::Fault::Short, "cut short"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 // The opening read of the banks when the node refuses one unit's list (its file transfer answers with
@@ -2619,6 +2625,7 @@ struct OperationEndCase {
     bool reset;  // "reset after activation"
     const char* activity;  // the bank's Activity afterwards
     const char* told;      // the start of the last message
+    const char* reason = "";  // what the last message says the node refused
 };
 
 void PrintTo(const OperationEndCase& c, std::ostream* os) {
@@ -2669,7 +2676,8 @@ TEST_P(SwmBankOperationEnd, TheSelectedBanksShowWhatTheNodeSaid) {
     EXPECT_EQ(told.back().rfind(c.told, 0), 0u) << ::testing::PrintToString(told);
     // A refusal is said with the node's reason.
     if (c.how != sim::Fault::Silence)
-        EXPECT_NE(told.back().find("the node refused it ("), std::string::npos) << told.back();
+        EXPECT_NE(told.back().find("the node refused "), std::string::npos) << told.back();
+    EXPECT_NE(told.back().find(c.reason), std::string::npos) << told.back();
     if (c.reset) {
         // Only the reset failed: nothing says the activation did.
         for (const std::string& t : told) EXPECT_EQ(t.find("Activation failed"), std::string::npos) << t;
@@ -2695,7 +2703,7 @@ INSTANTIATE_TEST_SUITE_P(
     Operations, SwmBankOperationEnd,
     ::testing::Values(
         OperationEndCase{"EraseRefused", 1, "1", swmcmd::kErase, "m:11,1,3,", sim::Fault::RefuseFunctional, false,
-                         false, "Inactive", "The erase failed"},
+                         false, "Inactive", "The erase failed", "('#': not possible in the bank's present state)"},
         OperationEndCase{"ValidationOfTheActiveBankRefused", 1, "0", swmcmd::kValidate, "m:11,1,5,",
                          sim::Fault::RefuseIllegal, false, false, "Active", "The validation failed"},
         OperationEndCase{"ActivationRefused", 2, "1", swmcmd::kActivate, "m:11,1,2,1,", sim::Fault::RefuseIllegal,
@@ -2705,7 +2713,8 @@ INSTANTIATE_TEST_SUITE_P(
         OperationEndCase{"ActivationStopped", 2, "1", swmcmd::kActivate, "m:11,1,2,1,", sim::Fault::Silence, true,
                          false, "Inactive", "The activation was stopped by the user"},
         OperationEndCase{"ResetRefusedAfterTheActivation", 4, "1", swmcmd::kActivate, "m:11,2",
-                         sim::Fault::RefuseFunctional, false, true, "Active-pending", "The unit reset failed"}),
+                         sim::Fault::RefuseFunctional, false, true, "Active-pending", "The unit reset failed",
+                         "the node refused the unit's restart ('#': functional error)"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 // Closing the software window while an activation waits on the node: every road asks first. No keeps
