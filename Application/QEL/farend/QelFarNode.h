@@ -20,6 +20,11 @@ class CQelFarIndoorUnit;
 
 enum eQueryOperationOpts { qoo_swdl = 0, qoo_alarms = 1, qoo_performance = 2, qoo_names = 4 };
 
+// Option of CQelFarNode::QueryFEConfiguration: every unit of the far node's equipment structure,
+// also those the far model has no object for (radios under a TV unit, DAV, 2M units, an unmanaged
+// radio), by the FE number and type the far node gave.
+constexpr unsigned kQueryEveryGivenUnit = 0x20;
+
 class CQelFarNode : public CQelFarFe, public CQelFarIdentificationIF2, public CQelLoopbackFarNodeIF {
 public:
     using Records = std::vector<CQelFePosition>;
@@ -101,6 +106,9 @@ public:
     // Lists the far node's units (far FE numbers). records may be null (count only); otherwise
     // *count holds its capacity in entries on entry.
     long QueryFEConfiguration(unsigned options, FE_DATA* records, int* count);
+    // The name of far unit fe as QueryFEConfiguration gives it with kQueryEveryGivenUnit: the model
+    // unit's, else its slot and the type the far node gave. QEL_E_NO_FE when the far node gave none.
+    long QueryGivenUnitName(unsigned fe, std::string& name);
     long IsDirty(bool& dirty);
     // Units in lookup order: hop radios A and B, indoor units A and B, plug-ins 1..6 (null where none).
     std::vector<CQelFarFe*> Units();
@@ -130,6 +138,9 @@ protected:
     // has no class here.
     long MakeUnit(CQelFarFe*& unit, const CQelFePosition& record, int type, unsigned char slot);
     unsigned char NearSlotByte(const CQelFePosition& record);
+    // The model's unit of a record; null when the model holds none.
+    CQelFarFe* UnitOfRecord(const CQelFePosition& record);
+    long RecordUnitName(const CQelFePosition& record, CQelFarFe* unit, std::string& name);
 
     Records m_eqs;
     bool m_dirty = false;

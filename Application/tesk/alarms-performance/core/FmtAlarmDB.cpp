@@ -40,6 +40,9 @@ base::Result FmtModelNames::SubBlockName(unsigned unit, unsigned subBlock, std::
 base::Result FmtModelNames::FarUnitName(int hop, int unit, std::string& name) {
     CQelFem* fem = FmtFemOf(m_model);
     CQelFarFe* fe = fem ? fem->FindFarFe(hop, unit) : nullptr;
+    // A unit the far model holds no object for is named by what the far node gave of it.
+    if (unit != 0 && fem)
+        if (CQelFarNode* far = fem->GetFarNode(hop)) return far->QueryGivenUnitName(static_cast<unsigned>(unit), name);
     if (!fe) return fmt::kFail;
     if (unit != 0) return fe->GetVgName(name);
     std::string type;
