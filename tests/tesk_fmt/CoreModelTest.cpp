@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -150,6 +151,28 @@ TEST_F(CoreModelTest, HistoryRefreshReadsOnlyNewEvents) {
     core.GetHistoryAlarm(row, 2);
     EXPECT_EQ(row.faultCode, 77);
     EXPECT_EQ(row.flags & 0x80, 0x80);
+}
+
+// A history read whose status read fails knows nothing of the node's units this time: it reads no
+// unit on the last read's status (a unit dead since, or one come since, would be asked or left out
+// on a guess), fails, and keeps the events already read.
+TEST_F(CoreModelTest, AHistoryReadWhoseStatusFailsReadsNoUnitOnTheLastStatus) {
+    store->raise(3, 2, 0x01, 1234);
+    CFMTCore core(env);
+    ASSERT_EQ(core.Init(), base::kOk);
+    ASSERT_EQ(core.ReadAlarmHistory(), base::kOk);
+    ASSERT_EQ(core.GetHistoryAlarmCount(), 1u);
+    store->raise(1, 1, 0x02, 77);
+    // More units than a status reply may hold: the node's status is not read.
+    store->setStatusOverride(sim::Bytes(51, 0x01));
+    w.link.node().clearReceived();
+    EXPECT_TRUE(base::failed(core.ReadAlarmHistory()));
+    for (const std::string& sent : w.link.node().received()) EXPECT_NE(sent.rfind("k:13,4,", 0), 0u) << sent;
+    EXPECT_EQ(core.GetHistoryAlarmCount(), 1u);
+    // Once the status comes again, the event is read.
+    store->setStatusOverride(std::nullopt);
+    EXPECT_EQ(core.ReadAlarmHistory(), base::kOk);
+    EXPECT_EQ(core.GetHistoryAlarmCount(), 2u);
 }
 
 TEST_F(CoreModelTest, ClearGoesOnlyToSupportingUnits) {

@@ -410,8 +410,14 @@ std::vector<FmtUnreadUnit> CFMTCore::GetUnreadUnits() const {
 
 base::Result CFMTCore::ReadAlarmHistory() {
     std::lock_guard<std::recursive_mutex> db(m_dbLock);
-    ReadStatus();
-    const std::vector<std::uint8_t> status = GetStatusBytes();
+    m_unreadHistory.clear();
+    m_historyUnitsRead = 0;
+    // Only this read's status tells which units to ask: the last one's may name a unit dead since or
+    // miss one come since.
+    std::vector<std::uint8_t> status;
+    bool statusOk = false;
+    const base::Result statusResult = ReadStatusInto(status, statusOk);
+    if (!statusOk) return base::failed(statusResult) ? statusResult : fmt::kFail;
     const int count = static_cast<int>(status.size());
     if (count != m_prevUnitCount) {
         m_prevUnitCount = count;
@@ -419,8 +425,6 @@ base::Result CFMTCore::ReadAlarmHistory() {
         m_historySince = 0;
         m_unitSince.clear();
     }
-    m_unreadHistory.clear();
-    m_historyUnitsRead = 0;
     std::uint64_t nodeTime = 0;
     const base::Result t = m_command.ReadNodeTime(nodeTime);
     if (base::failed(t)) return t;
