@@ -107,7 +107,7 @@ TEST_F(CoreTest, UnreadableLiteralIsNotFatalAndNotRetriedEverySecond) {
     EXPECT_EQ(core.ReadCurrentAlarms(), base::kOk);
     CFMTAlarmObjUI row;
     core.GetCurrentAlarm(row, 0);
-    EXPECT_EQ(row.faultText, "Get FC literal error");
+    EXPECT_EQ(row.faultText, "Fault text not read (the node answered: functional error)");
     // The monitoring request is served: the window waits for its next interval.
     EXPECT_EQ(core.GetRequest(), 0);
 }
