@@ -71,6 +71,10 @@ public:
     const Records& GetSecondEQStructure() const { return m_eqs2; }
     CQelFem* GetFEM() const { return m_fem; }
     void SetFEM(CQelFem* fem) { m_fem = fem; }
+    // The result of the last read of its units' fault status (0: read); the equipment window shows
+    // their alarm LEDs as not read while it is a failure.
+    void SetFaultStatusResult(long result) { m_faultStatusResult = result; }
+    long GetFaultStatusResult() const { return m_faultStatusResult; }
     void EnableStatusScan() { m_scan = true; }
     void DisableStatusScan() { m_scan = false; }
     bool IsStatusScanEnabled() const { return m_scan; }
@@ -146,6 +150,7 @@ protected:
     bool m_dirty = false;
     Records m_eqs2;
     std::atomic<bool> m_scan{false};  // set by the equipment window, read by the status scan
+    std::atomic<long> m_faultStatusResult{0};  // set by the fault poll, read by the equipment window
     int m_protStatus[3] = {9, 9, 9};
     int m_protectionMode = 0;
     unsigned char m_managingIU = 0;

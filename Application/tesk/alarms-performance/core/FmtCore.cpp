@@ -262,6 +262,11 @@ base::Result CFMTCore::ReadFaultStatus() {
         if (!fem->GetFarNode(hop)) continue;
         std::vector<std::uint8_t> far;
         result = m_command.ReadFarEndStatus(far, hop);
+        {
+            // Units whose status this poll did not get show as not read, not in their last colours.
+            CQelQueryLock g(model);
+            if (CQelFarNode* node = fem->GetFarNode(hop)) node->SetFaultStatusResult(result == base::kOk ? 0 : result);
+        }
         if (result != base::kOk) continue;
         {
             std::lock_guard<std::recursive_mutex> g(m_lock);
