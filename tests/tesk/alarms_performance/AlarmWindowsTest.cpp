@@ -46,7 +46,7 @@ namespace {
 
 class AlarmWindows : public tesktest::ConnectFlow {
 protected:
-    AlarmWindows() : ConnectFlow("demo") {}
+    explicit AlarmWindows(const char* profile = "demo") : ConnectFlow(profile) {}
     void SetUp() override {
         ConnectFlow::SetUp();
         tesk::installFrameTools();
@@ -1463,5 +1463,43 @@ TEST_F(AlarmWindows, ARefusedReadIsToldWithTheNodesReason) {
         v->OnInformation();
         settle(v);
         EXPECT_EQ(shown, std::vector<std::string>{c.text});
+    }
+}
+
+namespace {
+class FarTypesAlarmWindows : public AlarmWindows {
+protected:
+    FarTypesAlarmWindows() : AlarmWindows("far_types") {}
+};
+}  // namespace
+
+// Every far node behind the node's hops is offered for far-end alarms, the fourth hop's too, and the
+// alarms of each one checked are read, whatever kind of far node it is.
+TEST_F(FarTypesAlarmWindows, EveryFarNodeIsOfferedAndItsAlarmsRead) {
+    const int hops[] = {1, 2, 3, 4};
+    for (int hop : hops) {
+        auto far = link.farNode(hop).alarmStore();
+        far->clearAll();
+        far->setFaultText(700 + hop, "Far alarm " + std::to_string(hop));
+        far->raise(1, 1, 0x01, 700 + hop);
+    }
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    auto* f = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(frame().GetDocumentSlot(2)->GetFrame());
+    ASSERT_NE(f, nullptr);
+    auto* farList = qobject_cast<QListWidget*>(f->Bar()->Control(2802));
+    ASSERT_NE(farList, nullptr);
+    ASSERT_EQ(farList->count(), 4);
+    for (int i = 0; i < farList->count(); ++i) farList->item(i)->setCheckState(Qt::Checked);
+    EXPECT_EQ(farList->item(3)->text().toStdString(), "Tarvex 4");
+    v->OnRefresh();
+    settle(v);
+    for (int hop : hops) {
+        SCOPED_TRACE(hop);
+        const CFMTAlarmObjUI* row = rowWithCode(v, 700 + hop);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->hop, hop);
+        EXPECT_EQ(row->faultText, "Far alarm " + std::to_string(hop));
+        EXPECT_EQ(row->unitName.rfind("Hop " + std::to_string(hop) + " Far-end: ", 0), 0u) << row->unitName;
     }
 }

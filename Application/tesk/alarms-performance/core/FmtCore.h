@@ -88,7 +88,8 @@ struct FmtHistoryClear {
 class CFMTCore : public FmtTimerClient {
 public:
     static constexpr int kMaxUnits = 50;
-    static constexpr int kFarEnds = 3;
+    // One per hop the far-end model knows.
+    static constexpr int kFarEnds = 4;
     static constexpr int kHistoryPage = 70;
 
     explicit CFMTCore(FmtCoreEnv& env);
