@@ -475,10 +475,15 @@ CQelFarFe* CQelFarNode::UnitOfRecord(const CQelFePosition& record) {
     return slot == 0 ? nullptr : FindFe(slot);
 }
 
-long CQelFarNode::RecordUnitName(const CQelFePosition& record, CQelFarFe* unit, std::string& name) {
-    if (unit) return unit->GetVgName(name);
+std::string CQelFarNode::RecordTypeName(const CQelFePosition& record) {
     std::string type = record.GetTypeName();
     type.erase(type.find_last_not_of(' ') + 1);
+    return type;
+}
+
+long CQelFarNode::RecordUnitName(const CQelFePosition& record, CQelFarFe* unit, std::string& name) {
+    if (unit) return unit->GetVgName(name);
+    const std::string type = RecordTypeName(record);
     std::string slot;
     TransSlotToSlotname(slot, record.GetPosKey());
     name = (slot.empty() ? "Unit " + std::to_string(record.m_feNumber) : slot) + ":" + type;
@@ -526,13 +531,30 @@ long CQelFarNode::QueryFEConfiguration(unsigned options, FE_DATA* records, int* 
     return 0;
 }
 
+const CQelFePosition* CQelFarNode::GivenRecord(unsigned fe, CQelFarFe*& unit) {
+    for (const CQelFePosition& rec : m_eqs) {
+        unit = UnitOfRecord(rec);
+        if ((unit ? unit->GetFeNumber() : rec.m_feNumber) == fe) return &rec;
+    }
+    unit = nullptr;
+    return nullptr;
+}
+
 long CQelFarNode::QueryGivenUnitName(unsigned fe, std::string& name) {
     if (fe == 0) return GetVgName(name);
-    for (const CQelFePosition& rec : m_eqs) {
-        CQelFarFe* unit = UnitOfRecord(rec);
-        if ((unit ? unit->GetFeNumber() : rec.m_feNumber) == fe) return RecordUnitName(rec, unit, name);
-    }
-    return QEL_E_NO_FE;
+    CQelFarFe* unit = nullptr;
+    const CQelFePosition* rec = GivenRecord(fe, unit);
+    return rec ? RecordUnitName(*rec, unit, name) : QEL_E_NO_FE;
+}
+
+long CQelFarNode::QueryGivenUnitType(unsigned fe, std::string& type) {
+    if (fe == 0) return GetFeTypeName(type);
+    CQelFarFe* unit = nullptr;
+    const CQelFePosition* rec = GivenRecord(fe, unit);
+    if (!rec) return QEL_E_NO_FE;
+    if (unit) return unit->GetFeTypeName(type);
+    type = RecordTypeName(*rec);
+    return 0;
 }
 
 long CQelFarNode::IsDirty(bool& dirty) {

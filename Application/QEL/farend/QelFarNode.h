@@ -113,6 +113,8 @@ public:
     // The name of far unit fe as QueryFEConfiguration gives it with kQueryEveryGivenUnit: the model
     // unit's, else its slot and the type the far node gave. QEL_E_NO_FE when the far node gave none.
     long QueryGivenUnitName(unsigned fe, std::string& name);
+    // Its type: the model unit's type name, else the type the far node gave.
+    long QueryGivenUnitType(unsigned fe, std::string& type);
     long IsDirty(bool& dirty);
     // Units in lookup order: hop radios A and B, indoor units A and B, plug-ins 1..6 (null where none).
     std::vector<CQelFarFe*> Units();
@@ -145,6 +147,9 @@ protected:
     // The model's unit of a record; null when the model holds none.
     CQelFarFe* UnitOfRecord(const CQelFePosition& record);
     long RecordUnitName(const CQelFePosition& record, CQelFarFe* unit, std::string& name);
+    // The record of far unit fe of the equipment structure and the model's unit of it (may be null).
+    const CQelFePosition* GivenRecord(unsigned fe, CQelFarFe*& unit);
+    static std::string RecordTypeName(const CQelFePosition& record);
 
     Records m_eqs;
     bool m_dirty = false;

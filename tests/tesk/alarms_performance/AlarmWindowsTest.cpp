@@ -1467,9 +1467,18 @@ TEST_F(AlarmWindows, ARefusedReadIsToldWithTheNodesReason) {
 }
 
 namespace {
+// far_types, whose first far node also has a DAV unit, which its far model holds no object for.
 class FarTypesAlarmWindows : public AlarmWindows {
 protected:
-    FarTypesAlarmWindows() : AlarmWindows("far_types") {}
+    FarTypesAlarmWindows() : AlarmWindows("far_types") {
+        std::vector<sim::Unit> units = link.farNode(1).units();
+        sim::Unit dav;
+        dav.position = "15";
+        dav.feNumber = 9;
+        dav.typeName = "DAV";
+        units.push_back(dav);
+        link.farNode(1).setUnits(units);
+    }
 };
 }  // namespace
 
@@ -1502,4 +1511,34 @@ TEST_F(FarTypesAlarmWindows, EveryFarNodeIsOfferedAndItsAlarmsRead) {
         EXPECT_EQ(row->faultText, "Far alarm " + std::to_string(hop));
         EXPECT_EQ(row->unitName.rfind("Hop " + std::to_string(hop) + " Far-end: ", 0), 0u) << row->unitName;
     }
+}
+
+// Alarm Help of a far unit the far model holds no object for opens the topic of the type the far
+// node gave it.
+TEST_F(FarTypesAlarmWindows, AlarmHelpOfAFarUnitOutsideTheFarModelOpensItsTypesTopic) {
+    auto far = link.farNode(1).alarmStore();
+    far->clearAll();
+    far->raise(9, 1, 0x01, 812);
+    std::vector<std::string> opened;
+    tesk::toolSeams().openDocument = [&](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    };
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    auto* f = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(frame().GetDocumentSlot(2)->GetFrame());
+    ASSERT_NE(f, nullptr);
+    auto* farList = qobject_cast<QListWidget*>(f->Bar()->Control(2802));
+    ASSERT_NE(farList, nullptr);
+    farList->item(0)->setCheckState(Qt::Checked);
+    v->OnRefresh();
+    settle(v);
+    const CFMTAlarmObjUI* row = rowWithCode(v, 812);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->unitName, "Hop 1 Far-end: SLOT5A:DAV");
+    v->List()->SelectRow(row->index);
+    v->OnAlarmHelp();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("/AlarmHelp/DAV/812.htm"), std::string::npos) << opened[0];
+    tesk::toolSeams().openDocument = nullptr;
 }
