@@ -87,6 +87,12 @@ protected:
     CFMTCurrentAlarmsView* current() { return open<CFMTCurrentAlarmsView>(2, 2801); }
     CFMTAlarmHistoryView* history() { return open<CFMTAlarmHistoryView>(3, 2800); }
     CFMTCore* core() { return tesk::FaultCoreOf(app->GetFaultCore()); }
+    // The far-end list of the open current-alarms window's side bar; null when there is none.
+    QListWidget* farEndList() {
+        CapwDocument* doc = frame().GetDocumentSlot(2);
+        auto* f = doc ? dynamic_cast<CFMTCurrentAlarmsChildWnd*>(doc->GetFrame()) : nullptr;
+        return f && f->Bar() ? qobject_cast<QListWidget*>(f->Bar()->Control(2802)) : nullptr;
+    }
     // The core's timers, driven by hand: one call is one second.
     void ticks(int n) {
         for (int i = 0; i < n; ++i) manual.tick();
@@ -1419,9 +1425,7 @@ TEST_F(AlarmWindows, ARefusedReadIsToldWithTheNodesReason) {
     };
     CFMTCurrentAlarmsView* v = current();
     ASSERT_NE(v, nullptr);
-    auto* f = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(frame().GetDocumentSlot(2)->GetFrame());
-    ASSERT_NE(f, nullptr);
-    auto* farList = qobject_cast<QListWidget*>(f->Bar()->Control(2802));
+    QListWidget* farList = farEndList();
     ASSERT_NE(farList, nullptr);
     farList->item(0)->setCheckState(Qt::Checked);
     v->OnRefresh();
@@ -1494,9 +1498,7 @@ TEST_F(FarTypesAlarmWindows, EveryFarNodeIsOfferedAndItsAlarmsRead) {
     }
     CFMTCurrentAlarmsView* v = current();
     ASSERT_NE(v, nullptr);
-    auto* f = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(frame().GetDocumentSlot(2)->GetFrame());
-    ASSERT_NE(f, nullptr);
-    auto* farList = qobject_cast<QListWidget*>(f->Bar()->Control(2802));
+    QListWidget* farList = farEndList();
     ASSERT_NE(farList, nullptr);
     ASSERT_EQ(farList->count(), 4);
     for (int i = 0; i < farList->count(); ++i) farList->item(i)->setCheckState(Qt::Checked);
@@ -1526,9 +1528,7 @@ TEST_F(FarTypesAlarmWindows, AlarmHelpOfAFarUnitOutsideTheFarModelOpensItsTypesT
     };
     CFMTCurrentAlarmsView* v = current();
     ASSERT_NE(v, nullptr);
-    auto* f = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(frame().GetDocumentSlot(2)->GetFrame());
-    ASSERT_NE(f, nullptr);
-    auto* farList = qobject_cast<QListWidget*>(f->Bar()->Control(2802));
+    QListWidget* farList = farEndList();
     ASSERT_NE(farList, nullptr);
     farList->item(0)->setCheckState(Qt::Checked);
     v->OnRefresh();
