@@ -287,5 +287,18 @@ TEST(FarUnitAlarms, EveryUnitTheFarNodeGaveIsAskedAndNamed) {
                                            [&u](const sim::Unit& a) { return a.feNumber == u.feNumber; });
             if (added) EXPECT_NE(row->second.unitName.find(":" + u.typeName), std::string::npos) << row->second.unitName;
         }
+        if (c.added.empty()) continue;
+        // One such unit refuses its alarms: it alone is named as not read, with the node's reason.
+        const sim::Unit& refusing = c.added.back();
+        w.link.node().injectFault("k:20,1," + std::to_string(c.hop) + "," + std::to_string(refusing.feNumber) + ",k:13,2",
+                                  sim::Fault::RefuseFunctional);
+        EXPECT_EQ(core.ReadCurrentAlarms(), fmt::kRefusedFunctional);
+        const std::vector<FmtUnreadUnit> unread = core.GetUnreadUnits();
+        ASSERT_EQ(unread.size(), 1u);
+        EXPECT_EQ(unread[0].unit, refusing.feNumber);
+        EXPECT_EQ(unread[0].result, fmt::kRefusedFunctional);
+        EXPECT_EQ(unread[0].name.find("Unidentified"), std::string::npos) << unread[0].name;
+        EXPECT_NE(unread[0].name.find(":" + refusing.typeName), std::string::npos) << unread[0].name;
+        EXPECT_EQ(core.GetCurrentAlarmCount(), units.size() - 1);
     }
 }
