@@ -158,8 +158,12 @@ void CFaultHistoryReader::ResolveText(FaultRecord& record) {
             return;
         }
     }
-    if (ReadFaultCodeText(record.feNumber, record.subBlock, record.faultCode, record.text) < 0)
-        throw CTaskException("Unable to get fault code text.");
+    if (const int status = ReadFaultCodeText(record.feNumber, record.subBlock, record.faultCode, record.text);
+        status < 0)
+        throw CTaskException(status == -1   ? "the node answered: illegal command"
+                             : status == -2 ? "the node answered: missing rights"
+                             : status == -3 ? "the node answered: functional error"
+                                            : "the node's answer could not be understood");
     m_texts.push_back({record.feNumber, record.subBlock, record.faultCode, record.text});
 }
 
@@ -167,8 +171,9 @@ void CFaultHistoryReader::ResolveTexts() {
     for (FaultRecord& r : m_records) {
         try {
             ResolveText(r);
-        } catch (const CTaskException&) {
-            r.text = "Could not read alarm text";
+        } catch (const CTaskException& e) {
+            // Never a text of the node's: said as not read, with why.
+            r.text = std::string("Could not read alarm text: ") + e.what();
         }
     }
 }

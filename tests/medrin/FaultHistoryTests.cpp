@@ -118,13 +118,30 @@ TEST_F(History, TimeModeStopsAtTheMarkerAndAtAPageRunningBackwards) {
     EXPECT_EQ(sentCount("k:13,4,0,70,"), 1 + 4);
 }
 
-TEST_F(History, ResetClearsAndARefusedTextBecomesTheFallback) {
+// A fault text the node refused is no text: the entry says it was not read, with the node's reason.
+TEST_F(History, ResetClearsAndARefusedTextSaysWhy) {
     setHistory(0, "5,1,77,100\n");
     ASSERT_EQ(reader.ReadUnits(), 0);
-    link.node().injectFault("k:6,6,1,", sim::Fault::RefuseIllegal);
-    reader.CollectHistory(2);
-    ASSERT_EQ(reader.GetRecords().size(), 1u);
-    EXPECT_EQ(reader.GetRecords()[0].text, "Could not read alarm text");
+    const struct Case {
+        sim::Fault fault;
+        const char* why;
+    } cases[] = {
+        {sim::Fault::RefuseIllegal, "illegal command"},
+        {sim::Fault::RefuseFunctional, "functional error"},
+        {sim::Fault::RefuseRights, "missing rights"},
+        {sim::Fault::Busy, "the node is busy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        link.node().clearFaults();
+        link.node().injectFault("k:6,6,1,", c.fault);
+        reader.CollectHistory(2);
+        ASSERT_EQ(reader.GetRecords().size(), 1u);
+        const std::string& text = reader.GetRecords()[0].text;
+        EXPECT_EQ(text.rfind("Could not read alarm text: ", 0), 0u) << text;
+        EXPECT_NE(text.find(c.why), std::string::npos) << text;
+    }
+    link.node().clearFaults();
     EXPECT_EQ(reader.ResetHistory(0), 0);
     EXPECT_EQ(link.node().alarmStore()->historySize(0), 0u);
 }

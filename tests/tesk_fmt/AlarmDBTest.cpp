@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "alarms-performance/core/FmtResults.h"
+#include "ovra/OvraResults.h"
 #include "tesk_fmt/FmtFixture.h"
 
 using fmttest::record;
@@ -45,7 +46,7 @@ TEST_F(AlarmDBTest, HistoryTextIsRetriedUntilItIsRead) {
     link.onData("k:6,6,1,1,42,1", {'L', 'O', 'S'});
     add(1, 1, 1, 42);
     EXPECT_EQ(db.ResolveNames(1, names), fmt::kRefusedFunctional);
-    EXPECT_EQ(db.History()[0].faultText, "Get FC literal error");
+    EXPECT_EQ(db.History()[0].faultText, "Fault text not read (the node answered: functional error)");
     EXPECT_EQ(db.History()[0].needsText, 1);
     EXPECT_EQ(db.ResolveNames(1, names), base::kOk);
     EXPECT_EQ(db.History()[0].faultText, "LOS");
@@ -54,13 +55,55 @@ TEST_F(AlarmDBTest, HistoryTextIsRetriedUntilItIsRead) {
     EXPECT_EQ(link.count("k:6,6,1"), 2u);  // resolved entries are not asked again
 }
 
+// A fault text the node did not give is no text: the row says it was not read and why, near and far,
+// current and history alike; the next resolution asks again.
+TEST_F(AlarmDBTest, AFaultTextNotGivenSaysWhy) {
+    const struct Case {
+        const char* name;
+        FmtBytes answer;
+        base::Result status;
+        const char* text;
+    } cases[] = {
+        {"Illegal", {'?'}, ovra::kIllegalCommand, "Fault text not read (the node answered: illegal command)"},
+        {"Rights", {'!'}, ovra::kMissingRights, "Fault text not read (the node answered: missing rights)"},
+        {"Functional", {'#'}, ovra::kFunctionalError, "Fault text not read (the node answered: functional error)"},
+        {"Busy", {}, ovra::kNodeBusy, "Fault text not read (the node answered: busy)"},
+        {"Silent", {}, ovra::kTimeout, "Fault text not read (no answer)"},
+        {"Garbled", {'x', 'y'}, 0, "Fault text not read (the node's answer was not understood)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fmttest::ScriptedLink scripted;
+        CFMTDravoFenkCommand command;
+        command.SetLinkSource([&scripted] { return &scripted; });
+        CFMTAlarmDB fresh;
+        fresh.SetCommand(&command);
+        // The near text is asked for the current list and again for the history.
+        for (const char* text : {"k:6,6,1,1,42,1", "k:6,6,1,1,42,1", "k:20,1,2,3,k:6,6,1,1,42,1"})
+            scripted.on(text, c.answer, -1, c.status);
+        for (const char* text : {"k:6,6,1,1,42,1", "k:20,1,2,3,k:6,6,1,1,42,1"}) scripted.onData(text, {'L', 'O', 'S'});
+        const FmtBytes r = record(1, 0x81, 42, 5000);
+        fresh.AddAlarm(0, 1, r.data(), 0);
+        fresh.AddAlarm(0, 3, r.data(), 2);
+        fresh.AddAlarm(1, 1, r.data(), 0);
+        EXPECT_TRUE(base::failed(fresh.ResolveNames(0, names)));
+        EXPECT_TRUE(base::failed(fresh.ResolveNames(1, names)));
+        for (const auto& a : fresh.Current()) EXPECT_EQ(a.faultText, c.text);
+        EXPECT_EQ(fresh.History()[0].faultText, c.text);
+        EXPECT_EQ(fresh.ResolveNames(0, names), base::kOk);
+        EXPECT_EQ(fresh.ResolveNames(1, names), base::kOk);
+        for (const auto& a : fresh.Current()) EXPECT_EQ(a.faultText, "LOS");
+        EXPECT_EQ(fresh.History()[0].faultText, "LOS");
+    }
+}
+
 TEST_F(AlarmDBTest, FailureOfAnyEntryIsTheResultNotOnlyTheLast) {
     link.on("k:6,6,1,1,41,1", {'#'}, -1, ovra::kFunctionalError);
     link.onData("k:6,6,1,1,42,1", {'O', 'K'});
     add(0, 1, 1, 41);
     add(0, 1, 1, 42);
     EXPECT_EQ(db.ResolveNames(0, names), fmt::kRefusedFunctional);
-    EXPECT_EQ(db.Current()[0].faultText, "Get FC literal error");
+    EXPECT_EQ(db.Current()[0].faultText, "Fault text not read (the node answered: functional error)");
     EXPECT_EQ(db.Current()[1].faultText, "OK");
 }
 

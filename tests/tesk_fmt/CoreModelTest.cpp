@@ -1,8 +1,13 @@
 // The core on a model connected to the simulated node, through the program's link.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "alarms-performance/core/FmtResults.h"
 #include "farend/QelFarFe.h"
@@ -148,6 +153,28 @@ TEST_F(CoreModelTest, HistoryRefreshReadsOnlyNewEvents) {
     EXPECT_EQ(row.flags & 0x80, 0x80);
 }
 
+// A history read whose status read fails knows nothing of the node's units this time: it reads no
+// unit on the last read's status (a unit dead since, or one come since, would be asked or left out
+// on a guess), fails, and keeps the events already read.
+TEST_F(CoreModelTest, AHistoryReadWhoseStatusFailsReadsNoUnitOnTheLastStatus) {
+    store->raise(3, 2, 0x01, 1234);
+    CFMTCore core(env);
+    ASSERT_EQ(core.Init(), base::kOk);
+    ASSERT_EQ(core.ReadAlarmHistory(), base::kOk);
+    ASSERT_EQ(core.GetHistoryAlarmCount(), 1u);
+    store->raise(1, 1, 0x02, 77);
+    // More units than a status reply may hold: the node's status is not read.
+    store->setStatusOverride(sim::Bytes(51, 0x01));
+    w.link.node().clearReceived();
+    EXPECT_TRUE(base::failed(core.ReadAlarmHistory()));
+    for (const std::string& sent : w.link.node().received()) EXPECT_NE(sent.rfind("k:13,4,", 0), 0u) << sent;
+    EXPECT_EQ(core.GetHistoryAlarmCount(), 1u);
+    // Once the status comes again, the event is read.
+    store->setStatusOverride(std::nullopt);
+    EXPECT_EQ(core.ReadAlarmHistory(), base::kOk);
+    EXPECT_EQ(core.GetHistoryAlarmCount(), 2u);
+}
+
 TEST_F(CoreModelTest, ClearGoesOnlyToSupportingUnits) {
     store->raise(1, 1, 0x01, 5);
     store->raise(3, 1, 0x01, 6);
@@ -186,4 +213,92 @@ TEST_F(CoreModelTest, PollerAndReaderShareTheCoreSafely) {
     }
     go = false;
     poller.join();
+}
+
+// Every unit a far node gave in its equipment structure is asked for its alarms, also those the far
+// model holds no object for (radios under its TV unit, an unmanaged radio, DAV, Cordane, 2M units,
+// more than ten units), and each is named by its slot and the type the far node gave.
+TEST(FarUnitAlarms, EveryUnitTheFarNodeGaveIsAskedAndNamed) {
+    auto unit = [](const char* position, int fe, const char* type) {
+        sim::Unit u;
+        u.position = position;
+        u.feNumber = fe;
+        u.typeName = type;
+        return u;
+    };
+    const struct Case {
+        const char* profile;
+        int hop;
+        std::vector<sim::Unit> added;
+    } cases[] = {
+        {"demo",
+         1,
+         {unit("13", 4, "TV"), unit("131", 5, "ZentriVantor"), unit("132", 6, "PolviVantor"), unit("11", 7, "4x2M"),
+          unit("14", 8, "16x2M"), unit("15", 9, "DAV"), unit("17", 10, "Cordane"), unit("12", 11, "16x2M"),
+          unit("2", 12, "ORVU 19")}},
+        {"far_types", 1, {unit("11", 4, "4x2M"), unit("17", 5, "PolviVantor")}},
+        {"pelta_protected_hop", 1, {unit("25", 7, "DAV"), unit("11", 8, "4x2M"), unit("17", 9, "Cordane")}},
+        // Its radio at "13" is no radio of the far model.
+        {"tresk_hops", 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + " hop " + std::to_string(c.hop));
+        familytest::World w(c.profile);
+        sim::SimNode& far = w.link.farNode(c.hop);
+        std::vector<sim::Unit> units = far.units();
+        units.insert(units.end(), c.added.begin(), c.added.end());
+        far.setUnits(units);
+        familytest::AnsweringSink sink(1);
+        ASSERT_EQ(w.Connect(sink), 0);
+        COvraFmtLink link(&w.link.core());
+        fmttest::Env env;
+        env.model = w.root.get();
+        env.link = &link;
+        env.ovra = &w.link.core();
+        w.link.node().alarmStore()->clearAll();
+        const auto store = far.alarmStore();
+        store->clearAll();
+        for (const sim::Unit& u : units) store->raise(u.feNumber, 1, 0x01, 500 + u.feNumber);
+        CFMTCore core(env);
+        ASSERT_EQ(core.Init(), base::kOk);
+        core.SetFarEndSelected(c.hop - 1, 1);
+        EXPECT_EQ(core.ReadCurrentAlarms(), base::kOk);
+        EXPECT_TRUE(core.GetUnreadUnits().empty());
+        std::map<int, CFMTAlarmObjUI> byCode;
+        for (std::size_t i = 0; i < core.GetCurrentAlarmCount(); ++i) {
+            CFMTAlarmObjUI row;
+            core.GetCurrentAlarm(row, i);
+            byCode[row.faultCode] = row;
+        }
+        for (const sim::Unit& u : units) {
+            SCOPED_TRACE(u.position + " " + u.typeName);
+            const auto row = byCode.find(500 + u.feNumber);
+            if (row == byCode.end()) {
+                ADD_FAILURE() << "its alarm was not read";
+                continue;
+            }
+            EXPECT_EQ(row->second.hop, c.hop);
+            EXPECT_EQ(row->second.unit, u.feNumber);
+            const std::string lead = "Hop " + std::to_string(c.hop) + " Far-end: ";
+            EXPECT_EQ(row->second.unitName.rfind(lead, 0), 0u) << row->second.unitName;
+            EXPECT_EQ(row->second.unitName.find("Unidentified"), std::string::npos) << row->second.unitName;
+            // A unit the far model holds is named by the model, the others by the type the far node gave.
+            const bool added = std::any_of(c.added.begin(), c.added.end(),
+                                           [&u](const sim::Unit& a) { return a.feNumber == u.feNumber; });
+            if (added) EXPECT_NE(row->second.unitName.find(":" + u.typeName), std::string::npos) << row->second.unitName;
+        }
+        if (c.added.empty()) continue;
+        // One such unit refuses its alarms: it alone is named as not read, with the node's reason.
+        const sim::Unit& refusing = c.added.back();
+        w.link.node().injectFault("k:20,1," + std::to_string(c.hop) + "," + std::to_string(refusing.feNumber) + ",k:13,2",
+                                  sim::Fault::RefuseFunctional);
+        EXPECT_EQ(core.ReadCurrentAlarms(), fmt::kRefusedFunctional);
+        const std::vector<FmtUnreadUnit> unread = core.GetUnreadUnits();
+        ASSERT_EQ(unread.size(), 1u);
+        EXPECT_EQ(unread[0].unit, refusing.feNumber);
+        EXPECT_EQ(unread[0].result, fmt::kRefusedFunctional);
+        EXPECT_EQ(unread[0].name.find("Unidentified"), std::string::npos) << unread[0].name;
+        EXPECT_NE(unread[0].name.find(":" + refusing.typeName), std::string::npos) << unread[0].name;
+        EXPECT_EQ(core.GetCurrentAlarmCount(), units.size() - 1);
+    }
 }

@@ -107,7 +107,7 @@ TEST_F(CoreTest, UnreadableLiteralIsNotFatalAndNotRetriedEverySecond) {
     EXPECT_EQ(core.ReadCurrentAlarms(), base::kOk);
     CFMTAlarmObjUI row;
     core.GetCurrentAlarm(row, 0);
-    EXPECT_EQ(row.faultText, "Get FC literal error");
+    EXPECT_EQ(row.faultText, "Fault text not read (the node answered: functional error)");
     // The monitoring request is served: the window waits for its next interval.
     EXPECT_EQ(core.GetRequest(), 0);
 }
@@ -225,12 +225,12 @@ TEST_F(CoreTest, MonitoringRequestFollowsTheTimers) {
     EXPECT_TRUE(env.timers.timers.empty());
 }
 
-TEST_F(CoreTest, FarEndSelectionIgnoresIndexThree) {
-    core.SetFarEndSelected(3, 1);
+TEST_F(CoreTest, FarEndSelectionIgnoresIndexFour) {
+    core.SetFarEndSelected(4, 1);
     core.SetFarEndSelected(0, 1);
     EXPECT_TRUE(core.IsFarEndSelected(0));
-    EXPECT_FALSE(core.IsFarEndSelected(3));
-    EXPECT_FALSE(core.IsFarEndPresent(3));
+    EXPECT_FALSE(core.IsFarEndSelected(4));
+    EXPECT_FALSE(core.IsFarEndPresent(4));
     core.SetFarEndSelected(0, 2);
     EXPECT_FALSE(core.IsFarEndSelected(0));
 }

@@ -468,12 +468,35 @@ long CQelFarNode::QueryFeType(std::string& text, unsigned fe) {
     return 0;
 }
 
+CQelFarFe* CQelFarNode::UnitOfRecord(const CQelFePosition& record) {
+    unsigned char slot = 0;
+    TransSlotToSlotByte(slot, record.GetPosKey());
+    // A key outside the slot scheme names no unit, never the far node a second time.
+    return slot == 0 ? nullptr : FindFe(slot);
+}
+
+std::string CQelFarNode::RecordTypeName(const CQelFePosition& record) {
+    std::string type = record.GetTypeName();
+    type.erase(type.find_last_not_of(' ') + 1);
+    return type;
+}
+
+long CQelFarNode::RecordUnitName(const CQelFePosition& record, CQelFarFe* unit, std::string& name) {
+    if (unit) return unit->GetVgName(name);
+    const std::string type = RecordTypeName(record);
+    std::string slot;
+    TransSlotToSlotname(slot, record.GetPosKey());
+    name = (slot.empty() ? "Unit " + std::to_string(record.m_feNumber) : slot) + ":" + type;
+    return 0;
+}
+
 long CQelFarNode::QueryFEConfiguration(unsigned options, FE_DATA* records, int* count) {
     if (!records && !count) return QEL_E_FAIL;
     if (!count) return QEL_E_FAIL;
     const int capacity = records ? *count : 0;
     *count = 0;
     if (m_eqs.empty()) return QEL_E_FAIL;
+    const bool everyGiven = (options & kQueryEveryGivenUnit) != 0;
     std::vector<FE_DATA> list;
     try {
         if (options & 1) {
@@ -482,18 +505,18 @@ long CQelFarNode::QueryFEConfiguration(unsigned options, FE_DATA* records, int* 
             list.push_back(e);
         }
         for (const CQelFePosition& rec : m_eqs) {
-            const std::string key = rec.GetPosKey();
-            unsigned char slot = 0;
-            TransSlotToSlotByte(slot, key);
-            // A key outside the slot scheme names no unit, never the far node a second time.
-            if (slot == 0) continue;
-            CQelFarFe* unit = FindFe(slot);
-            if (!unit) continue;
+            CQelFarFe* unit = UnitOfRecord(rec);
+            if (!unit && !everyGiven) continue;
+            const unsigned fe = unit ? unit->GetFeNumber() : rec.m_feNumber;
+            // The far node itself, or a number listed already, is no unit of its own.
+            if (everyGiven &&
+                (fe == 0 || std::any_of(list.begin(), list.end(), [fe](const FE_DATA& d) { return d.fe == fe; })))
+                continue;
             FE_DATA e{};
-            e.fe = unit->GetFeNumber();
-            std::strncpy(e.key, key.c_str(), sizeof e.key - 1);
+            e.fe = fe;
+            std::strncpy(e.key, rec.GetPosKey().c_str(), sizeof e.key - 1);
             std::string name;
-            if (const long r = unit->GetVgName(name); r < 0) return r;
+            if (const long r = RecordUnitName(rec, unit, name); r < 0) return r;
             std::strncpy(e.name, name.c_str(), sizeof e.name - 1);
             list.push_back(e);
         }
@@ -505,6 +528,32 @@ long CQelFarNode::QueryFEConfiguration(unsigned options, FE_DATA* records, int* 
     // The caller's array must hold every entry.
     if (capacity < *count) return QEL_E_INVALIDARG;
     std::copy(list.begin(), list.end(), records);
+    return 0;
+}
+
+const CQelFePosition* CQelFarNode::GivenRecord(unsigned fe, CQelFarFe*& unit) {
+    for (const CQelFePosition& rec : m_eqs) {
+        unit = UnitOfRecord(rec);
+        if ((unit ? unit->GetFeNumber() : rec.m_feNumber) == fe) return &rec;
+    }
+    unit = nullptr;
+    return nullptr;
+}
+
+long CQelFarNode::QueryGivenUnitName(unsigned fe, std::string& name) {
+    if (fe == 0) return GetVgName(name);
+    CQelFarFe* unit = nullptr;
+    const CQelFePosition* rec = GivenRecord(fe, unit);
+    return rec ? RecordUnitName(*rec, unit, name) : QEL_E_NO_FE;
+}
+
+long CQelFarNode::QueryGivenUnitType(unsigned fe, std::string& type) {
+    if (fe == 0) return GetFeTypeName(type);
+    CQelFarFe* unit = nullptr;
+    const CQelFePosition* rec = GivenRecord(fe, unit);
+    if (!rec) return QEL_E_NO_FE;
+    if (unit) return unit->GetFeTypeName(type);
+    type = RecordTypeName(*rec);
     return 0;
 }
 

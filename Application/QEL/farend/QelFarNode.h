@@ -20,6 +20,11 @@ class CQelFarIndoorUnit;
 
 enum eQueryOperationOpts { qoo_swdl = 0, qoo_alarms = 1, qoo_performance = 2, qoo_names = 4 };
 
+// Option of CQelFarNode::QueryFEConfiguration: every unit of the far node's equipment structure,
+// also those the far model has no object for (radios under a TV unit, DAV, 2M units, an unmanaged
+// radio), by the FE number and type the far node gave.
+constexpr unsigned kQueryEveryGivenUnit = 0x20;
+
 class CQelFarNode : public CQelFarFe, public CQelFarIdentificationIF2, public CQelLoopbackFarNodeIF {
 public:
     using Records = std::vector<CQelFePosition>;
@@ -66,6 +71,10 @@ public:
     const Records& GetSecondEQStructure() const { return m_eqs2; }
     CQelFem* GetFEM() const { return m_fem; }
     void SetFEM(CQelFem* fem) { m_fem = fem; }
+    // The result of the last read of its units' fault status (0: read); the equipment window shows
+    // their alarm LEDs as not read while it is a failure.
+    void SetFaultStatusResult(long result) { m_faultStatusResult = result; }
+    long GetFaultStatusResult() const { return m_faultStatusResult; }
     void EnableStatusScan() { m_scan = true; }
     void DisableStatusScan() { m_scan = false; }
     bool IsStatusScanEnabled() const { return m_scan; }
@@ -101,6 +110,11 @@ public:
     // Lists the far node's units (far FE numbers). records may be null (count only); otherwise
     // *count holds its capacity in entries on entry.
     long QueryFEConfiguration(unsigned options, FE_DATA* records, int* count);
+    // The name of far unit fe as QueryFEConfiguration gives it with kQueryEveryGivenUnit: the model
+    // unit's, else its slot and the type the far node gave. QEL_E_NO_FE when the far node gave none.
+    long QueryGivenUnitName(unsigned fe, std::string& name);
+    // Its type: the model unit's type name, else the type the far node gave.
+    long QueryGivenUnitType(unsigned fe, std::string& type);
     long IsDirty(bool& dirty);
     // Units in lookup order: hop radios A and B, indoor units A and B, plug-ins 1..6 (null where none).
     std::vector<CQelFarFe*> Units();
@@ -130,11 +144,18 @@ protected:
     // has no class here.
     long MakeUnit(CQelFarFe*& unit, const CQelFePosition& record, int type, unsigned char slot);
     unsigned char NearSlotByte(const CQelFePosition& record);
+    // The model's unit of a record; null when the model holds none.
+    CQelFarFe* UnitOfRecord(const CQelFePosition& record);
+    long RecordUnitName(const CQelFePosition& record, CQelFarFe* unit, std::string& name);
+    // The record of far unit fe of the equipment structure and the model's unit of it (may be null).
+    const CQelFePosition* GivenRecord(unsigned fe, CQelFarFe*& unit);
+    static std::string RecordTypeName(const CQelFePosition& record);
 
     Records m_eqs;
     bool m_dirty = false;
     Records m_eqs2;
     std::atomic<bool> m_scan{false};  // set by the equipment window, read by the status scan
+    std::atomic<long> m_faultStatusResult{0};  // set by the fault poll, read by the equipment window
     int m_protStatus[3] = {9, 9, 9};
     int m_protectionMode = 0;
     unsigned char m_managingIU = 0;

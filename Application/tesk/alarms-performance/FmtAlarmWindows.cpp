@@ -30,6 +30,7 @@
 #include "base/DateTimeText.h"
 #include "base/Format.h"
 #include "farend/QelFarFe.h"
+#include "farend/QelFarNode.h"
 #include "farend/QelFem.h"
 #include "node-settings/CallActor.h"
 #include "ovra/OvraCore.h"
@@ -497,7 +498,8 @@ void CFmtAlarmViewBase::OnAlarmHelp() {
         else
             ne->GetFeType(row.unit, type);
     } else if (auto* fem = dynamic_cast<CQelFem*>(&ne->GetFEM())) {
-        if (CQelFarFe* fe = fem->FindFarFe(row.hop, row.unit)) fe->GetFeTypeName(type);
+        // Also of a unit the far model holds no object for: the type its far node gave.
+        if (CQelFarNode* far = fem->GetFarNode(row.hop)) far->QueryGivenUnitType(static_cast<unsigned>(row.unit), type);
     }
     const std::string topic = fmt::AlarmHelpTopic(fw::fromQ(tesk::help::folder()), type, row.faultCode);
     // Our help pages are plain HTML in the help folder: the topic's file inside "AlarmHelp".

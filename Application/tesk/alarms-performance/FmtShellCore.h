@@ -10,6 +10,8 @@
 
 class CTeskApp;
 
+static_assert(CFMTCore::kFarEnds == tesk::kFarEndCount, "the side bars offer every far end the core reads");
+
 class CFmtShellCore : public tesk::ShellCore, public tesk::FaultFarEndIF, public tesk::FaultStatusIF {
 public:
     explicit CFmtShellCore(CTeskApp& app);

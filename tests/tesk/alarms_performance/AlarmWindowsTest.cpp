@@ -46,7 +46,7 @@ namespace {
 
 class AlarmWindows : public tesktest::ConnectFlow {
 protected:
-    AlarmWindows() : ConnectFlow("demo") {}
+    explicit AlarmWindows(const char* profile = "demo") : ConnectFlow(profile) {}
     void SetUp() override {
         ConnectFlow::SetUp();
         tesk::installFrameTools();
@@ -87,6 +87,12 @@ protected:
     CFMTCurrentAlarmsView* current() { return open<CFMTCurrentAlarmsView>(2, 2801); }
     CFMTAlarmHistoryView* history() { return open<CFMTAlarmHistoryView>(3, 2800); }
     CFMTCore* core() { return tesk::FaultCoreOf(app->GetFaultCore()); }
+    // The far-end list of the open current-alarms window's side bar; null when there is none.
+    QListWidget* farEndList() {
+        CapwDocument* doc = frame().GetDocumentSlot(2);
+        auto* f = doc ? dynamic_cast<CFMTCurrentAlarmsChildWnd*>(doc->GetFrame()) : nullptr;
+        return f && f->Bar() ? qobject_cast<QListWidget*>(f->Bar()->Control(2802)) : nullptr;
+    }
     // The core's timers, driven by hand: one call is one second.
     void ticks(int n) {
         for (int i = 0; i < n; ++i) manual.tick();
@@ -1419,9 +1425,7 @@ TEST_F(AlarmWindows, ARefusedReadIsToldWithTheNodesReason) {
     };
     CFMTCurrentAlarmsView* v = current();
     ASSERT_NE(v, nullptr);
-    auto* f = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(frame().GetDocumentSlot(2)->GetFrame());
-    ASSERT_NE(f, nullptr);
-    auto* farList = qobject_cast<QListWidget*>(f->Bar()->Control(2802));
+    QListWidget* farList = farEndList();
     ASSERT_NE(farList, nullptr);
     farList->item(0)->setCheckState(Qt::Checked);
     v->OnRefresh();
@@ -1464,4 +1468,77 @@ TEST_F(AlarmWindows, ARefusedReadIsToldWithTheNodesReason) {
         settle(v);
         EXPECT_EQ(shown, std::vector<std::string>{c.text});
     }
+}
+
+namespace {
+// far_types, whose first far node also has a DAV unit, which its far model holds no object for.
+class FarTypesAlarmWindows : public AlarmWindows {
+protected:
+    FarTypesAlarmWindows() : AlarmWindows("far_types") {
+        std::vector<sim::Unit> units = link.farNode(1).units();
+        sim::Unit dav;
+        dav.position = "15";
+        dav.feNumber = 9;
+        dav.typeName = "DAV";
+        units.push_back(dav);
+        link.farNode(1).setUnits(units);
+    }
+};
+}  // namespace
+
+// Every far node behind the node's hops is offered for far-end alarms, the fourth hop's too, and the
+// alarms of each one checked are read, whatever kind of far node it is.
+TEST_F(FarTypesAlarmWindows, EveryFarNodeIsOfferedAndItsAlarmsRead) {
+    const int hops[] = {1, 2, 3, 4};
+    for (int hop : hops) {
+        auto far = link.farNode(hop).alarmStore();
+        far->clearAll();
+        far->setFaultText(700 + hop, "Far alarm " + std::to_string(hop));
+        far->raise(1, 1, 0x01, 700 + hop);
+    }
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    QListWidget* farList = farEndList();
+    ASSERT_NE(farList, nullptr);
+    ASSERT_EQ(farList->count(), 4);
+    for (int i = 0; i < farList->count(); ++i) farList->item(i)->setCheckState(Qt::Checked);
+    EXPECT_EQ(farList->item(3)->text().toStdString(), "Tarvex 4");
+    v->OnRefresh();
+    settle(v);
+    for (int hop : hops) {
+        SCOPED_TRACE(hop);
+        const CFMTAlarmObjUI* row = rowWithCode(v, 700 + hop);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->hop, hop);
+        EXPECT_EQ(row->faultText, "Far alarm " + std::to_string(hop));
+        EXPECT_EQ(row->unitName.rfind("Hop " + std::to_string(hop) + " Far-end: ", 0), 0u) << row->unitName;
+    }
+}
+
+// Alarm Help of a far unit the far model holds no object for opens the topic of the type the far
+// node gave it.
+TEST_F(FarTypesAlarmWindows, AlarmHelpOfAFarUnitOutsideTheFarModelOpensItsTypesTopic) {
+    auto far = link.farNode(1).alarmStore();
+    far->clearAll();
+    far->raise(9, 1, 0x01, 812);
+    std::vector<std::string> opened;
+    tesk::toolSeams().openDocument = [&](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    };
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    QListWidget* farList = farEndList();
+    ASSERT_NE(farList, nullptr);
+    farList->item(0)->setCheckState(Qt::Checked);
+    v->OnRefresh();
+    settle(v);
+    const CFMTAlarmObjUI* row = rowWithCode(v, 812);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->unitName, "Hop 1 Far-end: SLOT5A:DAV");
+    v->List()->SelectRow(row->index);
+    v->OnAlarmHelp();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("/AlarmHelp/DAV/812.htm"), std::string::npos) << opened[0];
+    tesk::toolSeams().openDocument = nullptr;
 }

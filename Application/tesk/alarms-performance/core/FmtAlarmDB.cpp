@@ -10,11 +10,22 @@
 #include "farend/QelFarFe.h"
 #include "farend/QelFarNode.h"
 #include "farend/QelFem.h"
+#include "ovra/OvraResults.h"
 
 namespace {
 
 std::string unidentified(const char* what, unsigned number) {
     return std::string(what) + " " + std::to_string(number) + " ";
+}
+
+// The row's text for a fault text the node did not give: never a text of its own, and why.
+std::string TextNotRead(base::Result r) {
+    const std::string refusal = fmt::RefusalText(r);
+    const std::string why = !refusal.empty()        ? "the node answered: " + refusal
+                            : r == fmt::kFail       ? std::string("the node's answer was not understood")
+                            : ovra::wasCancelled(r) ? std::string("cancelled")
+                                                    : std::string("no answer");
+    return "Fault text not read (" + why + ")";
 }
 
 void copyCommon(const CFMTAlarmObj& a, CFMTAlarmObjUI& row) {
@@ -40,6 +51,9 @@ base::Result FmtModelNames::SubBlockName(unsigned unit, unsigned subBlock, std::
 base::Result FmtModelNames::FarUnitName(int hop, int unit, std::string& name) {
     CQelFem* fem = FmtFemOf(m_model);
     CQelFarFe* fe = fem ? fem->FindFarFe(hop, unit) : nullptr;
+    // A unit the far model holds no object for is named by what the far node gave of it.
+    if (unit != 0 && fem)
+        if (CQelFarNode* far = fem->GetFarNode(hop)) return far->QueryGivenUnitName(static_cast<unsigned>(unit), name);
     if (!fe) return fmt::kFail;
     if (unit != 0) return fe->GetVgName(name);
     std::string type;
@@ -161,7 +175,7 @@ base::Result CFMTAlarmDB::ResolveNames(int list, FmtNames& names) {
                     a.subBlockName = unidentified("Unidentified SB", a.subBlock);
             }
             const base::Result r = GetFaultCodeText(a.hop, a.unit, a.subBlock, a.faultCode, a.faultText);
-            if (base::failed(r)) a.faultText = "Get FC literal error";
+            if (base::failed(r)) a.faultText = TextNotRead(r);
             note(r);
         }
         return result;
@@ -175,7 +189,7 @@ base::Result CFMTAlarmDB::ResolveNames(int list, FmtNames& names) {
                 a.subBlockName = unidentified("Unidentified SB", a.subBlock);
             const base::Result r = GetFaultCodeText(0, a.unit, a.subBlock, a.faultCode, a.faultText);
             if (base::failed(r)) {
-                a.faultText = "Get FC literal error";
+                a.faultText = TextNotRead(r);
             } else {
                 a.needsText = 0;
             }

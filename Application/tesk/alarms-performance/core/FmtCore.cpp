@@ -136,6 +136,8 @@ base::Result CFMTCore::ReadFarEndUnits() {
         if (!far) continue;
         unsigned options = 0;
         far->GetQueryFEConfigurationOptions(1, options);
+        // Every unit the far node gave can raise alarms, not only those its far model holds.
+        options |= kQueryEveryGivenUnit;
         int count = 0;
         if (far->QueryFEConfiguration(options, nullptr, &count) < 0 || count <= 0) continue;
         std::vector<FE_DATA> records(static_cast<std::size_t>(count));
@@ -183,7 +185,8 @@ base::Result CFMTCore::ReadStatus() {
 }
 
 base::Result CFMTCore::ReadStatusInto(std::vector<std::uint8_t>& near, bool& nearOk,
-                                      std::vector<std::pair<int, base::Result>>* failedHops) {
+                                      std::vector<std::pair<int, base::Result>>* failedHops,
+                                      std::map<int, std::vector<std::uint8_t>>* farStatus) {
     {
         std::lock_guard<std::recursive_mutex> g(m_lock);
         m_statusValid = 0;
@@ -212,6 +215,7 @@ base::Result CFMTCore::ReadStatusInto(std::vector<std::uint8_t>& near, bool& nea
         if (r == base::kOk) {
             std::lock_guard<std::recursive_mutex> g(m_lock);
             m_farEnds[static_cast<std::size_t>(i)].SetStatus(far.data(), far.size());
+            if (farStatus) (*farStatus)[hop] = far;
         } else if (failedHops) {
             failedHops->emplace_back(hop, r);
         }
@@ -258,6 +262,11 @@ base::Result CFMTCore::ReadFaultStatus() {
         if (!fem->GetFarNode(hop)) continue;
         std::vector<std::uint8_t> far;
         result = m_command.ReadFarEndStatus(far, hop);
+        {
+            // Units whose status this poll did not get show as not read, not in their last colours.
+            CQelQueryLock g(model);
+            if (CQelFarNode* node = fem->GetFarNode(hop)) node->SetFaultStatusResult(result == base::kOk ? 0 : result);
+        }
         if (result != base::kOk) continue;
         {
             std::lock_guard<std::recursive_mutex> g(m_lock);
@@ -306,7 +315,8 @@ base::Result CFMTCore::ReadCurrentAlarms() {
     std::vector<std::uint8_t> near;
     bool nearOk = false;
     std::vector<std::pair<int, base::Result>> failedHops;
-    const base::Result statusResult = ReadStatusInto(near, nearOk, &failedHops);
+    std::map<int, std::vector<std::uint8_t>> farStatus;
+    const base::Result statusResult = ReadStatusInto(near, nearOk, &failedHops, &farStatus);
     // The monitoring request is served either way: the window waits for its next interval.
     m_request = 0;
     // Without the node's status nothing is known of its alarms: the last list stays.
@@ -327,13 +337,17 @@ base::Result CFMTCore::ReadCurrentAlarms() {
             m_db.AddAlarm(0, static_cast<int>(i), payload.data() + k, 0);
     }
     if (m_femOn) {
-        std::vector<std::pair<int, std::vector<std::pair<int, std::uint8_t>>>> farEnds;
+        std::vector<std::pair<int, std::vector<int>>> farEnds;
         {
             std::lock_guard<std::recursive_mutex> g(m_lock);
-            for (const CFarEndInfo& f : m_farEnds)
-                if (f.GetSelected() && f.GetPresent()) farEnds.push_back({f.GetHop(), f.GetUnits()});
+            for (const CFarEndInfo& f : m_farEnds) {
+                if (!f.GetSelected() || !f.GetPresent()) continue;
+                std::vector<int> units;
+                for (const auto& unit : f.GetUnits()) units.push_back(unit.first);
+                farEnds.push_back({f.GetHop(), units});
+            }
         }
-        for (const auto& [hop, units] : farEnds) {
+        for (auto& [hop, units] : farEnds) {
             // A far node whose status was not read may have alarms on any of its units.
             const auto failed = std::find_if(failedHops.begin(), failedHops.end(),
                                              [hop = hop](const auto& f) { return f.first == hop; });
@@ -342,10 +356,18 @@ base::Result CFMTCore::ReadCurrentAlarms() {
                 m_unread.push_back({hop, -1, {}, failure});
                 continue;
             }
-            for (const auto& [unit, byte] : units) {
-                if (IsStatusSkipped(byte)) continue;
-                if (const base::Result r = m_command.ReadFarCurrentAlarms(hop, unit, payload);
-                    base::failed(r)) {
+            // The units the far node listed, and any other its status says has alarms; each judged by
+            // this read's status alone. A listed unit the reply says nothing of is asked.
+            const std::vector<std::uint8_t>& bytes = farStatus[hop];
+            for (std::size_t u = 0; u < bytes.size(); ++u)
+                if (!IsStatusSkipped(bytes[u]) && std::find(units.begin(), units.end(), static_cast<int>(u)) == units.end())
+                    units.push_back(static_cast<int>(u));
+            std::sort(units.begin(), units.end());
+            for (const int unit : units) {
+                if (unit >= 0 && static_cast<std::size_t>(unit) < bytes.size() &&
+                    IsStatusSkipped(bytes[static_cast<std::size_t>(unit)]))
+                    continue;
+                if (const base::Result r = m_command.ReadFarCurrentAlarms(hop, unit, payload); base::failed(r)) {
                     failure = r;
                     m_unread.push_back({hop, unit, {}, r});
                     continue;
@@ -393,8 +415,14 @@ std::vector<FmtUnreadUnit> CFMTCore::GetUnreadUnits() const {
 
 base::Result CFMTCore::ReadAlarmHistory() {
     std::lock_guard<std::recursive_mutex> db(m_dbLock);
-    ReadStatus();
-    const std::vector<std::uint8_t> status = GetStatusBytes();
+    m_unreadHistory.clear();
+    m_historyUnitsRead = 0;
+    // Only this read's status tells which units to ask: the last one's may name a unit dead since or
+    // miss one come since.
+    std::vector<std::uint8_t> status;
+    bool statusOk = false;
+    const base::Result statusResult = ReadStatusInto(status, statusOk);
+    if (!statusOk) return base::failed(statusResult) ? statusResult : fmt::kFail;
     const int count = static_cast<int>(status.size());
     if (count != m_prevUnitCount) {
         m_prevUnitCount = count;
@@ -402,8 +430,6 @@ base::Result CFMTCore::ReadAlarmHistory() {
         m_historySince = 0;
         m_unitSince.clear();
     }
-    m_unreadHistory.clear();
-    m_historyUnitsRead = 0;
     std::uint64_t nodeTime = 0;
     const base::Result t = m_command.ReadNodeTime(nodeTime);
     if (base::failed(t)) return t;

@@ -62,7 +62,8 @@ public:
 private:
     std::uint8_t m_present = 0;
     std::uint8_t m_selected = 0;
-    std::array<std::pair<int, std::uint8_t>, 10> m_units{};
+    // As many as a far node's status reply can tell of.
+    std::array<std::pair<int, std::uint8_t>, 50> m_units{};
     int m_unitCount = 0;
     int m_hop = 0;
 };
@@ -87,7 +88,8 @@ struct FmtHistoryClear {
 class CFMTCore : public FmtTimerClient {
 public:
     static constexpr int kMaxUnits = 50;
-    static constexpr int kFarEnds = 3;
+    // One per hop the far-end model knows.
+    static constexpr int kFarEnds = 4;
     static constexpr int kHistoryPage = 70;
 
     explicit CFMTCore(FmtCoreEnv& env);
@@ -154,9 +156,10 @@ public:
 
 private:
     // Far nodes are asked only after the near node answered; failedHops gets those that did not, each
-    // with why.
+    // with why, farStatus the status bytes of those that did.
     base::Result ReadStatusInto(std::vector<std::uint8_t>& near, bool& nearOk,
-                                std::vector<std::pair<int, base::Result>>* failedHops = nullptr);
+                                std::vector<std::pair<int, base::Result>>* failedHops = nullptr,
+                                std::map<int, std::vector<std::uint8_t>>* farStatus = nullptr);
     base::Result ResolveNames(int list);
     void NameUnreadUnits(std::vector<FmtUnreadUnit>& unread);
 

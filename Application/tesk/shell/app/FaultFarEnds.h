@@ -4,6 +4,9 @@
 
 namespace tesk {
 
+// Far ends the alarm windows offer: the far nodes behind hops 1 to 4, far end i behind hop i + 1.
+constexpr int kFarEndCount = 4;
+
 // Implemented by the fault core beside ShellCore. Every caller holds FarEndLock() around its calls:
 // it is the lock the core's own timer-side writer takes, so a list read never meets a half-made change.
 class FaultFarEndIF {

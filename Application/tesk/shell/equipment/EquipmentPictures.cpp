@@ -11,6 +11,7 @@
 #include <QToolTip>
 
 #include "NodeModel/Qel.h"
+#include "alarms-performance/core/FmtResults.h"
 #include "families/FamilyNe.h"
 #include "families/PeltaNe.h"
 #include "families/TRESKNe.h"
@@ -719,6 +720,7 @@ struct FarEnd {
     CQelFe* indoor = nullptr;
     CQelFe* radio = nullptr;
     bool scanning = false;
+    long faultStatus = 0;  // the last fault poll's result for its units
 };
 
 // A far unit's type: what the far node named it, else the type of its class.
@@ -738,6 +740,7 @@ FarEnd farEndOf(CQelNe* ne, int hop) {
     f.node = node;
     f.indoor = node->GetIndoorUnit(1);
     f.scanning = node->IsStatusScanEnabled();
+    f.faultStatus = node->GetFaultStatusResult();
     if (CQelFarHop* hopObject = node->GetHop()) {
         CQelPtrDoublet<CQelFarFe> radios;
         hopObject->GetFarRadio(radios);
@@ -790,9 +793,16 @@ void readRadioRow(CEqvCtrl& ctrl, CQelNe* ne, bool offline, EqvRadioRow& row, co
     if (offline) return;
     const FarEnd far = farEndOf(ne, tesk::HopIdOfRadio(ne, slot));
     if (!far.node) return;
-    // Alarm colours of the far end only while its status is scanned and the hop is up.
+    // Alarm colours of the far end only while its status is scanned and the hop is up, and not
+    // those of an earlier poll when the last one did not get them.
+    const bool coloured = far.scanning && row.hopUp;
+    if (coloured && far.faultStatus < 0) {
+        const std::string refusal = fmt::RefusalText(static_cast<base::Result>(far.faultStatus));
+        row.farStatusNote =
+            " - alarm status not read (" + (refusal.empty() ? std::string("no answer") : "the node answered: " + refusal) + ")";
+    }
     auto farState = [&](CQelFe* u) {
-        return far.scanning && row.hopUp && u ? static_cast<int>(u->GetLedColour()) : 0;
+        return coloured && far.faultStatus >= 0 && u ? static_cast<int>(u->GetLedColour()) : 0;
     };
     if (far.indoor) row.farIndoor = tesk::UnitBitmap(farType(far.indoor), farState(far.indoor), true);
     if (far.radio) {
@@ -886,7 +896,7 @@ std::string CHopCtrl::HitTest(QPoint client, bool& farEnd, std::string& status) 
         return {};
     }
     farEnd = true;
-    status = " : far-end";
+    status = " : far-end" + m_row.farStatusNote;
     if (!m_row.hopUp) {
         m_bSelInstalled = true;
         m_bSelInModel = false;
@@ -1069,7 +1079,7 @@ std::string CHopProtCtrl::HitTest(QPoint client, bool& farEnd, std::string& stat
             return {};
         }
         farEnd = true;
-        status = " : far-end";
+        status = " : far-end" + (m_own.farStatusNote.empty() ? m_partner.farStatusNote : m_own.farStatusNote);
         const bool known = m_own.farRadio != tesk::kPicDark || m_partner.farRadio != tesk::kPicDark;
         if (known && (m_own.hopUp || m_partner.hopUp)) m_bSelInstalled = m_bSelInModel = true;
         return UnitInSlot(m_strSlot) ? m_strSlot : PartnerSlot();

@@ -178,6 +178,8 @@ struct EqvRadioRow {
     std::string unitName;
     std::string farRadioName;
     std::string rxLevel, farRxLevel;
+    // Why the far end's alarm LEDs show as not read; empty while its fault status is read.
+    std::string farStatusNote;
     int nearBitmap = 1615;
     int hopStatus = 1613;
     int farRadio = 1615;

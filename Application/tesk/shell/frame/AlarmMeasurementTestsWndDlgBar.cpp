@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -131,10 +132,11 @@ bool holdsValue(CCfgObject* item) {
 
 namespace tesk {
 const char* FarEndLabel(unsigned operatingMode, int farEnd) {
-    static const char* const kPlain[] = {"Tarvex 1", "Tarvex 2", "Tarvex 3"};
-    static const char* const kMode1[] = {"Protected hop", "Tarvex 3", "Tarvex 4"};
-    static const char* const kMode2[] = {"Protected hop", "Tarvex 2", "Tarvex 3"};
-    if (farEnd < 0 || farEnd > 2) return "";
+    // Protected on buses 1 and 2 (mode 1), a node has no fourth hop.
+    static const char* const kPlain[] = {"Tarvex 1", "Tarvex 2", "Tarvex 3", "Tarvex 4"};
+    static const char* const kMode1[] = {"Protected hop", "Tarvex 3", "Tarvex 4", "Hop 4"};
+    static const char* const kMode2[] = {"Protected hop", "Tarvex 2", "Tarvex 3", "Tarvex 4"};
+    if (farEnd < 0 || farEnd >= kFarEndCount) return "";
     if (operatingMode == 1) return kMode1[farEnd];
     if (operatingMode == 2) return kMode2[farEnd];
     return kPlain[farEnd];
@@ -242,9 +244,11 @@ void CAlarmMeasurementTestsWndDlgBar::BuildControls() {
         grid->addWidget(l, row++, 0, 1, 3);
         m_pFarEnds = new QListWidget(this);
         m_pFarEnds->setObjectName(QString::number(kFarEndList));
-        m_pFarEnds->setMaximumHeight(70);
-        // Three far ends stay in sight however short the window is.
-        m_pFarEnds->setMinimumHeight(3 * m_pFarEnds->fontMetrics().height() + 2 * m_pFarEnds->frameWidth() + 6);
+        // Every far end stays in sight however short the window is.
+        const int allInSight =
+            tesk::kFarEndCount * m_pFarEnds->fontMetrics().height() + 2 * m_pFarEnds->frameWidth() + 6;
+        m_pFarEnds->setMinimumHeight(allInSight);
+        m_pFarEnds->setMaximumHeight(std::max(70, allInSight));
         m_pFarEnds->installEventFilter(this);
         grid->addWidget(m_pFarEnds, row++, 0, 1, 3);
         l->setVisible(visible);
@@ -391,7 +395,7 @@ void CAlarmMeasurementTestsWndDlgBar::FillFarEndList() {
         return;
     }
     m_pFarEnds->clear();
-    for (int farEnd = 0; farEnd < 3; ++farEnd) {
+    for (int farEnd = 0; farEnd < tesk::kFarEndCount; ++farEnd) {
         if (!core->IsFarEndPresent(farEnd)) continue;
         auto* item = new QListWidgetItem(QString::fromLatin1(tesk::FarEndLabel(mode, farEnd)), m_pFarEnds);
         item->setData(Qt::UserRole, farEnd);
@@ -408,7 +412,7 @@ void CAlarmMeasurementTestsWndDlgBar::ApplyFarEndSelection() {
     auto* core = dynamic_cast<tesk::FaultFarEndIF*>(lease.get());
     if (!core) return;
     std::lock_guard<std::mutex> hold(core->FarEndLock());
-    for (int farEnd = 0; farEnd < 3; ++farEnd) core->SetFarEndSelected(farEnd, false);
+    for (int farEnd = 0; farEnd < tesk::kFarEndCount; ++farEnd) core->SetFarEndSelected(farEnd, false);
     for (int i = 0; i < m_pFarEnds->count(); ++i) {
         QListWidgetItem* item = m_pFarEnds->item(i);
         if (item->checkState() == Qt::Checked) core->SetFarEndSelected(item->data(Qt::UserRole).toInt(), true);

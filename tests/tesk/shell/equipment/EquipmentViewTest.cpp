@@ -18,6 +18,7 @@
 #include "farend/QelFem.h"
 #include "ovra/OvraResults.h"
 #include "qel/families/FamilyWorld.h"
+#include "tesk_fmt/FmtFixture.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/equipment/EquipmentDialog.h"
 #include "shell/equipment/EquipmentEnv.h"
@@ -81,8 +82,10 @@ public:
         worker.join();
         return r;
     }
-    // Holds the poller inside its read (model lock taken) until released.
+    // Holds the poller inside its read (model lock taken) until released; with a fault core, that
+    // core reads the units' fault status as the program's does.
     void ReadFaultStatus() override {
+        if (faultCore) faultCore->ReadFaultStatus();
         std::unique_lock<std::mutex> lk(m);
         inFault = true;
         posted.notify_all();
@@ -97,6 +100,7 @@ public:
     }
     bool holdFault = false;
     bool inFault = false;
+    CFMTCore* faultCore = nullptr;
     bool FarEndNeedsRefresh() override { return farNeeds; }
     long RefreshFarEnd(CQelProgressActor* notRead) override {
         ++farRefreshes;
@@ -1283,4 +1287,64 @@ TEST_F(EquipmentViewTest, HoverGoesWhenThePointerLeftDuringAMenu) {
         EXPECT_EQ(iu->HoveredControl(), pointerStays ? 1575 : 0);
         EXPECT_EQ(dlg->itemText(1607).empty(), !pointerStays);
     }
+}
+
+// A far node that refused its units' fault status shows their LEDs as not read (grey), not the
+// colours of the last poll, and its far part says why; the next status read shows them again.
+TEST_F(EquipmentViewTest, AFarFaultStatusNotReadGreysTheFarLedsAndSaysWhy) {
+    ASSERT_NO_FATAL_FAILURE(ConnectFarHops());
+    COvraFmtLink fmtLink(&world->link.core());
+    fmttest::Env fmtEnv;
+    fmtEnv.model = world->root.get();
+    fmtEnv.link = &fmtLink;
+    fmtEnv.ovra = &world->link.core();
+    CFMTCore core(fmtEnv);
+    ASSERT_EQ(core.Init(), base::kOk);
+    env.faultCore = &core;
+    world->link.farNode(1).alarmStore()->raise(1, 1, 0x01, 77);
+    CEqvDlg* dlg = ViewAfterOneRead();
+    ASSERT_NE(dlg, nullptr);
+    CHopCtrl* hop = nullptr;
+    for (int row = 0; row < 4; ++row)
+        if (CHopCtrl* h = dlg->Hop(row); h && tesk::HopIdOfRadio(world->ne(), h->GetSlotName()) == 1) hop = h;
+    ASSERT_NE(hop, nullptr);
+    auto* fem = dynamic_cast<CQelFem*>(&world->ne()->GetFEM());
+    ASSERT_NE(fem, nullptr);
+    auto* farIndoor = dynamic_cast<CQelFarFe*>(fem->GetFarNode(1)->GetIndoorUnit(1));
+    ASSERT_NE(farIndoor, nullptr);
+    std::string type;
+    farIndoor->GetFeTypeName(type);
+    const int red = tesk::UnitBitmap(type, 3, true);
+    const int grey = tesk::UnitBitmap(type, 0, true);
+    ASSERT_NE(red, grey);
+    // The far end's status is scanned from the first round that found its hop up.
+    ScanAndRedraw();
+    ASSERT_TRUE(hop->Row().hopUp);
+    ASSERT_EQ(hop->Row().farIndoor, red);
+    const struct Case {
+        sim::Fault fault;
+        const char* why;
+    } cases[] = {
+        {sim::Fault::RefuseFunctional, "functional error"},
+        {sim::Fault::RefuseIllegal, "illegal command"},
+        {sim::Fault::Busy, "busy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        world->link.node().injectFault("k:20,2,1,1", c.fault);
+        ScanAndRedraw();
+        EXPECT_EQ(hop->Row().farIndoor, grey);
+        bool farEnd = false;
+        std::string status;
+        hop->HitTest(hop->ControlRect(1602).center(), farEnd, status);
+        EXPECT_TRUE(farEnd);
+        EXPECT_NE(status.find("alarm status not read"), std::string::npos) << status;
+        EXPECT_NE(status.find(c.why), std::string::npos) << status;
+        world->link.node().clearFaults();
+        ScanAndRedraw();
+        EXPECT_EQ(hop->Row().farIndoor, red);
+        hop->HitTest(hop->ControlRect(1602).center(), farEnd, status);
+        EXPECT_EQ(status.find("not read"), std::string::npos) << status;
+    }
+    view.reset();
 }

@@ -220,11 +220,12 @@ TEST_F(SideBar, OutOfLimitTimeoutIsRefusedWhenLeavingTheEdit) {
 TEST(FarEndLabels, FollowTheOperatingMode) {
     struct Row {
         unsigned mode;
-        const char* labels[3];
+        const char* labels[5];
     };
-    for (const Row& r : {Row{0, {"Tarvex 1", "Tarvex 2", "Tarvex 3"}}, Row{1, {"Protected hop", "Tarvex 3", "Tarvex 4"}},
-                         Row{2, {"Protected hop", "Tarvex 2", "Tarvex 3"}}})
-        for (int i = 0; i < 3; ++i) EXPECT_STREQ(tesk::FarEndLabel(r.mode, i), r.labels[i]) << r.mode << " " << i;
+    for (const Row& r : {Row{0, {"Tarvex 1", "Tarvex 2", "Tarvex 3", "Tarvex 4", ""}},
+                         Row{1, {"Protected hop", "Tarvex 3", "Tarvex 4", "Hop 4", ""}},
+                         Row{2, {"Protected hop", "Tarvex 2", "Tarvex 3", "Tarvex 4", ""}}})
+        for (int i = 0; i < 5; ++i) EXPECT_STREQ(tesk::FarEndLabel(r.mode, i), r.labels[i]) << r.mode << " " << i;
 }
 
 // A fault core that knows far ends 0 and 2, with 2 selected; every call checks the lock is held.
@@ -232,7 +233,7 @@ class FarEndCore : public tesk::ShellCore, public tesk::FaultFarEndIF {
 public:
     std::mutex& FarEndLock() override { return m_lock; }
     bool IsFarEndManagementOn() override { return held(); }
-    bool IsFarEndPresent(int f) override { return held() && f != 1; }
+    bool IsFarEndPresent(int f) override { return held() && (f == 0 || f == 2); }
     bool IsFarEndSelected(int f) override { return held() && selected[f]; }
     void SetFarEndSelected(int f, bool on) override {
         held();
