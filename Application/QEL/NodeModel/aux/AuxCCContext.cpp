@@ -203,14 +203,14 @@ void CQelAuxCCContext::DestroyFSHeap() {
 void CQelAuxCCContext::DestroyHeaps() {
     DestroyPIHeap();
     DestroyFSHeap();
+    // A connected node's heaps held its edits: none is left to send.
+    if (m_forNode) m_piDirty = m_fsDirty = false;
 }
 
 void CQelAuxCCContext::SetAside() {
     m_aside = Aside{std::move(m_pi), std::move(m_fs), m_nextPiId,   m_nextFsId,   m_piInitialized, m_fsInitialized,
                     m_piKnown,       m_fsKnown,       m_piFromFile, m_fsFromFile, m_piDirty,       m_fsDirty};
     DestroyHeaps();
-    // Until the rebuild ends, the model holds no edit of these kinds.
-    m_piDirty = m_fsDirty = false;
 }
 
 void CQelAuxCCContext::PutBack() {
