@@ -59,6 +59,11 @@ public:
     virtual long WriteStorageDataIntoNode(COvraCore* link, CQelProgressInfo& progress) = 0;
     // Drops what was read for the old tree (PI and fast/slow-line heaps).
     virtual void DestroyHeaps() = 0;
+    // A rebuild holds the heaps aside, unsent edits and all, until its new tree stands: PutBack when it
+    // goes back to the old tree, DropAside when the new one stands.
+    virtual void SetAside() { DestroyHeaps(); }
+    virtual void PutBack() {}
+    virtual void DropAside() {}
     // Drops the cross-connections whose units or buses the tree no longer has; an operating
     // mode of 0xFFFFFFFF checks only the units.
     virtual void ValidateHeaps(unsigned operatingMode) { (void)operatingMode; }
@@ -75,6 +80,11 @@ class CQelAuxFaultContextIF {
 public:
     virtual ~CQelAuxFaultContextIF() = default;
     virtual void DestroyFaultCodeHeap() = 0;
+    // As the AUX cross-connection context's: a rebuild holds the alarm settings of the old tree's
+    // sub-blocks aside until it knows which tree stays.
+    virtual void SetAside() { DestroyFaultCodeHeap(); }
+    virtual void PutBack() {}
+    virtual void DropAside() {}
     // The alarm settings (severity, permanent state, PI bits) edited and not confirmed by the node,
     // one line each; with stopAtFirst, at most one.
     virtual void UnsentNames(std::vector<std::string>& out, bool stopAtFirst) {}

@@ -296,9 +296,13 @@ long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present,
     if (r >= 0) r = CreateCfgItems();
     if (r >= 0) r = CreateSbs();
     int protection = 9, m1 = 0, m2 = 0;
+    CQelAuxFaultContextIF* faults = GetAuxFaultContext();
+    CQelAuxCCContextIF* aux = GetAuxCrossConnectionContext();
     if (r >= 0) {
-        if (CQelAuxFaultContextIF* f = GetAuxFaultContext()) f->DestroyFaultCodeHeap();
-        if (CQelAuxCCContextIF* a = GetAuxCrossConnectionContext()) a->DestroyHeaps();
+        // The alarm settings point into the old sub-blocks, and both they and the AUX connections may
+        // hold the user's unsent edits: they wait aside with the old tree.
+        if (faults) faults->SetAside();
+        if (aux) aux->SetAside();
         // A node that gave no answer (or a Cancel) leaves the protection unknown, so the old tree goes
         // back and the Refresh fails. So does a refused equipment, unless the caller lets the user choose
         // one: the units built on the item's starting value would not be the node's. Each refusal is
@@ -322,6 +326,9 @@ long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present,
         }
     }
     if (r >= 0) {
+        // The user agreed to lose the edits of the old tree before the rebuild.
+        if (faults) faults->DropAside();
+        if (aux) aux->DropAside();
         m_rebuildTookUnits = true;
         ClearAllCfgItemStatus();
         DeleteSbs(&oldSbs);
@@ -357,6 +364,8 @@ long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present,
     m_items.swap(oldItems);
     m_present = std::move(oldPresent);
     m_absent = std::move(oldAbsent);
+    if (faults) faults->PutBack();
+    if (aux) aux->PutBack();
     if (lock) m_root->UnLockNE(lock);
     Notify();
     return r;

@@ -487,6 +487,23 @@ TEST_F(AuxCCContextTest, BackupRestoreAndActors) {
     EXPECT_TRUE(ctx.piHeap().empty());
 }
 
+// Heaps dropped for a connected node's new protection hold no edit any more: none is named as unsent.
+TEST_F(AuxCCContextTest, DroppedHeapsOfAConnectedNodeLeaveNothingUnsent) {
+    ctx.StandForNode();
+    ASSERT_EQ(ctx.AddPICrossConnection(0x11, 1, 1), 0);
+    ASSERT_EQ(ctx.AddFSCrossConnection(0x11, 0, 1, 0x10), 0);
+    std::vector<std::string> unsent;
+    ctx.UnsentNames(unsent);
+    ASSERT_EQ(unsent.size(), 2u);
+    ctx.DestroyHeaps();
+    unsent.clear();
+    ctx.UnsentNames(unsent);
+    EXPECT_TRUE(unsent.empty()) << ::testing::PrintToString(unsent);
+    bool dirty = true;
+    ctx.IsDirty(dirty);
+    EXPECT_FALSE(dirty);
+}
+
 // The node keeps a connection twice when its add comes twice: an add whose answer was lost is judged by
 // the node's list, read at once, or before the add goes out again when that list could not be read. The
 // node then holds each connection once, and the send says only what really failed.

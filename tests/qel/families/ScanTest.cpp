@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "CfgItems/CfgList.h"
+#include "CfgItems/CfgObject.h"
 #include "NodeModel/QelSb.h"
+#include "NodeModel/aux/AuxCCContext.h"
+#include "NodeModel/aux/AuxFaultContext.h"
+#include "families/ModelExtras.h"
 #include "qel/families/FamilyWorld.h"
 #include "units/RadioStatusIF.h"
 #include "units/TarvexStatus.h"
@@ -437,13 +442,42 @@ void PrintTo(const RebuildFault& f, std::ostream* os) {
 
 class RescanFault : public ::testing::TestWithParam<RebuildFault> {};
 
+// Every kind of edit the alarm and AUX contexts hold, left unsent before the rebuild; their names as the
+// model gives them.
+std::vector<std::string> HoldEveryAlarmAndAuxEdit(World& world) {
+    CQelNe* ne = world.ne();
+    auto* faults = dynamic_cast<CQelAuxFaultContext*>(ne->GetAuxFaultContext());
+    auto* aux = dynamic_cast<CQelAuxCCContext*>(ne->GetAuxCrossConnectionContext());
+    if (!faults || !aux) return {};
+    if (faults->BuildFaultHeapFromNode(&world.link.core(), nullptr) < 0) return {};
+    std::vector<CQelAuxFaultCfgData*> data;
+    faults->GetFaultCfgData(data);
+    if (data.empty()) return {};
+    for (CCfgObject* item : {static_cast<CCfgObject*>(data.front()->GetFaultSeverityCfgObject()),
+                             static_cast<CCfgObject*>(data.front()->GetPIBitsCfgObject()),
+                             static_cast<CCfgObject*>(data.front()->GetFaultStatusCfgObject())})
+        if (item) item->SetAsModified();
+    if (aux->AddPICrossConnection(0x11, 2, 5) < 0 || aux->AddFSCrossConnection(0x11, 1, 2, 0x10) < 0) return {};
+    std::vector<std::string> names;
+    ne->UnsentEdits(&names);
+    return names;
+}
+
 TEST_P(RescanFault, TheRebuildFailsWhenTheNodeGaveNoAnswerOrNoEquipment) {
     const RebuildFault& f = GetParam();
+    QelInstallModelExtras();  // the alarm and AUX contexts
     familytest::World world("pelta_single");
     familytest::PeltaLayout(world.link.node(), false);
+    // An AUX unit, and alarms on every sub-block.
+    auto withAux = world.link.node().units();
+    withAux.insert(withAux.begin() + 1, sim::Unit{"11", 9, 9, "AUX", "AUX900001 R1A", true, true});
+    world.link.node().setUnits(withAux);
+    world.link.node().setValue("sim:faults:default", "1 2");
     CQelProgressInfo sink;
     ASSERT_GE(world.Connect(sink), 0);
     CQelNe* ne = world.ne();
+    const std::vector<std::string> unsent = HoldEveryAlarmAndAuxEdit(world);
+    ASSERT_EQ(unsent.size(), 5u) << ::testing::PrintToString(unsent);
     const std::size_t before = ne->GetPresentRecords().size();
     auto units = world.link.node().units();
     auto radio = std::find_if(units.begin(), units.end(), [](const sim::Unit& u) { return u.position == "17"; });
@@ -472,6 +506,21 @@ TEST_P(RescanFault, TheRebuildFailsWhenTheNodeGaveNoAnswerOrNoEquipment) {
         EXPECT_LE(faulted, 2) << "the node was asked again after its silence (one command, tried twice)";
     }
     EXPECT_EQ(ne->LastRebuildNotRead(), f.refused);
+    // The user agreed to lose the alarm and AUX edits for the new units; the old units, put back, keep
+    // them unsent.
+    std::vector<std::string> held;
+    ne->UnsentEdits(&held);
+    EXPECT_EQ(held, f.newTree ? std::vector<std::string>{} : unsent);
+    auto* aux = dynamic_cast<CQelAuxCCContext*>(ne->GetAuxCrossConnectionContext());
+    ASSERT_NE(aux, nullptr);
+    std::vector<CQelAuxPiCcItem> pi;
+    aux->GetPICrossConnections(5, pi);
+    CQelAuxFastSlowCcItem line;
+    const bool lineHeld = aux->GetAuxSlowLineCrossConnection(0x11, line) >= 0;
+    EXPECT_EQ(pi.size(), f.newTree ? 0u : 1u);
+    EXPECT_EQ(lineHeld, !f.newTree);
+    if (!pi.empty()) EXPECT_FALSE(pi[0].Is_AddCmdSentToNode());
+    if (lineHeld) EXPECT_FALSE(line.Is_AddCmdSentToNode());
     world.link.node().clearFaults();
 }
 

@@ -504,7 +504,8 @@ TEST_F(AuxFlow, ANodeFileMarksAuxConnectionsNotReadAndItsSendLeavesThemAlone) {
 }
 
 // A connection the user made while the node did not give that kind cannot go into a node file saved from
-// the connected node (the file marks the kind not read): every save says which, and it stays unsent.
+// the connected node (the file marks the kind not read), nor can an alarm setting (a file holds none):
+// every save says which, and it stays unsent.
 class AuxSaveFlow : public AuxFlow {
 protected:
     void SetUp() override {
@@ -519,17 +520,25 @@ protected:
 TEST_F(AuxSaveFlow, ASaveNamesTheAuxChangesTheFileCannotHold) {
     CQelAuxCCContext* context = tesk::aux::CCContext();
     ASSERT_NE(context, nullptr);
+    enum class Change { PiBit, FastLine, AlarmSetting };
     const struct {
         const char* name;
         const char* refused;  // the read the node refuses; null: it answers
-        bool pi;              // the change: PI bit 5 to line 1, else AUX P1's fast line to bus 2
+        Change change;        // PI bit 5 to line 1, AUX P1's fast line to bus 2, or an alarm's setting
+        tesktest::AlarmSettingKind alarm;
         bool readFirst;       // the answer to Save As's read question
         const char* named;    // in the message; null: no message of it
     } cases[] = {
-        {"PiBitsNotReadReadDeclined", "k:6,200,5,0", true, false, "PI bit 5"},
-        {"PiBitsNotReadAgainOnTheSavesRead", "k:6,200,5,0", true, true, "PI bit 5"},
-        {"FastLinesNotRead", "k:6,200,4,1,0", false, false, "Fast line"},
-        {"PiBitsRead", nullptr, true, false, nullptr},
+        {"PiBitsNotReadReadDeclined", "k:6,200,5,0", Change::PiBit, {}, false, "PI bit 5"},
+        {"PiBitsNotReadAgainOnTheSavesRead", "k:6,200,5,0", Change::PiBit, {}, true, "PI bit 5"},
+        {"FastLinesNotRead", "k:6,200,4,1,0", Change::FastLine, {}, false, "Fast line"},
+        {"PiBitsRead", nullptr, Change::PiBit, {}, false, nullptr},
+        {"AlarmSeverity", nullptr, Change::AlarmSetting, tesktest::AlarmSettingKind::Severity, false,
+         "Fault Code severity"},
+        {"AlarmPiBitsReadFirst", nullptr, Change::AlarmSetting, tesktest::AlarmSettingKind::PiBits, true,
+         "Programmable Interface output"},
+        {"AlarmPermanentState", nullptr, Change::AlarmSetting, tesktest::AlarmSettingKind::PermanentState, false,
+         "Fault Code permanent state"},
     };
     const fs::path file = fs::temp_directory_path() / ("aux_left_out_" + std::to_string(::getpid()) + ".nod");
     for (const auto& c : cases) {
@@ -540,10 +549,13 @@ TEST_F(AuxSaveFlow, ASaveNamesTheAuxChangesTheFileCannotHold) {
         if (c.refused) link.node().injectFault(c.refused, sim::Fault::RefuseFunctional);
         CQelProgressInfo progress;
         context->ReadAllCCDataFromNode(app->GetCommCore(), &progress);
-        if (c.pi)
+        std::string alarm;
+        if (c.change == Change::PiBit)
             ASSERT_EQ(context->AddPICrossConnection(0x11, 1, 5), 0);
-        else
+        else if (c.change == Change::FastLine)
             ASSERT_EQ(context->AddFSCrossConnection(0x11, 0, 2, 0x10), 0);
+        else
+            ASSERT_TRUE(tesktest::MarkAnAlarmSettingUnsent(*app, alarm, c.alarm));
         std::string said;
         ui.onMessage([&](const fw::MessageRequest& m) {
             said += m.text + "\n";
@@ -562,14 +574,29 @@ TEST_F(AuxSaveFlow, ASaveNamesTheAuxChangesTheFileCannotHold) {
         if (c.named) {
             EXPECT_NE(said.find("not in the file"), std::string::npos) << said;
             EXPECT_NE(said.find(c.named), std::string::npos) << said;
-            EXPECT_NE(said.find("SLOT1A"), std::string::npos) << said;
+            EXPECT_NE(said.find(c.change == Change::AlarmSetting ? "Vantor 19" : "SLOT1A"), std::string::npos)
+                << said;
+            EXPECT_NE(said.find("stay unsent"), std::string::npos) << said;
         } else {
             EXPECT_EQ(said.find("not in the file"), std::string::npos) << said;
+        }
+        if (c.change == Change::AlarmSetting) {
+            std::vector<std::string> unsent;
+            {
+                CQelQueryLock hold(app->GetModel());
+                app->GetNodePtr()->GetAuxFaultContext()->UnsentNames(unsent, false);
+            }
+            ASSERT_EQ(unsent.size(), 1u) << "the save passed the change as sent";
+            EXPECT_NE(unsent[0].find(alarm), std::string::npos) << unsent[0];
+            std::vector<CCfgObject*> items;
+            tesk::aux::FaultContext()->GetFaultCfgObjects(items);
+            for (CCfgObject* i : items) CfgItemMarks::ClearAll(*i);
+            continue;
         }
         bool dirty = false;
         context->IsDirty(dirty);
         EXPECT_TRUE(dirty) << "the save passed the change as sent";
-        if (c.pi) {
+        if (c.change == Change::PiBit) {
             std::vector<CQelAuxPiCcItem> bit5;
             context->GetPICrossConnections(5, bit5);
             ASSERT_EQ(bit5.size(), 1u);

@@ -203,6 +203,32 @@ void CQelAuxCCContext::DestroyFSHeap() {
 void CQelAuxCCContext::DestroyHeaps() {
     DestroyPIHeap();
     DestroyFSHeap();
+    // A connected node's heaps held its edits: none is left to send.
+    if (m_forNode) m_piDirty = m_fsDirty = false;
+}
+
+void CQelAuxCCContext::SetAside() {
+    m_aside = Aside{std::move(m_pi), std::move(m_fs), m_nextPiId,   m_nextFsId,   m_piInitialized, m_fsInitialized,
+                    m_piKnown,       m_fsKnown,       m_piFromFile, m_fsFromFile, m_piDirty,       m_fsDirty};
+    DestroyHeaps();
+}
+
+void CQelAuxCCContext::PutBack() {
+    if (!m_aside) return;
+    Aside& a = *m_aside;
+    m_pi = std::move(a.pi);
+    m_fs = std::move(a.fs);
+    m_nextPiId = a.nextPiId;
+    m_nextFsId = a.nextFsId;
+    m_piInitialized = a.piInitialized;
+    m_fsInitialized = a.fsInitialized;
+    m_piKnown = a.piKnown;
+    m_fsKnown = a.fsKnown;
+    m_piFromFile = a.piFromFile;
+    m_fsFromFile = a.fsFromFile;
+    m_piDirty = a.piDirty;
+    m_fsDirty = a.fsDirty;
+    m_aside.reset();
 }
 
 // ---- item building blocks

@@ -119,6 +119,9 @@ public:
     }
     void ChangesNotInFile(std::vector<std::string>& out) override;
     void DestroyHeaps() override;
+    void SetAside() override;
+    void PutBack() override;
+    void DropAside() override { m_aside.reset(); }
     void StandForNode() override { m_forNode = true; }
     void NotInFile() override;
     // The kind holds no node's connections: not read from the connected node, or so marked in its file.
@@ -266,4 +269,12 @@ private:
     // Adds (by command) the node may or may not have carried out.
     std::set<std::string> m_addsUnknown;
     BFICapacityQuery m_capacities;
+    // Both kinds as a rebuild found them, with their marks.
+    struct Aside {
+        PiHeap pi;
+        FsHeap fs;
+        int nextPiId, nextFsId;
+        bool piInitialized, fsInitialized, piKnown, fsKnown, piFromFile, fsFromFile, piDirty, fsDirty;
+    };
+    std::optional<Aside> m_aside;
 };

@@ -189,6 +189,19 @@ void CQelAuxFaultContext::DestroyFaultCodeHeap() {
     m_initialized = false;
 }
 
+void CQelAuxFaultContext::SetAside() {
+    m_aside = Aside{m_initialized, std::move(m_layoutNotRead), std::move(m_heap)};
+    DestroyFaultCodeHeap();
+}
+
+void CQelAuxFaultContext::PutBack() {
+    if (!m_aside) return;
+    m_initialized = m_aside->initialized;
+    m_layoutNotRead = std::move(m_aside->layoutNotRead);
+    m_heap = std::move(m_aside->heap);
+    m_aside.reset();
+}
+
 void CQelAuxFaultContext::BuildFaultDescriptorHeap() {
     AddDescriptorStrings();
     for (unsigned id = kFirstDescriptor; id <= kLastDescriptor; ++id) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,6 +130,9 @@ public:
     void GetFaultCfgObjects(std::uint8_t slot, unsigned sb, unsigned code, std::vector<CCfgObject*>& list);
     std::string& GetFaultDescription(unsigned code, std::string& text);
     void DestroyFaultCodeHeap() override;
+    void SetAside() override;
+    void PutBack() override;
+    void DropAside() override { m_aside.reset(); }
     void UnsentNames(std::vector<std::string>& out, bool stopAtFirst) override;
 
     static constexpr unsigned kFirstDescriptor = 20000, kLastDescriptor = 20060;
@@ -147,4 +151,10 @@ private:
     std::multimap<Key, std::unique_ptr<CQelAuxFaultCfgContainer>> m_heap;
     std::unique_ptr<CQelBuildFaultHeapFromNodeActor> m_buildActor;
     std::map<std::uint32_t, std::unique_ptr<CQelFaultCodeDescriptor>> m_descriptors;
+    struct Aside {
+        bool initialized;
+        std::set<Key> layoutNotRead;
+        std::multimap<Key, std::unique_ptr<CQelAuxFaultCfgContainer>> heap;
+    };
+    std::optional<Aside> m_aside;
 };

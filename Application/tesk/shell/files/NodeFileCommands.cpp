@@ -69,23 +69,32 @@ std::string secretEditsLeftOut(CQelNe* ne) {
     return lines;
 }
 
-// The AUX cross-connection changes of a kind the connected node did not give: the file marks the kind
-// not read and holds none of them.
-std::string auxChangesLeftOut(CQelNe* ne) {
+std::string asLines(const std::vector<std::string>& changes) {
     std::string lines;
-    CQelAuxCCContextIF* aux = ne ? ne->GetAuxCrossConnectionContext() : nullptr;
-    if (!aux) return lines;
-    std::vector<std::string> changes;
-    aux->ChangesNotInFile(changes);
     for (const auto& c : changes) lines += c + "\n";
     return lines;
 }
 
+// The AUX cross-connection changes of a kind the connected node did not give: the file marks the kind
+// not read and holds none of them.
+std::string auxChangesLeftOut(CQelNe* ne) {
+    std::vector<std::string> changes;
+    if (CQelAuxCCContextIF* aux = ne ? ne->GetAuxCrossConnectionContext() : nullptr) aux->ChangesNotInFile(changes);
+    return asLines(changes);
+}
+
+// The alarm settings (severity, PI bits, permanent state) changed and not sent: a node file holds none.
+std::string alarmEditsLeftOut(CQelNe* ne) {
+    std::vector<std::string> changes;
+    if (CQelAuxFaultContextIF* faults = ne ? ne->GetAuxFaultContext() : nullptr) faults->UnsentNames(changes, false);
+    return asLines(changes);
+}
+
 // Writes the model into the file at path. A secret the user typed is not in a node file, nor an AUX
-// connection of a kind the node did not give: saved, the file says nothing of them, so the user is told
-// which, rather than finding them gone on opening it.
+// connection of a kind the node did not give, nor an alarm setting: saved, the file says nothing of them,
+// so the user is told which, rather than finding them gone on opening it.
 bool saveUnderLock(CQel* model, CFioFileNode& file, const std::string& path, bool connected, QWidget* parent) {
-    std::string secrets, aux;
+    std::string secrets, aux, alarms;
     bool saved = false;
     {
         // The status poller writes radio items under the model lock; the file is written under it too.
@@ -93,9 +102,10 @@ bool saveUnderLock(CQel* model, CFioFileNode& file, const std::string& path, boo
         CQelNe* ne = model ? model->GetNodePtr() : nullptr;
         secrets = secretEditsLeftOut(ne);
         aux = auxChangesLeftOut(ne);
+        alarms = alarmEditsLeftOut(ne);
         saved = file.Save(path);
     }
-    if (!saved || (secrets.empty() && aux.empty())) return saved;
+    if (!saved || (secrets.empty() && aux.empty() && alarms.empty())) return saved;
     std::string text;
     if (!secrets.empty())
         text = "A node file holds no passwords or community strings. These changes are not in the file:\n\n" + secrets;
@@ -104,6 +114,9 @@ bool saveUnderLock(CQel* model, CFioFileNode& file, const std::string& path, boo
                 "The node did not give its AUX cross-connections of these kinds: the file marks them not read and "
                 "holds none. These changes are not in the file:\n\n" +
                 aux;
+    if (!alarms.empty())
+        text += std::string(text.empty() ? "" : "\n") +
+                "A node file holds no alarm settings. These changes are not in the file:\n\n" + alarms;
     fw::interaction().message(text + (connected ? "\nThey stay unsent until you send them to the node."
                                                 : "\nOpened again, the file holds none of them: its send leaves "
                                                   "them as the node has them."),

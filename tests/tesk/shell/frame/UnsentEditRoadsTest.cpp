@@ -29,6 +29,7 @@
 #include "shell/equipment/EquipmentView.h"
 #include "shell/ops/NodeOps.h"
 #include "tesk/ConnectFixture.h"
+#include "support/sim/SimLink.h"
 #include "tesk/UnsentAlarmSetting.h"
 
 namespace {
@@ -202,9 +203,29 @@ void PrintTo(const UnsentCase& c, std::ostream* os) {
     *os << c.road.name << " with " << c.kind.name;
 }
 
-class UnsentEditRoads : public tesktest::ConnectFlow, public ::testing::WithParamInterface<UnsentCase> {
+// A session with the equipment window's roads, and the model's answer to "which unsent edits".
+class UerSession : public tesktest::ConnectFlow {
 public:
-    UnsentEditRoads() : ConnectFlow(GetParam().kind.profile) {}
+    explicit UerSession(const char* profile) : ConnectFlow(profile) {}
+    // Connected, the equipment window open and the kind's edit held (named: the part of its name the
+    // questions show); null when any of it failed.
+    CapwFrameWnd* ConnectHolding(const EditKind& kind, std::string& named) {
+        if (!start() || !connection().Connect() || !app->GetNodePtr()) return nullptr;
+        app->GetRegistryInfo()->m_bVerifyOnRead = false;
+        app->GetRegistryInfo()->m_bVerifyOnSend = false;
+        CapwFrameWnd& frame = *app->GetMainFrame();
+        frame.OpenEquipmentView();
+        if (!frame.GetDocumentSlot(1) || !kind.arrange(*app, named) || !Holds(named)) return nullptr;
+        return &frame;
+    }
+    // The node loses a unit: the next Refresh builds the model anew.
+    bool RemoveAUnit() {
+        auto units = link.node().units();
+        if (units.size() < 2) return false;
+        units.pop_back();
+        link.node().setUnits(units);
+        return true;
+    }
     void SetUp() override {
         ConnectFlow::SetUp();
         tesk::installCrossConnections();
@@ -226,23 +247,18 @@ public:
     }
 };
 
+class UnsentEditRoads : public UerSession, public ::testing::WithParamInterface<UnsentCase> {
+public:
+    UnsentEditRoads() : UerSession(GetParam().kind.profile) {}
+};
+
 TEST_P(UnsentEditRoads, TheRoadsQuestionNamesTheEditAndNoKeepsIt) {
     const UnsentCase& c = GetParam();
-    ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
-    app->GetRegistryInfo()->m_bVerifyOnRead = false;
-    app->GetRegistryInfo()->m_bVerifyOnSend = false;
-    CapwFrameWnd& frame = *app->GetMainFrame();
-    frame.OpenEquipmentView();
-    ASSERT_NE(frame.GetDocumentSlot(1), nullptr);
     std::string named;
-    ASSERT_TRUE(c.kind.arrange(*app, named));
-    ASSERT_TRUE(Holds(named));
-    if (c.road.rebuilds) {
-        auto units = link.node().units();
-        ASSERT_GT(units.size(), 1u);
-        units.pop_back();
-        link.node().setUnits(units);
-    }
+    CapwFrameWnd* held = ConnectHolding(c.kind, named);
+    ASSERT_NE(held, nullptr);
+    CapwFrameWnd& frame = *held;
+    if (c.road.rebuilds) ASSERT_TRUE(RemoveAUnit());
     if (c.road.hopDown) link.node().setValue("hop.1.down", "1");
     const std::size_t records = Records();
     std::vector<std::string> questions;
@@ -279,6 +295,85 @@ std::vector<UnsentCase> uerAllCases() {
 INSTANTIATE_TEST_SUITE_P(RoadsByKinds, UnsentEditRoads, ::testing::ValuesIn(uerAllCases()),
                          [](const ::testing::TestParamInfo<UnsentCase>& i) {
                              return std::string(i.param.road.name) + "_" + i.param.kind.name;
+                         });
+
+// A rebuild the user agreed to that goes back to the old units (the node refused the protection
+// equipment they are built on, or fell silent at the protection read) ends with every kind of edit as
+// it was before the question: unsent, and named by the next road that leaves the node.
+struct RebuildFailure {
+    const char* name;
+    const char* command;
+    sim::Fault fault;
+};
+
+const RebuildFailure uerKRebuildFailures[] = {
+    {"EquipmentRefused", "k:6,5,72,200,2,99", sim::Fault::RefuseIllegal},
+    {"ProtectionSilent", "k:6,5,72,200,", sim::Fault::Silence},
+};
+
+struct FailedRebuildCase {
+    UnsentCase edit;
+    RebuildFailure failure;
+};
+
+void PrintTo(const FailedRebuildCase& c, std::ostream* os) {
+    *os << c.edit.road.name << " with " << c.edit.kind.name << ", " << c.failure.name;
+}
+
+class UnsentEditsOfAFailedRebuild : public UerSession, public ::testing::WithParamInterface<FailedRebuildCase> {
+public:
+    UnsentEditsOfAFailedRebuild() : UerSession(GetParam().edit.kind.profile) {}
+};
+
+TEST_P(UnsentEditsOfAFailedRebuild, KeepsTheEditUnsentWithTheOldUnits) {
+    const FailedRebuildCase& c = GetParam();
+    std::string named;
+    CapwFrameWnd* held = ConnectHolding(c.edit.kind, named);
+    ASSERT_NE(held, nullptr);
+    CapwFrameWnd& frame = *held;
+    ASSERT_TRUE(RemoveAUnit());
+    const std::size_t records = Records();
+    std::vector<std::string> questions;
+    bool agree = true;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        const bool yesNo = (r.flags & fw::kButtonMask) == fw::kYesNo;
+        if (r.text.find("have not reached the node") != std::string::npos) {
+            questions.push_back(r.text);
+            if (!agree) return yesNo ? int(fw::IdNo) : int(fw::IdCancel);
+        }
+        return yesNo ? int(fw::IdYes) : int(fw::IdOk);
+    });
+    link.node().injectFault(c.failure.command, c.failure.fault);
+    c.edit.road.run(frame, connection());
+    QCoreApplication::sendPostedEvents();
+    link.node().clearFaults();
+    ASSERT_EQ(questions.size(), 1u) << "the road did not ask, or asked again";
+    ASSERT_EQ(Records(), records) << "the rebuild did not go back to the old units";
+    EXPECT_TRUE(Holds(named)) << "the edit is gone with the failed rebuild";
+
+    agree = false;
+    questions.clear();
+    connection().Disconnect();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find(named), std::string::npos) << questions[0];
+    EXPECT_TRUE(Holds(named));
+    EXPECT_EQ(app->GetConnectionState(), 2);
+}
+
+std::vector<FailedRebuildCase> uerFailedRebuildCases() {
+    std::vector<FailedRebuildCase> out;
+    for (const UnsentRoad& r : uerKRoads)
+        if (r.rebuilds)
+            for (const EditKind& k : uerKKinds)
+                for (const RebuildFailure& f : uerKRebuildFailures) out.push_back({{r, k}, f});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(RebuildsByKinds, UnsentEditsOfAFailedRebuild, ::testing::ValuesIn(uerFailedRebuildCases()),
+                         [](const ::testing::TestParamInfo<FailedRebuildCase>& i) {
+                             return std::string(i.param.edit.road.name) + "_" + i.param.edit.kind.name + "_" +
+                                    i.param.failure.name;
                          });
 
 // The commissioning wizard's rebuild takes the units the alarm settings point into: it drops those
