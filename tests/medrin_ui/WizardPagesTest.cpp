@@ -723,33 +723,49 @@ TEST_F(Pages, NoPageWidensTheWindowWhateverItsTexts) {
 
 // Next on the welcome page reads the node; on a node that does not answer, its Cancel is offered while
 // the wizard waits, ends that wait (long before the link would give up) and the wizard stays, saying
-// that nothing was prepared, instead of going on as if the node had answered.
+// that nothing was prepared, instead of going on as if the node had answered. The program's end, which
+// ends every event loop, cancels the read as well: the wait for the worker never outlasts the node.
 TEST(WelcomeOnASilentNode, CancelEndsTheWaitAndTheWizardStaysAndSaysSo) {
-    testsupport::SimLink link("pelta_single");
-    link.node().injectFault("*", sim::Fault::Silence);
-    fw::test::ScriptedInteraction ui;
-    CWizardSheet sheet(link.nodeName() + ",TIME=30000,RETRY=0", "NE", "Diagnostic Wizard");
-    sheet.showModeless();
-    bool offered = false;
-    // Pressed once the node has a command of the wizard's: the wait on it is under way.
-    QTimer press;
-    press.setInterval(5);
-    QObject::connect(&press, &QTimer::timeout, [&] {
-        if (link.node().received().empty()) return;
+    struct Road {
+        const char* name;
+        bool programEnds;  // else the wizard's Cancel
+    };
+    for (const Road road : {Road{"Cancel", false}, Road{"program's end", true}}) {
+        SCOPED_TRACE(road.name);
+        testsupport::SimLink link("pelta_single");
+        link.node().injectFault("*", sim::Fault::Silence);
+        fw::test::ScriptedInteraction ui;
+        CWizardSheet sheet(link.nodeName() + ",TIME=30000,RETRY=0", "NE", "Diagnostic Wizard");
+        sheet.showModeless();
+        bool offered = false;
+        // Pressed once the node has a command of the wizard's: the wait on it is under way.
+        QTimer press;
+        press.setInterval(5);
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            if (link.node().received().empty()) return;
+            press.stop();
+            QPushButton* cancel = sheet.button(fw::IdCancel);
+            offered = cancel && cancel->isEnabled();
+            if (road.programEnds)
+                QCoreApplication::exit(0);
+            else if (offered)
+                cancel->click();
+        });
+        press.start();
+        ASSERT_TRUE(sheet.pressButton(fw::IdWizNext));
         press.stop();
-        QPushButton* cancel = sheet.button(fw::IdCancel);
-        offered = cancel && cancel->isEnabled();
-        if (offered) cancel->click();
-    });
-    press.start();
-    ASSERT_TRUE(sheet.pressButton(fw::IdWizNext));
-    press.stop();
-    EXPECT_TRUE(offered);
-    EXPECT_TRUE(sheet.isVisible());
-    EXPECT_EQ(sheet.activePage(), &sheet.Welcome());
-    EXPECT_EQ(text(sheet.Welcome(), 3021), "Reading the node was cancelled: nothing was prepared or tested.");
-    EXPECT_EQ(sheet.wizardButtons(), unsigned(fw::kWizFinish));
-    shoot(sheet, "welcome-cancelled.png");
+        if (road.programEnds) {
+            // The toolkit's own loop takes the end back, so later loops of this program run again.
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+        }
+        EXPECT_TRUE(offered);
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_EQ(sheet.activePage(), &sheet.Welcome());
+        EXPECT_EQ(text(sheet.Welcome(), 3021), "Reading the node was cancelled: nothing was prepared or tested.");
+        EXPECT_EQ(sheet.wizardButtons(), unsigned(fw::kWizFinish));
+        if (!road.programEnds) shoot(sheet, "welcome-cancelled.png");
+    }
 }
 
 }  // namespace

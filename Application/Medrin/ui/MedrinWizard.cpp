@@ -213,6 +213,9 @@ int CWizardWelcome::onWizardNext() {
         });
     });
     loop.exec();
+    // Ended before the worker's last call only by the program's end: the worker is cancelled, so the
+    // UI thread never waits out the node.
+    if (!m_readEnded) m_goOn = false;
     worker.join();
     m_waiting = false;
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);  // the last progress texts
