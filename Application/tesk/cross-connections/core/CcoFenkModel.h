@@ -119,6 +119,8 @@ private:
     // told of when the write stops before it is whole.
     long EmptyForRewrite(BYTE id, const CCCBank& from);
     std::string RewriteText() const;
+    // Why a send that stopped before its first write wrote nothing; empty when it stopped later.
+    std::string NothingWrittenText() const;
     // After a failure once the node may run the scratch bank: switches it back to before, or finds
     // out where it ended; confirmed is the bank it last confirmed, maybe one it may have switched to.
     long SwitchBack(BYTE before, int confirmed, int maybe, long r);
