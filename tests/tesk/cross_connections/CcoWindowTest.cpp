@@ -23,6 +23,7 @@
 #include "cross-connections/CcoWindow.h"
 #include "cross-connections/core/CcoCore.h"
 #include "shell/app/RegistryInfo.h"
+#include "shell/connect/SecPrivilege.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/files/NodeFile.h"
 #include "shell/files/NodeFileCommands.h"
@@ -700,6 +701,65 @@ TEST_F(CcoWindowTorm, SioCapacityReservesTheFirstChannels) {
 }  // namespace
 
 namespace {
+
+class CcoWindowProtected : public tesktest::ConnectFlow {
+public:
+    CcoWindowProtected() : ConnectFlow("pelta_protected") {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installCrossConnections();
+    }
+};
+
+// A protected node, the session without write rights: the node refuses the send's first write with
+// '!'. The user is asked for the password; cancelled, the message gives the node's reason and the node
+// keeps its banks; given, the send goes through.
+TEST_F(CcoWindowProtected, ASendWithoutRightsIsRefusedWithTheNodesReason) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    sim::SimNode& node = link.node();
+    node.setValue("sim:cco:banks", "0;0;Day\n1;0;Night\n");
+    node.setValue("sim:cco:active", "0");
+    node.setValue("sim:cco:conn:1", "1;16;18;17;2;night\n");
+    ASSERT_FALSE(node.hasRights());
+    auto* frame = app->GetMainFrame();
+    ASSERT_TRUE(frame->Execute(32148));
+    auto* view = dynamic_cast<CCcoView*>(frame->GetViewSlot(16));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->Core().RenameBank(1, "Late"), 0);
+    std::vector<std::string> asked;
+    ui.onMessage([&asked](const fw::MessageRequest& r) {
+        asked.push_back(r.text);
+        return fw::IdYes;
+    });
+    const std::string banks = node.value("sim:cco:banks").value_or("");
+    {
+        int prompts = 0;
+        tesktest::ModalWatch<CSecPrivPasswordOvraDlg> cancel([&prompts](CSecPrivPasswordOvraDlg& d) {
+            ++prompts;
+            d.endDialog(fw::IdCancel);
+        });
+        ASSERT_TRUE(frame->Execute(32092));
+        EXPECT_EQ(prompts, 1);
+    }
+    EXPECT_EQ(node.value("sim:cco:banks").value_or(""), banks);
+    EXPECT_EQ(ConnectionsOf(node, 1), "16;18;17;2;night\n");
+    EXPECT_TRUE(view->Core().IsModified());
+    ASSERT_FALSE(asked.empty());
+    EXPECT_NE(asked.back().find("refused by the node ('!': missing rights)"), std::string::npos) << asked.back();
+    asked.clear();
+    {
+        tesktest::ModalWatch<CSecPrivPasswordOvraDlg> give([](CSecPrivPasswordOvraDlg& d) {
+            d.setItemText(9202, "pelta77");
+            d.control<QPushButton>(9207)->click();
+        });
+        ASSERT_TRUE(frame->Execute(32092));
+    }
+    EXPECT_FALSE(view->Core().IsModified()) << ::testing::PrintToString(asked);
+    EXPECT_NE(node.value("sim:cco:banks").value_or("").find("1;0;Late"), std::string::npos)
+        << node.value("sim:cco:banks").value_or("");
+    EXPECT_EQ(ConnectionsOf(node, 1), "16;18;17;2;night\n");
+}
 
 TEST_F(CcoWindow, PopupMenuAndKeysReachTheView) {
     ASSERT_TRUE(start());
