@@ -871,6 +871,87 @@ TEST_F(CcoWindow, ARefusedSendAllOfANodeFileSaysWhatTheBankHolds) {
     std::filesystem::remove(path);
 }
 
+// A node file holding four banks goes to a node that runs the file's active bank: no bank is free to
+// carry it while it is rewritten. The send stops before it writes anything, of the banks or of the
+// file's settings, and says why and what the user can do; no bank of the node is lent or touched.
+// Likewise when the node does not give its list of banks.
+TEST_F(CcoWindow, ANodeFileSendThatCannotWriteTheBanksWritesNothing) {
+    tesk::installNodeOperations();
+    tesk::installNodeFileCommands();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("cconofree_" + std::to_string(::getpid()) + ".nod")).string();
+    const struct {
+        const char* what;
+        const char* refused;  // null: four banks kept
+        const char* said;
+    } cases[] = {
+        {"four banks kept", nullptr,
+         "No cross-connection bank was written: the node runs cross-connection bank 1, which this send rewrites "
+         "through a free bank, and all four banks are kept. Delete a bank, or make another bank the active one, "
+         "and send again."},
+        {"bank list refused", "k:14,6,1,2",
+         "The node did not give its list of cross-connection banks: refused by the node ('#': functional "
+         "error). No cross-connection bank was written."},
+    };
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->m_nSerialPort = 250;  // no such port here: the connection tool reaches the node
+    app->GetRegistryInfo()->m_bVerifyOnClose = false;
+    sim::SimNode& node = link.node();
+    node.setValue("sim:cco:banks", "0;0;Day\n1;0;Night\n2;0;Spare\n3;0;Last\n");
+    node.setValue("sim:cco:active", "0");
+    node.setValue("sim:cco:conn:2", "1;16;20;16;36;spare\n");
+    node.setValue("sim:cco:conn:3", "1;16;22;16;38;last\n");
+    ASSERT_TRUE(connection().Connect());
+    ui.onMessage([](const fw::MessageRequest& m) {
+        return (m.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+    });
+    ASSERT_NO_FATAL_FAILURE(saveAsAndReopen(path));
+    CCCOCore* core = tesk::CcoCoreOf(*app);
+    ASSERT_NE(core, nullptr);
+    ASSERT_EQ(core->NodeFileIF().GetBankCount(), 4);
+    // The file's node name differs from the node's: a send that wrote anything would change it.
+    CQelNe* ne = app->GetNodePtr();
+    CCfgObject* name = ne->SeekCfgObject(ne->GetFeNumber(), 1001, CFG_NO_PARAM, CFG_NO_PARAM);
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(name->SetValueFromString("Edited"));
+    name->SetAsModified();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string banks = node.value("sim:cco:banks").value_or("");
+        const std::string held[] = {ConnectionsOf(node, 0), ConnectionsOf(node, 1), ConnectionsOf(node, 2),
+                                    ConnectionsOf(node, 3)};
+        if (c.refused) node.injectFault(c.refused, sim::Fault::RefuseFunctional);
+        node.clearReceived();
+        asked.clear();
+        ui.onMessage([this](const fw::MessageRequest& m) {
+            asked.push_back(m.text);
+            return (m.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+        });
+        tesktest::ModalWatch<CPrgsResultDlg> failures([this](CPrgsResultDlg& d) {
+            asked.push_back("result list: " + d.itemText(9004));
+            d.endDialog(fw::IdOk);
+        });
+        frame().Execute(32093);
+        node.clearFaults();
+        for (const std::string& r : node.received()) {
+            EXPECT_NE(r.rfind("k:4,2,1,", 0), 0u) << r;
+            if (r.rfind("k:14,6,1,", 0) == 0) {
+                const int what = std::atoi(r.c_str() + 9);
+                EXPECT_TRUE(what == 1 || what == 2) << r;
+            }
+        }
+        EXPECT_EQ(node.value("sim:cco:banks").value_or(""), banks);
+        EXPECT_EQ(node.value("sim:cco:active"), "0");
+        for (int b = 0; b < 4; ++b) EXPECT_EQ(ConnectionsOf(node, b), held[b]) << "bank " << b + 1;
+        EXPECT_TRUE(name->IsModified());
+        const auto said = std::find_if(asked.begin(), asked.end(),
+                                       [&](const std::string& t) { return t.find(c.said) != std::string::npos; });
+        EXPECT_NE(said, asked.end()) << ::testing::PrintToString(asked);
+        EXPECT_EQ(std::find(asked.begin(), asked.end(), "The node file was sent to the node."), asked.end());
+    }
+    std::filesystem::remove(path);
+}
+
 // Offline, a node file whose cross-connection block is empty (it holds no banks): the window says so
 // in its list and in its picture, where an empty window would read as a bank without connections.
 TEST_F(CcoWindow, OfflineANodeFileWithNoBanksSaysItHoldsNone) {

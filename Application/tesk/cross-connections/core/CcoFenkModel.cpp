@@ -530,6 +530,55 @@ long CCCFenkModel::DropUnnamedBanks() {
     return active;
 }
 
+long CCCFenkModel::LearnNodeBanks(BYTE active) {
+    // Banks from a node file say nothing of the node's: without its list the scratch bank could be a
+    // bank of the node, emptied and deleted unsaid, so nothing is written.
+    if (m_nodeHeldKnown) return 0;
+    std::vector<BYTE> ids;
+    if (const long q = m_commands.QueryBankIds(ids); q < 0) return Fail(active, "k:14,6,1,2", q);
+    m_nodeHeld = 0;
+    for (BYTE id : ids) m_nodeHeld |= id < kCcoMaxBanks ? 1u << id : 0u;
+    m_nodeHeldKnown = true;
+    return 0;
+}
+
+int CCCFenkModel::ScratchBank(BYTE active, unsigned held) const {
+    // Only an id the model lacks serves, as every one of those is deleted at the end of the send: a cut
+    // send then never leaves a bank the user keeps holding another bank's connections. One the node
+    // does not hold before one it holds; the usual id before the others.
+    const int usual = active == 0 ? 1 : 0;
+    auto serves = [&](int id, int pass) {
+        return id != active && !FindBank(static_cast<BYTE>(id)) && (pass == 1 || !(held >> id & 1u));
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        if (serves(usual, pass)) return usual;
+        for (int id = 0; id < kCcoMaxBanks; ++id)
+            if (serves(id, pass)) return id;
+    }
+    return -1;
+}
+
+const CCCBank* CCCFenkModel::ActiveToWrite(BYTE& id) const {
+    id = 0;
+    GetActiveBankId(id);
+    const CCCBank* b = FindBank(id);
+    return b ? b : m_banks.front().get();
+}
+
+long CCCFenkModel::CheckSendable(std::atomic<bool>& goOn) {
+    ForgetFailedWrite();
+    if (m_banks.empty()) return CCO_E_NO_BANKS_TO_WRITE;
+    if (!goOn) return CCO_E_CANCELLED;
+    BYTE a = 0;
+    const CCCBank* b = ActiveToWrite(a);
+    if (const long q = LearnNodeBanks(a); q < 0) return q;
+    if (!goOn) return CCO_E_CANCELLED;
+    BYTE n = 0;
+    if (const long q = m_commands.QueryActiveBank(n); q < 0) return Fail(a, "k:14,6,1,1", q);
+    if (!b->IsNotRead() && a == n && ScratchBank(a, m_nodeHeld) < 0) return Fail(a, "", CCO_E_NO_FREE_BANK);
+    return 0;
+}
+
 long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& position) {
     m_failedBank = -1;
     m_failedCommand.clear();
@@ -554,19 +603,9 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
     position = 0;
     if (!goOn) return CCO_E_CANCELLED;
     BYTE a = 0;
-    GetActiveBankId(a);
-    const CCCBank* b = FindBank(a);
-    if (!b) b = m_banks.front().get();
-    // Banks from a node file say nothing of the node's: without its list the scratch bank could be a
-    // bank of the node, emptied and deleted unsaid, so nothing is written.
-    if (!m_nodeHeldKnown) {
-        std::vector<BYTE> ids;
-        if (const long q = m_commands.QueryBankIds(ids); q < 0) return Fail(a, "k:14,6,1,2", q);
-        m_nodeHeld = 0;
-        for (BYTE id : ids) m_nodeHeld |= id < kCcoMaxBanks ? 1u << id : 0u;
-        m_nodeHeldKnown = true;
-        if (!goOn) return CCO_E_CANCELLED;
-    }
+    const CCCBank* b = ActiveToWrite(a);
+    if (const long q = LearnNodeBanks(a); q < 0) return q;
+    if (!goOn) return CCO_E_CANCELLED;
     // What the node held before.
     const unsigned held = m_nodeHeld;
     const bool heldKnown = m_nodeHeldKnown;
@@ -593,19 +632,7 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
         if (a != n) m_switchedTo = a;
     } else if (a == n) {
         // The running bank is replaced through a scratch bank, so the node never runs a half-written one.
-        // Only an id the model lacks serves, as every one of those is deleted at the end of the send: a
-        // cut send then never leaves a bank the user keeps holding another bank's connections. One the
-        // node does not hold before one it holds; the usual id before the others.
-        const int usual = a == 0 ? 1 : 0;
-        int scratch = -1;
-        auto serves = [&](int id, int pass) {
-            return id != a && !FindBank(static_cast<BYTE>(id)) && (pass == 1 || !(held >> id & 1u));
-        };
-        for (int pass = 0; pass < 2 && scratch < 0; ++pass) {
-            if (serves(usual, pass)) scratch = usual;
-            for (int id = 0; id < kCcoMaxBanks && scratch < 0; ++id)
-                if (serves(id, pass)) scratch = id;
-        }
+        const int scratch = ScratchBank(a, held);
         // Lending a bank the user keeps would lose it at a cut: the user decides which bank goes.
         if (scratch < 0) return Fail(a, "", CCO_E_NO_FREE_BANK);
         const BYTE x = static_cast<BYTE>(scratch);
