@@ -28,6 +28,7 @@
 #include "shell/files/NodeFile.h"
 #include "shell/files/NodeFileCommands.h"
 #include "shell/ops/NodeOps.h"
+#include "shell/ops/StruCmpReportDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "ui/ListView.h"
 #include "tesk/ConnectFixture.h"
@@ -62,6 +63,17 @@ public:
             return fw::IdYes;
         });
         return view;
+    }
+    // The node-file roads installed, started and connected; the path of the test's node file ("" when
+    // the connect failed).
+    std::string ConnectForNodeFile(const std::string& stem) {
+        tesk::installNodeOperations();
+        tesk::installNodeFileCommands();
+        if (!start()) return {};
+        app->GetRegistryInfo()->m_nSerialPort = 250;  // no such port here: the connection tool reaches the node
+        app->GetRegistryInfo()->m_bVerifyOnClose = false;
+        if (!connection().Connect()) return {};
+        return (std::filesystem::temp_directory_path() / (stem + std::to_string(::getpid()) + ".nod")).string();
     }
     std::vector<std::string> asked;
 };
@@ -832,14 +844,8 @@ TEST_F(CcoWindow, SendAllOfANodeFileTakesTheWindowsChangeAlong) {
 // gives the node's reason and where it stopped; a bank the file keeps never serves as the scratch bank,
 // so every bank of the node stays as it was.
 TEST_F(CcoWindow, ARefusedSendAllOfANodeFileSaysWhatTheBankHolds) {
-    tesk::installNodeOperations();
-    tesk::installNodeFileCommands();
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("ccorefused_" + std::to_string(::getpid()) + ".nod")).string();
-    ASSERT_TRUE(start());
-    app->GetRegistryInfo()->m_nSerialPort = 250;  // no such port here: the connection tool reaches the node
-    app->GetRegistryInfo()->m_bVerifyOnClose = false;
-    ASSERT_TRUE(connection().Connect());
+    const std::string path = ConnectForNodeFile("ccorefused_");
+    ASSERT_FALSE(path.empty());
     ASSERT_NO_FATAL_FAILURE(saveAsAndReopen(path));
     sim::SimNode& node = link.node();
     const std::string banks = node.value("sim:cco:banks").value_or(""), running = ConnectionsOf(node, 0),
@@ -871,15 +877,62 @@ TEST_F(CcoWindow, ARefusedSendAllOfANodeFileSaysWhatTheBankHolds) {
     std::filesystem::remove(path);
 }
 
+// Offline with the window open, the node file is sent, then the node gets a bank of its own (another
+// manager, or the file sent next to another node), and the file goes again: the second send asks for
+// the node's banks afresh, so that bank never serves as the scratch bank. Cut at the scratch bank, the
+// node keeps it as it was.
+TEST_F(CcoWindow, ANodeFileSentAgainAsksForTheNodesBanksAgain) {
+    const std::string path = ConnectForNodeFile("ccoagain_");
+    ASSERT_FALSE(path.empty());
+    ui.onMessage([](const fw::MessageRequest& m) {
+        return (m.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+    });
+    ASSERT_NO_FATAL_FAILURE(saveAsAndReopen(path));
+    CCcoView* view = Open();
+    ASSERT_NE(view, nullptr);
+    sim::SimNode& node = link.node();
+    asked.clear();
+    ui.onMessage([this](const fw::MessageRequest& m) {
+        asked.push_back(m.text);
+        return (m.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+    });
+    tesktest::ModalWatch<CPrgsResultDlg> failures([this](CPrgsResultDlg& d) {
+        asked.push_back("result list: " + d.itemText(9004));
+        d.endDialog(fw::IdOk);
+    });
+    tesktest::ModalWatch<CApwStruCmpReportDlg> comparison([](CApwStruCmpReportDlg& d) { d.endDialog(fw::IdOk); });
+    frame().Execute(32093);
+    ASSERT_NE(std::find(asked.begin(), asked.end(), "The node file was sent to the node."), asked.end())
+        << ::testing::PrintToString(asked);
+    ASSERT_EQ(node.value("sim:cco:active"), "0");
+    node.setValue("sim:cco:banks", node.value("sim:cco:banks").value_or("") + "2;0;Spare\n");
+    node.setValue("sim:cco:conn:2", "1;16;20;16;36;spare\n");
+    const std::string spare = ConnectionsOf(node, 2);
+    ASSERT_FALSE(spare.empty());
+    // A change in the window, kept in the file's block, and the send cut at its scratch bank's second write.
+    CCCUIConnection c;
+    ASSERT_EQ(view->Core().FindConnectionAt(1, 0, c), 0);
+    ASSERT_EQ(view->Core().RemoveConnections(&c, 1), 0);
+    ASSERT_EQ(view->Core().SaveToStorage(), 0);
+    node.injectFault("k:14,6,1,9", sim::Fault::RefuseFunctional, -1, 0, 1);
+    asked.clear();
+    frame().Execute(32093);
+    node.clearFaults();
+    EXPECT_NE(node.value("sim:cco:banks").value_or("").find("2;0;Spare"), std::string::npos)
+        << node.value("sim:cco:banks").value_or("") << "\n"
+        << ::testing::PrintToString(asked);
+    EXPECT_EQ(ConnectionsOf(node, 2), spare) << ::testing::PrintToString(asked);
+    EXPECT_EQ(node.value("sim:cco:active"), "0");
+    std::filesystem::remove(path);
+}
+
 // A node file holding four banks goes to a node that runs the file's active bank: no bank is free to
 // carry it while it is rewritten. The send stops before it writes anything, of the banks or of the
 // file's settings, and says why and what the user can do; no bank of the node is lent or touched.
 // Likewise when the node does not give its list of banks.
 TEST_F(CcoWindow, ANodeFileSendThatCannotWriteTheBanksWritesNothing) {
-    tesk::installNodeOperations();
-    tesk::installNodeFileCommands();
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("cconofree_" + std::to_string(::getpid()) + ".nod")).string();
+    const std::string path = ConnectForNodeFile("cconofree_");
+    ASSERT_FALSE(path.empty());
     const struct {
         const char* what;
         const char* refused;  // null: four banks kept
@@ -893,15 +946,11 @@ TEST_F(CcoWindow, ANodeFileSendThatCannotWriteTheBanksWritesNothing) {
          "The node did not give its list of cross-connection banks: refused by the node ('#': functional "
          "error). No cross-connection bank was written."},
     };
-    ASSERT_TRUE(start());
-    app->GetRegistryInfo()->m_nSerialPort = 250;  // no such port here: the connection tool reaches the node
-    app->GetRegistryInfo()->m_bVerifyOnClose = false;
     sim::SimNode& node = link.node();
     node.setValue("sim:cco:banks", "0;0;Day\n1;0;Night\n2;0;Spare\n3;0;Last\n");
     node.setValue("sim:cco:active", "0");
     node.setValue("sim:cco:conn:2", "1;16;20;16;36;spare\n");
     node.setValue("sim:cco:conn:3", "1;16;22;16;38;last\n");
-    ASSERT_TRUE(connection().Connect());
     ui.onMessage([](const fw::MessageRequest& m) {
         return (m.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
     });

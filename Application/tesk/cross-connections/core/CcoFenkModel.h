@@ -45,6 +45,11 @@ public:
     long CheckBusCapacity(int code, int tarvexPort, BYTE kind) const;
     long CheckBusFree(int tarvexPort, BYTE kind) const;
 
+    // The banks the node holds are to be asked for again before the next send.
+    void ForgetNodeBanks() {
+        m_nodeHeld = kAllBanks;
+        m_nodeHeldKnown = false;
+    }
     // Banks the node listed without giving their name or all their connections.
     std::vector<BYTE> GetNotReadBanks() const;
 

@@ -64,6 +64,8 @@ long CCcoNodeFileIF::CheckBeforeNodeWrite(COvraCore*, std::atomic<bool>& goOn) {
     long failure = 0;
     switch (Road(failure)) {
         case kSendWindow:
+            // The file may go to another node than last time, or the node's banks have changed since.
+            m_core.m_fenk.ForgetNodeBanks();
             return Told(m_core.m_fenk.CheckSendable(goOn));
         case kSendBlock: {
             // The block's banks, loaded for the check and dropped again.
