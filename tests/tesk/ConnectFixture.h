@@ -144,12 +144,13 @@ public:
         tesk::installNodeOperations();
     }
     // The program started afresh, the one before it gone, with every road a session takes: connect,
-    // node files, node operations and the equipment window.
-    bool restartWholeProgram() {
+    // node files, node operations and the equipment window, and what alsoInstall adds.
+    bool restartWholeProgram(const std::function<void()>& alsoInstall = {}) {
         if (app && app->GetCommCore()) app->GetCommCore()->setLogSink(nullptr);
         app.reset();
         installSessionRoads();
         tesk::installEquipmentWindow();
+        if (alsoInstall) alsoInstall();
         return start();
     }
     bool start(std::vector<std::string> args = {"kestrix"}) {

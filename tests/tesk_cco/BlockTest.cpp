@@ -380,16 +380,17 @@ TEST(CcoBlock, ARefusedFileSendSaysWhatTheBankWasLeftHolding) {
          "abc",
          {"stopped at bank 3", "Cross-connection bank 2 already holds what this send gave it.",
           "bank 3 was emptied for the send and now holds none of the 1 connection sent"}},
+        // The node's Night, which the file lacks, is no scratch bank: an id neither holds is.
         {"the second add to an unnamed scratch bank",
          dayOnly,
-         "0;0;Day\n",
+         both,
          "0",
          "k:14,6,1,9",
          1,
          "0",
          "old",
-         "",
-         {"stopped at the scratch bank 2, refused by the node ('#': functional error): cross-connection bank "
+         "kept",
+         {"stopped at the scratch bank 3, refused by the node ('#': functional error): cross-connection bank "
           "1, which the node runs, is as "
           "it was."}},
     };

@@ -75,15 +75,16 @@ TEST_F(CoreTest, WritingTheRunningBankGoesThroughAScratchBank) {
     // Straight into the node-side model: the hardware model is empty here.
     const_cast<CCCFenkModel&>(core.FenkModel()).AddConnections(1, &c1, 1);
     const_cast<CCCFenkModel&>(core.FenkModel()).AddConnections(1, &c2, 1);
-    link.answerData({1});  // the node runs bank 1
+    link.answerData({1, 3});  // the node's banks: the model was not read from it
+    link.answerData({1});     // the node runs bank 1
     for (int i = 0; i < 2; ++i) link.answerData({0, 1, 16, 0x11, 0, 1, 16, 0x12, 0, 2});
     ASSERT_EQ(core.SendToNode(goOn, position), 0);
     const std::vector<std::string> expected = {
-        "k:14,6,1,1",  "k:14,6,1,8", "k:14,6,1,9",  "k:14,6,1,9", "k:14,6,1,3", "k:14,6,1,5",
+        "k:14,6,1,2",  "k:14,6,1,1",  "k:14,6,1,8", "k:14,6,1,9",  "k:14,6,1,9", "k:14,6,1,3", "k:14,6,1,5",
         "k:14,6,1,16", "k:14,6,1,3", "k:14,6,1,4",  "k:14,6,1,8", "k:14,6,1,16", "k:14,6,1,4", "k:14,6,1,4"};
     EXPECT_EQ(texts(), expected);
     // Banks: scratch 0 written, activated, copied to 1; 1 named and run; 0 deleted; 3; then 0 and 2 deleted.
-    EXPECT_EQ(firstPayloadBytes(), (std::vector<int>{-1, 0, 0, 0, 0, 0, 1, 1, 0, 3, 3, 0, 2}));
+    EXPECT_EQ(firstPayloadBytes(), (std::vector<int>{-1, -1, 0, 0, 0, 0, 0, 1, 1, 0, 3, 3, 0, 2}));
     EXPECT_FALSE(core.IsModified());
     EXPECT_EQ(position, 1000);
 }
@@ -92,12 +93,14 @@ TEST_F(CoreTest, WritingAnotherBankWritesItInPlaceWithItsProgress) {
     core.AddBank(0, "zero");
     core.AddBank(2, "two");
     core.ActivateBank(2);
+    link.answerData({0});  // the node's banks
     link.answerData({0});  // the node runs bank 0
     ASSERT_EQ(core.SendToNode(goOn, position), 0);
-    const std::vector<std::string> expected = {"k:14,6,1,1", "k:14,6,1,8",  "k:14,6,1,16", "k:14,6,1,3",
-                                               "k:14,6,1,8", "k:14,6,1,16", "k:14,6,1,4",  "k:14,6,1,4"};
+    const std::vector<std::string> expected = {"k:14,6,1,2", "k:14,6,1,1", "k:14,6,1,8",  "k:14,6,1,16",
+                                               "k:14,6,1,3", "k:14,6,1,8", "k:14,6,1,16", "k:14,6,1,4",
+                                               "k:14,6,1,4"};
     EXPECT_EQ(texts(), expected);
-    EXPECT_EQ(firstPayloadBytes(), (std::vector<int>{-1, 2, 2, 2, 0, 0, 1, 3}));
+    EXPECT_EQ(firstPayloadBytes(), (std::vector<int>{-1, -1, 2, 2, 2, 0, 0, 1, 3}));
     link.seen.push_back(position);
     EXPECT_EQ(link.seen, (std::vector<int>{0, 250, 500, 1000}));
 }
@@ -108,6 +111,7 @@ TEST_F(CoreTest, TheSendsWorkerClearsTheChangeMarkWhileTheSendCommandsCheckReads
     core.AddBank(0, "zero");
     core.AddBank(2, "two");
     core.ActivateBank(2);
+    link.answerData({0});
     link.answerData({0});
     ASSERT_TRUE(core.IsModified());
     std::atomic<bool> done{false};
@@ -136,6 +140,7 @@ TEST_F(CoreTest, AFailedWriteNamesItsBank) {
     core.AddBank(0, "zero");
     core.AddBank(2, "two");
     core.ActivateBank(2);
+    link.answerData({2});  // the node's banks
     link.answerData({2});
     // Scratch 0 emptied, then its content, activation, copy, name, activation, delete; bank 0 fails at its name.
     for (int i = 0; i < 6; ++i) link.answerDone();
@@ -241,6 +246,7 @@ TEST_F(CoreTest, AFailureAfterTheSwitchToTheScratchBankSwitchesBack) {
         const_cast<CCCFenkModel&>(core.FenkModel()).RemoveAllBanks();
         core.AddBank(0, "zero");
         core.ActivateBank(0);
+        link.answerData({0});  // the node's banks
         link.answerData({0});  // the node runs bank 0
         for (int i = 1; i < c.failAt; ++i) link.answerDone();
         if (c.lost)
@@ -254,11 +260,12 @@ TEST_F(CoreTest, AFailureAfterTheSwitchToTheScratchBankSwitchesBack) {
         }
         if (c.tail.back() == "k:14,6,1,1") link.failLink(ovra::kLinkLost);  // the active-bank query
         EXPECT_LT(core.SendToNode(goOn, position), 0) << c.what;
-        std::vector<std::string> expected(write.begin(), write.begin() + c.failAt + 1);
+        std::vector<std::string> expected{"k:14,6,1,2"};
+        expected.insert(expected.end(), write.begin(), write.begin() + c.failAt + 1);
         expected.insert(expected.end(), c.tail.begin(), c.tail.end());
         EXPECT_EQ(texts(), expected) << c.what;
         // Every switch back names bank 0.
-        for (std::size_t i = static_cast<std::size_t>(c.failAt) + 1; i < link.requests.size(); ++i)
+        for (std::size_t i = static_cast<std::size_t>(c.failAt) + 2; i < link.requests.size(); ++i)
             if (link.text(i) == "k:14,6,1,3") {
                 EXPECT_EQ(firstPayloadBytes()[i], 0) << c.what;
             }

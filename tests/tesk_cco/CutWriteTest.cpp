@@ -510,9 +510,15 @@ namespace {
 // so the node never runs a half-written one. When that question gets no answer, or a refusal, the program
 // does not know which bank is running: it writes nothing and names the question, instead of taking the
 // first bank for the running one and rewriting in place the bank the node runs.
+// A node file's banks go to a node whose banks the program has not read: the send first asks for the
+// node's list of banks, so that its scratch bank is one neither holds. When that list is refused or not
+// given, nothing is written either, and the list is named.
 struct RunningBankCase {
     const char* what;
+    const char* command;  // the question refused or unanswered
     sim::Fault fault;
+    bool fromFile;  // the banks come from a node file, not from a read of the node
+    const char* said;
 };
 
 void PrintTo(const RunningBankCase& c, std::ostream* os) {
@@ -522,29 +528,53 @@ void PrintTo(const RunningBankCase& c, std::ostream* os) {
 class RunningBankNotRead : public CutWrite, public ::testing::WithParamInterface<RunningBankCase> {};
 
 TEST_P(RunningBankNotRead, TheSendWritesNothingAndNamesTheQuestion) {
+    const RunningBankCase& c = GetParam();
     node.setValue("sim:cco:banks", "0;0;Day\n1;0;Night\n");
     node.setValue("sim:cco:active", "1");
     node.setValue("sim:cco:conn:0", "1;16;17;17;1;day\n");
     node.setValue("sim:cco:conn:1", "1;16;18;17;2;night\n");
     CutLink passthrough(sim.core(), 0);
     core.SetLinkSource(&passthrough);
-    ASSERT_GE(core.ReadFromNode(goOn, position), 0);
+    if (c.fromFile)
+        loadModel(core, CcoStorage{1, 1, {{0, "Day", {kOld}}, {1, "Late", {kNew}}}});
+    else
+        ASSERT_GE(core.ReadFromNode(goOn, position), 0);
     ASSERT_EQ(core.RenameBank(1, "Late"), 0);
     // A silence outlasts the link's repeats.
-    node.injectFault("k:14,6,1,1", GetParam().fault, GetParam().fault == sim::Fault::Silence ? -1 : 1);
+    node.injectFault(c.command, c.fault, c.fault == sim::Fault::Silence ? -1 : 1);
     node.clearReceived();
-    EXPECT_LT(core.SendToNode(goOn, position), 0);
-    EXPECT_EQ(core.FenkModel().GetFailedCommand(), "k:14,6,1,1");
-    for (const std::string& c : node.received())
-        EXPECT_EQ(c.rfind("k:14,6,1,1", 0), 0u) << "written with the running bank unknown: " << c;
+    const long r = core.SendToNode(goOn, position);
+    EXPECT_LT(r, 0);
+    EXPECT_EQ(core.FenkModel().GetFailedCommand(), c.command);
+    for (const std::string& sent : node.received())
+        EXPECT_FALSE(CutLink::IsWrite(sent)) << "written with the node's banks unknown: " << sent;
     EXPECT_EQ(nodeBanks(node).names, (std::map<int, std::string>{{0, "Day"}, {1, "Night"}}));
     EXPECT_EQ(nodeBanks(node).active, 1);
+    EXPECT_EQ(nodeConnections(node, 0), "16;17;17;1;day\n");
+    EXPECT_EQ(nodeConnections(node, 1), "16;18;17;2;night\n");
+    for (const std::string& said : {CcoSendFailedText(core), core.FenkModel().FailedWriteText(r)})
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
 }
 
-INSTANTIATE_TEST_SUITE_P(Send, RunningBankNotRead,
-                         ::testing::Values(RunningBankCase{"Refused", sim::Fault::RefuseFunctional},
-                                           RunningBankCase{"Silent", sim::Fault::Silence}),
-                         [](const ::testing::TestParamInfo<RunningBankCase>& i) { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Send, RunningBankNotRead,
+    ::testing::Values(
+        RunningBankCase{"Refused", "k:14,6,1,1", sim::Fault::RefuseFunctional, false,
+                        "The node did not say which cross-connection bank it runs: refused by the node ('#': "
+                        "functional error). No cross-connection bank was written."},
+        RunningBankCase{"Silent", "k:14,6,1,1", sim::Fault::Silence, false,
+                        "The node did not say which cross-connection bank it runs: "},
+        RunningBankCase{"FileRunningBankRefused", "k:14,6,1,1", sim::Fault::RefuseIllegal, true,
+                        "The node did not say which cross-connection bank it runs: refused by the node ('?': "
+                        "illegal command). No cross-connection bank was written."},
+        RunningBankCase{"FileBankListRefused", "k:14,6,1,2", sim::Fault::RefuseFunctional, true,
+                        "The node did not give its list of cross-connection banks: refused by the node ('#': "
+                        "functional error). No cross-connection bank was written."},
+        RunningBankCase{"FileBankListSilent", "k:14,6,1,2", sim::Fault::Silence, true,
+                        "The node did not give its list of cross-connection banks: "}),
+    [](const ::testing::TestParamInfo<RunningBankCase>& i) { return std::string(i.param.what); });
+
+
 
 }  // namespace
 
@@ -615,8 +645,13 @@ NodeState nodeState(sim::SimNode& node) {
 struct CutCase {
     const char* what;
     int active;      // the bank the user runs
-    bool fourBanks;  // the node holds four banks and the user keeps them all: no id is free
+    bool fourBanks;  // the node holds four banks
+    bool fromFile;   // the banks go from a node file: the send does not know which banks the node holds
 };
+
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class EveryCutPoint : public CutWrite, public ::testing::WithParamInterface<CutCase> {
 protected:
@@ -631,15 +666,24 @@ protected:
         node.setValue("sim:cco:conn:3", four ? "1;16;22;17;3;last\n" : "");
     }
     // The window reads the node, and the user adds a connection to bank 1 "Day", renames bank 2
-    // "Evening", deletes bank 3 (unless the case keeps four banks) and runs the case's bank.
+    // "Evening", deletes bank 3 and runs the case's bank. From a node file: the file holds those
+    // banks, saved earlier, and the send starts from the file alone.
     void ReadAndEdit() {
         core.Reset();
         ASSERT_GE(core.ReadFromNode(goOn, position), 0);
         const CCCConnection added = conn(16, 21, 17, 2, "added");
         ASSERT_GE(const_cast<CCCFenkModel&>(core.FenkModel()).AddConnections(0, &added, 1), 0);
         ASSERT_EQ(core.RenameBank(1, "Evening"), 0);
-        if (!GetParam().fourBanks) ASSERT_EQ(core.RemoveBank(2), 0);
+        ASSERT_EQ(core.RemoveBank(2), 0);
         ASSERT_EQ(core.ActivateBank(static_cast<BYTE>(GetParam().active)), 0);
+        if (!GetParam().fromFile) return;
+        ASSERT_EQ(core.SaveToStorage(), 0);
+        const void* data = nullptr;
+        unsigned size = 0;
+        ASSERT_EQ(core.NodeFileIF().GetStorageData(data, size), 0);
+        CcoStorage file;
+        ASSERT_EQ(DecodeCcoStorage(static_cast<const std::uint8_t*>(data), size, file), 0);
+        loadModel(core, file);
     }
 };
 
@@ -685,8 +729,13 @@ TEST_P(EveryCutPoint, TheMessageTellsWhatTheNodeHolds) {
                 EXPECT_EQ(after.active, intended.active) << what;
                 continue;
             }
-            const std::string said = kind.cancel ? CcoSendCancelledText(core) : CcoSendFailedText(core);
-            EXPECT_TRUE(core.IsModified()) << what;
+            // A node file's send tells what the window's does, under the send's own header.
+            const std::string said = GetParam().fromFile ? core.FenkModel().FailedWriteText(r)
+                                     : kind.cancel       ? CcoSendCancelledText(core)
+                                                         : CcoSendFailedText(core);
+            if (!GetParam().fromFile) {
+                EXPECT_TRUE(core.IsModified()) << what;
+            }
             expectNoFalseFact(said, after.active, what);
             if (after.active != before.active) {
                 const std::regex runs("(runs (cross-connection|the unnamed scratch|the scratch) bank " +
@@ -731,9 +780,12 @@ TEST_P(EveryCutPoint, TheMessageTellsWhatTheNodeHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Send, EveryCutPoint,
-                         ::testing::Values(CutCase{"RunningBankReplaced", 0, false},
-                                           CutCase{"AnotherBankActivated", 1, false},
-                                           CutCase{"FourBanksRunningBankReplaced", 0, true}),
+                         ::testing::Values(CutCase{"RunningBankReplaced", 0, false, false},
+                                           CutCase{"AnotherBankActivated", 1, false, false},
+                                           CutCase{"FourBanksRunningBankReplaced", 0, true, false},
+                                           CutCase{"FileRunningBankReplaced", 0, false, true},
+                                           CutCase{"FileAnotherBankActivated", 1, false, true},
+                                           CutCase{"FileFourBanksRunningBankReplaced", 0, true, true}),
                          [](const ::testing::TestParamInfo<CutCase>& i) {
                              return std::string(i.param.what);
                          });
@@ -741,6 +793,68 @@ INSTANTIATE_TEST_SUITE_P(Send, EveryCutPoint,
 }  // namespace
 
 namespace {
+
+// The node runs the bank the user runs, and the user keeps four banks: no id is free for the scratch
+// bank through which the running bank is replaced. No bank of the user's is lent for it on a guess: the
+// send writes nothing, says why and what the user can do; done, the send goes through.
+struct NoFreeCase {
+    const char* what;
+    bool fromFile;
+};
+
+void PrintTo(const NoFreeCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class NoFreeBank : public CutWrite, public ::testing::WithParamInterface<NoFreeCase> {};
+
+TEST_P(NoFreeBank, TheSendLendsNoBankAndSaysWhatToDo) {
+    node.setValue("sim:cco:banks", "0;0;Day\n1;0;Night\n2;0;Spare\n3;0;Last\n");
+    node.setValue("sim:cco:active", "0");
+    node.setValue("sim:cco:conn:0", "1;16;17;17;1;day\n");
+    node.setValue("sim:cco:conn:1", "1;16;18;17;2;night\n");
+    node.setValue("sim:cco:conn:2", "1;16;20;17;4;spare\n");
+    node.setValue("sim:cco:conn:3", "1;16;22;17;3;last\n");
+    const NodeState before = nodeState(node);
+    CutLink passthrough(sim.core(), 0);
+    core.SetLinkSource(&passthrough);
+    const CCCConnection added = conn(16, 21, 17, 2, "added");
+    if (GetParam().fromFile) {
+        loadModel(core, CcoStorage{1, 0,
+                                   {{0, "Day", {conn(16, 17, 17, 1, "day"), added}},
+                                    {1, "Night", {conn(16, 18, 17, 2, "night")}},
+                                    {2, "Spare", {conn(16, 20, 17, 4, "spare")}},
+                                    {3, "Last", {conn(16, 22, 17, 3, "last")}}}});
+    } else {
+        ASSERT_GE(core.ReadFromNode(goOn, position), 0);
+        ASSERT_GE(const_cast<CCCFenkModel&>(core.FenkModel()).AddConnections(0, &added, 1), 0);
+    }
+    node.clearReceived();
+    const long r = core.SendToNode(goOn, position);
+    EXPECT_LT(r, 0);
+    for (const std::string& sent : node.received()) EXPECT_FALSE(CutLink::IsWrite(sent)) << sent;
+    EXPECT_EQ(nodeState(node).banks, before.banks);
+    EXPECT_EQ(nodeState(node).active, 0);
+    for (const std::string& said : {CcoSendFailedText(core), core.FenkModel().FailedWriteText(r)}) {
+        EXPECT_NE(said.find("No cross-connection bank was written: the node runs cross-connection bank 1, which "
+                            "this send rewrites through a free bank, and all four banks are kept."),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("Delete a bank, or make another bank the active one, and send again."),
+                  std::string::npos)
+            << said;
+    }
+    // As told: another bank made the active one, the send goes through.
+    ASSERT_EQ(core.ActivateBank(1), 0);
+    ASSERT_EQ(core.SendToNode(goOn, position), 0);
+    EXPECT_EQ(nodeBanks(node).active, 1);
+    EXPECT_EQ(nodeConnections(node, 0), "16;17;17;1;day\n16;21;17;2;added\n");
+    EXPECT_EQ(nodeConnections(node, 3), "16;22;17;3;last\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Send, NoFreeBank,
+                         ::testing::Values(NoFreeCase{"ReadFromTheNode", false}, NoFreeCase{"FromANodeFile", true}),
+                         [](const ::testing::TestParamInfo<NoFreeCase>& i) { return std::string(i.param.what); });
 
 // A send fails part-way, and the user sends again: the second send, cut at its scratch bank, empties or
 // deletes no bank the node held unless its message names it. The first send left what the node holds

@@ -18,6 +18,9 @@ public:
     virtual long ReadStorageDataFromNode(COvraCore*, std::atomic<bool>& goOn, std::atomic<int>& position) {
         return 0;
     }
+    // Before a node file's send writes anything: the reads the storage's own write needs, so that a
+    // refusal stops the whole send unwritten (told by SendFailureText).
+    virtual long CheckBeforeNodeWrite(COvraCore*, std::atomic<bool>& goOn) { return 0; }
     virtual long GetProgressInfoForNodeWrite(unsigned& count) { return 0; }
     virtual long GetProgressInfoForNodeRead(unsigned& count) { return 0; }
     virtual long ClearStorageData() { return 0; }

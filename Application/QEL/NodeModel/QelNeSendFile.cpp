@@ -633,6 +633,11 @@ long CQelNe::SendNodeModelToNode(COvraCore* link, CQelProgressInfo& progress, st
         SetNodeProtectionWithoutModel(link, buffer, password, protection);
         return r;
     }
+    // The cross-connections' own reads (the node's banks) come before the first write too.
+    if (m_storage && (r = m_storage->CheckBeforeNodeWrite(link, *progress.GetContinueFlagPtr())) < 0) {
+        SetNodeProtectionWithoutModel(link, buffer, password, protection);
+        return r;
+    }
     SetPortProperties();
     RemoveProtectionParmsFromCfgDwl();
 

@@ -129,6 +129,12 @@ std::optional<Reply> ccoCommands(SimNode&, SimNode::State& st, const Command& c)
         if (t.size() != zero + 4 + n) return refuse('?');
         payload.assign(t.begin() + static_cast<std::ptrdiff_t>(zero + 4), t.end());
     }
+    // A protected node takes a change of its banks only from a session with write rights.
+    static const char* const kWrites[] = {"k:14,6,1,3", "k:14,6,1,4", "k:14,6,1,5",
+                                          "k:14,6,1,8", "k:14,6,1,9", "k:14,6,1,16"};
+    if (st.protectionOn() && !st.rights &&
+        std::any_of(std::begin(kWrites), std::end(kWrites), [&](const char* w) { return head == w; }))
+        return refuse('!');
     Store s{st};
     s.ensure();
     const int id = payload.empty() ? -1 : payload[0];

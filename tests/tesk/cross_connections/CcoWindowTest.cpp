@@ -23,10 +23,12 @@
 #include "cross-connections/CcoWindow.h"
 #include "cross-connections/core/CcoCore.h"
 #include "shell/app/RegistryInfo.h"
+#include "shell/connect/SecPrivilege.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/files/NodeFile.h"
 #include "shell/files/NodeFileCommands.h"
 #include "shell/ops/NodeOps.h"
+#include "shell/ops/StruCmpReportDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "ui/ListView.h"
 #include "tesk/ConnectFixture.h"
@@ -61,6 +63,17 @@ public:
             return fw::IdYes;
         });
         return view;
+    }
+    // The node-file roads installed, started and connected; the path of the test's node file ("" when
+    // the connect failed).
+    std::string ConnectForNodeFile(const std::string& stem) {
+        tesk::installNodeOperations();
+        tesk::installNodeFileCommands();
+        if (!start()) return {};
+        app->GetRegistryInfo()->m_nSerialPort = 250;  // no such port here: the connection tool reaches the node
+        app->GetRegistryInfo()->m_bVerifyOnClose = false;
+        if (!connection().Connect()) return {};
+        return (std::filesystem::temp_directory_path() / (stem + std::to_string(::getpid()) + ".nod")).string();
     }
     std::vector<std::string> asked;
 };
@@ -701,6 +714,65 @@ TEST_F(CcoWindowTorm, SioCapacityReservesTheFirstChannels) {
 
 namespace {
 
+class CcoWindowProtected : public tesktest::ConnectFlow {
+public:
+    CcoWindowProtected() : ConnectFlow("pelta_protected") {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installCrossConnections();
+    }
+};
+
+// A protected node, the session without write rights: the node refuses the send's first write with
+// '!'. The user is asked for the password; cancelled, the message gives the node's reason and the node
+// keeps its banks; given, the send goes through.
+TEST_F(CcoWindowProtected, ASendWithoutRightsIsRefusedWithTheNodesReason) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    sim::SimNode& node = link.node();
+    node.setValue("sim:cco:banks", "0;0;Day\n1;0;Night\n");
+    node.setValue("sim:cco:active", "0");
+    node.setValue("sim:cco:conn:1", "1;16;18;17;2;night\n");
+    ASSERT_FALSE(node.hasRights());
+    auto* frame = app->GetMainFrame();
+    ASSERT_TRUE(frame->Execute(32148));
+    auto* view = dynamic_cast<CCcoView*>(frame->GetViewSlot(16));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->Core().RenameBank(1, "Late"), 0);
+    std::vector<std::string> asked;
+    ui.onMessage([&asked](const fw::MessageRequest& r) {
+        asked.push_back(r.text);
+        return fw::IdYes;
+    });
+    const std::string banks = node.value("sim:cco:banks").value_or("");
+    {
+        int prompts = 0;
+        tesktest::ModalWatch<CSecPrivPasswordOvraDlg> cancel([&prompts](CSecPrivPasswordOvraDlg& d) {
+            ++prompts;
+            d.endDialog(fw::IdCancel);
+        });
+        ASSERT_TRUE(frame->Execute(32092));
+        EXPECT_EQ(prompts, 1);
+    }
+    EXPECT_EQ(node.value("sim:cco:banks").value_or(""), banks);
+    EXPECT_EQ(ConnectionsOf(node, 1), "16;18;17;2;night\n");
+    EXPECT_TRUE(view->Core().IsModified());
+    ASSERT_FALSE(asked.empty());
+    EXPECT_NE(asked.back().find("refused by the node ('!': missing rights)"), std::string::npos) << asked.back();
+    asked.clear();
+    {
+        tesktest::ModalWatch<CSecPrivPasswordOvraDlg> give([](CSecPrivPasswordOvraDlg& d) {
+            d.setItemText(9202, "pelta77");
+            d.control<QPushButton>(9207)->click();
+        });
+        ASSERT_TRUE(frame->Execute(32092));
+    }
+    EXPECT_FALSE(view->Core().IsModified()) << ::testing::PrintToString(asked);
+    EXPECT_NE(node.value("sim:cco:banks").value_or("").find("1;0;Late"), std::string::npos)
+        << node.value("sim:cco:banks").value_or("");
+    EXPECT_EQ(ConnectionsOf(node, 1), "16;18;17;2;night\n");
+}
+
 TEST_F(CcoWindow, PopupMenuAndKeysReachTheView) {
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());
@@ -772,14 +844,8 @@ TEST_F(CcoWindow, SendAllOfANodeFileTakesTheWindowsChangeAlong) {
 // gives the node's reason and where it stopped; a bank the file keeps never serves as the scratch bank,
 // so every bank of the node stays as it was.
 TEST_F(CcoWindow, ARefusedSendAllOfANodeFileSaysWhatTheBankHolds) {
-    tesk::installNodeOperations();
-    tesk::installNodeFileCommands();
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("ccorefused_" + std::to_string(::getpid()) + ".nod")).string();
-    ASSERT_TRUE(start());
-    app->GetRegistryInfo()->m_nSerialPort = 250;  // no such port here: the connection tool reaches the node
-    app->GetRegistryInfo()->m_bVerifyOnClose = false;
-    ASSERT_TRUE(connection().Connect());
+    const std::string path = ConnectForNodeFile("ccorefused_");
+    ASSERT_FALSE(path.empty());
     ASSERT_NO_FATAL_FAILURE(saveAsAndReopen(path));
     sim::SimNode& node = link.node();
     const std::string banks = node.value("sim:cco:banks").value_or(""), running = ConnectionsOf(node, 0),
@@ -808,6 +874,130 @@ TEST_F(CcoWindow, ARefusedSendAllOfANodeFileSaysWhatTheBankHolds) {
                   "error): cross-connection bank 1, which the node runs, is as it was."),
               std::string::npos)
         << *said;
+    std::filesystem::remove(path);
+}
+
+// Offline with the window open, the node file is sent, then the node gets a bank of its own (another
+// manager, or the file sent next to another node), and the file goes again: the second send asks for
+// the node's banks afresh, so that bank never serves as the scratch bank. Cut at the scratch bank, the
+// node keeps it as it was.
+TEST_F(CcoWindow, ANodeFileSentAgainAsksForTheNodesBanksAgain) {
+    const std::string path = ConnectForNodeFile("ccoagain_");
+    ASSERT_FALSE(path.empty());
+    ui.onMessage([](const fw::MessageRequest& m) {
+        return (m.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+    });
+    ASSERT_NO_FATAL_FAILURE(saveAsAndReopen(path));
+    CCcoView* view = Open();
+    ASSERT_NE(view, nullptr);
+    sim::SimNode& node = link.node();
+    asked.clear();
+    ui.onMessage([this](const fw::MessageRequest& m) {
+        asked.push_back(m.text);
+        return (m.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+    });
+    tesktest::ModalWatch<CPrgsResultDlg> failures([this](CPrgsResultDlg& d) {
+        asked.push_back("result list: " + d.itemText(9004));
+        d.endDialog(fw::IdOk);
+    });
+    tesktest::ModalWatch<CApwStruCmpReportDlg> comparison([](CApwStruCmpReportDlg& d) { d.endDialog(fw::IdOk); });
+    frame().Execute(32093);
+    ASSERT_NE(std::find(asked.begin(), asked.end(), "The node file was sent to the node."), asked.end())
+        << ::testing::PrintToString(asked);
+    ASSERT_EQ(node.value("sim:cco:active"), "0");
+    node.setValue("sim:cco:banks", node.value("sim:cco:banks").value_or("") + "2;0;Spare\n");
+    node.setValue("sim:cco:conn:2", "1;16;20;16;36;spare\n");
+    const std::string spare = ConnectionsOf(node, 2);
+    ASSERT_FALSE(spare.empty());
+    // A change in the window, kept in the file's block, and the send cut at its scratch bank's second write.
+    CCCUIConnection c;
+    ASSERT_EQ(view->Core().FindConnectionAt(1, 0, c), 0);
+    ASSERT_EQ(view->Core().RemoveConnections(&c, 1), 0);
+    ASSERT_EQ(view->Core().SaveToStorage(), 0);
+    node.injectFault("k:14,6,1,9", sim::Fault::RefuseFunctional, -1, 0, 1);
+    asked.clear();
+    frame().Execute(32093);
+    node.clearFaults();
+    EXPECT_NE(node.value("sim:cco:banks").value_or("").find("2;0;Spare"), std::string::npos)
+        << node.value("sim:cco:banks").value_or("") << "\n"
+        << ::testing::PrintToString(asked);
+    EXPECT_EQ(ConnectionsOf(node, 2), spare) << ::testing::PrintToString(asked);
+    EXPECT_EQ(node.value("sim:cco:active"), "0");
+    std::filesystem::remove(path);
+}
+
+// A node file holding four banks goes to a node that runs the file's active bank: no bank is free to
+// carry it while it is rewritten. The send stops before it writes anything, of the banks or of the
+// file's settings, and says why and what the user can do; no bank of the node is lent or touched.
+// Likewise when the node does not give its list of banks.
+TEST_F(CcoWindow, ANodeFileSendThatCannotWriteTheBanksWritesNothing) {
+    const std::string path = ConnectForNodeFile("cconofree_");
+    ASSERT_FALSE(path.empty());
+    const struct {
+        const char* what;
+        const char* refused;  // null: four banks kept
+        const char* said;
+    } cases[] = {
+        {"four banks kept", nullptr,
+         "No cross-connection bank was written: the node runs cross-connection bank 1, which this send rewrites "
+         "through a free bank, and all four banks are kept. Delete a bank, or make another bank the active one, "
+         "and send again."},
+        {"bank list refused", "k:14,6,1,2",
+         "The node did not give its list of cross-connection banks: refused by the node ('#': functional "
+         "error). No cross-connection bank was written."},
+    };
+    sim::SimNode& node = link.node();
+    node.setValue("sim:cco:banks", "0;0;Day\n1;0;Night\n2;0;Spare\n3;0;Last\n");
+    node.setValue("sim:cco:active", "0");
+    node.setValue("sim:cco:conn:2", "1;16;20;16;36;spare\n");
+    node.setValue("sim:cco:conn:3", "1;16;22;16;38;last\n");
+    ui.onMessage([](const fw::MessageRequest& m) {
+        return (m.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+    });
+    ASSERT_NO_FATAL_FAILURE(saveAsAndReopen(path));
+    CCCOCore* core = tesk::CcoCoreOf(*app);
+    ASSERT_NE(core, nullptr);
+    ASSERT_EQ(core->NodeFileIF().GetBankCount(), 4);
+    // The file's node name differs from the node's: a send that wrote anything would change it.
+    CQelNe* ne = app->GetNodePtr();
+    CCfgObject* name = ne->SeekCfgObject(ne->GetFeNumber(), 1001, CFG_NO_PARAM, CFG_NO_PARAM);
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(name->SetValueFromString("Edited"));
+    name->SetAsModified();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string banks = node.value("sim:cco:banks").value_or("");
+        const std::string held[] = {ConnectionsOf(node, 0), ConnectionsOf(node, 1), ConnectionsOf(node, 2),
+                                    ConnectionsOf(node, 3)};
+        if (c.refused) node.injectFault(c.refused, sim::Fault::RefuseFunctional);
+        node.clearReceived();
+        asked.clear();
+        ui.onMessage([this](const fw::MessageRequest& m) {
+            asked.push_back(m.text);
+            return (m.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+        });
+        tesktest::ModalWatch<CPrgsResultDlg> failures([this](CPrgsResultDlg& d) {
+            asked.push_back("result list: " + d.itemText(9004));
+            d.endDialog(fw::IdOk);
+        });
+        frame().Execute(32093);
+        node.clearFaults();
+        for (const std::string& r : node.received()) {
+            EXPECT_NE(r.rfind("k:4,2,1,", 0), 0u) << r;
+            if (r.rfind("k:14,6,1,", 0) == 0) {
+                const int what = std::atoi(r.c_str() + 9);
+                EXPECT_TRUE(what == 1 || what == 2) << r;
+            }
+        }
+        EXPECT_EQ(node.value("sim:cco:banks").value_or(""), banks);
+        EXPECT_EQ(node.value("sim:cco:active"), "0");
+        for (int b = 0; b < 4; ++b) EXPECT_EQ(ConnectionsOf(node, b), held[b]) << "bank " << b + 1;
+        EXPECT_TRUE(name->IsModified());
+        const auto said = std::find_if(asked.begin(), asked.end(),
+                                       [&](const std::string& t) { return t.find(c.said) != std::string::npos; });
+        EXPECT_NE(said, asked.end()) << ::testing::PrintToString(asked);
+        EXPECT_EQ(std::find(asked.begin(), asked.end(), "The node file was sent to the node."), asked.end());
+    }
     std::filesystem::remove(path);
 }
 

@@ -161,6 +161,7 @@ std::string CcoFailureText(long r, const std::string& answer) {
     if (r == CCO_E_SHORT_ANSWER) return "the answer lacked its data";
     if (r == CCO_E_LIST_TOO_LONG) return "the answer listed too many";
     if (r == CCO_E_NO_LINK) return "not connected";
+    if (r == CCO_E_NO_FREE_BANK) return "no cross-connection bank is free for the send";
     if (std::string text = QelFailureText(r); !text.empty()) return text;
     char code[32];
     std::snprintf(code, sizeof code, "error 0x%08lX", static_cast<unsigned long>(r) & 0xFFFFFFFFul);
@@ -431,13 +432,27 @@ std::string CCCFenkModel::RewriteText() const {
            " in place of its own. Send the cross-connections again.";
 }
 
+std::string CCCFenkModel::NothingWrittenText() const {
+    const std::string why = CcoFailureText(m_failedResult, m_failedAnswer);
+    if (m_failedResult == CCO_E_NO_FREE_BANK)
+        return "No cross-connection bank was written: the node runs cross-connection bank " +
+               BankNumber(m_failedBank) +
+               ", which this send rewrites through a free bank, and all four banks are kept. Delete a bank, or "
+               "make another bank the active one, and send again.";
+    if (m_failedCommand == "k:14,6,1,1")
+        return "The node did not say which cross-connection bank it runs: " + why +
+               ". No cross-connection bank was written.";
+    if (m_failedCommand == "k:14,6,1,2")
+        return "The node did not give its list of cross-connection banks: " + why +
+               ". No cross-connection bank was written.";
+    return {};
+}
+
 std::string CCCFenkModel::StopText() const {
     // A bank the node kept is named with its reason by the bank text.
     if (m_failedBank < 0 || m_kept.id >= 0) return {};
     const std::string why = CcoFailureText(m_failedResult, m_failedAnswer);
-    if (m_failedCommand == "k:14,6,1,1")
-        return "The node did not say which cross-connection bank it runs: " + why +
-               ". No cross-connection bank was written.";
+    if (std::string none = NothingWrittenText(); !none.empty()) return none;
     // An unnamed scratch bank is no bank of the user's: the bank it was replacing is.
     if (m_failedBank == m_scratch && !FindBank(static_cast<BYTE>(m_scratch)) && m_rewrite.from >= 0)
         return "The cross-connections stopped while bank " + BankNumber(m_rewrite.from) + " was being replaced: " +
@@ -446,6 +461,13 @@ std::string CCCFenkModel::StopText() const {
 }
 
 std::string CCCFenkModel::FailedWriteText(long r) const {
+    // A Cancel stops the send between two commands: what it did before is told all the same.
+    if (m_failedBank < 0 && r == CCO_E_CANCELLED) {
+        std::string text;
+        for (const std::string& more : {DoneText(), LeftBankText(), RunningBankText()})
+            if (!more.empty()) text += (text.empty() ? "" : "\n") + more;
+        return text;
+    }
     if (m_failedBank < 0) return {};
     const std::string why = CcoFailureText(r, r == m_failedResult ? m_failedAnswer : std::string());
     // The banks were all written: only the deletion of banks removed here failed.
@@ -453,7 +475,7 @@ std::string CCCFenkModel::FailedWriteText(long r) const {
         const std::string done = DoneText();
         return done.empty() ? LeftBankText() : done + "\n" + LeftBankText();
     }
-    if (m_failedCommand == "k:14,6,1,1") return StopText();
+    if (std::string none = NothingWrittenText(); !none.empty()) return none;
     std::string text = "The cross-connections stopped at bank " + BankNumber(m_failedBank) + ": " + why + ".";
     // Before the copy out of an unnamed scratch bank, the bank the node runs is untouched.
     if (m_failedBank == m_scratch && !FindBank(static_cast<BYTE>(m_scratch)) && m_copiedIntoRunning == 0 &&
@@ -508,6 +530,55 @@ long CCCFenkModel::DropUnnamedBanks() {
     return active;
 }
 
+long CCCFenkModel::LearnNodeBanks(BYTE active) {
+    // Banks from a node file say nothing of the node's: without its list the scratch bank could be a
+    // bank of the node, emptied and deleted unsaid, so nothing is written.
+    if (m_nodeHeldKnown) return 0;
+    std::vector<BYTE> ids;
+    if (const long q = m_commands.QueryBankIds(ids); q < 0) return Fail(active, "k:14,6,1,2", q);
+    m_nodeHeld = 0;
+    for (BYTE id : ids) m_nodeHeld |= id < kCcoMaxBanks ? 1u << id : 0u;
+    m_nodeHeldKnown = true;
+    return 0;
+}
+
+int CCCFenkModel::ScratchBank(BYTE active, unsigned held) const {
+    // Only an id the model lacks serves, as every one of those is deleted at the end of the send: a cut
+    // send then never leaves a bank the user keeps holding another bank's connections. One the node
+    // does not hold before one it holds; the usual id before the others.
+    const int usual = active == 0 ? 1 : 0;
+    auto serves = [&](int id, int pass) {
+        return id != active && !FindBank(static_cast<BYTE>(id)) && (pass == 1 || !(held >> id & 1u));
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        if (serves(usual, pass)) return usual;
+        for (int id = 0; id < kCcoMaxBanks; ++id)
+            if (serves(id, pass)) return id;
+    }
+    return -1;
+}
+
+const CCCBank* CCCFenkModel::ActiveToWrite(BYTE& id) const {
+    id = 0;
+    GetActiveBankId(id);
+    const CCCBank* b = FindBank(id);
+    return b ? b : m_banks.front().get();
+}
+
+long CCCFenkModel::CheckSendable(std::atomic<bool>& goOn) {
+    ForgetFailedWrite();
+    if (m_banks.empty()) return CCO_E_NO_BANKS_TO_WRITE;
+    if (!goOn) return CCO_E_CANCELLED;
+    BYTE a = 0;
+    const CCCBank* b = ActiveToWrite(a);
+    if (const long q = LearnNodeBanks(a); q < 0) return q;
+    if (!goOn) return CCO_E_CANCELLED;
+    BYTE n = 0;
+    if (const long q = m_commands.QueryActiveBank(n); q < 0) return Fail(a, "k:14,6,1,1", q);
+    if (!b->IsNotRead() && a == n && ScratchBank(a, m_nodeHeld) < 0) return Fail(a, "", CCO_E_NO_FREE_BANK);
+    return 0;
+}
+
 long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& position) {
     m_failedBank = -1;
     m_failedCommand.clear();
@@ -526,21 +597,21 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
     m_switchedTo = -1;
     m_scratchDropped = false;
     m_scratchWasHeld = false;
-    // What the node held before; until this send is through, any id may be on it.
-    const unsigned held = m_nodeHeld;
-    const bool heldKnown = m_nodeHeldKnown;
-    // A send that stops leaves the node holding at most what it held and what the send writes.
-    for (const auto& bank : m_banks)
-        if (bank->GetId() < kCcoMaxBanks) m_nodeHeld |= 1u << bank->GetId();
     m_deleted.clear();
     // A node without banks has no active bank to run; writing nothing would delete them all.
     if (m_banks.empty()) return CCO_E_NO_BANKS_TO_WRITE;
     position = 0;
     if (!goOn) return CCO_E_CANCELLED;
     BYTE a = 0;
-    GetActiveBankId(a);
-    const CCCBank* b = FindBank(a);
-    if (!b) b = m_banks.front().get();
+    const CCCBank* b = ActiveToWrite(a);
+    if (const long q = LearnNodeBanks(a); q < 0) return q;
+    if (!goOn) return CCO_E_CANCELLED;
+    // What the node held before.
+    const unsigned held = m_nodeHeld;
+    const bool heldKnown = m_nodeHeldKnown;
+    // A send that stops leaves the node holding at most what it held and what the send writes.
+    for (const auto& bank : m_banks)
+        if (bank->GetId() < kCcoMaxBanks) m_nodeHeld |= 1u << bank->GetId();
     BYTE n = 0;
     // The running bank is replaced only through a scratch bank: without knowing which bank the node runs,
     // any write may rewrite the running bank in place, so nothing is written.
@@ -548,10 +619,6 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
     if (!goOn) return CCO_E_CANCELLED;
     long r = 0;
     position = 250;
-    auto notRead = [&](int id) {
-        const CCCBank* k = FindBank(static_cast<BYTE>(id));
-        return k && k->IsNotRead();
-    };
     if (b->IsNotRead()) {
         // A bank not read is never rewritten: the node keeps its content, and runs it again if it had
         // switched away.
@@ -565,24 +632,9 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
         if (a != n) m_switchedTo = a;
     } else if (a == n) {
         // The running bank is replaced through a scratch bank, so the node never runs a half-written one.
-        // A bank not read never serves: emptying it would lose what the node keeps there.
-        // A free id first, then a bank of the model, which is written again below.
-        // Every id the model lacks is deleted at the end of the send, so one of those serves first: a cut
-        // send then never leaves a bank the user keeps holding another bank's connections. One the node
-        // was not seen to hold before one it may hold; the usual id before the others.
-        const int usual = a == 0 ? 1 : 0;
-        int scratch = -1;
-        auto serves = [&](int id, int pass) {
-            if (id == a || notRead(id)) return false;
-            if (pass == 2) return true;
-            return !FindBank(static_cast<BYTE>(id)) && (pass == 1 || !(held >> id & 1u));
-        };
-        for (int pass = 0; pass < 3 && scratch < 0; ++pass) {
-            if (serves(usual, pass)) scratch = usual;
-            for (int id = 0; id < kCcoMaxBanks && scratch < 0; ++id)
-                if (serves(id, pass)) scratch = id;
-        }
-        if (scratch < 0) return Fail(a, "k:14,6,1,8", CCO_E_BANK_NOT_READ);
+        const int scratch = ScratchBank(a, held);
+        // Lending a bank the user keeps would lose it at a cut: the user decides which bank goes.
+        if (scratch < 0) return Fail(a, "", CCO_E_NO_FREE_BANK);
         const BYTE x = static_cast<BYTE>(scratch);
         m_scratch = x;
         m_scratchWasHeld = heldKnown && (held >> x & 1u);

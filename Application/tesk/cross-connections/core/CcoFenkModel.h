@@ -45,6 +45,11 @@ public:
     long CheckBusCapacity(int code, int tarvexPort, BYTE kind) const;
     long CheckBusFree(int tarvexPort, BYTE kind) const;
 
+    // The banks the node holds are to be asked for again before the next send.
+    void ForgetNodeBanks() {
+        m_nodeHeld = kAllBanks;
+        m_nodeHeldKnown = false;
+    }
     // Banks the node listed without giving their name or all their connections.
     std::vector<BYTE> GetNotReadBanks() const;
 
@@ -59,6 +64,9 @@ public:
     const std::string& GetFailedReadAnswer() const { return m_failedReadAnswer; }
     // This model into the node. A model without banks is refused: it would delete every bank.
     long SendToNode(std::atomic<bool>& goOn, std::atomic<int>& position);
+    // The questions SendToNode asks before its first write, and its refusal of a send with no free
+    // bank, without writing: a send of more than the banks stops on them before it writes anything.
+    long CheckSendable(std::atomic<bool>& goOn);
 
     // What the last failed write stopped at: the bank and the command ("" after a success).
     int GetFailedBank() const { return m_failedBank; }
@@ -119,6 +127,14 @@ private:
     // told of when the write stops before it is whole.
     long EmptyForRewrite(BYTE id, const CCCBank& from);
     std::string RewriteText() const;
+    // The id the node is to run (0 when no bank is active), and the bank written for it.
+    const CCCBank* ActiveToWrite(BYTE& id) const;
+    // The node's list of banks, when this model was not read from it (a failure is Fail's).
+    long LearnNodeBanks(BYTE active);
+    // The id through which the running bank is replaced; -1 when every id is kept.
+    int ScratchBank(BYTE active, unsigned held) const;
+    // Why a send that stopped before its first write wrote nothing; empty when it stopped later.
+    std::string NothingWrittenText() const;
     // After a failure once the node may run the scratch bank: switches it back to before, or finds
     // out where it ended; confirmed is the bank it last confirmed, maybe one it may have switched to.
     long SwitchBack(BYTE before, int confirmed, int maybe, long r);

@@ -10,32 +10,76 @@ long CCcoNodeFileIF::WriteStorageDataIntoNode(COvraCore* link, std::atomic<bool>
     return WriteBanks(link, goOn, position);
 }
 
-long CCcoNodeFileIF::WriteBanks(COvraCore*, std::atomic<bool>& goOn, std::atomic<int>& position) {
-    // The send-all's own message names only the reason: which bank the write left in what state is
-    // said here, while the model still holds the banks' names.
-    auto told = [this](long r) {
-        if (r < 0) m_sendFailure = m_core.FenkModel().FailedWriteText(r);
-        return r;
-    };
+long CCcoNodeFileIF::Road(long& failure) const {
+    failure = 0;
     // The window holds edits the block lacks: sending the block would leave them out unsaid, and
     // sending them would send what the file does not hold. The send-all must not pass for whole.
     if (m_state == kNotCurrent && m_core.GetSessionMode() == 0 && m_core.IsModified() &&
         m_core.ConnectionStateIsOffline())
-        return CCO_E_CHANGES_NOT_STORED;
+        failure = CCO_E_CHANGES_NOT_STORED;
     // Connected, the window sends the user's bank changes itself: a block a read filled holds the node's
     // banks, and writing it back would rewrite every bank the user did not touch.
-    if (!m_core.ConnectionStateIsOffline()) return 0;
-    if (m_state == kNotCurrent) return 0;
-    if (m_state == kNoData) return CCO_E_NOTHING_TO_SEND;
-    if (m_core.GetSessionMode() == 0) return told(m_core.SendToNode(goOn, position));
-    if (m_data.banks.empty()) {
-        position = 1000;
-        return 0;
-    }
-    // A send-all that failed here must not be reported as a success.
-    const long r = told(m_core.BeginSession(1, goOn, position));
-    m_core.EndSession(1);
+    else if (!m_core.ConnectionStateIsOffline() || m_state == kNotCurrent)
+        return kSendNothing;
+    else if (m_state == kNoData)
+        failure = CCO_E_NOTHING_TO_SEND;
+    else if (m_core.GetSessionMode() == 0)
+        return kSendWindow;
+    else if (m_data.banks.empty())
+        return kSendNoBank;
+    else
+        return kSendBlock;
+    return kSendNothing;
+}
+
+long CCcoNodeFileIF::Told(long r) {
+    // The send's own message names only the reason: which bank the write left in what state is said
+    // here, while the model still holds the banks' names.
+    if (r < 0) m_sendFailure = m_core.FenkModel().FailedWriteText(r);
     return r;
+}
+
+long CCcoNodeFileIF::WriteBanks(COvraCore*, std::atomic<bool>& goOn, std::atomic<int>& position) {
+    long failure = 0;
+    switch (Road(failure)) {
+        case kSendWindow:
+            return Told(m_core.SendToNode(goOn, position));
+        case kSendNoBank:
+            position = 1000;
+            return 0;
+        case kSendBlock: {
+            // A send-all that failed here must not be reported as a success.
+            const long r = Told(m_core.BeginSession(1, goOn, position));
+            m_core.EndSession(1);
+            return r;
+        }
+        default:
+            return failure;
+    }
+}
+
+long CCcoNodeFileIF::CheckBeforeNodeWrite(COvraCore*, std::atomic<bool>& goOn) {
+    m_sendFailure.clear();
+    m_core.ForgetFailedWrite();
+    long failure = 0;
+    switch (Road(failure)) {
+        case kSendWindow:
+            // The file may go to another node than last time, or the node's banks have changed since.
+            m_core.m_fenk.ForgetNodeBanks();
+            return Told(m_core.m_fenk.CheckSendable(goOn));
+        case kSendBlock: {
+            // The block's banks, loaded for the check and dropped again.
+            long r = m_core.LoadFromStorage();
+            if (r >= 0) r = m_core.SelectCommandUnit();
+            if (r >= 0) r = Told(m_core.m_fenk.CheckSendable(goOn));
+            m_core.EndSession(1);
+            return r;
+        }
+        case kSendNoBank:
+            return 0;
+        default:
+            return failure;
+    }
 }
 
 long CCcoNodeFileIF::ReadStorageDataFromNode(COvraCore*, std::atomic<bool>& goOn, std::atomic<int>& position) {

@@ -16,6 +16,7 @@ public:
 
     long WriteStorageDataIntoNode(COvraCore*, std::atomic<bool>& goOn, std::atomic<int>& position) override;
     long ReadStorageDataFromNode(COvraCore*, std::atomic<bool>& goOn, std::atomic<int>& position) override;
+    long CheckBeforeNodeWrite(COvraCore*, std::atomic<bool>& goOn) override;
     long GetProgressInfoForNodeWrite(unsigned& count) override {
         count = 1000;
         return 0;
@@ -69,4 +70,10 @@ private:
     std::vector<std::uint8_t> m_handedOut;
     std::string m_sendFailure;
     long WriteBanks(COvraCore*, std::atomic<bool>& goOn, std::atomic<int>& position);
+    // What a send of this block writes: nothing, the window's banks, a file without banks, or the
+    // block's banks; failure is set where the send must fail instead.
+    enum { kSendNothing, kSendWindow, kSendNoBank, kSendBlock };
+    long Road(long& failure) const;
+    // Keeps what a failed write tells of the banks.
+    long Told(long r);
 };

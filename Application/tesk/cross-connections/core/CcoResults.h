@@ -29,6 +29,7 @@ constexpr long CCO_E_GET_ENTRY = QEL_RESULT(0x87072C01u);
 constexpr long CCO_E_SET_ENTRY = QEL_RESULT(0x87073401u);
 constexpr long CCO_E_BAD_BLOCK = QEL_RESULT(0x87073402u);  // a node-file block whose sizes or counts don't hold
 constexpr long CCO_E_BANK_NOT_READ = QEL_RESULT(0x87058C03u);  // the bank was not read from the node
+constexpr long CCO_E_NO_FREE_BANK = QEL_RESULT(0x87058C04u);  // every bank id is kept: none can serve as scratch
 constexpr long CCO_E_CHANGES_NOT_STORED = QEL_RESULT(0x87071C02u);  // the window holds changes the block lacks
 constexpr long CCO_E_LINE_INDEX = QEL_RESULT(0x87090401u);
 

@@ -276,8 +276,12 @@ long CSendFileToNodeRun::Run() {
             // A Cancel that cut no write short has no list to show; what went before it may be on the node.
             const bool cancelled = r == RESULT_CANCELLED || r == QEL_E_STOPPED || r == QEL_E_CANCELLED;
             if (cancelled && (!m_pActor || m_pActor->GetCountOfFailedItems() == 0)) {
+                // The cross-connection banks the send had rewritten, deleted or switched to are named.
+                const CQel* model = m_app.GetModel();
+                const std::string banks = model ? model->StorageSendFailureText() : std::string();
                 fw::interaction().message("The node file: sending it to the node was cancelled. The node may have "
-                                          "taken what was sent before the Cancel.",
+                                          "taken what was sent before the Cancel." +
+                                              (banks.empty() ? std::string() : "\n\n" + banks),
                                           fw::kIconExclamation, 0, m_pFrame);
                 return r;
             }

@@ -27,6 +27,7 @@
 #include "shell/app/RegistryInfo.h"
 #include "shell/connect/Connection.h"
 #include "shell/connect/SecPasswordDlgs.h"
+#include "cross-connections/CcoInstall.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/files/NodeFileCommands.h"
 #include "shell/frame/ApwFrameWnd.h"
@@ -52,7 +53,10 @@ std::string Lines(const std::vector<std::string>& v) {
 // The program against one simulated node of the profile, turned contrary on a first connect.
 class ContraryNode : public tesktest::ConnectFlow {
 protected:
-    explicit ContraryNode(const char* profile) : ConnectFlow(profile) {}
+    explicit ContraryNode(const char* profile, bool withCrossConnections = false)
+        : ConnectFlow(profile), crossConnections(withCrossConnections) {}
+    // The program has its cross-connection core: node files carry the node's banks.
+    const bool crossConnections;
     void SetUp() override {
         ConnectFlow::SetUp();
         link.node().setRights(true);
@@ -81,7 +85,9 @@ protected:
 
     // A program started afresh, as the user starts it.
     void Restart() {
-        ASSERT_TRUE(restartWholeProgram());
+        ASSERT_TRUE(restartWholeProgram([this] {
+            if (crossConnections) tesk::installCrossConnections();
+        }));
         app->GetRegistryInfo()->m_nSerialPort = 250;  // no such port here: the file goes through the library
         app->GetRegistryInfo()->m_bVerifyOnClose = false;
         app->GetRegistryInfo()->m_bVerifyOnRead = true;
@@ -377,7 +383,7 @@ namespace send_touches_only_changes {
 
 class FileSendReads : public ContraryNode, public ::testing::WithParamInterface<const char*> {
 protected:
-    FileSendReads() : ContraryNode(GetParam()) {}
+    FileSendReads() : ContraryNode(GetParam(), true) {}
     CCfgObject* Name() {
         CQelNe* ne = app->GetNodePtr();
         return ne ? ne->SeekCfgObject(ne->GetFeNumber(), 1001, CFG_NO_PARAM, CFG_NO_PARAM) : nullptr;
@@ -390,6 +396,8 @@ protected:
 // and the node's reason), and the edit stays unsent in the file, which a save then keeps.
 TEST_P(FileSendReads, EachReadRefusedOrUnansweredStopsTheSendBeforeAnyWrite) {
     ASSERT_TRUE(Connect()) << Lines(told);
+    // Read whole before the save: the file holds the node's cross-connection banks.
+    readAllBeforeSave = true;
     OpenSavedFile();
     ASSERT_FALSE(HasFatalFailure());
     const nr::NodeState before = nr::Snapshot(link.node());
@@ -404,6 +412,8 @@ TEST_P(FileSendReads, EachReadRefusedOrUnansweredStopsTheSendBeforeAnyWrite) {
         reads.push_back(c);
     }
     ASSERT_GE(reads.size(), 10u) << Lines(reads);
+    // The node's cross-connection banks among them: the file's banks go through a bank neither holds.
+    EXPECT_NE(std::find(reads.begin(), reads.end(), "k:14,6,1,2"), reads.end()) << Lines(reads);
     for (const sim::Fault fault : {sim::Fault::RefuseIllegal, sim::Fault::Silence}) {
         for (const std::string& read : reads) {
             SCOPED_TRACE((fault == sim::Fault::Silence ? "unanswered: " : "refused: ") + read);
