@@ -329,28 +329,29 @@ long CQelFem::RefreshFEMmodel(COvraCore* link, CQelProgressActor* notRead) {
 
 // ---- hop status
 
+long CQelFem::ReadManagedTarvex(long& tarvex, COvraCore* link, int hop) {
+    tarvex = -1;
+    CCfgInt item(kDefManagedTarvex, nullptr);
+    std::vector<char> buffer(kBufferSize);
+    // A garbled answer is a failed read: the hop is not known, not up with a value of 0.
+    const long r = CQelFemUtil::ReadNumber(item, link, buffer.data(), kBufferSize, CQelFemUtil::GetFeFEM(),
+                                           static_cast<unsigned>(hop));
+    if (r < 0 && !item.ReturnsAlwaysError()) return r;
+    tarvex = item.GetValue();
+    return 0;
+}
+
 long CQelFem::QueryHopUp(bool& up, COvraCore* link, int hop, CQelProgressInfo* progress) {
     up = false;
-    CQelProgressActor* actor = progress ? progress->GetActor() : nullptr;
     if (progress) progress->SetActionString("Checking hop status...");
-    std::unique_ptr<CCfgInt> item;
-    std::vector<char> buffer;
+    long tarvex = -1;
     try {
-        item = std::make_unique<CCfgInt>(kDefManagedTarvex, nullptr);
-        buffer.resize(kBufferSize);
+        if (const long r = ReadManagedTarvex(tarvex, link, hop); r < 0) return r;
     } catch (const std::bad_alloc&) {
-        if (actor && item)
-            actor->SafeAddToFailureListAsReadError(item.get(), QEL_E_OUTOFMEMORY, CQelFemUtil::GetFeFEM(),
-                                                   static_cast<unsigned>(hop), CFG_NO_PARAM);
         if (progress) progress->SetActionString("Checking hop status...<failed>");
         return QEL_E_OUTOFMEMORY;
     }
-    // A garbled answer is a failed read: the hop is not known, not up with a value of 0.
-    const long r = CQelFemUtil::ReadNumber(*item, link, buffer.data(), kBufferSize, CQelFemUtil::GetFeFEM(),
-                                           static_cast<unsigned>(hop));
-    if (r < 0 && !item->ReturnsAlwaysError()) return r;
-    const long v = item->GetValue();
-    up = v >= 0 && v <= 3;
+    up = tarvex >= 0 && tarvex <= 3;
     return 0;
 }
 

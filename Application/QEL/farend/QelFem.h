@@ -72,6 +72,9 @@ public:
     std::vector<near_hop_info> HopsNotRead() const;
     bool ScrewUp(COvraCore* link);
     long QueryHopUp(bool& up, COvraCore* link, int hop, CQelProgressInfo* progress);
+    // The far end's managed tarvex of hop as the far-end manager answers it (0..3 while the hop is up,
+    // another number while it is down); the read's failure, else 0. Throws std::bad_alloc.
+    static long ReadManagedTarvex(long& tarvex, COvraCore* link, int hop);
     const std::vector<near_hop_info>& GetHopStatusList() const { return m_hopStatus; }
 
     void EnableStatusScan(int hop);

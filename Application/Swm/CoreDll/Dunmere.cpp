@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <set>
 
 #include "CfgItems/QelResults.h"
+#include "NodeModel/ProgressInfo.h"
 #include "NodeModel/Qel.h"
 #include "farend/QelFarHop.h"
 #include "farend/QelFarNode.h"
@@ -439,17 +441,31 @@ long CDunmere::GetSWPacketInfo(CSwmPacketStateInfo& info, short unit) {
 
 int CDunmere::GetReverseHopId(int hop) {
     COvraCore* link = m_manager.GetOvraCore();
-    if (!link) return -1;
-    const std::string command = "k:20,4," + std::to_string(hop);
-    std::uint8_t answer[50];
-    int length = sizeof answer;
-    const long r = link->SendMenuCommand(126, reinterpret_cast<const BYTE*>(command.data()),
-                                         static_cast<int>(command.size()), answer, &length, 1, -1, -1, -1, -1, nullptr,
-                                         CString());
-    std::uint8_t data[50];
-    int n = 0;
-    if (r < 0 || DecodeKMenuAnswer(answer, length, data, sizeof data, n) != 0 || n != 2) return -1;
-    return ((data[0] << 8) | data[1]) + 1;
+    if (!link) return static_cast<int>(ovra::kNotConnected);
+    long tarvex = -1;
+    long r = 0;
+    try {
+        r = CQelFem::ReadManagedTarvex(tarvex, link, hop);
+    } catch (const std::bad_alloc&) {
+        r = QEL_E_OUTOFMEMORY;
+    }
+    if (r < 0) return static_cast<int>(r);
+    // A down hop has no managed tarvex: the node answers a number none has.
+    return tarvex >= 0 && tarvex <= 3 ? static_cast<int>(tarvex) + 1 : kReverseHopDown;
+}
+
+std::string CDunmere::ReverseHopFailure(int reverse, int hop) {
+    if (reverse > 0) return {};
+    const std::string what = "the far end's way back over hop " + std::to_string(hop) + " is not known: ";
+    if (reverse == 0) return what + "it was not read";
+    if (reverse == kReverseHopDown) return what + "the hop is down";
+    const std::string refusal = QelRefusalText(reverse);
+    if (!refusal.empty()) return what + "the node refused its read (" + refusal + ")";
+    const std::string failure = QelFailureText(reverse);
+    if (!failure.empty()) return what + "its read failed (" + failure + ")";
+    if (reverse == QEL_E_CFG_COMMAND_FAILED) return what + "the node did not answer its read";
+    if (reverse == QEL_E_NODE_ANSWER) return what + "the node's answer was no number";
+    return what + "its read failed";
 }
 
 long CDunmere::DecodeKMenuAnswer(const std::uint8_t* answer, int length, std::uint8_t* out, int capacity,

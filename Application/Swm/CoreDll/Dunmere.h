@@ -96,7 +96,12 @@ public:
     bool RequestStop(long tid) { return m_manager.RequestStop(tid); }
 
     long GetSWPacketInfo(CSwmPacketStateInfo& info, short unit);
+    // The hop by which the far end behind hop reaches this node (1..4), read from the far-end manager;
+    // kReverseHopDown when the hop is down, else the read's failure (negative). 0 is never read.
     int GetReverseHopId(int hop);
+    static constexpr int kReverseHopDown = -1;
+    // Why a copy from a far end of hop can't name its way back, given its reverse hop id; empty when it can.
+    static std::string ReverseHopFailure(int reverse, int hop);
     // Copies the data of a K answer into out (capacity bytes); QEL_E_FAIL for no K answer or
     // data that do not fit.
     static long DecodeKMenuAnswer(const std::uint8_t* answer, int length, std::uint8_t* out, int capacity,

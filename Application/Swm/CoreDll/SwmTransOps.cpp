@@ -233,6 +233,15 @@ long CSwmTransCopy::Execute() {
     m_dstUnit = dst->GetFE();
     m_dstId = static_cast<long>(dst->GetSoftwareID());
     const bool sameUnit = src->GetFE() == dst->GetFE();
+    // A copy from a far end to this node names the far end's hop back here: without it the image would
+    // go to another node or none, after the destination bank was erased.
+    if (m_srcUnit > 999 && m_dstUnit <= 999) {
+        const std::string why = CDunmere::ReverseHopFailure(src->GetReverseHopID(), m_srcUnit / 1000);
+        if (!why.empty()) {
+            const SSwmErrorDetail detail{m_srcUnit, m_srcId, why};
+            return ReportAbort(101, &detail);
+        }
+    }
 
     std::string erase = swm::format(swm::text(swm::IDS_CMD_ERASE).c_str(), static_cast<long>(dst->GetSoftwareID()));
     short eraseTarget = dst->GetFE() > 999 ? 126 : dst->GetFE();

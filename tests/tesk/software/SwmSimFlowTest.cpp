@@ -174,6 +174,15 @@ public:
         w.TasksList()->topLevelItem(0)->setSelected(true);
         w.UpdateCommandStates();
     }
+    // The far indoor unit of hop 1 runs the near one's release.
+    void sameIndoorRelease() {
+        const auto nearUnits = link.node().units();
+        auto farUnits = link.farNode(1).units();
+        for (auto& f : farUnits)
+            for (const auto& n : nearUnits)
+                if (f.position == "1" && n.position == "1") f.version = n.version;
+        link.farNode(1).setUnits(farUnits);
+    }
     // Whenever the copy dialog opens: the entry named is ticked, then OK.
     static std::unique_ptr<tesktest::ModalWatch<CSwmCopyToTargetSelectionDlg>> tickCopyTarget(const std::string& entry) {
         return std::make_unique<tesktest::ModalWatch<CSwmCopyToTargetSelectionDlg>>(
@@ -576,14 +585,7 @@ TEST_F(SwmSimFlow, CopyTargetsShowWhole) {
 TEST_F(SwmSimFlow, CopyEraseAndActivationReachTheNodeAndTheEquipmentViewRereads) {
     ASSERT_TRUE(start());
     // Software is copied between units of one product: the far indoor unit runs the near one's.
-    {
-        const auto nearUnits = link.node().units();
-        auto farUnits = link.farNode(1).units();
-        for (auto& f : farUnits)
-            for (const auto& n : nearUnits)
-                if (f.position == "1" && n.position == "1") f.version = n.version;
-        link.farNode(1).setUnits(farUnits);
-    }
+    sameIndoorRelease();
     ASSERT_TRUE(connection().Connect());
     CSwmWindow* w = Open();
     ASSERT_NE(w, nullptr);
@@ -1401,6 +1403,82 @@ INSTANTIATE_TEST_SUITE_P(Reads, SwmBankZeroName,
                          ::testing::Values(BankZeroNameCase{"Refused", sim::Fault::RefuseFunctional, 2, "R3C02"},
                                            BankZeroNameCase{"Silent", sim::Fault::Silence, 0, nullptr}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// A copy from a far end to this node names the far end's hop back here, as the far-end manager gives it
+// (its managed tarvex + 1). A hop it calls down, a refused read or none answered stops the copy before the
+// destination is erased, and says why.
+struct ReverseHopCase {
+    const char* name;
+    const char* managed;  // what the far-end manager answers for hop 1, or null
+    sim::Fault fault;
+    const char* copy;     // the copy the far end is told, or null: none, nor any erase
+    const char* told;     // part of what the user is told
+};
+
+void PrintTo(const ReverseHopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SwmReverseHop : public SwmSilentFlow, public ::testing::WithParamInterface<ReverseHopCase> {};
+
+TEST_P(SwmReverseHop, TheCopyFromAFarEndNamesItsHopBackOrStopsBeforeTheErase) {
+    const ReverseHopCase& c = GetParam();
+    tftp::setTiming(timing);  // the file transfers answer
+    ASSERT_TRUE(start());
+    // The far indoor unit runs the near one's release: its software may be copied here.
+    sameIndoorRelease();
+    ASSERT_TRUE(connection().Connect());
+    stopPoller();
+    if (c.managed) link.node().setValue("k:20,4,1", c.managed);
+    link.node().injectFault("k:20,4,1", c.fault);
+    ui.clear();
+    ui.onMessage([](const fw::MessageRequest& r) {
+        return (r.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+    });
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    link.node().clearFaults();
+    const BankState before = nodeBank(link.node(), 1, 1);
+    link.node().clearReceived();
+    link.farNode(1).clearReceived();
+    pick(*w, {row(*w, 1001, "0")});
+    const auto copyDlg = tickCopyTarget("IUA:ORVU 19 - bank 1");
+    w->Button(swmcmd::kCopy)->click();
+    ASSERT_EQ(w->Logic().Tasks().size(), 1u);
+    ASSERT_TRUE(waitFor([&] { return idle(*w) && w->Logic().Tasks()[0].item->GetTaskStatus() != swmtext::kWorking; }))
+        << stateOf(*w);
+    auto sent = [](const std::vector<std::string>& got, const std::string& prefix) {
+        std::string found;
+        for (const std::string& r : got)
+            if (r.rfind(prefix, 0) == 0) found += r + ";";
+        return found;
+    };
+    std::string told;
+    for (const auto& m : ui.messages()) told += m.text + "\n";
+    EXPECT_NE(told.find(c.told), std::string::npos) << told;
+    if (c.copy) {
+        EXPECT_EQ(sent(link.farNode(1).received(), "m:11,1,200,2,"), c.copy);
+        return;
+    }
+    EXPECT_EQ(w->Logic().Tasks()[0].item->GetTaskStatus(), swmtext::kFailed);
+    EXPECT_EQ(sent(link.node().received(), "m:11,"), "");
+    EXPECT_EQ(sent(link.farNode(1).received(), "m:11,"), "");
+    const BankState after = nodeBank(link.node(), 1, 1);
+    EXPECT_EQ(after.status, before.status);
+    EXPECT_EQ(after.version, before.version);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copy, SwmReverseHop,
+    ::testing::Values(
+        ReverseHopCase{"Up", "2", sim::Fault::None, "m:11,1,200,2,0,3,1;", ""},
+        ReverseHopCase{"Down", "255", sim::Fault::None, nullptr, "over hop 1 is not known: the hop is down"},
+        ReverseHopCase{"RefusedFunctional", nullptr, sim::Fault::RefuseFunctional, nullptr,
+                       "the node refused its read (functional error)"},
+        ReverseHopCase{"RefusedIllegal", nullptr, sim::Fault::RefuseIllegal, nullptr,
+                       "the node refused its read (illegal command)"},
+        ReverseHopCase{"Silent", nullptr, sim::Fault::Silence, nullptr, "over hop 1 is not known: the node did not answer its read"}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 // Each operation of the window on a node that leaves its first command unanswered: its Stop is offered
 // while it waits (a copy task's while its row still reads "working"), ends the wait on the node, sends
