@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CfgItems/CfgInt.h"
 #include "CfgItems/CfgList.h"
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/QelSb.h"
