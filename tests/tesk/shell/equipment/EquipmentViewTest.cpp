@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "nodesim/src/handlers/alarm_store.h"
 #include "farend/QelFem.h"
 #include "ovra/OvraResults.h"
 #include "qel/families/FamilyWorld.h"

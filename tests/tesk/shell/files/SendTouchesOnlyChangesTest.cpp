@@ -431,10 +431,12 @@ TEST_P(FileSendReads, EachReadRefusedOrUnansweredStopsTheSendBeforeAnyWrite) {
             EXPECT_FALSE(told.empty()) << "nothing said";
             if (fault == sim::Fault::RefuseIllegal) {
                 // The refusal reaches the user with the read it refused and the node's reason: a row
-                // of the result list, or the comparison report's line for that read.
+                // of the result list, the cross-connections' own message naming the bank read, or the
+                // comparison report's line for that read.
                 const bool named =
                     std::any_of(told.begin(), told.end(), [](const std::string& t) {
-                        return t.rfind("result: ", 0) == 0 && t.find("illegal command)") != std::string::npos;
+                        return (t.rfind("result: ", 0) == 0 || t.find("cross-connection bank") != std::string::npos) &&
+                               t.find("illegal command)") != std::string::npos;
                     }) ||
                     std::any_of(reports.begin(), reports.end(), [](const std::string& r) {
                         return r.find("not read (refused by the node: illegal command)") != std::string::npos;
