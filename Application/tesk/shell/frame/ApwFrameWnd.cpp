@@ -263,7 +263,8 @@ bool CapwFrameWnd::LoadFrame(unsigned menuResource) {
         UpdateModifiedMark();
         // The connection text says when the node stopped answering, and when it answers again. A link
         // the poller found failing keeps saying so until a read of the poller's gets its answer.
-        if (m_app.GetConnectionState() == 2 && m_app.GetLinkState() != 2 && LinkAnswer() != m_nLinkAnswer)
+        if (m_bConnectionTextPending ||
+            (m_app.GetConnectionState() == 2 && m_app.GetLinkState() != 2 && LinkAnswer() != m_nLinkAnswer))
             UpdateConnectionStatusText();
     });
     m_pIdle->start(300);
@@ -630,6 +631,7 @@ std::string CapwFrameWnd::FarRefusedText(unsigned kinds) {
 
 void CapwFrameWnd::UpdateConnectionStatusText() {
     const auto quoted = [](const std::string& s) { return "\"" + s + "\""; };
+    m_bConnectionTextPending = false;
     switch (m_app.GetConnectionState()) {
         case 0:
             m_pStatusBar->SetConnectionText("");
@@ -655,9 +657,18 @@ void CapwFrameWnd::UpdateConnectionStatusText() {
         return;
     }
     std::string name;
-    ne->GetNodeName(name);
     int port = -1;
-    ne->GetNodeCommunicationPort(port);
+    {
+        // A run's rebuild replaces the node's items under the model lock: while a run is up the text
+        // waits for the lock (the idle timer tries again) rather than the window waiting on node work.
+        const CQelQueryLock hold(CPrgs::AnyRunUp() ? m_app.GetModel() : nullptr, false);
+        if (!hold.Held()) {
+            m_bConnectionTextPending = true;
+            return;
+        }
+        ne->GetNodeName(name);
+        ne->GetNodeCommunicationPort(port);
+    }
     std::string text;
     if (port == 0) {
         text = "Connected to " + quoted(name) + " via Fenk";

@@ -190,6 +190,7 @@ private:
     QTimer* m_pIdle = nullptr;
     bool m_bShownModified = false;  // the title shows the unsaved mark
     bool m_bSendingNodeFile = false;  // the open node file is being sent to a node
+    bool m_bConnectionTextPending = false;  // the model was busy: the idle timer writes the text
     int m_nLinkAnswer = 0;            // shown in the connection text: 0 answers, 1 no answer, 2 link lost
     unsigned m_nFarSilent = 0;        // hops (bit 0 hop 1) whose far node the last status scan did not read
     long m_nNearRefused = 0;          // the refusal of the last status scan's own reads (StatusRefusalKind)
