@@ -219,6 +219,8 @@ private:
         QString shown = fw::toQ(text);
         if (m_owner.IsOpenMode()) {
             shown.remove(QLatin1Char('\r'));
+            // The last line's end would open an empty line below it, one more than the panel shows.
+            while (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
             shown.replace(QRegularExpression(QStringLiteral("\t+")), QStringLiteral("\t"));
             const QFontMetrics fm(m_panel->font());
             int widest = 0;

@@ -534,6 +534,7 @@ TEST_F(NodeFileTest, SaveDialogStoresTheTypedComment) {
 
 #include <QFileDialog>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "tesk/ModalWatch.h"
@@ -560,11 +561,13 @@ TEST(NodeFileOpenDialog, HeaderPanelShowsEveryLineWithValuesClearOfTheirLabels) 
     CFioFileDialog dlg(params, reader);
 
     QString shown;
-    int tabStop = 0, widestLabel = 0, lines = 0, visibleLines = 0;
+    int tabStop = 0, widestLabel = 0, lines = 0, visibleLines = 0, scrollRange = -1;
     tesktest::ModalWatch<QFileDialog> watch([&](QFileDialog& d) {
         emit d.currentChanged(QString::fromStdString(path.string()));
         auto* panel = d.findChild<QPlainTextEdit*>(QStringLiteral("fioHeaderPanel"));
         if (panel) {
+            QApplication::processEvents();
+            scrollRange = panel->verticalScrollBar()->maximum();
             shown = panel->toPlainText();
             tabStop = static_cast<int>(panel->tabStopDistance());
             const QFontMetrics fm(panel->font());
@@ -592,6 +595,8 @@ TEST(NodeFileOpenDialog, HeaderPanelShowsEveryLineWithValuesClearOfTheirLabels) 
     EXPECT_FALSE(shown.contains(QLatin1Char('\r')));
     EXPECT_GT(tabStop, widestLabel);
     EXPECT_GE(visibleLines, lines);
+    // Every line in sight at once: the panel has nothing to scroll.
+    EXPECT_EQ(scrollRange, 0) << shown.toStdString();
     fs::remove_all(dir);
 }
 
