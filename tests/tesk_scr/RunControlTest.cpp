@@ -1,6 +1,7 @@
 // The script window's controller on a real engine: enable rules by state, run, step, pause, resume,
 // stop, abort, refused starts and the single command.
 #include <gtest/gtest.h>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -604,6 +606,37 @@ TEST(ScrRunControl, ARepeatedTargetAppendsOnlyTheCommandLine) {
     ASSERT_TRUE(rig.pumpToNotice());
     EXPECT_EQ(rig.window.pane, "fe = 0\r\n<m:4,1\r\n<k:20,1\r\nfe = 3\r\n<b:1\r\n");
     EXPECT_EQ(rig.control.targetHistory, (std::vector<std::string>{"3", "0"}));
+}
+
+// The pane collects the sent commands as a script that sends them again to the same units: a command
+// for the same target as the last one gets its target line again once the pane is not as the last
+// command left it, or its lines would go to whatever unit the pane names last (the node by default).
+TEST(ScrRunControl, ACollectedCommandGoesToItsTargetAfterThePaneChanged) {
+    struct Case {
+        const char* name;
+        std::function<void(Rig&)> change;
+        const char* pane;
+    };
+    const Case cases[] = {
+        {"Cleared", [](Rig& r) { r.control.ClearScript(); }, "fe = 3\r\n<m:4,1\r\n"},
+        {"AnotherTargetTyped", [](Rig& r) { r.window.pane += "fe = 5\r\n"; },
+         "fe = 3\r\n<m:4,1\r\nfe = 5\r\nfe = 3\r\n<m:4,1\r\n"},
+        {"Replaced", [](Rig& r) { r.window.pane = "fe = 2\r\n<m:9,1\r\n"; },
+         "fe = 2\r\n<m:9,1\r\nfe = 3\r\n<m:4,1\r\n"},
+        {"Unchanged", [](Rig&) {}, "fe = 3\r\n<m:4,1\r\n<m:4,1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        int focus = -1;
+        ASSERT_TRUE(rig.control.SendSingleCommand("3", "4,1", &focus));
+        ASSERT_TRUE(rig.pumpToNotice());
+        c.change(rig);
+        ASSERT_TRUE(rig.control.SendSingleCommand("3", "4,1", &focus));
+        ASSERT_TRUE(rig.pumpToNotice());
+        EXPECT_EQ(rig.window.pane, c.pane);
+        EXPECT_EQ(rig.control.targetHistory, (std::vector<std::string>{"3"}));
+    }
 }
 
 TEST(ScrRunControl, ABadTargetOrCommandSendsNothing) {

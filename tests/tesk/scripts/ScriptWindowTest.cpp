@@ -116,6 +116,12 @@ TEST_F(ScriptWindow, TheCommandBarSendsOneCommandAndCollectsItAsAScriptLine) {
     ASSERT_TRUE(pumpUntil([&] { return !w->Control().running; }));
     EXPECT_EQ(w->PaneText(), "fe = NE\r\n<m:4,1\r\n<m:4,1\r\n");
     EXPECT_EQ(w->CommandField()->count(), 1);
+    // A cleared pane gets the target line again with the next command.
+    ASSERT_TRUE(frame().Execute(32110));
+    w->CommandField()->setEditText("4,1");
+    w->SendSingleCommand();
+    ASSERT_TRUE(pumpUntil([&] { return !w->Control().running; }));
+    EXPECT_EQ(w->PaneText(), "fe = NE\r\n<m:4,1\r\n");
 }
 
 TEST_F(ScriptWindow, ClosingDuringARunWaitsForTheEngine) {

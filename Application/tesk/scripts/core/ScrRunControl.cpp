@@ -365,8 +365,11 @@ bool CScrRunControl::SendSingleCommand(const std::string& target, const std::str
     }
     const bool newTarget = scrtool::PushHistory(targetHistory, target);
     scrtool::PushHistory(commandHistory, command);
-    if (newTarget) m_host.AppendToPane(targetLine);
+    // A pane cleared, edited or imported since may name another unit last, or none: the collected line
+    // gets its target again, so that running the pane sends it where it went.
+    if (newTarget || m_host.PaneText() != m_paneAfterCommand) m_host.AppendToPane(targetLine);
     m_host.AppendToPane("<" + cmd);
+    m_paneAfterCommand = m_host.PaneText();
     running = true;
     m_host.TitleChanged();
     singleCommand = true;

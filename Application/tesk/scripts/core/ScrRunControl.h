@@ -91,4 +91,7 @@ private:
 
     CScrScripter& m_scripter;
     CScrRunHost& m_host;
+    // The pane as the last single command left it: while it stands so, its last target line is that
+    // command's target.
+    std::string m_paneAfterCommand;
 };
