@@ -1,10 +1,12 @@
 #include "AlarmConfigTask.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "base/Clock.h"
 #include "base/Format.h"
+#include "base/ProgramEnd.h"
 #include "ovra/OvraCore.h"
 
 namespace sirelo {
@@ -18,7 +20,18 @@ CAlarmConfigTask::CAlarmConfigTask(std::string waypoint, int mode, int feFilter,
 
 int CAlarmConfigTask::Run(AlarmProgressWindow* window) {
     std::thread worker([this] { Work(); });
-    if (m_showProgress && window) window->RunModal(m_progress);
+    if (m_showProgress && window) {
+        window->RunModal(m_progress);
+        // The window ends before the worker only by the user's Cancel or, from outside, by the
+        // program's end: the worker is cancelled then too, and waited for only as long as the
+        // program's end allows, so the UI thread never waits out the node.
+        if (!m_progress.IsFinished() && !m_progress.IsCancelled()) {
+            m_endedFromOutside = true;
+            m_progress.Cancel();
+            base::waitForCancelledWorker(
+                [this](std::chrono::milliseconds limit) { return m_progress.FinishedWithin(limit); });
+        }
+    }
     worker.join();
     return m_result;
 }

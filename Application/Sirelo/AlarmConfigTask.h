@@ -65,6 +65,8 @@ public:
     // How many switches the node took.
     std::size_t DoneCount() const;
     bool IsCancelled() const { return m_cancelled; }
+    // Its window was ended from outside (the program's end) before the work was over.
+    bool EndedFromOutside() const { return m_endedFromOutside; }
     int Result() const { return m_result; }
 
 private:
@@ -78,6 +80,7 @@ private:
     int m_showProgress;
     int m_mode;
     bool m_cancelled = false;
+    bool m_endedFromOutside = false;
     std::vector<CAlarmJob> m_jobs;
     std::vector<bool> m_jobDone;  // per job: switched
     std::vector<std::string> m_refusals;

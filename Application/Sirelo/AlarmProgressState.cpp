@@ -21,6 +21,19 @@ void CAlarmProgressState::Cancel() {
     m_pauseEnd.notify_all();
 }
 
+void CAlarmProgressState::Finish() {
+    {
+        std::lock_guard<std::mutex> g(m_pauseLock);
+        m_finished = true;
+    }
+    m_pauseEnd.notify_all();
+}
+
+bool CAlarmProgressState::FinishedWithin(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lk(m_pauseLock);
+    return m_pauseEnd.wait_for(lk, limit, [this] { return m_finished.load(); });
+}
+
 bool CAlarmProgressState::PauseUnlessCancelled(long ms) {
     std::unique_lock<std::mutex> lk(m_pauseLock);
     return base::clock().waitFor(lk, m_pauseEnd, base::Millis(ms), [this] { return m_cancelled.load(); });

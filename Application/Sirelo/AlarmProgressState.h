@@ -2,6 +2,7 @@
 // leaves, the user's Cancel and the worker's end. Either side may come first.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -27,8 +28,10 @@ public:
     const std::atomic<bool>* GoOn() const { return &m_goOn; }
 
     // Worker: its work is over; the window closes when it sees this, also before it first shows.
-    void Finish() { m_finished = true; }
+    void Finish();
     bool IsFinished() const { return m_finished.load(); }
+    // True once the worker has finished, waiting at most limit (real time) for it.
+    bool FinishedWithin(std::chrono::milliseconds limit);
 
 private:
     base::Semaphore m_textLock{1, 1};
@@ -39,7 +42,7 @@ private:
     std::atomic<bool> m_goOn{true};
     std::atomic<bool> m_finished{false};
     std::mutex m_pauseLock;
-    std::condition_variable m_pauseEnd;
+    std::condition_variable m_pauseEnd;  // also the worker's end
 };
 
 // The modal window that shows a state until the user cancels or the state is finished.

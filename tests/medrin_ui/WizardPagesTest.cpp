@@ -21,12 +21,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <thread>
 
 #include "SiteInfo.h"
 #include "TvLoopbackTest.h"
+#include "base/ProgramEnd.h"
 #include "medrin/MedrinFakes.h"
 #include "nodesim/src/handlers/alarm_store.h"
 #include "support/core/ScopedFakeClock.h"
@@ -913,24 +915,52 @@ TEST_F(WizardOnTheNode, ClosingOnANodeThatFellSilentSaysTheLoopMayStillBeSet) {
 }
 
 // Closing the wizard from outside (the program's Exit) while Next waits on a node that does not answer
-// ends that wait and closes the wizard in one go, instead of leaving it open to say it was cancelled.
+// ends that wait and closes the wizard in one go, instead of leaving it open to say it was cancelled. A
+// read that ignores its cancel does not keep the wizard, nor Exit from ending, without a word: past the
+// program's bound the process ends without it (here the test's stand-in for that end lets it go).
 TEST(WelcomeOnASilentNode, ClosingFromOutsideEndsTheWaitAndClosesTheWizardAtOnce) {
-    testsupport::SimLink link("pelta_single");
-    fw::test::ScriptedInteraction ui;
-    fw::test::ModalGuard guard;
-    bool taken = false, closed = false, leftOpen = false;
-    OnceTheWizardShows([&](CWizardSheet& sheet) {
-        taken = NextOnANodeFallingSilent(sheet, link.node(), 0, [&] { closed = CloseOpenWizard(); });
-        leftOpen = sheet.isRunning();
-        if (leftOpen) sheet.done(0);
-    });
-    TestWizard(0, (link.nodeName() + ",TIME=30000,RETRY=0").c_str(), "NE", 0);
-    EXPECT_FALSE(guard.fired());
-    EXPECT_TRUE(taken);
-    EXPECT_TRUE(closed);
-    EXPECT_FALSE(leftOpen);
-    EXPECT_TRUE(ui.messages().empty());
-    EXPECT_TRUE(CloseOpenWizard());  // none is open
+    struct Road {
+        const char* name;
+        bool ignoresCancel;
+    };
+    for (const Road road : {Road{"EndsByItsCancel", false}, Road{"IgnoresItsCancel", true}}) {
+        SCOPED_TRACE(road.name);
+        testsupport::SimLink link("pelta_single");
+        fw::test::ScriptedInteraction ui;
+        fw::test::ModalGuard guard;
+        std::promise<void> letGo;
+        const std::shared_future<void> goes = letGo.get_future().share();
+        int endedWithoutWorker = 0;
+        base::setCancelledWorkerGraceMs(road.ignoresCancel ? 0 : 60000);
+        base::setEndWithoutWorker([&] {
+            ++endedWithoutWorker;
+            letGo.set_value();
+        });
+        // The first command's wait is one no cancel reaches.
+        std::atomic<bool> held{false};
+        if (road.ignoresCancel)
+            link.setBetween([&](testsupport::SimLink::Moment m) {
+                if (m == testsupport::SimLink::Moment::AfterNode && !held.exchange(true))
+                    goes.wait_for(std::chrono::minutes(1));  // the limit only ends a hang
+            });
+        bool taken = false, closed = false, leftOpen = false;
+        OnceTheWizardShows([&](CWizardSheet& sheet) {
+            taken = NextOnANodeFallingSilent(sheet, link.node(), 0, [&] { closed = CloseOpenWizard(); });
+            leftOpen = sheet.isRunning();
+            if (leftOpen) sheet.done(0);
+        });
+        TestWizard(0, (link.nodeName() + ",TIME=30000,RETRY=0").c_str(), "NE", 0);
+        link.setBetween({});
+        base::setEndWithoutWorker({});
+        EXPECT_FALSE(guard.fired());
+        EXPECT_TRUE(taken);
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(leftOpen);
+        EXPECT_EQ(endedWithoutWorker, road.ignoresCancel ? 1 : 0);
+        EXPECT_TRUE(ui.messages().empty());
+        EXPECT_TRUE(CloseOpenWizard());  // none is open
+    }
+    base::setCancelledWorkerGraceMs(10000);
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include "AlarmConfigTask.h"
+#include "base/ProgramEnd.h"
 #include "ovra/OvraCore.h"
 #include "ovra/Transport.h"
 #include "support/core/ScopedFakeClock.h"
@@ -225,6 +229,69 @@ TEST(ConfigAlarmsEntry, UsesTheProgramsLinkToThatNode) {
     EXPECT_EQ(sim.send("k:6,6,1,103,165,3,0", nullptr, 3), "1");
     COvraCore other;
     EXPECT_EQ(ConfigAlarms(sim.nodeName(), 0, 3, 1, &other), -1);  // a link to another node is not lent
+}
+
+// The program's end takes the progress window down while a switch waits on a slow node: the worker is
+// cancelled, so the UI thread neither waits out the node nor retries, and the user reads where the run
+// left the units. A worker that ignores its cancel does not hold the program's end: past its bound the
+// process ends without it (here the test's stand-in for that end lets it go).
+TEST(ConfigAlarmsEntry, TheProgramsEndStopsARunWaitingOnTheNode) {
+    struct Row {
+        const char* name;
+        bool ignoresCancel;
+    };
+    for (const Row row : {Row{"EndsByItsCancel", false}, Row{"IgnoresItsCancel", true}}) {
+        SCOPED_TRACE(row.name);
+        testsupport::SimLink sim("pelta_single");
+        const auto switches = [&sim] {
+            int n = 0;
+            for (const std::string& t : sim.node().received()) n += t.rfind("k:6,6,1,", 0) == 0 ? 1 : 0;
+            return n;
+        };
+        std::promise<void> letGo;
+        const std::shared_future<void> goes = letGo.get_future().share();
+        int endedWithoutWorker = 0;
+        base::setCancelledWorkerGraceMs(row.ignoresCancel ? 0 : 60000);
+        base::setEndWithoutWorker([&] {
+            ++endedWithoutWorker;
+            letGo.set_value();
+        });
+        if (row.ignoresCancel) {
+            // The first switch's wait is one no cancel reaches.
+            sim.setBetween([&](testsupport::SimLink::Moment m) {
+                if (m == testsupport::SimLink::Moment::AfterNode && switches() == 1)
+                    goes.wait_for(std::chrono::minutes(1));  // the limit only ends a hang
+            });
+        } else {
+            sim.holdAnswers(0, "k:6,6,1,");
+        }
+        QTimer end;
+        end.setInterval(2);
+        QObject::connect(&end, &QTimer::timeout, [&] {
+            if (switches() == 0 || !dynamic_cast<CAlarmProgress*>(QApplication::activeModalWidget())) return;
+            end.stop();
+            QCoreApplication::exit(0);
+        });
+        end.start();
+        fw::test::ScriptedInteraction ask;
+        ask.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+        EXPECT_EQ(ConfigAlarms(sim.nodeName(), 1, -1, 1), 1);
+        end.stop();
+        // The toolkit's own loop takes the end back, so later loops of this program run again.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        EXPECT_EQ(switches(), 1);
+        EXPECT_EQ(endedWithoutWorker, row.ignoresCancel ? 1 : 0);
+        ASSERT_EQ(ask.messages().size(), 1u);
+        const std::string& said = ask.messages()[0].text;
+        EXPECT_EQ(said.rfind("The alarm configuration was stopped as the program ends.\n\n", 0), 0u) << said;
+        EXPECT_NE(said.find("Units not configured: NE:Vantor 19"), std::string::npos) << said;
+        sim.setBetween({});
+        sim.holdAnswers(-1);
+        sim.releaseAnswers();
+        base::setEndWithoutWorker({});
+    }
+    base::setCancelledWorkerGraceMs(10000);
 }
 
 TEST(ConfigAlarmsEntry, NoNodeClosesTheWindowAndGivesMinusOne) {

@@ -20,11 +20,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include "ovra/OvraCore.h"
 #include "MedrinStrings.h"
 #include "base/Format.h"
+#include "base/ProgramEnd.h"
 #include "ReportPrint.h"
 #include "TaskException.h"
 #include "HdlcTest.h"
@@ -195,7 +198,9 @@ int CWizardWelcome::onWizardNext() {
     m_goOn = true;
     m_waiting = true;
     m_readEnded = false;
-    std::thread worker([this, &out, &sink, &loop] {
+    std::promise<void> ended;
+    const std::future<void> workerEnded = ended.get_future();
+    std::thread worker([this, &out, &sink, &loop, &ended] {
         try {
             const ovra::CancelScope scope(&m_goOn);
             out = m_wizard.Core().WelcomeNext(&sink);
@@ -211,11 +216,17 @@ int CWizardWelcome::onWizardNext() {
             loop.quit();
             if (m_endWait) m_endWait->quit();
         });
+        ended.set_value();
     });
     loop.exec();
     // Ended before the worker's last call only by the program's end: the worker is cancelled, so the
-    // UI thread never waits out the node.
-    if (!m_readEnded) m_goOn = false;
+    // UI thread never waits out the node, and one that ignores its cancel does not hold the end.
+    if (!m_readEnded) {
+        m_goOn = false;
+        base::waitForCancelledWorker([&workerEnded](std::chrono::milliseconds limit) {
+            return workerEnded.wait_for(limit) == std::future_status::ready;
+        });
+    }
     worker.join();
     m_waiting = false;
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);  // the last progress texts
@@ -255,16 +266,17 @@ bool CWizardWelcome::onQueryCancel() {
 void CWizardWelcome::EndWaitForClose() {
     if (!m_waiting) return;
     m_goOn = false;
-    // Next's own wait is below on the stack: this one ends with the worker's last call.
-    if (!m_readEnded) {
+    // Next's own wait is below on the stack: this one ends with the worker's last call. The road is the
+    // program's end: a worker that ignores its cancel does not hold it.
+    base::waitForCancelledWorker([this](std::chrono::milliseconds limit) {
+        if (m_readEnded) return true;
         QEventLoop wait;
         m_endWait = &wait;
-        // Bounded all the same: a worker that does not end keeps the wizard, and the road closes nothing.
-        QTimer::singleShot(5000, &wait, &QEventLoop::quit);
+        QTimer::singleShot(limit, &wait, &QEventLoop::quit);
         wait.exec(QEventLoop::ExcludeUserInputEvents);
         m_endWait = nullptr;
-        if (!m_readEnded) return;
-    }
+        return m_readEnded;
+    });
     m_waiting = false;
     if (QPushButton* cancel = m_wizard.button(fw::IdCancel)) cancel->setEnabled(true);
 }

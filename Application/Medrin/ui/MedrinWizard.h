@@ -64,8 +64,9 @@ public:
     int onWizardNext() override;
     // While Next waits on the node, Cancel ends that wait and the wizard stays.
     bool onQueryCancel() override;
-    // For a road that closes the wizard: a wait of Next on the node is cancelled and its worker's end
-    // waited for (the link's cancel is brief), so the wizard's Cancel then closes it.
+    // For the program's end: a wait of Next on the node is cancelled and its worker's end waited for
+    // (the link's cancel is brief), so the wizard's Cancel then closes it. A worker that outlives the
+    // program's bound for it ends the process without it.
     void EndWaitForClose();
 
 private:

@@ -85,6 +85,13 @@ int RunAlarmConfiguration(const std::string& waypoint, int mode, int feFilter, i
             return status;
         }
         if (status != 1) return status;
+        // Stopped as the program ends: where the run left the units, and nothing more to run.
+        if (task.EndedFromOutside()) {
+            fw::interaction().message("The alarm configuration was stopped as the program ends.\n\n" +
+                                          unitsText(task, mode),
+                                      fw::kOk | fw::kIconExclamation);
+            return status;
+        }
         // Cancelled part-way: the node is partly in one configuration and partly in the other.
         const std::string question = "The alarm configuration was cancelled.\n\n" + unitsText(task, mode) +
                                      "\n\nDo you want to run the alarm configuration again?";

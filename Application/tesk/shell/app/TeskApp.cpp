@@ -4,10 +4,13 @@
 #include <QDir>
 #include <QIcon>
 #include <QStandardPaths>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "NodeModel/Qel.h"
 #include "base/Format.h"
+#include "base/ProgramEnd.h"
 #include "ovra/OvraCore.h"
 #include "shell/app/AboutDlg.h"
 #include "shell/app/HelpTopics.h"
@@ -67,10 +70,18 @@ std::string GetProductVersionString() {
 
 CTeskApp::CTeskApp() {
     g_app = this;
+    // A worker that outlived its cancel at the program's end: the node is let go, the settings kept and
+    // the process ends at once, leaving the worker and its caller's data to it.
+    base::setEndWithoutWorker([this] {
+        CloseBeforeAbruptEnd();
+        std::fflush(nullptr);
+        std::_Exit(1);
+    });
     onCommand(57664, [this] { OnAppAbout(); });
 }
 
 CTeskApp::~CTeskApp() {
+    base::setEndWithoutWorker({});
     // Windows first: closing a document reports to the main frame.
     CloseWindows();
     DeleteSecurityCore();

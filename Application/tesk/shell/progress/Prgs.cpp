@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -17,6 +15,7 @@
 
 #include "NodeModel/Qel.h"
 #include "base/Clock.h"
+#include "base/ProgramEnd.h"
 #include "ovra/OvraCore.h"
 #include "shell/app/RegisteredMessages.h"
 #include "shell/app/TeskApp.h"
@@ -40,18 +39,6 @@ std::vector<CPrgs*> g_runsUp;
 std::vector<std::function<void()>> g_afterRuns;
 // UI thread only.
 bool g_lastRunSilent = false;
-
-std::atomic<int> g_cancelledActorGraceMs{10000};
-std::mutex g_endWithoutActorMutex;
-std::function<void()> g_endWithoutActor;
-
-// The link is let go and the settings kept; the process ends here, before anything unwinds under the
-// actor still at work (its data lives on its caller's stack).
-void EndTheProcessNow() {
-    if (CTeskApp* app = AfxGetTeskApp()) app->CloseBeforeAbruptEnd();
-    std::fflush(nullptr);
-    std::_Exit(1);
-}
 
 // Runs what waited for the runs once its holder is deleted, which the event loop does when the code
 // that started the outermost run has gone back to it (a deferred delete's own rule).
@@ -87,15 +74,6 @@ CPrgs::ActorAtWork::ActorAtWork() {
 
 CPrgs::ActorAtWork::~ActorAtWork() {
     --g_actorsRunning;
-}
-
-void CPrgs::SetCancelledActorGraceMs(int ms) {
-    g_cancelledActorGraceMs = ms < 0 ? 0 : ms;
-}
-
-void CPrgs::SetEndWithoutActor(std::function<void()> f) {
-    std::lock_guard<std::mutex> g(g_endWithoutActorMutex);
-    g_endWithoutActor = std::move(f);
 }
 
 bool CPrgs::AnyRunUp() {
@@ -232,22 +210,9 @@ bool CPrgs::WorkerIdleWithin(std::chrono::milliseconds real) {
 }
 
 void CPrgs::WaitForActorAtProgramEnd() {
-    // The cancel ends every wait of the actor's on the link, so the actor ends soon. One that does not
-    // (a wait that ignores the cancel) must not hold the program's end: past the bound the process ends
-    // without it. Real time: the program's end waits for the machine, not for a test's clock.
-    if (WorkerIdleWithin(std::chrono::milliseconds(g_cancelledActorGraceMs.load()))) return;
-    std::function<void()> end;
-    {
-        std::lock_guard<std::mutex> g(g_endWithoutActorMutex);
-        end = g_endWithoutActor;
-    }
-    if (end)
-        end();
-    else
-        EndTheProcessNow();
-    // Only a test's handler comes back, having let its actor go.
-    std::unique_lock<std::mutex> lk(m_mutex);
-    m_cv.wait(lk, [this] { return !m_bBusy; });
+    // The cancel ends every wait of the actor's on the link, so the actor ends soon; one that does not
+    // must not hold the program's end.
+    base::waitForCancelledWorker([this](std::chrono::milliseconds limit) { return WorkerIdleWithin(limit); });
 }
 
 bool CPrgs::EndedWithin(int ms) {

@@ -60,16 +60,6 @@ public:
     // Cancels the runs started for window or a widget inside it: the window is closing.
     static void CancelRunsIn(const QWidget* window);
 
-    // When the program's end takes a run's window down under it, the run cancels its actor and waits
-    // for it at most ms (real time) before the process ends without it (the handler below). Tests
-    // shorten it.
-    static void SetCancelledActorGraceMs(int ms);
-    // What ends the process when an actor outlived that wait. The program's closes the link (a command
-    // in flight ends), keeps the settings and ends the process at once, leaving the actor and its
-    // caller's data to it; a test's may let its actor go instead, and the run then waits for it. Empty
-    // restores the program's.
-    static void SetEndWithoutActor(std::function<void()> f);
-
     // The window shows as the run starts, however soon the run ends (it then stays its least time).
     void ShowAtOnce() { m_bShowAtOnce = true; }
     // Once a command of the node itself got no answer, the run's later commands are not sent and fail

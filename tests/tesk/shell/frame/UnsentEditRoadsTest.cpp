@@ -361,12 +361,17 @@ TEST_P(UnsentEditsOfAFailedRebuild, KeepsTheEditUnsentWithTheOldUnits) {
     EXPECT_EQ(app->GetConnectionState(), 2);
 }
 
+// The rebuilding roads with every kind; a unit's reset, which reads the protection again, with the kinds
+// a changed protection builds anew and the node refusing that read (a silent node ends the reset road in
+// its own failure window).
 std::vector<FailedRebuildCase> uerFailedRebuildCases() {
     std::vector<FailedRebuildCase> out;
     for (const UnsentRoad& r : uerKRoads)
-        if (r.rebuilds)
-            for (const EditKind& k : uerKKinds)
-                for (const RebuildFailure& f : uerKRebuildFailures) out.push_back({{r, k}, f});
+        for (const EditKind& k : uerKKinds)
+            for (const RebuildFailure& f : uerKRebuildFailures)
+                if (r.rebuilds || (r.drops == UerDrops::ProtectionBound && k.protectionBound &&
+                                   f.fault != sim::Fault::Silence))
+                    out.push_back({{r, k}, f});
     return out;
 }
 

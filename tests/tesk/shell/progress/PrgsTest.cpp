@@ -24,6 +24,7 @@
 #include "CfgItems/QelResults.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/VersionDB.h"
+#include "base/ProgramEnd.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "support/core/ScopedFakeClock.h"
@@ -323,11 +324,11 @@ TEST_F(PrgsTest, TheProgramsEndIsNotHeldByAnActorThatIgnoresItsCancel) {
     };
     for (const Case& c : {Case{"IgnoresTheCancel", true}, Case{"EndsByTheCancel", false}}) {
         SCOPED_TRACE(c.name);
-        CPrgs::SetCancelledActorGraceMs(c.ignoresCancel ? 0 : 60000);
+        base::setCancelledWorkerGraceMs(c.ignoresCancel ? 0 : 60000);
         std::promise<void> letGo;
         std::shared_future<void> goes = letGo.get_future().share();
         int endedWithoutActor = 0;
-        CPrgs::SetEndWithoutActor([&] {
+        base::setEndWithoutWorker([&] {
             ++endedWithoutActor;
             letGo.set_value();
         });
@@ -353,9 +354,9 @@ TEST_F(PrgsTest, TheProgramsEndIsNotHeldByAnActorThatIgnoresItsCancel) {
         EXPECT_EQ(result, RESULT_CANCELLED);
         EXPECT_EQ(endedWithoutActor, c.ignoresCancel ? 1 : 0);
         EXPECT_FALSE(CPrgs::AnyActorRunning());
-        CPrgs::SetEndWithoutActor({});
+        base::setEndWithoutWorker({});
     }
-    CPrgs::SetCancelledActorGraceMs(10000);
+    base::setCancelledWorkerGraceMs(10000);
 }
 
 // Whether a run's own commands left the node silent, which the window that started it tells the user:
