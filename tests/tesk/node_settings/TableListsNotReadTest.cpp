@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <chrono>
 #include <cstdint>
 #include <QTreeWidget>
@@ -62,7 +63,14 @@ struct Case {
     std::function<CCfgCtrlList*(CCfgPropertySheet&)> list;
     std::function<void(CCfgPropertySheet&)> newRow = {};  // the page's New, where it proposes an index
     bool paged = false;  // read page by page: a refused page leaves only the pages before it
+    sim::Fault fault = sim::Fault::RefuseIllegal;
+    const char* why = "the node refused the read (illegal command)";
 };
+
+// The rows a list's text holds, one a line.
+int rowCount(const Case& c) {
+    return static_cast<int>(std::count(c.rows, c.rows + std::strlen(c.rows), '\n'));
+}
 
 template <class Page, class List>
 std::function<CCfgCtrlList*(CCfgPropertySheet&)> listOf(List* (Page::*get)() const) {
@@ -88,6 +96,15 @@ const char* const kServers = "1;1;10.0.0.1;1\n5;0;10.0.0.5;1\n";
 const char* const kAreas = "A;1;0.0.0.3;1\nA;2;0.0.0.5;2\n";
 const char* const kNeighbours = "1;1.1.1.1;10.0.0.1;8\n2;1.1.1.2;10.0.0.2;8\n";
 const char* const kDynamicRoutes = "10.7.0.0;10.0.0.2;255.255.0.0;2;1\n10.8.0.0;10.0.0.2;255.255.0.0;3;1\n";
+// More than the node's first page of dynamic routes (16 rows a page).
+const std::string& ManyDynamicRoutes() {
+    static const std::string rows = [] {
+        std::string t;
+        for (int i = 1; i <= 18; ++i) t += "10." + std::to_string(i) + ".0.0;10.0.0.2;255.255.0.0;2;1\n";
+        return t;
+    }();
+    return rows;
+}
 
 // Each list with one read refused: the whole list, or one row of it.
 const std::vector<Case>& ListCases() {
@@ -114,8 +131,16 @@ const std::vector<Case>& ListCases() {
          boundList<OrvueNeighbourTable>(OrvueNeighbourTable::kList), {}, true},
         {"OSPF neighbours cut short", "sim:neighbours", kNeighbours, "k:7,200,2,6,3,1", 2, {},
          boundList<OrvueNeighbourTable>(OrvueNeighbourTable::kList), {}, true},
+        {"OSPF neighbours silent after the first page", "sim:neighbours", kNeighbours, "k:7,200,2,6,3,1", 2, {},
+         boundList<OrvueNeighbourTable>(OrvueNeighbourTable::kList), {}, true, sim::Fault::Silence,
+         "the node did not answer"},
         {"dynamic routes", "sim:dynroutes", kDynamicRoutes, "k:7,200,2,1,2,0", 0, {},
          boundList<OrvueDynamicRoutingTable>(OrvueDynamicRoutingTable::kList), {}, true},
+        {"dynamic routes cut short", "sim:dynroutes", ManyDynamicRoutes().c_str(), "k:7,200,2,1,2,1", 16, {},
+         boundList<OrvueDynamicRoutingTable>(OrvueDynamicRoutingTable::kList), {}, true},
+        {"dynamic routes silent after the first page", "sim:dynroutes", ManyDynamicRoutes().c_str(),
+         "k:7,200,2,1,2,1", 16, {}, boundList<OrvueDynamicRoutingTable>(OrvueDynamicRoutingTable::kList), {}, true,
+         sim::Fault::Silence, "the node did not answer"},
     };
     return cases;
 }
@@ -125,7 +150,7 @@ TEST_F(TableListsFlow, AListNotReadIsMarkedOffersNoIndexAndOkLeavesTheNodesList)
         SCOPED_TRACE(c.name);
         link.node().clearFaults();
         link.node().setValue(c.key, c.rows);
-        link.node().injectFault(c.refused, sim::Fault::RefuseIllegal);
+        link.node().injectFault(c.refused, c.fault);
         link.node().clearReceived();
         tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
         tesktest::ModalWatch<OrvueNewNtpDlg> ntpDialog(
@@ -144,7 +169,7 @@ TEST_F(TableListsFlow, AListNotReadIsMarkedOffersNoIndexAndOkLeavesTheNodesList)
             // The rows the read got, under a line that says the list is not the node's whole list.
             EXPECT_EQ(list->GetItemCount(), c.shown);
             const std::string note = list->RowsNotReadNote();
-            EXPECT_EQ(note.rfind("Not read: the node refused the read (illegal command)", 0), 0u) << note;
+            EXPECT_EQ(note.rfind(std::string("Not read: ") + c.why, 0), 0u) << note;
             // The time of an earlier read is put into words each time the note is made.
             const auto undated = [](std::string t) {
                 std::erase_if(t, [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; });
@@ -208,17 +233,17 @@ TEST_F(TableListsFlow, AListReadBeforeSaysWhatItsRowsAreWhenTheReReadIsRefused) 
         readTo = base::nowMs();
         ASSERT_EQ(sheet.count(), 1);
         EXPECT_EQ(note, "");
-        EXPECT_EQ(shown, 2);
+        EXPECT_EQ(shown, rowCount(c));
         // The re-read comes two hours later: the earlier read's time is not the re-read's.
         clock->clock().advance(std::chrono::hours(2));
-        link.node().injectFault(c.refused, sim::Fault::RefuseIllegal);
+        link.node().injectFault(c.refused, c.fault);
         tesk::OpenNetworkSettingsSheet();
         ASSERT_EQ(sheet.count(), 2);
         EXPECT_GE(failures.count(), 1) << "the refused read was not said";
         // A paged read refused at its first page has no rows of its own; other lists keep the earlier read's.
         const bool earlierRows = c.shown == 0 && !c.paged;
-        EXPECT_EQ(shown, earlierRows ? 2 : c.shown);
-        EXPECT_EQ(note.rfind("Not read: the node refused the read (illegal command)", 0), 0u) << note;
+        EXPECT_EQ(shown, earlierRows ? rowCount(c) : c.shown);
+        EXPECT_EQ(note.rfind(std::string("Not read: ") + c.why, 0), 0u) << note;
         EXPECT_NE(note.find("may hold rows not listed here."), std::string::npos) << note;
         if (!earlierRows)
             EXPECT_NE(note.find("the rows listed are only those the read got"), std::string::npos) << note;
