@@ -3,6 +3,7 @@
 // node's list as it was.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <algorithm>
 #include <cctype>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <QTreeWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,15 +28,17 @@
 #include "shell/connect/Connection.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "tesk/CancelWhenOffered.h"
 #include "tesk/Shots.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/CfgCtrlTables.h"
 
 namespace table_lists_not_read {
 
-class TableListsFlow : public tesktest::NodeSettingsFlow {
+// On a node with a radio of each family, and a protected one (a TRESK node has no network settings).
+class TableListsFlow : public tesktest::NodeSettingsFlow, public ::testing::WithParamInterface<const char*> {
 protected:
-    TableListsFlow() { indoorVersion = "OVU190003 C1"; }
+    TableListsFlow() : NodeSettingsFlow(GetParam()) { indoorVersion = "OVU190003 C1"; }
     void SetUp() override {
         NodeSettingsFlow::SetUp();
         if (!tesk::HasFeature(53, 0) || !tesk::HasFeature(70, 0)) GTEST_SKIP() << "software without the lists";
@@ -145,7 +149,7 @@ const std::vector<Case>& ListCases() {
     return cases;
 }
 
-TEST_F(TableListsFlow, AListNotReadIsMarkedOffersNoIndexAndOkLeavesTheNodesList) {
+TEST_P(TableListsFlow, AListNotReadIsMarkedOffersNoIndexAndOkLeavesTheNodesList) {
     for (const Case& c : ListCases()) {
         SCOPED_TRACE(c.name);
         link.node().clearFaults();
@@ -202,7 +206,7 @@ TEST_F(TableListsFlow, AListNotReadIsMarkedOffersNoIndexAndOkLeavesTheNodesList)
 
 // Read whole once, then refused: the list tells the rows an earlier read gave, with that read's time,
 // from the part a read got before the node refused it, and neither from the node's list of now.
-TEST_F(TableListsFlow, AListReadBeforeSaysWhatItsRowsAreWhenTheReReadIsRefused) {
+TEST_P(TableListsFlow, AListReadBeforeSaysWhatItsRowsAreWhenTheReReadIsRefused) {
     for (const Case& c : ListCases()) {
         SCOPED_TRACE(c.name);
         link.node().clearFaults();
@@ -254,7 +258,7 @@ TEST_F(TableListsFlow, AListReadBeforeSaysWhatItsRowsAreWhenTheReReadIsRefused) 
 
 // A list whose first read the node refused, read whole at the next opening, is the node's list again:
 // no note over its rows, and it is no list the node never gave (which a save would leave out).
-TEST_F(TableListsFlow, AListRefusedAndThenReadWholeIsTheNodesList) {
+TEST_P(TableListsFlow, AListRefusedAndThenReadWholeIsTheNodesList) {
     for (const Case& c : ListCases()) {
         if (c.shown != 0) continue;
         SCOPED_TRACE(c.name);
@@ -293,9 +297,49 @@ TEST_F(TableListsFlow, AListRefusedAndThenReadWholeIsTheNodesList) {
     }
 }
 
+// A list's read (of the whole list, a row, or a later page) keeps the node silent until the user's Cancel:
+// what the node gave stays listed under a note that the read was cancelled (not that the node did not
+// answer), and the rows are no list of the node's.
+TEST_P(TableListsFlow, AListReadCancelledKeepsWhatTheNodeGaveAndSaysSo) {
+    for (const Case& c : ListCases()) {
+        if (c.fault != sim::Fault::RefuseIllegal) continue;
+        SCOPED_TRACE(c.name);
+        link.node().clearFaults();
+        link.node().setValue(c.key, c.rows);
+        link.node().injectFault(c.refused, sim::Fault::Silence);
+        link.node().clearReceived();
+        tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        int shown = -1;
+        std::string note;
+        bool noNodeValue = false;
+        tesktest::ModalWatch<CCfgPropertySheet> sheet([&](CCfgPropertySheet& s) {
+            actAndClose(s, [&] {
+                std::unique_ptr<tesktest::CancelWhenOffered> cancel;
+                cancel = std::make_unique<tesktest::CancelWhenOffered>(
+                    clock->clock(), [&] { return !sent(c.refused).empty(); });
+                CCfgCtrlList* list = c.list(s);
+                ASSERT_NE(list, nullptr);
+                ASSERT_TRUE(tesktest::pumpUntil([&] { return cancel->pressed > 0 || cancel->gaveUp; }));
+                EXPECT_EQ(cancel->pressed, 1) << "no Cancel was offered while the node was silent";
+                QCoreApplication::processEvents();
+                cancel.reset();
+                shown = list->GetItemCount();
+                note = list->RowsNotReadNote();
+                noNodeValue = list->GetCfgObject() && list->GetCfgObject()->HoldsNoNodeValue();
+                s.pressButton(fw::IdCancel);
+            });
+        });
+        tesk::OpenNetworkSettingsSheet();
+        ASSERT_EQ(sheet.count(), 1);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(note.rfind("Not read: the read was cancelled; ", 0), 0u) << note;
+        EXPECT_TRUE(noNodeValue) << "the rows of a cancelled read pass for the node's list";
+    }
+}
+
 // A route entered into a list not read goes to the node only after the node's list is read; while the
 // node refuses that read, nothing is sent and the node keeps its routes.
-TEST_F(TableListsFlow, ARouteEnteredIntoAListNotReadIsNotSentWhileTheListCannotBeRead) {
+TEST_P(TableListsFlow, ARouteEnteredIntoAListNotReadIsNotSentWhileTheListCannotBeRead) {
     link.node().setValue("sim:routes", kRoutes);
     link.node().injectFault("k:6,2,200,1,3,0", sim::Fault::RefuseIllegal);
     tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
@@ -313,5 +357,8 @@ TEST_F(TableListsFlow, ARouteEnteredIntoAListNotReadIsNotSentWhileTheListCannotB
     EXPECT_TRUE(sent("k:6,2,200,1,3,1,").empty());
     EXPECT_EQ(link.node().value("sim:routes").value_or(""), kRoutes);
 }
+
+INSTANTIATE_TEST_SUITE_P(Profiles, TableListsFlow, ::testing::Values("pelta_single", "pelta_protected", "polvi_hop"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 }  // namespace table_lists_not_read
