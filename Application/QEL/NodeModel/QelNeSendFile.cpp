@@ -472,6 +472,8 @@ long CQelNe::SendNodeModelToNode(COvraCore* link, CQelProgressInfo& progress, st
         return QEL_E_OUTOFMEMORY;
     }
     BYTE* buffer = work.data();
+    // What an earlier send left of the banks is not this one's to tell.
+    if (m_storage) m_storage->ForgetSendFailure();
     // The node's records live in this object between the calls of one send.
     auto freeRecords = [&] {
         m_nodeRecords.clear();

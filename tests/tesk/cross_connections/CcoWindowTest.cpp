@@ -936,15 +936,24 @@ TEST_F(CcoWindow, ANodeFileSendThatCannotWriteTheBanksWritesNothing) {
     const struct {
         const char* what;
         const char* refused;  // null: four banks kept
+        sim::Fault fault;
+        const char* header;  // the message's first line: nothing of the file was sent
         const char* said;
     } cases[] = {
-        {"four banks kept", nullptr,
+        {"four banks kept", nullptr, sim::Fault::None, "The node file was not sent.",
          "No cross-connection bank was written: the node runs cross-connection bank 1, which this send rewrites "
          "through a free bank, and all four banks are kept. Delete a bank, or make another bank the active one, "
          "and send again."},
-        {"bank list refused", "k:14,6,1,2",
+        {"bank list refused", "k:14,6,1,2", sim::Fault::RefuseFunctional, "The node file was not sent.",
          "The node did not give its list of cross-connection banks: refused by the node ('#': functional "
          "error). No cross-connection bank was written."},
+        {"bank list unanswered", "k:14,6,1,2", sim::Fault::Silence,
+         "The node does not answer. The node file was not sent.",
+         "The node did not give its list of cross-connection banks"},
+        // After those, a send the node does not answer from its first read on: it came to no bank, and
+        // the banks' text of the send before is not its own.
+        {"node silent", "*", sim::Fault::Silence,
+         "The node does not answer. The node file was not sent, or not all of it.", ""},
     };
     sim::SimNode& node = link.node();
     node.setValue("sim:cco:banks", "0;0;Day\n1;0;Night\n2;0;Spare\n3;0;Last\n");
@@ -969,7 +978,7 @@ TEST_F(CcoWindow, ANodeFileSendThatCannotWriteTheBanksWritesNothing) {
         const std::string banks = node.value("sim:cco:banks").value_or("");
         const std::string held[] = {ConnectionsOf(node, 0), ConnectionsOf(node, 1), ConnectionsOf(node, 2),
                                     ConnectionsOf(node, 3)};
-        if (c.refused) node.injectFault(c.refused, sim::Fault::RefuseFunctional);
+        if (c.refused) node.injectFault(c.refused, c.fault);
         node.clearReceived();
         asked.clear();
         ui.onMessage([this](const fw::MessageRequest& m) {
@@ -993,9 +1002,12 @@ TEST_F(CcoWindow, ANodeFileSendThatCannotWriteTheBanksWritesNothing) {
         EXPECT_EQ(node.value("sim:cco:active"), "0");
         for (int b = 0; b < 4; ++b) EXPECT_EQ(ConnectionsOf(node, b), held[b]) << "bank " << b + 1;
         EXPECT_TRUE(name->IsModified());
+        // Nothing of the file reached the node, and the header says so; the banks' text is this send's.
+        const std::string whole = *c.said ? std::string(c.header) + "\n\n" + c.said : std::string(c.header);
         const auto said = std::find_if(asked.begin(), asked.end(),
-                                       [&](const std::string& t) { return t.find(c.said) != std::string::npos; });
+                                       [&](const std::string& t) { return t.rfind(whole, 0) == 0; });
         EXPECT_NE(said, asked.end()) << ::testing::PrintToString(asked);
+        if (!*c.said && said != asked.end()) EXPECT_EQ(*said, whole);
         EXPECT_EQ(std::find(asked.begin(), asked.end(), "The node file was sent to the node."), asked.end());
     }
     std::filesystem::remove(path);

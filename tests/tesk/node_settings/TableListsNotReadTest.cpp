@@ -3,13 +3,16 @@
 // node's list as it was.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <chrono>
 #include <cstdint>
 #include <QTreeWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,15 +28,17 @@
 #include "shell/connect/Connection.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "tesk/CancelWhenOffered.h"
 #include "tesk/Shots.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/CfgCtrlTables.h"
 
 namespace table_lists_not_read {
 
-class TableListsFlow : public tesktest::NodeSettingsFlow {
+// On a node with a radio of each family, and a protected one (a TRESK node has no network settings).
+class TableListsFlow : public tesktest::NodeSettingsFlow, public ::testing::WithParamInterface<const char*> {
 protected:
-    TableListsFlow() { indoorVersion = "OVU190003 C1"; }
+    TableListsFlow() : NodeSettingsFlow(GetParam()) { indoorVersion = "OVU190003 C1"; }
     void SetUp() override {
         NodeSettingsFlow::SetUp();
         if (!tesk::HasFeature(53, 0) || !tesk::HasFeature(70, 0)) GTEST_SKIP() << "software without the lists";
@@ -62,7 +67,14 @@ struct Case {
     std::function<CCfgCtrlList*(CCfgPropertySheet&)> list;
     std::function<void(CCfgPropertySheet&)> newRow = {};  // the page's New, where it proposes an index
     bool paged = false;  // read page by page: a refused page leaves only the pages before it
+    sim::Fault fault = sim::Fault::RefuseIllegal;
+    const char* why = "the node refused the read (illegal command)";
 };
+
+// The rows a list's text holds, one a line.
+int rowCount(const Case& c) {
+    return static_cast<int>(std::count(c.rows, c.rows + std::strlen(c.rows), '\n'));
+}
 
 template <class Page, class List>
 std::function<CCfgCtrlList*(CCfgPropertySheet&)> listOf(List* (Page::*get)() const) {
@@ -88,6 +100,15 @@ const char* const kServers = "1;1;10.0.0.1;1\n5;0;10.0.0.5;1\n";
 const char* const kAreas = "A;1;0.0.0.3;1\nA;2;0.0.0.5;2\n";
 const char* const kNeighbours = "1;1.1.1.1;10.0.0.1;8\n2;1.1.1.2;10.0.0.2;8\n";
 const char* const kDynamicRoutes = "10.7.0.0;10.0.0.2;255.255.0.0;2;1\n10.8.0.0;10.0.0.2;255.255.0.0;3;1\n";
+// More than the node's first page of dynamic routes (16 rows a page).
+const std::string& ManyDynamicRoutes() {
+    static const std::string rows = [] {
+        std::string t;
+        for (int i = 1; i <= 18; ++i) t += "10." + std::to_string(i) + ".0.0;10.0.0.2;255.255.0.0;2;1\n";
+        return t;
+    }();
+    return rows;
+}
 
 // Each list with one read refused: the whole list, or one row of it.
 const std::vector<Case>& ListCases() {
@@ -114,18 +135,26 @@ const std::vector<Case>& ListCases() {
          boundList<OrvueNeighbourTable>(OrvueNeighbourTable::kList), {}, true},
         {"OSPF neighbours cut short", "sim:neighbours", kNeighbours, "k:7,200,2,6,3,1", 2, {},
          boundList<OrvueNeighbourTable>(OrvueNeighbourTable::kList), {}, true},
+        {"OSPF neighbours silent after the first page", "sim:neighbours", kNeighbours, "k:7,200,2,6,3,1", 2, {},
+         boundList<OrvueNeighbourTable>(OrvueNeighbourTable::kList), {}, true, sim::Fault::Silence,
+         "the node did not answer"},
         {"dynamic routes", "sim:dynroutes", kDynamicRoutes, "k:7,200,2,1,2,0", 0, {},
          boundList<OrvueDynamicRoutingTable>(OrvueDynamicRoutingTable::kList), {}, true},
+        {"dynamic routes cut short", "sim:dynroutes", ManyDynamicRoutes().c_str(), "k:7,200,2,1,2,1", 16, {},
+         boundList<OrvueDynamicRoutingTable>(OrvueDynamicRoutingTable::kList), {}, true},
+        {"dynamic routes silent after the first page", "sim:dynroutes", ManyDynamicRoutes().c_str(),
+         "k:7,200,2,1,2,1", 16, {}, boundList<OrvueDynamicRoutingTable>(OrvueDynamicRoutingTable::kList), {}, true,
+         sim::Fault::Silence, "the node did not answer"},
     };
     return cases;
 }
 
-TEST_F(TableListsFlow, AListNotReadIsMarkedOffersNoIndexAndOkLeavesTheNodesList) {
+TEST_P(TableListsFlow, AListNotReadIsMarkedOffersNoIndexAndOkLeavesTheNodesList) {
     for (const Case& c : ListCases()) {
         SCOPED_TRACE(c.name);
         link.node().clearFaults();
         link.node().setValue(c.key, c.rows);
-        link.node().injectFault(c.refused, sim::Fault::RefuseIllegal);
+        link.node().injectFault(c.refused, c.fault);
         link.node().clearReceived();
         tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
         tesktest::ModalWatch<OrvueNewNtpDlg> ntpDialog(
@@ -144,7 +173,7 @@ TEST_F(TableListsFlow, AListNotReadIsMarkedOffersNoIndexAndOkLeavesTheNodesList)
             // The rows the read got, under a line that says the list is not the node's whole list.
             EXPECT_EQ(list->GetItemCount(), c.shown);
             const std::string note = list->RowsNotReadNote();
-            EXPECT_EQ(note.rfind("Not read: the node refused the read (illegal command)", 0), 0u) << note;
+            EXPECT_EQ(note.rfind(std::string("Not read: ") + c.why, 0), 0u) << note;
             // The time of an earlier read is put into words each time the note is made.
             const auto undated = [](std::string t) {
                 std::erase_if(t, [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; });
@@ -177,7 +206,7 @@ TEST_F(TableListsFlow, AListNotReadIsMarkedOffersNoIndexAndOkLeavesTheNodesList)
 
 // Read whole once, then refused: the list tells the rows an earlier read gave, with that read's time,
 // from the part a read got before the node refused it, and neither from the node's list of now.
-TEST_F(TableListsFlow, AListReadBeforeSaysWhatItsRowsAreWhenTheReReadIsRefused) {
+TEST_P(TableListsFlow, AListReadBeforeSaysWhatItsRowsAreWhenTheReReadIsRefused) {
     for (const Case& c : ListCases()) {
         SCOPED_TRACE(c.name);
         link.node().clearFaults();
@@ -208,17 +237,17 @@ TEST_F(TableListsFlow, AListReadBeforeSaysWhatItsRowsAreWhenTheReReadIsRefused) 
         readTo = base::nowMs();
         ASSERT_EQ(sheet.count(), 1);
         EXPECT_EQ(note, "");
-        EXPECT_EQ(shown, 2);
+        EXPECT_EQ(shown, rowCount(c));
         // The re-read comes two hours later: the earlier read's time is not the re-read's.
         clock->clock().advance(std::chrono::hours(2));
-        link.node().injectFault(c.refused, sim::Fault::RefuseIllegal);
+        link.node().injectFault(c.refused, c.fault);
         tesk::OpenNetworkSettingsSheet();
         ASSERT_EQ(sheet.count(), 2);
         EXPECT_GE(failures.count(), 1) << "the refused read was not said";
         // A paged read refused at its first page has no rows of its own; other lists keep the earlier read's.
         const bool earlierRows = c.shown == 0 && !c.paged;
-        EXPECT_EQ(shown, earlierRows ? 2 : c.shown);
-        EXPECT_EQ(note.rfind("Not read: the node refused the read (illegal command)", 0), 0u) << note;
+        EXPECT_EQ(shown, earlierRows ? rowCount(c) : c.shown);
+        EXPECT_EQ(note.rfind(std::string("Not read: ") + c.why, 0), 0u) << note;
         EXPECT_NE(note.find("may hold rows not listed here."), std::string::npos) << note;
         if (!earlierRows)
             EXPECT_NE(note.find("the rows listed are only those the read got"), std::string::npos) << note;
@@ -229,7 +258,7 @@ TEST_F(TableListsFlow, AListReadBeforeSaysWhatItsRowsAreWhenTheReReadIsRefused) 
 
 // A list whose first read the node refused, read whole at the next opening, is the node's list again:
 // no note over its rows, and it is no list the node never gave (which a save would leave out).
-TEST_F(TableListsFlow, AListRefusedAndThenReadWholeIsTheNodesList) {
+TEST_P(TableListsFlow, AListRefusedAndThenReadWholeIsTheNodesList) {
     for (const Case& c : ListCases()) {
         if (c.shown != 0) continue;
         SCOPED_TRACE(c.name);
@@ -268,9 +297,49 @@ TEST_F(TableListsFlow, AListRefusedAndThenReadWholeIsTheNodesList) {
     }
 }
 
+// A list's read (of the whole list, a row, or a later page) keeps the node silent until the user's Cancel:
+// what the node gave stays listed under a note that the read was cancelled (not that the node did not
+// answer), and the rows are no list of the node's.
+TEST_P(TableListsFlow, AListReadCancelledKeepsWhatTheNodeGaveAndSaysSo) {
+    for (const Case& c : ListCases()) {
+        if (c.fault != sim::Fault::RefuseIllegal) continue;
+        SCOPED_TRACE(c.name);
+        link.node().clearFaults();
+        link.node().setValue(c.key, c.rows);
+        link.node().injectFault(c.refused, sim::Fault::Silence);
+        link.node().clearReceived();
+        tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        int shown = -1;
+        std::string note;
+        bool noNodeValue = false;
+        tesktest::ModalWatch<CCfgPropertySheet> sheet([&](CCfgPropertySheet& s) {
+            actAndClose(s, [&] {
+                std::unique_ptr<tesktest::CancelWhenOffered> cancel;
+                cancel = std::make_unique<tesktest::CancelWhenOffered>(
+                    clock->clock(), [&] { return !sent(c.refused).empty(); });
+                CCfgCtrlList* list = c.list(s);
+                ASSERT_NE(list, nullptr);
+                ASSERT_TRUE(tesktest::pumpUntil([&] { return cancel->pressed > 0 || cancel->gaveUp; }));
+                EXPECT_EQ(cancel->pressed, 1) << "no Cancel was offered while the node was silent";
+                QCoreApplication::processEvents();
+                cancel.reset();
+                shown = list->GetItemCount();
+                note = list->RowsNotReadNote();
+                noNodeValue = list->GetCfgObject() && list->GetCfgObject()->HoldsNoNodeValue();
+                s.pressButton(fw::IdCancel);
+            });
+        });
+        tesk::OpenNetworkSettingsSheet();
+        ASSERT_EQ(sheet.count(), 1);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(note.rfind("Not read: the read was cancelled; ", 0), 0u) << note;
+        EXPECT_TRUE(noNodeValue) << "the rows of a cancelled read pass for the node's list";
+    }
+}
+
 // A route entered into a list not read goes to the node only after the node's list is read; while the
 // node refuses that read, nothing is sent and the node keeps its routes.
-TEST_F(TableListsFlow, ARouteEnteredIntoAListNotReadIsNotSentWhileTheListCannotBeRead) {
+TEST_P(TableListsFlow, ARouteEnteredIntoAListNotReadIsNotSentWhileTheListCannotBeRead) {
     link.node().setValue("sim:routes", kRoutes);
     link.node().injectFault("k:6,2,200,1,3,0", sim::Fault::RefuseIllegal);
     tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
@@ -288,5 +357,8 @@ TEST_F(TableListsFlow, ARouteEnteredIntoAListNotReadIsNotSentWhileTheListCannotB
     EXPECT_TRUE(sent("k:6,2,200,1,3,1,").empty());
     EXPECT_EQ(link.node().value("sim:routes").value_or(""), kRoutes);
 }
+
+INSTANTIATE_TEST_SUITE_P(Profiles, TableListsFlow, ::testing::Values("pelta_single", "pelta_protected", "polvi_hop"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 }  // namespace table_lists_not_read

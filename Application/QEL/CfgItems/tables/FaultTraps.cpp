@@ -159,7 +159,7 @@ long CCfgFaultTraps::getIndexes(COvraCore* link, std::vector<std::int32_t>& inde
 
 long CCfgFaultTraps::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int, unsigned int) {
     const ReadToken token = BeginRead();
-    ReadScope scope(*this);
+    ReadScope scope(*this, &m_error);
     std::vector<std::int32_t> indexes;
     // A refused index list is a failure, not an empty table: the rows stay.
     const long listed = getIndexes(link, indexes);

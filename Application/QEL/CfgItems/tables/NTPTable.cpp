@@ -213,7 +213,7 @@ long CCfgNTPTable::getIndexes(COvraCore* link, std::vector<std::int32_t>& indexe
 
 long CCfgNTPTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int, unsigned int) {
     const ReadToken token = BeginRead();
-    ReadScope scope(*this);
+    ReadScope scope(*this, &m_error);
     std::vector<std::int32_t> indexes;
     const long listed = getIndexes(link, indexes);
     if (listed < 0) return scope.end(listed);

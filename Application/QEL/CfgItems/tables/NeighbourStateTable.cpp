@@ -25,7 +25,7 @@ bool CfgNeighbourStateTable::RrawDataToAreaTable(const std::uint8_t* data, std::
 long CfgNeighbourStateTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int,
                                               unsigned int) {
     const ReadToken token = BeginRead();
-    ReadScope scope(*this);
+    ReadScope scope(*this, &m_error);
     NoteRowsReplaced();
     m_rows.clear();
     const std::string tmpl = commandTemplate(20557, false);

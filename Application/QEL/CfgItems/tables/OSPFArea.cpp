@@ -339,7 +339,7 @@ long CCfgOSPFArea::readRanges(COvraCore* link, int areaIndex, std::vector<OSPFRa
 
 long CCfgOSPFArea::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int, unsigned int) {
     const ReadToken token = BeginRead();
-    ReadScope scope(*this);
+    ReadScope scope(*this, &m_error);
     std::vector<OSPFAreaItem*> areas;
     const long listed = readAreaList(link, areas);
     if (listed < 0) return scope.end(listed);

@@ -114,7 +114,7 @@ long CCfgRoutingTable::readNodeRows(COvraCore* link, std::vector<ipFenkRouteEntr
 long CCfgRoutingTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int,
                                         unsigned int) {
     const ReadToken token = BeginRead();
-    ReadScope scope(*this);
+    ReadScope scope(*this, &m_error);
     std::vector<ipFenkRouteEntry> rows;
     // An error answer is no table: the rows stay as they were.
     const long r = readNodeRows(link, rows);
@@ -167,7 +167,7 @@ std::string& CCfgDynamicRoutingTable::GetValueAsString(std::string& out) {
 long CCfgDynamicRoutingTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int,
                                                unsigned int) {
     const ReadToken token = BeginRead();
-    ReadScope scope(*this);
+    ReadScope scope(*this, &m_error);
     NoteRowsReplaced();
     m_rows.clear();
     const std::string tmpl = commandTemplate(20548, false);

@@ -10,6 +10,8 @@
 
 #include "base/Clock.h"
 
+class COvraFenkCSError;
+
 namespace cfgtables {
 
 class RowsReadState {
@@ -38,6 +40,9 @@ public:
     }
     // The user's words for a failed read's result.
     static std::string FailureText(long result);
+    // A failed read's result as the user is told it: a command the user's Cancel ended is mapped as
+    // one the node did not answer, while the link's record (error) knows it was cancelled.
+    static long FailureOf(long result, const COvraFenkCSError* error);
 
 protected:
     void NoteRowsRead() {
@@ -63,9 +68,11 @@ protected:
     // Notes a read's outcome when it ends: not read unless done() was called.
     class ReadScope {
     public:
-        explicit ReadScope(RowsReadState& state) : m_state(state) {}
+        // error: the item's record of the link's last failure.
+        explicit ReadScope(RowsReadState& state, const COvraFenkCSError* error = nullptr)
+            : m_state(state), m_error(error) {}
         ~ReadScope() {
-            if (m_result < 0) m_state.NoteRowsNotRead(m_result);
+            if (m_result < 0) m_state.NoteRowsNotRead(FailureOf(m_result, m_error));
         }
         ReadScope(const ReadScope&) = delete;
         ReadScope& operator=(const ReadScope&) = delete;
@@ -78,6 +85,7 @@ protected:
 
     private:
         RowsReadState& m_state;
+        const COvraFenkCSError* m_error;
         long m_result = -1;
     };
 

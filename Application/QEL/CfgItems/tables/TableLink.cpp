@@ -122,4 +122,9 @@ std::string RowsReadState::FailureText(long result) {
     }
 }
 
+long RowsReadState::FailureOf(long result, const COvraFenkCSError* error) {
+    if (result == QEL_E_CFG_COMMAND_FAILED && error && error->GetWord(3) == ovra::kCancelled) return QEL_E_CANCELLED;
+    return result;
+}
+
 }  // namespace cfgtables

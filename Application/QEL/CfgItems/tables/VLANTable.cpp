@@ -107,7 +107,7 @@ void CfgVLANTable::Restore() {
 long CfgVLANTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
                                     unsigned int) {
     const ReadToken token = BeginRead();
-    ReadScope scope(*this);
+    ReadScope scope(*this, &m_error);
     std::vector<std::uint8_t> answer;
     long r = readText(link, unit, commandTemplate(kReadTable, false), 1, &m_error, &answer);
     if (commandFailed(r)) return scope.end(r);

@@ -109,7 +109,7 @@ long CfgVirtualLinkTable::readNodeRows(COvraCore* link, std::vector<VirtualLinkE
 long CfgVirtualLinkTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int,
                                            unsigned int) {
     const ReadToken token = BeginRead();
-    ReadScope scope(*this);
+    ReadScope scope(*this, &m_error);
     std::vector<VirtualLinkEntry> rows;
     const long r = readNodeRows(link, rows);
     if (r < 0) return scope.end(r);

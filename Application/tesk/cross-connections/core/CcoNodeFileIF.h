@@ -34,7 +34,11 @@ public:
     }
     std::string NotReadText() const override;
     std::string SendFailureText() const override { return m_sendFailure; }
-    void ForgetSendFailure() override { m_sendFailure.clear(); }
+    bool SendStoppedBeforeWrite() const override { return m_stoppedBeforeWrite; }
+    void ForgetSendFailure() override {
+        m_sendFailure.clear();
+        m_stoppedBeforeWrite = false;
+    }
     bool HoldsBanksNotRead() const;
 
     int GetState() const { return m_state; }
@@ -69,11 +73,14 @@ private:
     bool m_dirty = false;
     std::vector<std::uint8_t> m_handedOut;
     std::string m_sendFailure;
+    bool m_stoppedBeforeWrite = false;
     long WriteBanks(COvraCore*, std::atomic<bool>& goOn, std::atomic<int>& position);
     // What a send of this block writes: nothing, the window's banks, a file without banks, or the
     // block's banks; failure is set where the send must fail instead.
     enum { kSendNothing, kSendWindow, kSendNoBank, kSendBlock };
     long Road(long& failure) const;
+    // The reads a send of this block needs before it writes anything.
+    long Check(std::atomic<bool>& goOn);
     // Keeps what a failed write tells of the banks.
     long Told(long r);
 };

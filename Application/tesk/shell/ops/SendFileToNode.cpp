@@ -152,15 +152,20 @@ void CSendFileToNodeRun::ShowSendFailure(long result, int messageId) {
         // A node that stopped answering or a lost link is named: the user did not cancel anything.
         // An item's failed command carries no code of its own: the link tells what it met.
         const COvraCore* link = m_app.GetCommCore();
+        // Stopped by the banks' check before the first write, and no earlier attempt gave the node the
+        // file's protection mode: nothing of the file is on the node.
+        const bool noneSent = m_nResets == 0 && model && model->StorageSendStoppedBeforeWrite();
+        const std::string notSent =
+            noneSent ? "The node file was not sent." : "The node file was not sent, or not all of it.";
         std::string text = tesk::OpsStr(messageId);
         if (result == ovra::kLinkLost || result == QEL_E_CONNECTION_LOST || (link && link->IsLinkLost()))
-            text = "The link to the node was lost. The node file was not sent, or not all of it.";
+            text = "The link to the node was lost. " + notSent;
         else if (result == ovra::kTimeout || result == QEL_E_NODE_SILENT || CPrgs::LastRunMetSilence())
-            text = "The node does not answer. The node file was not sent, or not all of it.";
+            text = "The node does not answer. " + notSent;
         else if (const std::string why = QelFailureText(result); !why.empty())
             text = "The node file was not sent: " + why + ".";
         else if (!banks.empty())
-            text = "The node file was not sent, or not all of it.";  // the banks' text gives the reason
+            text = notSent;  // the banks' text gives the reason
         if (!banks.empty()) text += "\n\n" + banks;
         fw::interaction().message(text, fw::kIconError, 0, m_pFrame);
         return;
