@@ -223,6 +223,8 @@ base::Result CFMTCore::ReadStatusInto(std::vector<std::uint8_t>& near, bool& nea
     return r;
 }
 
+static_assert(CFMTCore::kFarEnds < CQel::kDeathRowHops, "every far end polled keeps its dead units");
+
 base::Result CFMTCore::ReadFaultStatus() {
     CQel* model = m_env.Model();
     std::vector<std::uint8_t> near;
