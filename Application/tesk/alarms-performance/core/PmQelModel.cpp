@@ -41,14 +41,10 @@ void CQelPmModel::FarUnits(std::vector<int>& units) {
     for (int hop = 1; hop <= CQelFem::kHops; ++hop) {
         CQelFarNode* far = fem->GetFarNode(hop);
         if (!far) continue;
-        unsigned options = 0;
-        far->GetQueryFEConfigurationOptions(4, options);
-        int count = 0;
-        if (far->QueryFEConfiguration(options, nullptr, &count) < 0 || count <= 0) continue;
-        std::vector<FE_DATA> records(static_cast<std::size_t>(count));
-        if (far->QueryFEConfiguration(options, records.data(), &count) < 0) continue;
-        for (int i = 0; i < count && i < static_cast<int>(records.size()); ++i)
-            units.push_back(hop * 1000 + static_cast<int>(records[static_cast<std::size_t>(i)].fe));
+        // Every unit the far node gave may keep counters, not only those its far model holds.
+        std::vector<unsigned> given;
+        if (far->QueryGivenUnits(qoo_names, given) < 0) continue;
+        for (const unsigned fe : given) units.push_back(hop * 1000 + static_cast<int>(fe));
     }
 }
 
@@ -134,10 +130,15 @@ void CQelPmLabels::FarSbName(int hop, int unit, int sb, std::string& name) {
 bool CQelPmLabels::FarUnit(int hop, int unit, std::string& typeName, std::string& vgName) {
     CQelFem* fem = m_model ? femOf(*m_model) : nullptr;
     CQelFarFe* fe = fem ? fem->FindFarFe(hop, unit) : nullptr;
-    if (!fe) return false;
-    fe->GetFeTypeName(typeName);
-    fe->GetVgName(vgName);
-    return true;
+    if (fe) {
+        fe->GetFeTypeName(typeName);
+        fe->GetVgName(vgName);
+        return true;
+    }
+    // A unit the far model holds no object for is named by what the far node gave of it.
+    CQelFarNode* far = fem && unit != 0 ? fem->GetFarNode(hop) : nullptr;
+    const auto u = static_cast<unsigned>(unit);
+    return far && far->QueryGivenUnitType(u, typeName) >= 0 && far->QueryGivenUnitName(u, vgName) >= 0;
 }
 
 std::string CQelPmLabels::NearRadioSlot(int hop) {
@@ -155,7 +156,10 @@ std::string CQelPmLabels::FarSlotName(int hop, int unit) {
     // The far unit's own slot name, as the selection tree and the unit titles name it.
     std::string name;
     CQelFem* fem = m_model ? femOf(*m_model) : nullptr;
-    if (CQelFarFe* fe = fem ? fem->FindFarFe(hop, unit) : nullptr) fe->GetFeSlotname(name);
+    if (CQelFarFe* fe = fem ? fem->FindFarFe(hop, unit) : nullptr)
+        fe->GetFeSlotname(name);
+    else if (CQelFarNode* far = fem ? fem->GetFarNode(hop) : nullptr)
+        far->QueryGivenUnitSlot(static_cast<unsigned>(unit), name);
     return name;
 }
 
