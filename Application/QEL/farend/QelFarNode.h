@@ -100,6 +100,7 @@ public:
     long QuerySbName(CCfgProtocolString*& item, unsigned fe, unsigned sb) {
         return m_sbCache.QuerySbName(item, fe, sb);
     }
+    bool CachedSbName(std::string& name, unsigned fe, unsigned sb) const { return m_sbCache.CachedName(fe, sb, name); }
     CQelFeNameCache& FeNameCache() { return m_feCache; }
     CQelSbNameCache& SbNameCache() { return m_sbCache; }
 

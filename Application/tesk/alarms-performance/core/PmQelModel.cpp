@@ -74,6 +74,16 @@ base::Result CQelPmModel::QueryPMReset(int unit, bool& byUnitCommand) {
     return base::kOk;
 }
 
+base::Result CQelPmModel::ReadFarSbName(int unit, int sb) {
+    COvraCore* link = m_link ? m_link() : nullptr;
+    CQelFem* fem = femOf(m_model);
+    CQelFarNode* far = fem && link ? fem->GetFarNode(unit / 1000) : nullptr;
+    if (!far) return base::kOk;
+    std::string name;
+    return static_cast<base::Result>(
+        far->QuerySbName(name, static_cast<unsigned>(unit % 1000), static_cast<unsigned>(sb), link));
+}
+
 CEQChangeNotificationIF::CEQChangeNotificationIF(CPMCore& core, CQel* model) : m_core(core), m_model(model) {
     if (m_model) m_model->RegisterNIF(this);
 }
@@ -92,6 +102,7 @@ long CPMDbProgressActor::ActSend(CQelProgressInfo& progress) {
         progress.SetActionString("Reading measurement capabilities.", CPMCore::kRange);
         progress.SetProgressStatusPolling(true);
         r = m_core.CreateDb(goOn, position);
+        m_core.ReadFarSbNames(goOn);
         progress.SetProgressStatusPolling(false);
         return r;
     }
@@ -100,6 +111,7 @@ long CPMDbProgressActor::ActSend(CQelProgressInfo& progress) {
     r = m_core.RefreshDb(goOn, position);
     // A refresh that left units unread is done again next time.
     if (r == base::kOk) m_core.ClearEquipmentChanged();
+    m_core.ReadFarSbNames(goOn);
     progress.SetProgressStatusPolling(false);
     m_refresh = false;
     return r;
@@ -123,8 +135,10 @@ bool CQelPmLabels::HasFarNode(int hop) {
 }
 
 void CQelPmLabels::FarSbName(int hop, int unit, int sb, std::string& name) {
+    // As the database's read left it: labels are made on the windows' thread, which never waits on the
+    // node.
     if (CQelFarNode* far = HasFarNode(hop) ? femOf(*m_model)->GetFarNode(hop) : nullptr)
-        far->QuerySbName(name, static_cast<unsigned>(unit), static_cast<unsigned>(sb), m_link);
+        far->CachedSbName(name, static_cast<unsigned>(unit), static_cast<unsigned>(sb));
 }
 
 bool CQelPmLabels::FarUnit(int hop, int unit, std::string& typeName, std::string& vgName) {
