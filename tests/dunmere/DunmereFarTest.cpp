@@ -120,7 +120,8 @@ TEST_F(SwmDemoNode, DeadUnitsAreLeftOutWithOneMessage) {
     EXPECT_EQ(core.ReadFEConfiguration(), 0);
     EXPECT_EQ(messages.size(), 1u);
     w.root->flushDeathRow();
-    w.root->setFeDead(1003, 1);
+    // The fault poll keeps a far unit by its far number on its hop's row.
+    w.root->setFeDead(3, 1);
     messages.clear();
     EXPECT_EQ(core.ReadFEConfiguration(), 5);
     EXPECT_EQ(messages.size(), 1u);
@@ -137,12 +138,13 @@ TEST(SwmFarUnits, EveryHopsFarNodeIsListedAndVamoIndoorUnitsAreNot) {
     CDunmere core;
     core.AttachOvraCore(&w.link.core());
     core.AttachQEL(w.root.get());
-    EXPECT_EQ(core.ReadFEConfiguration(), 12);
+    // The fourth hop's far node is a VAMO node: its radio is listed, its VAMO indoor unit is not.
+    EXPECT_EQ(core.ReadFEConfiguration(), 13);
     EXPECT_EQ(Units(core),
               "1=IUA:ORVU 19@1 2=SLOT3A:TV@13 3=OU3A:ZentriVantor@131 4=OU4A:ZentriVantor@132 "
               "5=OU1A:ZentriVantor@16 6=OU2A:PolviVantor@17 3001=FarEnd IUA:WOKB@IUA 3003=FarEnd "
-              "OU1A:ZentriVantor@OU1A 1001=FarEnd IUA:ZEMI@IUA 1003=FarEnd OU1A:ZentriVantor@OU1A 2001=FarEnd "
-              "IUA:WOKA@IUA 2003=FarEnd OU1A:PolviVantor@OU1A");
+              "OU1A:ZentriVantor@OU1A 4002=FarEnd OU1:ZentriVantor@OU1 1001=FarEnd IUA:ZEMI@IUA 1003=FarEnd "
+              "OU1A:ZentriVantor@OU1A 2001=FarEnd IUA:WOKA@IUA 2003=FarEnd OU1A:PolviVantor@OU1A");
 
     struct Case {
         bool indoor;

@@ -12,6 +12,7 @@
 
 #include "NodeModel/Qel.h"
 #include "base/NoWait.h"
+#include "farend/QelFem.h"
 #include "qel/TestFamily.h"
 
 namespace {
@@ -490,12 +491,19 @@ TEST_F(TreeTest, NodeTypesDeathRowAndBlockSizes) {
     EXPECT_EQ(CQel::NodeTypeCheck("Vantor 19"), 0);
     EXPECT_EQ(CQel::NodeTypeCheck("vantor 19"), QEL_E_UNKNOWN_NODE_TYPE);
     EXPECT_EQ(CQel::NodeTypeCheck("Vantor TRESK"), 0);
+    // Every hop the far-end manager builds (four) keeps its own dead units; no hop beyond.
+    for (int hop = 1; hop <= CQelFem::kHops; ++hop) {
+        root().flushDeathRow();
+        root().setFeDead(5, hop);
+        for (int other = 0; other <= CQelFem::kHops; ++other)
+            EXPECT_EQ(root().amIAlive(5, other), other != hop) << hop << " " << other;
+    }
+    root().setFeDead(5, CQelFem::kHops + 1);
+    EXPECT_FALSE(root().amIAlive(5, CQelFem::kHops + 1));
     root().setFeDead(5, 1);
-    EXPECT_FALSE(root().amIAlive(5, 1));
-    EXPECT_TRUE(root().amIAlive(5, 0));
-    EXPECT_FALSE(root().amIAlive(5, 4));
     root().DeleteNetworkElement();
     EXPECT_TRUE(root().amIAlive(5, 1));
+    EXPECT_TRUE(root().amIAlive(5, CQelFem::kHops));
     int size = 0;
     root().SetSwdlPacketEffectiveSize(1200);
     EXPECT_EQ(root().QueryEffectiveDataSizeForTFTPDATABLOCK(nullptr, 0, 0, size), 0);

@@ -14,6 +14,7 @@
 #include "farend/QelFem.h"
 #include "nodesim/src/handlers/alarm_store.h"
 #include "qel/families/FamilyWorld.h"
+#include "tesk_fmt/FarUnitCases.h"
 #include "tesk_fmt/FmtFixture.h"
 
 namespace {
@@ -219,35 +220,11 @@ TEST_F(CoreModelTest, PollerAndReaderShareTheCoreSafely) {
 // model holds no object for (radios under its TV unit, an unmanaged radio, DAV, Cordane, 2M units,
 // more than ten units), and each is named by its slot and the type the far node gave.
 TEST(FarUnitAlarms, EveryUnitTheFarNodeGaveIsAskedAndNamed) {
-    auto unit = [](const char* position, int fe, const char* type) {
-        sim::Unit u;
-        u.position = position;
-        u.feNumber = fe;
-        u.typeName = type;
-        return u;
-    };
-    const struct Case {
-        const char* profile;
-        int hop;
-        std::vector<sim::Unit> added;
-    } cases[] = {
-        {"demo",
-         1,
-         {unit("13", 4, "TV"), unit("131", 5, "ZentriVantor"), unit("132", 6, "PolviVantor"), unit("11", 7, "4x2M"),
-          unit("14", 8, "16x2M"), unit("15", 9, "DAV"), unit("17", 10, "Cordane"), unit("12", 11, "16x2M"),
-          unit("2", 12, "ORVU 19")}},
-        {"far_types", 1, {unit("11", 4, "4x2M"), unit("17", 5, "PolviVantor")}},
-        {"pelta_protected_hop", 1, {unit("25", 7, "DAV"), unit("11", 8, "4x2M"), unit("17", 9, "Cordane")}},
-        // Its radio at "13" is no radio of the far model.
-        {"tresk_hops", 2, {}},
-    };
-    for (const Case& c : cases) {
+    for (const fmttest::FarUnitCase& c : fmttest::farUnitCases()) {
         SCOPED_TRACE(std::string(c.profile) + " hop " + std::to_string(c.hop));
         familytest::World w(c.profile);
+        const std::vector<sim::Unit> units = fmttest::addFarUnits(w, c);
         sim::SimNode& far = w.link.farNode(c.hop);
-        std::vector<sim::Unit> units = far.units();
-        units.insert(units.end(), c.added.begin(), c.added.end());
-        far.setUnits(units);
         familytest::AnsweringSink sink(1);
         ASSERT_EQ(w.Connect(sink), 0);
         COvraFmtLink link(&w.link.core());
@@ -283,9 +260,7 @@ TEST(FarUnitAlarms, EveryUnitTheFarNodeGaveIsAskedAndNamed) {
             EXPECT_EQ(row->second.unitName.rfind(lead, 0), 0u) << row->second.unitName;
             EXPECT_EQ(row->second.unitName.find("Unidentified"), std::string::npos) << row->second.unitName;
             // A unit the far model holds is named by the model, the others by the type the far node gave.
-            const bool added = std::any_of(c.added.begin(), c.added.end(),
-                                           [&u](const sim::Unit& a) { return a.feNumber == u.feNumber; });
-            if (added) EXPECT_NE(row->second.unitName.find(":" + u.typeName), std::string::npos) << row->second.unitName;
+            if (fmttest::isAdded(c, u)) EXPECT_NE(row->second.unitName.find(":" + u.typeName), std::string::npos) << row->second.unitName;
         }
         if (c.added.empty()) continue;
         // One such unit refuses its alarms: it alone is named as not read, with the node's reason.

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "alarms-performance/core/PmCore.h"
 #include "alarms-performance/core/PmCounterLines.h"
@@ -14,6 +16,7 @@
 #include "nodesim/src/handlers/alarm_store.h"
 #include "nodesim/src/handlers/pm_store.h"
 #include "qel/families/FamilyWorld.h"
+#include "tesk_fmt/FarUnitCases.h"
 #include "tesk_fmt/FmtFixture.h"
 #include "tesk_fmt/PmFixture.h"
 
@@ -72,6 +75,75 @@ TEST_F(PmSimTest, BuildsNearAndFarUnitsFromTheNode) {
     std::vector<CPMMeasurement> stats;
     core->GetCatalog(CPMCore::kStatistics, stats);
     EXPECT_EQ(stats.size(), units.size() * 4);  // ES, SES, BBE, UAS per unit
+}
+
+// Every unit a far node gave in its equipment structure may keep counters, also those the far model
+// holds no object for: each is asked for them, its counters read, and it is named by its slot and the
+// type the far node gave; one refusing its list is left out and named with the node's reason.
+TEST(FarUnitCounters, EveryUnitTheFarNodeGaveIsAskedAndNamed) {
+    for (const fmttest::FarUnitCase& c : fmttest::farUnitCases()) {
+        SCOPED_TRACE(std::string(c.profile) + " hop " + std::to_string(c.hop));
+        familytest::World w(c.profile);
+        const std::vector<sim::Unit> units = fmttest::addFarUnits(w, c);
+        familytest::AnsweringSink sink(1);
+        ASSERT_EQ(w.Connect(sink), 0);
+        COvraFmtLink link(&w.link.core());
+        CQelPmModel model(*w.root);
+        pmtest::CoreEnv env;
+        env.model = &model;
+        env.link = &link;
+        CPMCore core(env);
+        CPMCore::Flag goOn{true};
+        CPMCore::Position pos{0};
+        ASSERT_EQ(core.CreateDb(goOn, pos), base::kOk);
+        std::vector<int> built;
+        core.GetUnits(built);
+        std::vector<CPMMeasurement> counters;
+        core.GetCatalog(CPMCore::kCounters, counters);
+        for (auto& s : counters) s.wantLatest = 1;
+        core.SetCatalog(CPMCore::kCounters, counters);
+        ASSERT_EQ(core.ReadCounters(counters, goOn, pos), base::kOk);
+        CQelPmLabels labels(w.root.get(), &w.link.core());
+        for (const sim::Unit& u : units) {
+            if (u.feNumber <= 0 || !u.present || !u.installed) continue;
+            SCOPED_TRACE(u.position + " " + u.typeName);
+            const int unit = c.hop * 1000 + u.feNumber;
+            EXPECT_NE(std::find(built.begin(), built.end(), unit), built.end());
+            int read = 0;
+            for (const CPMMeasurement& s : counters) {
+                if (s.unit != unit) continue;
+                EXPECT_EQ(s.latestValid, 1) << s.item.id;
+                ++read;
+                const std::string label = PmTargetLabel(labels, s);
+                EXPECT_NE(label.find(" far-end: "), std::string::npos) << label;
+                // A unit the far model holds is named by the model, the others by what the far node gave.
+                if (fmttest::isAdded(c, u)) EXPECT_NE(label.find(":" + u.typeName + ": "), std::string::npos) << label;
+            }
+            EXPECT_GT(read, 0);
+            const std::string title = PmUnitTitle(labels, unit);
+            EXPECT_NE(title.find(" far-end: "), std::string::npos) << title;
+            if (fmttest::isAdded(c, u)) EXPECT_NE(title.find(":" + u.typeName), std::string::npos) << title;
+        }
+        if (c.added.empty()) continue;
+        // One such unit refuses its list: it alone is left out, named with the node's reason.
+        const sim::Unit& refusing = c.added.back();
+        const int unit = c.hop * 1000 + refusing.feNumber;
+        w.link.node().injectFault("k:20,1," + std::to_string(c.hop) + "," + std::to_string(refusing.feNumber) +
+                                      ",k:15,2",
+                                  sim::Fault::RefuseFunctional);
+        EXPECT_EQ(core.CreateDb(goOn, pos), pm::kReadInPart);
+        const std::vector<CPMCore::LeftOut> left = core.GetLeftOutUnits();
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0].unit, unit);
+        EXPECT_EQ(left[0].why, pm::kRefusedFunctional);
+        EXPECT_NE(PmUnitTitle(labels, unit).find(":" + refusing.typeName), std::string::npos);
+        core.GetUnits(built);
+        for (const sim::Unit& u : units)
+            if (u.feNumber > 0 && u.present && u.installed)
+                EXPECT_EQ(std::find(built.begin(), built.end(), c.hop * 1000 + u.feNumber) != built.end(),
+                          u.feNumber != refusing.feNumber)
+                    << u.position;
+    }
 }
 
 TEST_F(PmSimTest, CountersGrowWithTheNodeClockAndResetToZero) {

@@ -433,13 +433,13 @@ long CQel::CreateFileFromWizard(QelNodeType type, const CQelFePosition* records,
 }
 
 void CQel::setFeDead(const int& unit, const int& hop) {
-    if (hop < 0 || hop > 3) return;
+    if (hop < 0 || hop >= kDeathRowHops) return;
     std::lock_guard<std::mutex> g(m_deathMutex);
     m_deathRow[hop].push_back(unit);
 }
 
 bool CQel::amIAlive(const int& unit, const int& hop) const {
-    if (hop < 0 || hop > 3) return false;
+    if (hop < 0 || hop >= kDeathRowHops) return false;
     std::lock_guard<std::mutex> g(m_deathMutex);
     const auto& l = m_deathRow[hop];
     return std::find(l.begin(), l.end(), unit) == l.end();

@@ -155,7 +155,9 @@ public:
     CQelNe* MakeNetworkElement(const std::string& nodeType);
     CQelNe* MakeNetworkElement(QelNodeType type);
 
-    // Death row
+    // Death row: unit numbers as the node's status gives them, per hop (0 the near end, then each of
+    // the far-end manager's hops).
+    static constexpr int kDeathRowHops = 5;
     void setFeDead(const int& unit, const int& hop);
     bool amIAlive(const int& unit, const int& hop) const;
     void flushDeathRow();
@@ -246,7 +248,7 @@ private:
     int m_swdlPacketSize = -1;
     bool m_swdlContinue = false;
     mutable std::mutex m_deathMutex;
-    std::vector<int> m_deathRow[4];
+    std::vector<int> m_deathRow[kDeathRowHops];
     CQelSettingsIF* m_settings = nullptr;
     bool m_savingFromFile = false;
     NeFactory m_factory;

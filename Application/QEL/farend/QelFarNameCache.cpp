@@ -170,6 +170,13 @@ long CQelSbNameCache::QuerySbName(CCfgProtocolString*& item, unsigned fe, unsign
     return 0;
 }
 
+bool CQelSbNameCache::CachedName(unsigned fe, unsigned sb, std::string& name) const {
+    const auto it = m_entries.find({fe, sb});
+    if (it == m_entries.end() || !it->second->IsRead()) return false;
+    name = it->second->Name();
+    return true;
+}
+
 long CQelSbNameCache::UnCache(unsigned fe, unsigned sb) {
     m_entries.erase({fe, sb});
     return 0;

@@ -59,6 +59,8 @@ public:
     int GetHopId() const { return m_hop; }
     long QuerySbName(std::string& name, unsigned fe, unsigned sb, COvraCore* link);
     long QuerySbName(CCfgProtocolString*& item, unsigned fe, unsigned sb);
+    // The name as last read, without asking the node; false when it was never read.
+    bool CachedName(unsigned fe, unsigned sb, std::string& name) const;
     long UnCache(unsigned fe, unsigned sb);
     long UnCacheAll();
 

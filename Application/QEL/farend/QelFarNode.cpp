@@ -557,6 +557,33 @@ long CQelFarNode::QueryGivenUnitType(unsigned fe, std::string& type) {
     return 0;
 }
 
+long CQelFarNode::QueryGivenUnitSlot(unsigned fe, std::string& slot) {
+    slot.clear();
+    if (fe == 0) return GetFeSlotname(slot);
+    CQelFarFe* unit = nullptr;
+    const CQelFePosition* rec = GivenRecord(fe, unit);
+    if (!rec) return QEL_E_NO_FE;
+    if (unit) return unit->GetFeSlotname(slot);
+    TransSlotToSlotname(slot, rec->GetPosKey());
+    return 0;
+}
+
+long CQelFarNode::QueryGivenUnits(int kind, std::vector<unsigned>& units) {
+    units.clear();
+    unsigned options = 0;
+    GetQueryFEConfigurationOptions(kind, options);
+    options |= kQueryEveryGivenUnit;
+    int count = 0;
+    long r = QueryFEConfiguration(options, nullptr, &count);
+    if (r < 0 || count <= 0) return r;
+    std::vector<FE_DATA> records(static_cast<std::size_t>(count));
+    r = QueryFEConfiguration(options, records.data(), &count);
+    if (r < 0) return r;
+    for (int i = 0; i < count && i < static_cast<int>(records.size()); ++i)
+        units.push_back(records[static_cast<std::size_t>(i)].fe);
+    return 0;
+}
+
 long CQelFarNode::IsDirty(bool& dirty) {
     if (dirty) return 0;
     dirty = m_dirty;

@@ -100,6 +100,7 @@ public:
     long QuerySbName(CCfgProtocolString*& item, unsigned fe, unsigned sb) {
         return m_sbCache.QuerySbName(item, fe, sb);
     }
+    bool CachedSbName(std::string& name, unsigned fe, unsigned sb) const { return m_sbCache.CachedName(fe, sb, name); }
     CQelFeNameCache& FeNameCache() { return m_feCache; }
     CQelSbNameCache& SbNameCache() { return m_sbCache; }
 
@@ -115,6 +116,12 @@ public:
     long QueryGivenUnitName(unsigned fe, std::string& name);
     // Its type: the model unit's type name, else the type the far node gave.
     long QueryGivenUnitType(unsigned fe, std::string& type);
+    // Its slot name: the model unit's, else the one of the position the far node gave (empty when the
+    // slot scheme has no name for it).
+    long QueryGivenUnitSlot(unsigned fe, std::string& slot);
+    // The far FE numbers of every unit the far node gave, with the options of the query kind (units
+    // the far model holds no object for too).
+    long QueryGivenUnits(int kind, std::vector<unsigned>& units);
     long IsDirty(bool& dirty);
     // Units in lookup order: hop radios A and B, indoor units A and B, plug-ins 1..6 (null where none).
     std::vector<CQelFarFe*> Units();

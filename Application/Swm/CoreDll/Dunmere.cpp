@@ -127,7 +127,8 @@ int CDunmere::ReadFarEndFeConfiguration() {
         if (slot.empty()) slot = "Unknown";
         if (u->GetFeTypeName(type) < 0) type.clear();
         const int unit = hop * 1000 + static_cast<int>(u->GetFeNumber());
-        if (!m_model->amIAlive(unit, hop)) {
+        // The fault poll keeps a far unit's death by its far number, per hop.
+        if (!m_model->amIAlive(static_cast<int>(u->GetFeNumber()), hop)) {
             m_notResponding = true;
             return;
         }

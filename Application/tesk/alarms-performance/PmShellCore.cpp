@@ -28,7 +28,7 @@ public:
         if (!model) return nullptr;
         std::lock_guard<std::mutex> g(m_mutex);
         if (!m_model || m_modelFor != model) {
-            m_models.push_back(std::make_unique<CQelPmModel>(*model));
+            m_models.push_back(std::make_unique<CQelPmModel>(*model, [this] { return m_app.GetCommCore(); }));
             m_model = m_models.back().get();
             m_modelFor = model;
         }

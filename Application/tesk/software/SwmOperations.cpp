@@ -58,9 +58,14 @@ bool isEmptyBank(const CSwmSwUnit& u) {
 
 }  // namespace
 
-CSwmWindowLogic::CSwmWindowLogic(CSwmDocCore& doc, SwmUi& ui) : m_doc(doc), m_ui(ui) {}
+CSwmWindowLogic::CSwmWindowLogic(CSwmDocCore& doc, SwmUi& ui) : m_doc(doc), m_ui(ui) {
+    // Units the status poll found gone are left out of the list: the user hears so.
+    m_doc.Core().SetMessageSink([this](const std::string& text) { m_ui.ShowError(text); });
+}
 
-CSwmWindowLogic::~CSwmWindowLogic() = default;
+CSwmWindowLogic::~CSwmWindowLogic() {
+    m_doc.Core().SetMessageSink({});
+}
 
 // ---------------------------------------------------------------- banks list
 

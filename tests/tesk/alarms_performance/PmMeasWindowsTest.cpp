@@ -1256,6 +1256,44 @@ TEST_F(PmWindows, CounterReselectPrechecksItsBlocksAndFarTargetsExportTheirHopLa
     EXPECT_NE(csv.find("\"Tarvex 1 far-end: NE:Vantor 19: Interface\",\"RxErrors\","), std::string::npos) << csv;
 }
 
+// The far sub-blocks' names come with the measurement database, read behind its progress window: the
+// windows make their labels without asking the node, so a far node fallen silent since leaves the
+// selection dialogs and the counter window free, with the far targets named as read.
+TEST_F(PmWindows, FarSubBlockNamesComeWithTheDatabaseAndNoLabelAsksTheNode) {
+    std::vector<CPMMeasurement> list;
+    core().GetCatalog(CPMCore::kCounters, list);
+    std::vector<CPMMeasurement> far;
+    for (CPMMeasurement s : list)
+        if (s.unit >= 1000) {
+            s.wantLatest = 1;
+            far.push_back(s);
+        }
+    ASSERT_GT(far.size(), 2u);
+    link.farNode(1).injectFault("*", sim::Fault::Silence);
+    const std::size_t asked = log.onThreadContaining(uiThread, "k:20,");
+    CPMSelectCounterDlg dlg;
+    dlg.SetSlots(far);
+    dlg.SetPreset();
+    dlg.Init();
+    std::size_t blocks = 0;
+    for (QTreeWidgetItem* i : all(dlg.Tree())) blocks += i->text(0) == "Interface";
+    EXPECT_EQ(blocks, far.size() / 2) << "one sub-block of two counters per far unit";
+    CPMErrorCounterView v;
+    v.Slots() = far;
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+    v.ReadAndFill();
+    for (QTreeWidgetItem* row : all(v.List()))
+        if (row->text(0).contains(QStringLiteral("far-end: ")))
+            EXPECT_TRUE(row->text(0).endsWith(QStringLiteral(": Interface"))) << row->text(0).toStdString();
+    CQelPmLabels labels = tesk::PmMeasLabels();
+    for (const CPMMeasurement& s : far) {
+        const std::string label = PmTargetLabel(labels, s);
+        EXPECT_EQ(label.substr(label.size() - std::min<std::size_t>(label.size(), 11)), ": Interface") << label;
+    }
+    EXPECT_EQ(log.onThreadContaining(uiThread, "k:20,"), asked);
+    link.farNode(1).clearFaults();
+}
+
 TEST_F(PmWindows, PrintAndExportTakeTheWindowsRows) {
     choose(202, true);
     choose(211, true);

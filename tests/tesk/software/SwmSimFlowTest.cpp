@@ -46,6 +46,7 @@
 #include "farend/QelFem.h"
 #include "nodesim/src/Server.h"
 #include "nodesim/src/handlers/sw_banks.h"
+#include "alarms-performance/FmtAlarmWindows.h"
 #include "shell/app/SplashWnd.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/equipment/StatusPoller.h"
@@ -72,7 +73,7 @@ namespace {
 
 class SwmSimFlow : public tesktest::ConnectFlow {
 public:
-    explicit SwmSimFlow(bool fakeClock = true) : ConnectFlow("demo", fakeClock) {}
+    explicit SwmSimFlow(bool fakeClock = true, const char* profile = "demo") : ConnectFlow(profile, fakeClock) {}
     void SetUp() override {
         ConnectFlow::SetUp();
         tesk::resetOpsSeams();
@@ -217,7 +218,7 @@ public:
         return held;
     }
     // A fresh read of a bank's record from the node, over a link of the test's own (far ends through
-    // the far-end relay of hop 1).
+    // the far-end relay of their hop).
     struct BankState {
         int status = -1, activity = -1;
         std::string program, version;
@@ -225,9 +226,11 @@ public:
     BankState nodeBank(sim::SimNode& node, int unit, std::uint32_t id) {
         // The node lists a unit's banks in id order.
         const std::string read = "k:11,1,1,2," + std::to_string(id);
-        const bool far = &node != &link.node();
+        int hop = 0;
+        for (int h = 1; h <= 4 && !hop; ++h) hop = &node == link.node().farNode(h) ? h : 0;
         const std::string answer =
-            far ? link.send("k:20,1,1," + std::to_string(unit) + "," + read, nullptr, 126) : link.send(read, nullptr, unit);
+            hop ? link.send("k:20,1," + std::to_string(hop) + "," + std::to_string(unit) + "," + read, nullptr, 126)
+                : link.send(read, nullptr, unit);
         CSwmSwUnit u;
         if (!u.SetDataFromBuffer(reinterpret_cast<const std::uint8_t*>(answer.data()), static_cast<int>(answer.size())))
             return {};
@@ -1923,6 +1926,84 @@ TEST_P(SwmRefusedUnitList, OnlyThatUnitIsNotReadAndTheOthersAreRead) {
 
 INSTANTIATE_TEST_SUITE_P(Reads, SwmRefusedUnitList, ::testing::Values(1, 2, 1003),
                          [](const auto& i) { return "Unit" + std::to_string(i.param); });
+
+// The far units behind each of the four hops: every one the far model holds (a VAMO far node's indoor
+// unit aside) is listed and its banks read as its far node holds them. A unit the node's status gives
+// as gone (in the equipment window's status round), near or behind any hop, is left out, alone, and
+// the user hears that units did not respond.
+struct UnitGoneCase {
+    const char* name;
+    int unit;  // hop x 1000 + unit number; -1: none gone
+};
+
+void PrintTo(const UnitGoneCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SwmFourFarEnds : public SwmSimFlow, public ::testing::WithParamInterface<UnitGoneCase> {
+public:
+    SwmFourFarEnds() : SwmSimFlow(true, "far_types") {}
+    void SetUp() override {
+        SwmSimFlow::SetUp();
+        // The fault core, whose status rounds tell which units are gone.
+        tesk::installAlarmWindows();
+    }
+};
+
+TEST_P(SwmFourFarEnds, EachHopsUnitsAreListedAndReadAndOneGoneIsLeftOutAndSaid) {
+    const UnitGoneCase& c = GetParam();
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CEqvView* view = nullptr;
+    for (int slot = 0; slot < 20 && !view; ++slot) view = dynamic_cast<CEqvView*>(frame().GetViewSlot(slot));
+    ASSERT_NE(view, nullptr);
+    CEqvStatusPoller* poller = view->Poller();
+    ASSERT_TRUE(poller->WaitIdle([] { QApplication::processEvents(); }, 60000));
+    if (c.unit >= 0) {
+        sim::SimNode& node = c.unit >= 1000 ? link.farNode(c.unit / 1000) : link.node();
+        std::vector<sim::Unit> units = node.units();
+        for (sim::Unit& u : units)
+            if (u.feNumber == c.unit % 1000) u.present = false;
+        node.setUnits(units);
+    }
+    // A status round after that reads every far end's status.
+    link.node().clearReceived();
+    poller->RequestRead();
+    for (int hop = 1; hop <= 4; ++hop) ASSERT_TRUE(waitForSent("k:20,2," + std::to_string(hop) + ",1")) << hop;
+    ASSERT_TRUE(poller->WaitIdle([] { QApplication::processEvents(); }, 60000));
+    ui.clear();
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+    ASSERT_TRUE(frame().Execute(32137));
+    auto* w = dynamic_cast<CSwmWindow*>(frame().GetViewSlot(11));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(waitFor([&] { return idle(*w) && w->Logic().Doc().Core().Manager().Idle(); })) << stateOf(*w);
+    static const char* const statuses[] = {"Valid", "Invalid", "Empty", "Locked"};
+    for (const int unit : {1, 1001, 1003, 2001, 2003, 3001, 3003, 4002}) {
+        SCOPED_TRACE(unit);
+        if (unit == c.unit) {
+            EXPECT_LT(row(*w, unit, "0"), 0);
+            EXPECT_LT(row(*w, unit, "1"), 0);
+            continue;
+        }
+        sim::SimNode& node = unit >= 1000 ? link.farNode(unit / 1000) : link.node();
+        for (std::uint32_t bank : {0u, 1u}) {
+            const BankState held = nodeBank(node, unit % 1000, bank);
+            ASSERT_GE(held.status, 0) << bank;
+            EXPECT_EQ(rowTexts(*w, unit, std::to_string(bank))[5], statuses[held.status]) << bank;
+        }
+    }
+    std::string told;
+    for (const auto& m : ui.messages()) told += m.text + "\n";
+    if (c.unit >= 0)
+        EXPECT_EQ(told, "One or more units did not respond.\nPlease refresh Equipment View and Software window.\n");
+    else
+        EXPECT_TRUE(told.empty()) << told;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hops, SwmFourFarEnds,
+                         ::testing::Values(UnitGoneCase{"NoneGone", -1}, UnitGoneCase{"NearUnitGone", 1},
+                                           UnitGoneCase{"GoneBehindHop1", 1003}, UnitGoneCase{"GoneBehindHop4", 4002}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // The read of the banks when a far node leaves its units' release names unanswered: those units get
 // no file transfer, each has one row saying it was not read, the near units are read in full, and

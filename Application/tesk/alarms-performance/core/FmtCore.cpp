@@ -134,17 +134,10 @@ base::Result CFMTCore::ReadFarEndUnits() {
             far = fem->GetFarNode(info.GetHop());
         }
         if (!far) continue;
-        unsigned options = 0;
-        far->GetQueryFEConfigurationOptions(1, options);
         // Every unit the far node gave can raise alarms, not only those its far model holds.
-        options |= kQueryEveryGivenUnit;
-        int count = 0;
-        if (far->QueryFEConfiguration(options, nullptr, &count) < 0 || count <= 0) continue;
-        std::vector<FE_DATA> records(static_cast<std::size_t>(count));
-        if (far->QueryFEConfiguration(options, records.data(), &count) < 0) continue;
-        std::vector<int> numbers;
-        for (int k = 0; k < count && k < static_cast<int>(records.size()); ++k)
-            numbers.push_back(static_cast<int>(records[static_cast<std::size_t>(k)].fe));
+        std::vector<unsigned> given;
+        if (far->QueryGivenUnits(qoo_alarms, given) < 0 || given.empty()) continue;
+        const std::vector<int> numbers(given.begin(), given.end());
         std::lock_guard<std::recursive_mutex> g(m_lock);
         info.SetUnits(numbers);
     }
@@ -222,6 +215,8 @@ base::Result CFMTCore::ReadStatusInto(std::vector<std::uint8_t>& near, bool& nea
     }
     return r;
 }
+
+static_assert(CFMTCore::kFarEnds < CQel::kDeathRowHops, "every far end polled keeps its dead units");
 
 base::Result CFMTCore::ReadFaultStatus() {
     CQel* model = m_env.Model();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "alarms-performance/core/PmResults.h"
 #include "base/Clock.h"
@@ -345,6 +347,24 @@ base::Result CPMCore::RefreshDb(Flag& goOn, Position& position) {
     // Read again at the next refresh.
     m_changed = true;
     return pm::kReadInPart;
+}
+
+void CPMCore::ReadFarSbNames(Flag& goOn) {
+    PmNodeModel* model = m_env.Model();
+    if (!model) return;
+    std::vector<std::pair<int, int>> blocks;
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        for (const Catalogue* c : {&m_counters, &m_statistics, &m_measurements})
+            for (std::size_t i = 0; i < c->count; ++i) {
+                const std::pair<int, int> block{c->slots[i].unit, c->slots[i].sb};
+                if (block.first >= 1000 && std::find(blocks.begin(), blocks.end(), block) == blocks.end())
+                    blocks.push_back(block);
+            }
+    }
+    PmSilence silence;
+    for (const auto& [unit, sb] : blocks)
+        if (goOn && !silence.gaveUp(unit)) silence.note(unit, model->ReadFarSbName(unit, sb));
 }
 
 std::vector<int> CPMCore::GetRefreshUnreadUnits() const {

@@ -27,6 +27,8 @@ public:
     virtual std::uint32_t UnitType(int unit) = 0;
     // Negative: no network element. byUnitCommand stays true where the node has no per-unit rule.
     virtual base::Result QueryPMReset(int unit, bool& byUnitCommand) = 0;
+    // Reads the name of a far unit's sub-block for the labels, which are made without asking the node.
+    virtual base::Result ReadFarSbName(int unit, int sb) { return 0; }
 };
 
 class PmCoreEnv {
@@ -57,6 +59,8 @@ public:
     // Units the node did not answer keep their entries and the user's choices: the refresh then gives
     // pm::kReadInPart, GetRefreshUnreadUnits names them and the equipment stays marked changed.
     base::Result RefreshDb(Flag& goOn, Position& position);
+    // The names of the far units' sub-blocks in the catalogues, for the windows' labels.
+    void ReadFarSbNames(Flag& goOn);
     std::vector<int> GetRefreshUnreadUnits() const;
     // A unit the last build or refresh left out (in whole or in part) and the node's answer.
     struct LeftOut {

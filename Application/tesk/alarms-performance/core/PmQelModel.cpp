@@ -41,14 +41,10 @@ void CQelPmModel::FarUnits(std::vector<int>& units) {
     for (int hop = 1; hop <= CQelFem::kHops; ++hop) {
         CQelFarNode* far = fem->GetFarNode(hop);
         if (!far) continue;
-        unsigned options = 0;
-        far->GetQueryFEConfigurationOptions(4, options);
-        int count = 0;
-        if (far->QueryFEConfiguration(options, nullptr, &count) < 0 || count <= 0) continue;
-        std::vector<FE_DATA> records(static_cast<std::size_t>(count));
-        if (far->QueryFEConfiguration(options, records.data(), &count) < 0) continue;
-        for (int i = 0; i < count && i < static_cast<int>(records.size()); ++i)
-            units.push_back(hop * 1000 + static_cast<int>(records[static_cast<std::size_t>(i)].fe));
+        // Every unit the far node gave may keep counters, not only those its far model holds.
+        std::vector<unsigned> given;
+        if (far->QueryGivenUnits(qoo_names, given) < 0) continue;
+        for (const unsigned fe : given) units.push_back(hop * 1000 + static_cast<int>(fe));
     }
 }
 
@@ -78,6 +74,16 @@ base::Result CQelPmModel::QueryPMReset(int unit, bool& byUnitCommand) {
     return base::kOk;
 }
 
+base::Result CQelPmModel::ReadFarSbName(int unit, int sb) {
+    COvraCore* link = m_link ? m_link() : nullptr;
+    CQelFem* fem = femOf(m_model);
+    CQelFarNode* far = fem && link ? fem->GetFarNode(unit / 1000) : nullptr;
+    if (!far) return base::kOk;
+    std::string name;
+    return static_cast<base::Result>(
+        far->QuerySbName(name, static_cast<unsigned>(unit % 1000), static_cast<unsigned>(sb), link));
+}
+
 CEQChangeNotificationIF::CEQChangeNotificationIF(CPMCore& core, CQel* model) : m_core(core), m_model(model) {
     if (m_model) m_model->RegisterNIF(this);
 }
@@ -96,6 +102,7 @@ long CPMDbProgressActor::ActSend(CQelProgressInfo& progress) {
         progress.SetActionString("Reading measurement capabilities.", CPMCore::kRange);
         progress.SetProgressStatusPolling(true);
         r = m_core.CreateDb(goOn, position);
+        m_core.ReadFarSbNames(goOn);
         progress.SetProgressStatusPolling(false);
         return r;
     }
@@ -104,6 +111,7 @@ long CPMDbProgressActor::ActSend(CQelProgressInfo& progress) {
     r = m_core.RefreshDb(goOn, position);
     // A refresh that left units unread is done again next time.
     if (r == base::kOk) m_core.ClearEquipmentChanged();
+    m_core.ReadFarSbNames(goOn);
     progress.SetProgressStatusPolling(false);
     m_refresh = false;
     return r;
@@ -127,17 +135,24 @@ bool CQelPmLabels::HasFarNode(int hop) {
 }
 
 void CQelPmLabels::FarSbName(int hop, int unit, int sb, std::string& name) {
+    // As the database's read left it: labels are made on the windows' thread, which never waits on the
+    // node.
     if (CQelFarNode* far = HasFarNode(hop) ? femOf(*m_model)->GetFarNode(hop) : nullptr)
-        far->QuerySbName(name, static_cast<unsigned>(unit), static_cast<unsigned>(sb), m_link);
+        far->CachedSbName(name, static_cast<unsigned>(unit), static_cast<unsigned>(sb));
 }
 
 bool CQelPmLabels::FarUnit(int hop, int unit, std::string& typeName, std::string& vgName) {
     CQelFem* fem = m_model ? femOf(*m_model) : nullptr;
     CQelFarFe* fe = fem ? fem->FindFarFe(hop, unit) : nullptr;
-    if (!fe) return false;
-    fe->GetFeTypeName(typeName);
-    fe->GetVgName(vgName);
-    return true;
+    if (fe) {
+        fe->GetFeTypeName(typeName);
+        fe->GetVgName(vgName);
+        return true;
+    }
+    // A unit the far model holds no object for is named by what the far node gave of it.
+    CQelFarNode* far = fem && unit != 0 ? fem->GetFarNode(hop) : nullptr;
+    const auto u = static_cast<unsigned>(unit);
+    return far && far->QueryGivenUnitType(u, typeName) >= 0 && far->QueryGivenUnitName(u, vgName) >= 0;
 }
 
 std::string CQelPmLabels::NearRadioSlot(int hop) {
@@ -155,7 +170,10 @@ std::string CQelPmLabels::FarSlotName(int hop, int unit) {
     // The far unit's own slot name, as the selection tree and the unit titles name it.
     std::string name;
     CQelFem* fem = m_model ? femOf(*m_model) : nullptr;
-    if (CQelFarFe* fe = fem ? fem->FindFarFe(hop, unit) : nullptr) fe->GetFeSlotname(name);
+    if (CQelFarFe* fe = fem ? fem->FindFarFe(hop, unit) : nullptr)
+        fe->GetFeSlotname(name);
+    else if (CQelFarNode* far = fem ? fem->GetFarNode(hop) : nullptr)
+        far->QueryGivenUnitSlot(static_cast<unsigned>(unit), name);
     return name;
 }
 

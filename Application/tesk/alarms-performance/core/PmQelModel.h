@@ -1,5 +1,8 @@
 // The performance core's view of the program's node model.
 #pragma once
+#include <functional>
+#include <string>
+
 #include "NodeModel/Notifier.h"
 #include "NodeModel/ProgressInfo.h"
 #include "alarms-performance/core/PmCore.h"
@@ -10,14 +13,17 @@ class COvraCore;
 
 class CQelPmModel : public PmNodeModel {
 public:
-    explicit CQelPmModel(CQel& model) : m_model(model) {}
+    // link: the connection the far sub-blocks' names are read over (none: they are not read).
+    explicit CQelPmModel(CQel& model, std::function<COvraCore*()> link = {}) : m_model(model), m_link(std::move(link)) {}
     base::Result NearUnits(std::vector<int>& units) override;
     void FarUnits(std::vector<int>& units) override;
     std::uint32_t UnitType(int unit) override;
     base::Result QueryPMReset(int unit, bool& byUnitCommand) override;
+    base::Result ReadFarSbName(int unit, int sb) override;
 
 private:
     CQel& m_model;
+    std::function<COvraCore*()> m_link;
 };
 
 // Raises the core's changed flag whenever the model's unit tree was rebuilt.
