@@ -109,13 +109,24 @@ base::Result CFMTCore::DetectFarEnds() {
     if (!model) return fmt::kFail;
     CQelFem* fem = FmtFemOf(model);
     if (!fem || !IsFarEndManagementOn()) return base::kOk;
+    std::map<int, CQelFem::FarEndNotRead> notRead;
+    {
+        CQelQueryLock hold(model);
+        notRead = fem->GetFarEndsNotRead();
+    }
     std::lock_guard<std::recursive_mutex> g(m_lock);
     for (int i = 0; i < kFarEnds; ++i) {
-        m_farEnds[static_cast<std::size_t>(i)].SetHop(i + 1);
+        CFarEndInfo& info = m_farEnds[static_cast<std::size_t>(i)];
+        info.SetHop(i + 1);
         if (fem->GetFarNode(i + 1))
-            m_farEnds[static_cast<std::size_t>(i)].SetPresent();
+            info.SetPresent();
         else
-            m_farEnds[static_cast<std::size_t>(i)].ClearPresent();
+            info.ClearPresent();
+        const auto why = notRead.find(i + 1);
+        if (!info.GetPresent() && why != notRead.end())
+            info.SetNotRead(static_cast<base::Result>(why->second.result), why->second.why);
+        else
+            info.SetNotRead(0, {});
     }
     return base::kOk;
 }
@@ -154,6 +165,14 @@ base::Result CFMTCore::ReadFarEndUnits() {
 bool CFMTCore::IsFarEndPresent(int index) const {
     std::lock_guard<std::recursive_mutex> g(m_lock);
     return index >= 0 && index < kFarEnds && m_farEnds[static_cast<std::size_t>(index)].GetPresent();
+}
+
+base::Result CFMTCore::GetFarEndNotRead(int index, std::string* why) const {
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (index < 0 || index >= kFarEnds) return 0;
+    const CFarEndInfo& info = m_farEnds[static_cast<std::size_t>(index)];
+    if (why) *why = info.GetNotReadWhy();
+    return info.GetNotRead();
 }
 
 std::vector<int> CFMTCore::GetFarEndUnits(int index) const {
