@@ -302,3 +302,65 @@ TEST(FarUnitAlarms, EveryUnitTheFarNodeGaveIsAskedAndNamed) {
         EXPECT_EQ(core.GetCurrentAlarmCount(), units.size() - 1);
     }
 }
+
+// A far unit taken out of the far node while the program is connected: the far status no longer tells
+// of it (a unit between others answers as absent, the last one is left out of the reply), so it is not
+// asked for its alarms, its old alarms leave the list, and nothing is said of a read that failed.
+TEST(FarUnitAlarms, AUnitTheFarStatusNoLongerTellsOfIsNotAskedAndItsAlarmsGo) {
+    const struct Case {
+        const char* name;
+        int removed;  // FE number
+    } cases[] = {
+        {"Between", 4},
+        {"Last", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        familytest::World w("demo");
+        sim::SimNode& far = w.link.farNode(1);
+        std::vector<sim::Unit> units = far.units();
+        for (const auto& [position, fe] : {std::pair<const char*, int>{"15", 4}, {"11", 5}, {"14", 6}}) {
+            sim::Unit u;
+            u.position = position;
+            u.feNumber = fe;
+            u.typeName = fe == 4 ? "DAV" : "4x2M";
+            units.push_back(u);
+        }
+        far.setUnits(units);
+        familytest::AnsweringSink sink(1);
+        ASSERT_EQ(w.Connect(sink), 0);
+        COvraFmtLink link(&w.link.core());
+        fmttest::Env env;
+        env.model = w.root.get();
+        env.link = &link;
+        env.ovra = &w.link.core();
+        w.link.node().alarmStore()->clearAll();
+        const auto store = far.alarmStore();
+        store->clearAll();
+        for (int fe = 4; fe <= 6; ++fe) store->raise(fe, 1, 0x01, 500 + fe);
+        CFMTCore core(env);
+        ASSERT_EQ(core.Init(), base::kOk);
+        core.SetFarEndSelected(0, 1);
+        ASSERT_EQ(core.ReadCurrentAlarms(), base::kOk);
+        ASSERT_EQ(core.GetCurrentAlarmCount(), 3u);
+
+        std::erase_if(units, [&c](const sim::Unit& u) { return u.feNumber == c.removed; });
+        far.setUnits(units);
+        w.link.node().clearReceived();
+        EXPECT_EQ(core.ReadCurrentAlarms(), base::kOk);
+        EXPECT_TRUE(core.GetUnreadUnits().empty());
+        std::vector<int> codes;
+        for (std::size_t i = 0; i < core.GetCurrentAlarmCount(); ++i) {
+            CFMTAlarmObjUI row;
+            core.GetCurrentAlarm(row, i);
+            codes.push_back(row.faultCode);
+        }
+        std::sort(codes.begin(), codes.end());
+        std::vector<int> expected;
+        for (int fe = 4; fe <= 6; ++fe)
+            if (fe != c.removed) expected.push_back(500 + fe);
+        EXPECT_EQ(codes, expected);
+        const std::string asked = "k:20,1,1," + std::to_string(c.removed) + ",";
+        for (const std::string& sent : w.link.node().received()) EXPECT_NE(sent.rfind(asked, 0), 0u) << sent;
+    }
+}

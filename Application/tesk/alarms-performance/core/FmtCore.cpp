@@ -376,19 +376,30 @@ base::Result CFMTCore::ReadCurrentAlarms() {
                 continue;
             }
             // The units the far node listed, and any other its status says has alarms; each judged by
-            // this read's status alone. A listed unit the reply says nothing of is asked.
+            // this read's status alone. The reply ends after the far node's last unit: a listed unit past
+            // it is gone, as the status poll takes it; only a number no status byte can tell of is asked.
+            // An empty reply tells nothing (every far node has its unit 0): each listed unit is asked.
             const std::vector<std::uint8_t>& bytes = farStatus[hop];
             for (std::size_t u = 0; u < bytes.size(); ++u)
                 if (!IsStatusSkipped(bytes[u]) && std::find(units.begin(), units.end(), static_cast<int>(u)) == units.end())
                     units.push_back(static_cast<int>(u));
             std::sort(units.begin(), units.end());
+            base::Result farSilence = base::kOk;
             for (const int unit : units) {
                 if (unit >= 0 && static_cast<std::size_t>(unit) < bytes.size() &&
                     IsStatusSkipped(bytes[static_cast<std::size_t>(unit)]))
                     continue;
+                if (!bytes.empty() && unit >= 0 && unit < kMaxUnits && static_cast<std::size_t>(unit) >= bytes.size())
+                    continue;
+                // A far node that left one unit unanswered is asked nothing more: one wait, not one per unit.
+                if (base::failed(farSilence)) {
+                    m_unread.push_back({hop, unit, {}, farSilence, true});
+                    continue;
+                }
                 if (const base::Result r = m_command.ReadFarCurrentAlarms(hop, unit, payload); base::failed(r)) {
                     failure = r;
                     m_unread.push_back({hop, unit, {}, r});
+                    if (r == ovra::kTimeout || r == ovra::kAnswerLost) farSilence = r;
                     continue;
                 }
                 for (std::size_t k = 0; k + kFmtRecordSize <= payload.size(); k += kFmtRecordSize)
