@@ -43,6 +43,40 @@ CQelFarFe* farUnit(CQel& root, int hop, int unit) {
     return fem.FindFarFe(hop, unit);
 }
 
+sim::Unit unit(const char* position, int fe, const char* type) {
+    sim::Unit u;
+    u.position = position;
+    u.feNumber = fe;
+    u.typeName = type;
+    return u;
+}
+
+// A node connected with the far node of hop given these units, each far unit with one alarm (code 500 +
+// its FE number) and the near node with none; env reaches it through the program's link.
+struct FarUnitsWorld {
+    FarUnitsWorld(const char* profile, int hop, const std::vector<sim::Unit>& added)
+        : w(profile), link(&w.link.core()) {
+        sim::SimNode& far = w.link.farNode(hop);
+        units = far.units();
+        units.insert(units.end(), added.begin(), added.end());
+        far.setUnits(units);
+        familytest::AnsweringSink sink(1);
+        connected = w.Connect(sink);
+        env.model = w.root.get();
+        env.link = &link;
+        env.ovra = &w.link.core();
+        w.link.node().alarmStore()->clearAll();
+        const auto store = far.alarmStore();
+        store->clearAll();
+        for (const sim::Unit& u : units) store->raise(u.feNumber, 1, 0x01, 500 + u.feNumber);
+    }
+    familytest::World w;
+    COvraFmtLink link;
+    fmttest::Env env;
+    std::vector<sim::Unit> units;
+    long connected = 0;
+};
+
 }  // namespace
 
 TEST_F(CoreModelTest, InitFindsTheFarEndAndItsUnits) {
@@ -219,13 +253,6 @@ TEST_F(CoreModelTest, PollerAndReaderShareTheCoreSafely) {
 // model holds no object for (radios under its TV unit, an unmanaged radio, DAV, Cordane, 2M units,
 // more than ten units), and each is named by its slot and the type the far node gave.
 TEST(FarUnitAlarms, EveryUnitTheFarNodeGaveIsAskedAndNamed) {
-    auto unit = [](const char* position, int fe, const char* type) {
-        sim::Unit u;
-        u.position = position;
-        u.feNumber = fe;
-        u.typeName = type;
-        return u;
-    };
     const struct Case {
         const char* profile;
         int hop;
@@ -243,23 +270,11 @@ TEST(FarUnitAlarms, EveryUnitTheFarNodeGaveIsAskedAndNamed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.profile) + " hop " + std::to_string(c.hop));
-        familytest::World w(c.profile);
-        sim::SimNode& far = w.link.farNode(c.hop);
-        std::vector<sim::Unit> units = far.units();
-        units.insert(units.end(), c.added.begin(), c.added.end());
-        far.setUnits(units);
-        familytest::AnsweringSink sink(1);
-        ASSERT_EQ(w.Connect(sink), 0);
-        COvraFmtLink link(&w.link.core());
-        fmttest::Env env;
-        env.model = w.root.get();
-        env.link = &link;
-        env.ovra = &w.link.core();
-        w.link.node().alarmStore()->clearAll();
-        const auto store = far.alarmStore();
-        store->clearAll();
-        for (const sim::Unit& u : units) store->raise(u.feNumber, 1, 0x01, 500 + u.feNumber);
-        CFMTCore core(env);
+        FarUnitsWorld world(c.profile, c.hop, c.added);
+        ASSERT_EQ(world.connected, 0);
+        familytest::World& w = world.w;
+        const std::vector<sim::Unit>& units = world.units;
+        CFMTCore core(world.env);
         ASSERT_EQ(core.Init(), base::kOk);
         core.SetFarEndSelected(c.hop - 1, 1);
         EXPECT_EQ(core.ReadCurrentAlarms(), base::kOk);
@@ -316,33 +331,16 @@ TEST(FarUnitAlarms, AUnitTheFarStatusNoLongerTellsOfIsNotAskedAndItsAlarmsGo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        familytest::World w("demo");
+        FarUnitsWorld world("demo", 1, {unit("15", 4, "DAV"), unit("11", 5, "4x2M"), unit("14", 6, "4x2M")});
+        ASSERT_EQ(world.connected, 0);
+        familytest::World& w = world.w;
         sim::SimNode& far = w.link.farNode(1);
-        std::vector<sim::Unit> units = far.units();
-        for (const auto& [position, fe] : {std::pair<const char*, int>{"15", 4}, {"11", 5}, {"14", 6}}) {
-            sim::Unit u;
-            u.position = position;
-            u.feNumber = fe;
-            u.typeName = fe == 4 ? "DAV" : "4x2M";
-            units.push_back(u);
-        }
-        far.setUnits(units);
-        familytest::AnsweringSink sink(1);
-        ASSERT_EQ(w.Connect(sink), 0);
-        COvraFmtLink link(&w.link.core());
-        fmttest::Env env;
-        env.model = w.root.get();
-        env.link = &link;
-        env.ovra = &w.link.core();
-        w.link.node().alarmStore()->clearAll();
-        const auto store = far.alarmStore();
-        store->clearAll();
-        for (int fe = 4; fe <= 6; ++fe) store->raise(fe, 1, 0x01, 500 + fe);
-        CFMTCore core(env);
+        std::vector<sim::Unit> units = world.units;
+        CFMTCore core(world.env);
         ASSERT_EQ(core.Init(), base::kOk);
         core.SetFarEndSelected(0, 1);
         ASSERT_EQ(core.ReadCurrentAlarms(), base::kOk);
-        ASSERT_EQ(core.GetCurrentAlarmCount(), 3u);
+        ASSERT_EQ(core.GetCurrentAlarmCount(), units.size());
 
         std::erase_if(units, [&c](const sim::Unit& u) { return u.feNumber == c.removed; });
         far.setUnits(units);
@@ -357,8 +355,8 @@ TEST(FarUnitAlarms, AUnitTheFarStatusNoLongerTellsOfIsNotAskedAndItsAlarmsGo) {
         }
         std::sort(codes.begin(), codes.end());
         std::vector<int> expected;
-        for (int fe = 4; fe <= 6; ++fe)
-            if (fe != c.removed) expected.push_back(500 + fe);
+        for (const sim::Unit& u : units) expected.push_back(500 + u.feNumber);
+        std::sort(expected.begin(), expected.end());
         EXPECT_EQ(codes, expected);
         const std::string asked = "k:20,1,1," + std::to_string(c.removed) + ",";
         for (const std::string& sent : w.link.node().received()) EXPECT_NE(sent.rfind(asked, 0), 0u) << sent;
