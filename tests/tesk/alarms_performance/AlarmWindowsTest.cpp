@@ -93,6 +93,17 @@ protected:
         auto* f = doc ? dynamic_cast<CFMTCurrentAlarmsChildWnd*>(doc->GetFrame()) : nullptr;
         return f && f->Bar() ? qobject_cast<QListWidget*>(f->Bar()->Control(2802)) : nullptr;
     }
+    // The current-alarms window open, its first far end checked and read; null when it did not open or
+    // offers no far end.
+    CFMTCurrentAlarmsView* currentWithFirstFarEnd() {
+        CFMTCurrentAlarmsView* v = current();
+        QListWidget* farList = v ? farEndList() : nullptr;
+        if (!farList || farList->count() == 0) return nullptr;
+        farList->item(0)->setCheckState(Qt::Checked);
+        v->OnRefresh();
+        settle(v);
+        return v;
+    }
     // The core's timers, driven by hand: one call is one second.
     void ticks(int n) {
         for (int i = 0; i < n; ++i) manual.tick();
@@ -1423,13 +1434,8 @@ TEST_F(AlarmWindows, ARefusedReadIsToldWithTheNodesReason) {
          "Could not read the alarm troubleshooting information (the node answered: functional error).",
          "Align the far antenna."},
     };
-    CFMTCurrentAlarmsView* v = current();
+    CFMTCurrentAlarmsView* v = currentWithFirstFarEnd();
     ASSERT_NE(v, nullptr);
-    QListWidget* farList = farEndList();
-    ASSERT_NE(farList, nullptr);
-    farList->item(0)->setCheckState(Qt::Checked);
-    v->OnRefresh();
-    settle(v);
     ASSERT_NE(rowWithCode(v, 900), nullptr);
     CFMTAlarmHistoryView* h = history();
     ASSERT_NE(h, nullptr);
@@ -1526,13 +1532,8 @@ TEST_F(FarTypesAlarmWindows, AlarmHelpOfAFarUnitOutsideTheFarModelOpensItsTypesT
         opened.push_back(path);
         return true;
     };
-    CFMTCurrentAlarmsView* v = current();
+    CFMTCurrentAlarmsView* v = currentWithFirstFarEnd();
     ASSERT_NE(v, nullptr);
-    QListWidget* farList = farEndList();
-    ASSERT_NE(farList, nullptr);
-    farList->item(0)->setCheckState(Qt::Checked);
-    v->OnRefresh();
-    settle(v);
     const CFMTAlarmObjUI* row = rowWithCode(v, 812);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->unitName, "Hop 1 Far-end: SLOT5A:DAV");
@@ -1553,13 +1554,8 @@ TEST_F(FarTypesAlarmWindows, AFarNodeThatStopsAnsweringCostsOneWaitAndIsNamed) {
     far->setFaultText(812, "Dav alarm");
     far->raise(9, 1, 0x01, 812);
     far->raise(0, 1, 0x01, 811);
-    CFMTCurrentAlarmsView* v = current();
+    CFMTCurrentAlarmsView* v = currentWithFirstFarEnd();
     ASSERT_NE(v, nullptr);
-    QListWidget* farList = farEndList();
-    ASSERT_NE(farList, nullptr);
-    farList->item(0)->setCheckState(Qt::Checked);
-    v->OnRefresh();
-    settle(v);
     ASSERT_NE(rowWithCode(v, 812), nullptr);
     ASSERT_NE(rowWithCode(v, 811), nullptr);
 
