@@ -44,6 +44,30 @@ CQelFarFe* farUnit(CQel& root, int hop, int unit) {
     return fem.FindFarFe(hop, unit);
 }
 
+// A node connected with the far node of hop given these units, each far unit with one alarm (code 500 +
+// its FE number) and the near node with none; env reaches it through the program's link.
+struct FarUnitsWorld {
+    FarUnitsWorld(const char* profile, int hop, const std::vector<sim::Unit>& added)
+        : w(profile), link(&w.link.core()) {
+        units = fmttest::addFarUnits(w, {profile, hop, added});
+        sim::SimNode& far = w.link.farNode(hop);
+        familytest::AnsweringSink sink(1);
+        connected = w.Connect(sink);
+        env.model = w.root.get();
+        env.link = &link;
+        env.ovra = &w.link.core();
+        w.link.node().alarmStore()->clearAll();
+        const auto store = far.alarmStore();
+        store->clearAll();
+        for (const sim::Unit& u : units) store->raise(u.feNumber, 1, 0x01, 500 + u.feNumber);
+    }
+    familytest::World w;
+    COvraFmtLink link;
+    fmttest::Env env;
+    std::vector<sim::Unit> units;
+    long connected = 0;
+};
+
 }  // namespace
 
 TEST_F(CoreModelTest, InitFindsTheFarEndAndItsUnits) {
@@ -222,21 +246,11 @@ TEST_F(CoreModelTest, PollerAndReaderShareTheCoreSafely) {
 TEST(FarUnitAlarms, EveryUnitTheFarNodeGaveIsAskedAndNamed) {
     for (const fmttest::FarUnitCase& c : fmttest::farUnitCases()) {
         SCOPED_TRACE(std::string(c.profile) + " hop " + std::to_string(c.hop));
-        familytest::World w(c.profile);
-        const std::vector<sim::Unit> units = fmttest::addFarUnits(w, c);
-        sim::SimNode& far = w.link.farNode(c.hop);
-        familytest::AnsweringSink sink(1);
-        ASSERT_EQ(w.Connect(sink), 0);
-        COvraFmtLink link(&w.link.core());
-        fmttest::Env env;
-        env.model = w.root.get();
-        env.link = &link;
-        env.ovra = &w.link.core();
-        w.link.node().alarmStore()->clearAll();
-        const auto store = far.alarmStore();
-        store->clearAll();
-        for (const sim::Unit& u : units) store->raise(u.feNumber, 1, 0x01, 500 + u.feNumber);
-        CFMTCore core(env);
+        FarUnitsWorld world(c.profile, c.hop, c.added);
+        ASSERT_EQ(world.connected, 0);
+        familytest::World& w = world.w;
+        const std::vector<sim::Unit>& units = world.units;
+        CFMTCore core(world.env);
         ASSERT_EQ(core.Init(), base::kOk);
         core.SetFarEndSelected(c.hop - 1, 1);
         EXPECT_EQ(core.ReadCurrentAlarms(), base::kOk);
@@ -275,5 +289,52 @@ TEST(FarUnitAlarms, EveryUnitTheFarNodeGaveIsAskedAndNamed) {
         EXPECT_EQ(unread[0].name.find("Unidentified"), std::string::npos) << unread[0].name;
         EXPECT_NE(unread[0].name.find(":" + refusing.typeName), std::string::npos) << unread[0].name;
         EXPECT_EQ(core.GetCurrentAlarmCount(), units.size() - 1);
+    }
+}
+
+// A far unit taken out of the far node while the program is connected: the far status no longer tells
+// of it (a unit between others answers as absent, the last one is left out of the reply), so it is not
+// asked for its alarms, its old alarms leave the list, and nothing is said of a read that failed.
+TEST(FarUnitAlarms, AUnitTheFarStatusNoLongerTellsOfIsNotAskedAndItsAlarmsGo) {
+    const struct Case {
+        const char* name;
+        int removed;  // FE number
+    } cases[] = {
+        {"Between", 4},
+        {"Last", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FarUnitsWorld world("demo", 1,
+                            {fmttest::farUnit("15", 4, "DAV"), fmttest::farUnit("11", 5, "4x2M"),
+                             fmttest::farUnit("14", 6, "4x2M")});
+        ASSERT_EQ(world.connected, 0);
+        familytest::World& w = world.w;
+        sim::SimNode& far = w.link.farNode(1);
+        std::vector<sim::Unit> units = world.units;
+        CFMTCore core(world.env);
+        ASSERT_EQ(core.Init(), base::kOk);
+        core.SetFarEndSelected(0, 1);
+        ASSERT_EQ(core.ReadCurrentAlarms(), base::kOk);
+        ASSERT_EQ(core.GetCurrentAlarmCount(), units.size());
+
+        std::erase_if(units, [&c](const sim::Unit& u) { return u.feNumber == c.removed; });
+        far.setUnits(units);
+        w.link.node().clearReceived();
+        EXPECT_EQ(core.ReadCurrentAlarms(), base::kOk);
+        EXPECT_TRUE(core.GetUnreadUnits().empty());
+        std::vector<int> codes;
+        for (std::size_t i = 0; i < core.GetCurrentAlarmCount(); ++i) {
+            CFMTAlarmObjUI row;
+            core.GetCurrentAlarm(row, i);
+            codes.push_back(row.faultCode);
+        }
+        std::sort(codes.begin(), codes.end());
+        std::vector<int> expected;
+        for (const sim::Unit& u : units) expected.push_back(500 + u.feNumber);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(codes, expected);
+        const std::string asked = "k:20,1,1," + std::to_string(c.removed) + ",";
+        for (const std::string& sent : w.link.node().received()) EXPECT_NE(sent.rfind(asked, 0), 0u) << sent;
     }
 }

@@ -117,6 +117,7 @@ long CQelFem::BuildFarNodes(int protection, COvraCore* link, BYTE* buffer, CQelP
     // rebuild may just have replaced.
     DeleteFarNodes();
     m_buildFailures.clear();
+    m_farEndsNotRead.clear();
     hop_info info;
     const long r = CreateHopInfo(info, protection);
     if (info.hops == 0) {
@@ -175,26 +176,39 @@ long CQelFem::BuildFarNodes(int protection, COvraCore* link, BYTE* buffer, CQelP
         }
     }
     m_hopStatus = CreateHopStatusList(link);
-    if (outer) {
-        // A near node that stopped answering fails the build as a whole: its hops' states are no reason.
-        const bool nearSilent = NearNodeSilence(link) < 0;
-        for (auto& [hop, own] : failed) {
-            bool up = false;
-            long refused = 0;
-            for (const near_hop_info& h : m_hopStatus)
-                if (h.hop == hop) {
-                    up = h.up;
-                    refused = h.refused;
-                }
-            if (own.typeUnread && !up && (!refused || nearSilent)) continue;
-            // A hop whose status the node refused is not known down: its far end's failures are said,
-            // with the refusal when they do not name that read already.
-            if (refused && !up && own.typeUnread)
-                own.failures.AddToFailureList("Get far-end managed tarvex", "k:20,4," + std::to_string(hop), refused,
-                                              CQelFemUtil::GetFeFEM(), static_cast<unsigned>(hop), CFG_NO_PARAM,
-                                              QelFailureText(refused));
-            outer->TakeFailures(own.failures);
+    // A near node that stopped answering fails the build as a whole: its hops' states are no reason.
+    const bool nearSilent = NearNodeSilence(link) < 0;
+    for (auto& [hop, own] : failed) {
+        bool up = false;
+        long refused = 0;
+        for (const near_hop_info& h : m_hopStatus)
+            if (h.hop == hop) {
+                up = h.up;
+                refused = h.refused;
+            }
+        if (own.typeUnread && !up && (!refused || nearSilent)) continue;
+        if (const auto notBuilt = m_buildFailures.find(hop); notBuilt != m_buildFailures.end()) {
+            // The first failure is the read that ended the build.
+            std::string why;
+            if (!own.failures.GetFailureList().empty()) {
+                CPrgsActFailureObject& first = *own.failures.GetFailureList().front();
+                std::string reason;
+                first.GetCommandName(why);
+                first.GetFenkError(reason);
+                if (reason.empty()) reason = QelFailureText(first.GetErrorCode());
+                if (reason.empty() && QelIsUnconfirmedWrite(first.GetErrorCode())) reason = "no answer";
+                if (!reason.empty()) why += (why.empty() ? "" : ": ") + reason;
+            }
+            m_farEndsNotRead[hop] = {notBuilt->second, why};
         }
+        if (!outer) continue;
+        // A hop whose status the node refused is not known down: its far end's failures are said,
+        // with the refusal when they do not name that read already.
+        if (refused && !up && own.typeUnread)
+            own.failures.AddToFailureList("Get far-end managed tarvex", "k:20,4," + std::to_string(hop), refused,
+                                          CQelFemUtil::GetFeFEM(), static_cast<unsigned>(hop), CFG_NO_PARAM,
+                                          QelFailureText(refused));
+        outer->TakeFailures(own.failures);
     }
     return NearNodeSilence(link);
 }

@@ -64,6 +64,14 @@ public:
     long RefreshFEMmodel(COvraCore* link, CQelProgressActor* notRead = nullptr);
     // The hops of the last build whose far node was not built, each with why (the read's result).
     const std::map<int, long>& GetBuildFailures() const { return m_buildFailures; }
+    // Of those, the far ends there was one to read (the hop was up or its state not read), each with the
+    // build's result and what failed ("Far-end equipment structure: illegal command"). A far end behind a
+    // hop the node reports down is no failure.
+    struct FarEndNotRead {
+        long result = 0;
+        std::string why;
+    };
+    const std::map<int, FarEndNotRead>& GetFarEndsNotRead() const { return m_farEndsNotRead; }
     // True when a hop's state changed since the last build, or a far end left out while its hop was up
     // may be there now. A hop whose state the node did not give is no change.
     bool NeedRefreshment(COvraCore* link);
@@ -123,6 +131,7 @@ private:
     // Visited in falling hop order, as the far nodes are listed.
     std::map<int, CQelFarNode*, std::greater<int>> m_farNodes;
     std::map<int, long> m_buildFailures;
+    std::map<int, FarEndNotRead> m_farEndsNotRead;
     std::vector<FailedHop> m_scanFailedHops;
     std::vector<near_hop_info> m_hopStatus;
     std::vector<near_hop_info> m_hopsNotRead;

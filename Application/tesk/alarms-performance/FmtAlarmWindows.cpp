@@ -81,17 +81,28 @@ struct ReadResult {
     std::vector<FmtUnreadUnit> unread;  // the units the read could not read, when others answered
 };
 
-// The units a read could not read, each with the node's refusal; a unit left unanswered adds that
-// the network element may not be responding.
+// The units a read could not read, each with the node's refusal or that it was not asked; a unit left
+// unanswered adds that the network element, or the far node whose unit it is, may not be responding.
 std::string UnreadUnitsText(const std::string& lead, const std::vector<FmtUnreadUnit>& unread) {
     std::string names;
-    bool unanswered = false;
+    bool nearUnanswered = false;
+    bool farUnanswered = false;
     for (const FmtUnreadUnit& u : unread) {
+        const bool farUnit = u.hop != 0 && u.unit >= 0;
         const std::string refusal = fmt::RefusalText(u.result);
-        unanswered = unanswered || refusal.empty();
-        names += (names.empty() ? "" : ", ") + u.name + (refusal.empty() ? "" : " (the node answered: " + refusal + ")");
+        std::string why;
+        if (u.notAsked)
+            why = farUnit ? "not asked: the far node had stopped answering" : "not asked: the node had stopped answering";
+        else if (!refusal.empty())
+            why = "the node answered: " + refusal;
+        else
+            (farUnit ? farUnanswered : nearUnanswered) = true;
+        names += (names.empty() ? "" : ", ") + u.name + (why.empty() ? "" : " (" + why + ")");
     }
-    return lead + names + "." + (unanswered ? " The network element may not be responding." : "");
+    return lead + names + "." +
+           (nearUnanswered  ? " The network element may not be responding."
+            : farUnanswered ? " The far node may not be responding."
+                            : "");
 }
 
 // A read that failed as a whole: the node's refusal with its reason, else that it may not be responding.

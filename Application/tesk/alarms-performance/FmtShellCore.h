@@ -23,6 +23,7 @@ public:
     std::mutex& FarEndLock() override { return m_farEndLock; }
     bool IsFarEndManagementOn() override { return m_core->IsFarEndManagementOn(); }
     bool IsFarEndPresent(int farEnd) override { return m_core->IsFarEndPresent(farEnd); }
+    long FarEndNotRead(int farEnd, std::string& why) override { return m_core->GetFarEndNotRead(farEnd, &why); }
     bool IsFarEndSelected(int farEnd) override { return m_core->IsFarEndSelected(farEnd); }
     void SetFarEndSelected(int farEnd, bool selected) override { m_core->SetFarEndSelected(farEnd, selected ? 1 : 0); }
     void ReadFaultStatus() override { m_core->ReadFaultStatus(); }

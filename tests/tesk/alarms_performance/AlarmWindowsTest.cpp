@@ -93,6 +93,17 @@ protected:
         auto* f = doc ? dynamic_cast<CFMTCurrentAlarmsChildWnd*>(doc->GetFrame()) : nullptr;
         return f && f->Bar() ? qobject_cast<QListWidget*>(f->Bar()->Control(2802)) : nullptr;
     }
+    // The current-alarms window open, its first far end checked and read; null when it did not open or
+    // offers no far end.
+    CFMTCurrentAlarmsView* currentWithFirstFarEnd() {
+        CFMTCurrentAlarmsView* v = current();
+        QListWidget* farList = v ? farEndList() : nullptr;
+        if (!farList || farList->count() == 0) return nullptr;
+        farList->item(0)->setCheckState(Qt::Checked);
+        v->OnRefresh();
+        settle(v);
+        return v;
+    }
     // The core's timers, driven by hand: one call is one second.
     void ticks(int n) {
         for (int i = 0; i < n; ++i) manual.tick();
@@ -1423,13 +1434,8 @@ TEST_F(AlarmWindows, ARefusedReadIsToldWithTheNodesReason) {
          "Could not read the alarm troubleshooting information (the node answered: functional error).",
          "Align the far antenna."},
     };
-    CFMTCurrentAlarmsView* v = current();
+    CFMTCurrentAlarmsView* v = currentWithFirstFarEnd();
     ASSERT_NE(v, nullptr);
-    QListWidget* farList = farEndList();
-    ASSERT_NE(farList, nullptr);
-    farList->item(0)->setCheckState(Qt::Checked);
-    v->OnRefresh();
-    settle(v);
     ASSERT_NE(rowWithCode(v, 900), nullptr);
     CFMTAlarmHistoryView* h = history();
     ASSERT_NE(h, nullptr);
@@ -1526,13 +1532,8 @@ TEST_F(FarTypesAlarmWindows, AlarmHelpOfAFarUnitOutsideTheFarModelOpensItsTypesT
         opened.push_back(path);
         return true;
     };
-    CFMTCurrentAlarmsView* v = current();
+    CFMTCurrentAlarmsView* v = currentWithFirstFarEnd();
     ASSERT_NE(v, nullptr);
-    QListWidget* farList = farEndList();
-    ASSERT_NE(farList, nullptr);
-    farList->item(0)->setCheckState(Qt::Checked);
-    v->OnRefresh();
-    settle(v);
     const CFMTAlarmObjUI* row = rowWithCode(v, 812);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->unitName, "Hop 1 Far-end: SLOT5A:DAV");
@@ -1541,4 +1542,50 @@ TEST_F(FarTypesAlarmWindows, AlarmHelpOfAFarUnitOutsideTheFarModelOpensItsTypesT
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_NE(opened[0].find("/AlarmHelp/DAV/812.htm"), std::string::npos) << opened[0];
     tesk::toolSeams().openDocument = nullptr;
+}
+
+// A far node that stops answering while the near node goes on: its first unit's read waits out the
+// link's give-up and the far node's other units are not asked (one wait, not one per unit). The window
+// names each of them as not read, says which went unasked and why, and blames the far node, not the near
+// one; their alarms shown are from the last read. Once the far node answers, its alarms are read again.
+TEST_F(FarTypesAlarmWindows, AFarNodeThatStopsAnsweringCostsOneWaitAndIsNamed) {
+    auto far = link.farNode(1).alarmStore();
+    far->clearAll();
+    far->setFaultText(812, "Dav alarm");
+    far->raise(9, 1, 0x01, 812);
+    far->raise(0, 1, 0x01, 811);
+    CFMTCurrentAlarmsView* v = currentWithFirstFarEnd();
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(rowWithCode(v, 812), nullptr);
+    ASSERT_NE(rowWithCode(v, 811), nullptr);
+
+    link.farNode(1).injectFault("*", sim::Fault::Silence);
+    link.node().clearReceived();
+    ui.clear();
+    ui.answerMessage(fw::IdOk);
+    v->OnRefresh();
+    settle(v);
+    // One far unit asked (the link may send its command again once before it gives up).
+    std::set<std::string> asked;
+    for (const std::string& t : link.node().received())
+        if (t.rfind("k:20,1,1,", 0) == 0) asked.insert(t);
+    EXPECT_EQ(asked.size(), 1u);
+    ASSERT_NE(rowWithCode(v, 812), nullptr);
+    EXPECT_EQ(rowWithCode(v, 812)->unread, 1);
+    EXPECT_EQ(rowWithCode(v, 811)->unread, 1);
+    EXPECT_EQ(rowWithCode(v, 55)->unread, 0);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    const std::string& text = ui.messages()[0].text;
+    EXPECT_EQ(text.rfind("Could not read the current alarms of Hop 1 Far-end: ", 0), 0u) << text;
+    EXPECT_NE(text.find("SLOT5A:DAV (not asked: the far node had stopped answering)"), std::string::npos) << text;
+    EXPECT_NE(text.find("The far node may not be responding."), std::string::npos) << text;
+    EXPECT_EQ(text.find("The network element may not be responding."), std::string::npos) << text;
+
+    link.farNode(1).clearFaults();
+    ui.clear();
+    v->OnRefresh();
+    settle(v);
+    EXPECT_TRUE(ui.messages().empty());
+    EXPECT_EQ(rowWithCode(v, 812)->unread, 0);
+    EXPECT_EQ(rowWithCode(v, 811)->unread, 0);
 }

@@ -109,13 +109,24 @@ base::Result CFMTCore::DetectFarEnds() {
     if (!model) return fmt::kFail;
     CQelFem* fem = FmtFemOf(model);
     if (!fem || !IsFarEndManagementOn()) return base::kOk;
+    std::map<int, CQelFem::FarEndNotRead> notRead;
+    {
+        CQelQueryLock hold(model);
+        notRead = fem->GetFarEndsNotRead();
+    }
     std::lock_guard<std::recursive_mutex> g(m_lock);
     for (int i = 0; i < kFarEnds; ++i) {
-        m_farEnds[static_cast<std::size_t>(i)].SetHop(i + 1);
+        CFarEndInfo& info = m_farEnds[static_cast<std::size_t>(i)];
+        info.SetHop(i + 1);
         if (fem->GetFarNode(i + 1))
-            m_farEnds[static_cast<std::size_t>(i)].SetPresent();
+            info.SetPresent();
         else
-            m_farEnds[static_cast<std::size_t>(i)].ClearPresent();
+            info.ClearPresent();
+        const auto why = notRead.find(i + 1);
+        if (!info.GetPresent() && why != notRead.end())
+            info.SetNotRead(static_cast<base::Result>(why->second.result), why->second.why);
+        else
+            info.SetNotRead(0, {});
     }
     return base::kOk;
 }
@@ -147,6 +158,14 @@ base::Result CFMTCore::ReadFarEndUnits() {
 bool CFMTCore::IsFarEndPresent(int index) const {
     std::lock_guard<std::recursive_mutex> g(m_lock);
     return index >= 0 && index < kFarEnds && m_farEnds[static_cast<std::size_t>(index)].GetPresent();
+}
+
+base::Result CFMTCore::GetFarEndNotRead(int index, std::string* why) const {
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (index < 0 || index >= kFarEnds) return 0;
+    const CFarEndInfo& info = m_farEnds[static_cast<std::size_t>(index)];
+    if (why) *why = info.GetNotReadWhy();
+    return info.GetNotRead();
 }
 
 std::vector<int> CFMTCore::GetFarEndUnits(int index) const {
@@ -352,19 +371,30 @@ base::Result CFMTCore::ReadCurrentAlarms() {
                 continue;
             }
             // The units the far node listed, and any other its status says has alarms; each judged by
-            // this read's status alone. A listed unit the reply says nothing of is asked.
+            // this read's status alone. The reply ends after the far node's last unit: a listed unit past
+            // it is gone, as the status poll takes it; only a number no status byte can tell of is asked.
+            // An empty reply tells nothing (every far node has its unit 0): each listed unit is asked.
             const std::vector<std::uint8_t>& bytes = farStatus[hop];
             for (std::size_t u = 0; u < bytes.size(); ++u)
                 if (!IsStatusSkipped(bytes[u]) && std::find(units.begin(), units.end(), static_cast<int>(u)) == units.end())
                     units.push_back(static_cast<int>(u));
             std::sort(units.begin(), units.end());
+            base::Result farSilence = base::kOk;
             for (const int unit : units) {
                 if (unit >= 0 && static_cast<std::size_t>(unit) < bytes.size() &&
                     IsStatusSkipped(bytes[static_cast<std::size_t>(unit)]))
                     continue;
+                if (!bytes.empty() && unit >= 0 && unit < kMaxUnits && static_cast<std::size_t>(unit) >= bytes.size())
+                    continue;
+                // A far node that left one unit unanswered is asked nothing more: one wait, not one per unit.
+                if (base::failed(farSilence)) {
+                    m_unread.push_back({hop, unit, {}, farSilence, true});
+                    continue;
+                }
                 if (const base::Result r = m_command.ReadFarCurrentAlarms(hop, unit, payload); base::failed(r)) {
                     failure = r;
                     m_unread.push_back({hop, unit, {}, r});
+                    if (r == ovra::kTimeout || r == ovra::kAnswerLost) farSilence = r;
                     continue;
                 }
                 for (std::size_t k = 0; k + kFmtRecordSize <= payload.size(); k += kFmtRecordSize)

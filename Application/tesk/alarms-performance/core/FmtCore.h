@@ -55,6 +55,14 @@ public:
     bool GetSelected() const { return m_selected != 0; }
     void SetHop(int hop) { m_hop = hop; }
     int GetHop() const { return m_hop; }
+    // Why the far-end model has no far node for this hop although there was one to read: the build's
+    // result (0: none such) and what failed.
+    void SetNotRead(base::Result result, std::string why) {
+        m_notRead = result;
+        m_notReadWhy = std::move(why);
+    }
+    base::Result GetNotRead() const { return m_notRead; }
+    const std::string& GetNotReadWhy() const { return m_notReadWhy; }
     void SetUnits(const std::vector<int>& numbers);
     std::vector<std::pair<int, std::uint8_t>> GetUnits() const;
     void SetStatus(const std::uint8_t* status, std::size_t length);
@@ -66,6 +74,8 @@ private:
     std::array<std::pair<int, std::uint8_t>, 50> m_units{};
     int m_unitCount = 0;
     int m_hop = 0;
+    base::Result m_notRead = 0;
+    std::string m_notReadWhy;
 };
 
 // A unit whose current alarms could not be read: hop 0 is the near node; unit -1 stands for every
@@ -131,6 +141,10 @@ public:
     base::Result DetectFarEnds();
     base::Result ReadFarEndUnits();
     bool IsFarEndPresent(int index) const;
+    // Why a far end the node has could not be read when the far ends were built (its alarms cannot be
+    // read until they are built again): the build's result, 0 when it was read or there is none, and
+    // what failed.
+    base::Result GetFarEndNotRead(int index, std::string* why = nullptr) const;
     bool IsFarEndSelected(int index) const;
     void SetFarEndSelected(int index, int flag);
 

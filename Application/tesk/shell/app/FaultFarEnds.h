@@ -1,6 +1,7 @@
 // What the side bars of the alarm windows ask of the fault core about far ends.
 #pragma once
 #include <mutex>
+#include <string>
 
 namespace tesk {
 
@@ -15,6 +16,9 @@ public:
     virtual std::mutex& FarEndLock() = 0;
     virtual bool IsFarEndManagementOn() = 0;
     virtual bool IsFarEndPresent(int farEnd) = 0;
+    // Why a far end the node has was not read when the far ends were built (a negative result, its
+    // alarms cannot be read; what failed in why); 0 when it was read or there is none.
+    virtual long FarEndNotRead(int /*farEnd*/, std::string& /*why*/) { return 0; }
     virtual bool IsFarEndSelected(int farEnd) = 0;
     virtual void SetFarEndSelected(int farEnd, bool selected) = 0;
 };

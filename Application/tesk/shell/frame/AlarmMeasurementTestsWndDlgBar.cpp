@@ -11,10 +11,13 @@
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CfgItems/CfgInt.h"
 #include "CfgItems/CfgObject.h"
+#include "CfgItems/QelResults.h"
+#include "NodeModel/ProgressInfo.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "base/Format.h"
@@ -381,6 +384,16 @@ void CAlarmMeasurementTestsWndDlgBar::SetEditQuietly(QLineEdit* edit, int value)
     m_bUpdating = was;
 }
 
+std::string CAlarmMeasurementTestsWndDlgBar::FarEndNotReadText(long result, const std::string& what) {
+    if (result == QEL_E_UNKNOWN_NODE_TYPE)
+        return "The far node behind this hop is of a node type this program does not know: its alarms cannot be "
+               "read.";
+    std::string reason = what.empty() ? QelFailureText(result) : what;
+    if (reason.empty()) reason = "the far node could not be built";
+    return "The far node behind this hop was not read when the far ends were read (" + reason +
+           "): its alarms cannot be read. Refresh in the equipment window reads it again.";
+}
+
 void CAlarmMeasurementTestsWndDlgBar::FillFarEndList() {
     CTeskApp* app = AfxGetTeskApp();
     if (!app || !m_pFarEnds) return;
@@ -396,7 +409,18 @@ void CAlarmMeasurementTestsWndDlgBar::FillFarEndList() {
     }
     m_pFarEnds->clear();
     for (int farEnd = 0; farEnd < tesk::kFarEndCount; ++farEnd) {
-        if (!core->IsFarEndPresent(farEnd)) continue;
+        if (!core->IsFarEndPresent(farEnd)) {
+            // A far end the node has but the far ends' build could not read: its alarms cannot be read,
+            // and the list says so rather than leave it out.
+            std::string what;
+            if (const long why = core->FarEndNotRead(farEnd, what); why < 0) {
+                auto* item = new QListWidgetItem(
+                    QString::fromLatin1(tesk::FarEndLabel(mode, farEnd)) + QStringLiteral(" - not read"), m_pFarEnds);
+                item->setFlags(Qt::NoItemFlags);
+                item->setToolTip(QString::fromStdString(FarEndNotReadText(why, what)));
+            }
+            continue;
+        }
         auto* item = new QListWidgetItem(QString::fromLatin1(tesk::FarEndLabel(mode, farEnd)), m_pFarEnds);
         item->setData(Qt::UserRole, farEnd);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);

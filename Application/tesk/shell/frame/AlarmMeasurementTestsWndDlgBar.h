@@ -86,6 +86,8 @@ private:
     static CQel* timeoutModel();
     void BuildControls();
     void FillFarEndList();
+    // Why a far end is listed as not read, as its row's tip says.
+    static std::string FarEndNotReadText(long result, const std::string& what);
     void ShowTimeoutItem();
     void OnTimeoutChanged();
     void OnFarEndTimeoutChanged();
