@@ -88,8 +88,10 @@ std::string UnreadUnitsText(const std::string& lead, const std::vector<FmtUnread
     bool unanswered = false;
     for (const FmtUnreadUnit& u : unread) {
         const std::string refusal = fmt::RefusalText(u.result);
-        unanswered = unanswered || refusal.empty();
-        names += (names.empty() ? "" : ", ") + u.name + (refusal.empty() ? "" : " (the node answered: " + refusal + ")");
+        const bool hopDown = u.result == fmt::kHopDown;
+        unanswered = unanswered || (refusal.empty() && !hopDown);
+        names += (names.empty() ? "" : ", ") + u.name +
+                 (hopDown ? " (the hop is down)" : refusal.empty() ? "" : " (the node answered: " + refusal + ")");
     }
     return lead + names + "." + (unanswered ? " The network element may not be responding." : "");
 }
