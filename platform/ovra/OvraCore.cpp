@@ -510,6 +510,13 @@ struct COvraCore::Impl {
         return s.substr(0, hopEnd + 1) + "0,";
     }
 
+    // Unit 126's "k:20,2,<hop>,...": answered by the far node behind the hop.
+    static bool asksFarNode(int unit, const BYTE* command, int length) {
+        static constexpr char kHead[] = "k:20,2,";
+        return unit == 126 && length > static_cast<int>(sizeof kHead - 1) &&
+               std::memcmp(command, kHead, sizeof kHead - 1) == 0;
+    }
+
     // Takes the link for one command. Inside a CancelScope the wait for another thread's command
     // (a keep-alive on a silent node) ends too when the scope is cancelled: false then. A scope
     // cancelled already gets no link even when it is free, so a runner that goes on after its
@@ -617,9 +624,9 @@ struct COvraCore::Impl {
             ++silentCommands;
         else if (r >= 0)
             silentCommands = 0;
-        // A command wrapped for a far node may go unanswered while the near node is fine; any answer
-        // came through the near node.
-        const bool near = farPrefixOf(unit, command, length).empty();
+        // A command wrapped for a far node, or a far node's status or names ("k:20,2,<hop>,..."), may go
+        // unanswered while the near node is fine (the hop is down); any answer came through the near node.
+        const bool near = farPrefixOf(unit, command, length).empty() && !asksFarNode(unit, command, length);
         if (r == ovra::kTimeout && near) noteNearSilence();
         else if (r >= 0) forgetNearSilenceOfThisThread();
         // A command sent once is checked by the caller's next command (a read of what it changed): that

@@ -44,6 +44,59 @@ TEST(FarManager, AHopDownIsSaidInTheAnswersNotByARefusal) {
     }
 }
 
+// A down hop is down in every answer that tells of it: the bus to its radio loses RX lock and gets
+// AIS, the radio has no lock (first family) or a hop status not 0 (second family), the far-end
+// manager says busy and no tarvex, and what is sent to the far node gets no answer at all. Another
+// hop going down changes none of it, and the hop comes back whole.
+TEST(FarManager, ADownHopIsDownInEveryAnswerThatTellsOfIt) {
+    struct Case {
+        const char* profile;
+        int hop;
+        int busUnit;  // the FE number of the unit that carries the radio's bus
+        int bus;
+        int radio;
+        bool firstFamily;
+        int otherHop;  // a hop whose going down leaves this one up
+    } cases[] = {
+        {"demo", 1, 1, 1, 3, true, 2},          {"far_hops", 2, 1, 2, 6, false, 1},
+        {"far_hops", 3, 2, 3, 3, true, 4},      {"far_hops", 4, 2, 4, 4, true, 3},
+        {"pelta_protected", 1, 1, 1, 3, true, 2}, {"pelta_protected", 1, 5, 1, 6, true, 2},
+        {"tresk_hops", 2, 1, 2, 3, true, 1},
+    };
+    for (const Case& c : cases) {
+        auto n = sim::SimNode::fromProfile(c.profile);
+        ASSERT_TRUE(n) << c.profile;
+        const std::string h = std::to_string(c.hop);
+        const auto run = [&](const std::string& cmd, int unit) { return n->process(sim::Bytes(cmd.begin(), cmd.end()), unit); };
+        // Everything said of the hop, in one line.
+        const auto picture = [&] {
+            const sim::Reply bus = run("k:7,200,1," + std::to_string(c.bus), c.busUnit);
+            std::string s = bus.data.size() >= 8 ? "lock " + std::to_string(bus.data[6]) + " ais " + std::to_string(bus.data[7]) : "bus?";
+            const sim::Reply radio = run(c.firstFamily ? "m:8,200,200,1,2" : "k:11,200,11", c.radio);
+            s += " radio " + std::string(radio.data.begin(), radio.data.end());
+            s += run("k:20,0," + h, 126).kind == sim::Reply::Kind::Busy ? " busy" : " up";
+            const sim::Reply tarvex = run("k:20,4," + h, 126);
+            s += " tarvex " + std::string(tarvex.data.begin(), tarvex.data.end());
+            for (const std::string& far : {"k:20,1," + h + ",0,m:4,1", "k:20,2," + h + ",1"})
+                s += run(far, 126).kind == sim::Reply::Kind::Silence ? " silent" : " answered";
+            return s;
+        };
+        const std::string up = std::string("lock 1 ais 0 radio ") + (c.firstFamily ? "On" : "0") + " up tarvex";
+        const std::string down = std::string("lock 0 ais 1 radio ") + (c.firstFamily ? "Off" : "1") +
+                                 " busy tarvex 255 silent silent";
+        const std::string at = std::string(c.profile) + " hop " + h + " radio " + std::to_string(c.radio);
+        EXPECT_EQ(picture().rfind(up, 0), 0u) << at << ": " << picture();
+        EXPECT_NE(picture().find("answered answered"), std::string::npos) << at << ": " << picture();
+        n->setValue("hop." + std::to_string(c.otherHop) + ".down", "1");
+        EXPECT_EQ(picture().rfind(up, 0), 0u) << at << ", other hop down: " << picture();
+        n->setValue("hop." + h + ".down", "1");
+        EXPECT_EQ(picture(), down) << at;
+        n->setValue("hop." + h + ".down", "0");
+        EXPECT_EQ(picture().rfind(up, 0), 0u) << at << ", back: " << picture();
+        EXPECT_NE(picture().find("answered answered"), std::string::npos) << at << ", back: " << picture();
+    }
+}
+
 TEST(Profiles, ShippedProfilesLoadWithFarEnds) {
     struct Case {
         const char* name;

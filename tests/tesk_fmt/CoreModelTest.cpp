@@ -97,6 +97,33 @@ TEST_F(CoreModelTest, OversizedNearStatusEmptiesTheDeathRowAndStillPollsTheFarEn
     EXPECT_EQ(core.GetUnitCount(), 50);
 }
 
+// A hop the near node's status scan found down: the fault poll does not ask the far node it cannot
+// reach (the question would only wait out the link), and the far node's units are not read this poll;
+// once the hop is back they are asked and read again.
+TEST_F(CoreModelTest, TheFaultPollDoesNotAskAFarNodeBehindADownHop) {
+    CFMTCore core(env);
+    ASSERT_EQ(core.Init(), base::kOk);
+    auto& fem = dynamic_cast<CQelFem&>(w.root->GetNodePtr()->GetFEM());
+    auto poll = [&] {
+        bool changed = false;
+        std::vector<BYTE> buffer(4096, 0);
+        CQelProgressInfo progress;
+        w.ne()->ScanStatus(changed, &w.link.core(), progress, buffer.data());
+        w.link.node().clearReceived();
+        core.ReadFaultStatus();
+        const auto sent = w.link.node().received();
+        return std::count(sent.begin(), sent.end(), std::string("k:20,2,1,1"));
+    };
+    for (const char* down : {"0", "1", "0"}) {
+        SCOPED_TRACE(std::string("hop.1.down ") + down);
+        w.link.node().setValue("hop.1.down", down);
+        const bool isDown = down[0] == '1';
+        EXPECT_EQ(poll(), isDown ? 0 : 1);
+        ASSERT_NE(fem.GetFarNode(1), nullptr);
+        EXPECT_EQ(fem.GetFarNode(1)->GetFaultStatusResult() < 0, isDown);
+    }
+}
+
 // A status byte for a unit the model does not hold is skipped: the units after it and the far end
 // are still polled.
 TEST_F(CoreModelTest, AStatusByteOfAnUnknownUnitDoesNotEndThePoll) {
@@ -157,6 +184,35 @@ TEST_F(CoreModelTest, AFarStatusThatFailsNamesTheHopAndKeepsTheNearAlarms) {
     EXPECT_EQ(unread[0].hop, 1);
     EXPECT_EQ(unread[0].unit, -1);
     EXPECT_EQ(unread[0].name, "Hop 1 Far-end");
+}
+
+// The current alarms of a far node behind a down hop: named as not read because the hop is down,
+// whether the status scan found the hop down (the far node is then not asked) or not (its silence is
+// told by the near node's hop state); the near alarms are read.
+TEST_F(CoreModelTest, AFarNodeBehindADownHopIsNamedWithTheHopDown) {
+    store->raise(3, 2, 0x01, 1234);
+    CFMTCore core(env);
+    ASSERT_EQ(core.Init(), base::kOk);
+    core.SetFarEndSelected(0, 1);
+    w.link.node().setValue("hop.1.down", "1");
+    for (const bool scanned : {false, true}) {
+        SCOPED_TRACE(scanned ? "the scan found the hop down" : "no scan since");
+        if (scanned) {
+            bool changed = false;
+            std::vector<BYTE> buffer(4096, 0);
+            CQelProgressInfo progress;
+            w.ne()->ScanStatus(changed, &w.link.core(), progress, buffer.data());
+        }
+        w.link.node().clearReceived();
+        EXPECT_TRUE(base::failed(core.ReadCurrentAlarms()));
+        EXPECT_EQ(core.GetCurrentAlarmCount(), 1u);
+        const std::vector<FmtUnreadUnit> unread = core.GetUnreadUnits();
+        ASSERT_EQ(unread.size(), 1u);
+        EXPECT_EQ(unread[0].name, "Hop 1 Far-end");
+        EXPECT_EQ(unread[0].result, fmt::kHopDown);
+        const auto sent = w.link.node().received();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string("k:20,2,1,1")), scanned ? 0 : 2);
+    }
 }
 
 TEST_F(CoreModelTest, HistoryRefreshReadsOnlyNewEvents) {

@@ -229,9 +229,9 @@ TEST_F(PmSimTest, ASilentNodeEndsEveryPassAfterThreeTimeOuts) {
     EXPECT_TRUE(std::any_of(counters.begin(), counters.end(), [](const CPMMeasurement& s) { return s.latestValid; }));
 }
 
-// Near and far counters with the hop down (the near node refuses what goes over it) or the far node
-// silent (a far read times out): the near counters are read, the far ones are not readable, and a
-// silent far node costs three far reads, not one per counter.
+// Near and far counters with the hop down or the far node silent (a far read gets no answer either
+// way and times out): the near counters are read, the far ones are not readable, and the unanswered
+// far node costs three far reads, not one per counter.
 TEST_F(PmSimTest, NearCountersAreReadWhenTheHopIsDown) {
     const auto first = readCounters();
     const auto farCount = std::count_if(first.begin(), first.end(), [](const CPMMeasurement& s) { return s.unit >= 1000; });
@@ -248,11 +248,7 @@ TEST_F(PmSimTest, NearCountersAreReadWhenTheHopIsDown) {
         for (const auto& s : slots) EXPECT_EQ(s.latestValid, s.unit >= 1000 ? 0 : 1) << s.unit << " " << s.item.id;
         std::size_t farReads = 0;
         for (const std::string& c : w.link.node().received()) farReads += c.rfind("k:20,1,1,", 0) == 0;
-        if (silent) {
-            EXPECT_LE(farReads, 6u);  // three, each repeated once
-        } else {
-            EXPECT_EQ(farReads, static_cast<std::size_t>(farCount));
-        }
+        EXPECT_LE(farReads, 6u);  // three, each repeated once
     }
     w.link.farNode(1).clearFaults();
 }

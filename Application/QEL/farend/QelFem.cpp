@@ -10,10 +10,12 @@
 #include "NodeModel/ProgressInfo.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
+#include "farend/QelFarHop.h"
 #include "farend/QelFarNode.h"
 #include "farend/QelFarNodeTypes.h"
 #include "farend/QelFarVamo.h"
 #include "ovra/OvraCore.h"
+#include "units/RadioStatusIF.h"
 #include "units/UnitCommon.h"
 
 namespace {
@@ -460,6 +462,8 @@ long CQelFem::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progr
     // Every far node is read; a failure of one is not undone by the ones read after it.
     long r = 0;
     for (auto& [hop, node] : m_farNodes) {
+        // Over a down hop every far command would only wait out the link.
+        if (NearEndSaysHopDown(hop)) continue;
         bool c = false;
         const long scanned = node->ScanStatus(c, link, progress, buffer);
         if (scanned < 0) m_scanFailedHops.push_back({hop, scanned});
@@ -467,6 +471,23 @@ long CQelFem::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progr
         changed = changed || c;
     }
     return r;
+}
+
+bool CQelFem::NearEndSaysHopDown(int hop) const {
+    auto it = m_farNodes.find(hop);
+    CQelFarHop* hopObject = it != m_farNodes.end() && it->second ? it->second->GetHop() : nullptr;
+    if (!hopObject) return false;
+    CQelPtrDoublet<CQelFe> radios;
+    hopObject->GetNearRadio(radios);
+    bool down = false;
+    for (CQelFe* radio : {radios.a, radios.b}) {
+        auto* status = dynamic_cast<CQelRadioStatusIF*>(radio);
+        if (!status) continue;
+        bool up = false;
+        if (status->QScHopUp(up) < 0 || up) return false;
+        down = true;
+    }
+    return down;
 }
 
 void CQelFem::EnableStatusScan(int hop) {

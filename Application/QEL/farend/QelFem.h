@@ -85,6 +85,10 @@ public:
     static long ReadManagedTarvex(long& tarvex, COvraCore* link, int hop);
     const std::vector<near_hop_info>& GetHopStatusList() const { return m_hopStatus; }
 
+    // True when the near radios of hop, as the last status scan read them, say the hop is down: none up,
+    // none unread. Its far node can't be reached then.
+    bool NearEndSaysHopDown(int hop) const;
+
     void EnableStatusScan(int hop);
     void DisableStatusScan(int hop);
     bool IsStatusScanEnabled(int hop) const;

@@ -93,6 +93,8 @@ std::string UnreadUnitsText(const std::string& lead, const std::vector<FmtUnread
         std::string why;
         if (u.notAsked)
             why = farUnit ? "not asked: the far node had stopped answering" : "not asked: the node had stopped answering";
+        else if (u.result == fmt::kHopDown)
+            why = "the hop is down";
         else if (!refusal.empty())
             why = "the node answered: " + refusal;
         else

@@ -21,8 +21,10 @@ std::optional<Reply> farEnd(SimNode&, SimNode::State& st, const Command& c) {
         p = comma + 1;
     }
     auto it = st.far.find(fields[0]);
-    // No node behind the hop (or the hop is down): the near node can't deliver it.
-    if (it == st.far.end() || !it->second || hopDown(st, fields[0])) return refuse('#');
+    // No node behind the hop: the near node can't deliver it.
+    if (it == st.far.end() || !it->second) return refuse('#');
+    // Over a down hop the command goes out and no far answer ever comes back.
+    if (hopDown(st, fields[0])) return Reply{Reply::Kind::Silence, {}};
     const std::string inner = t.substr(p);
     // The far node moves its own answer, as it alone knows its layout.
     Reply r = it->second->process(Bytes(inner.begin(), inner.end()), fields[1], c.speed, c.binary, c.moved);

@@ -6,6 +6,7 @@
 
 #include "nodesim/src/handlers/alarm_handlers.h"
 #include "nodesim/src/handlers/alarm_store.h"
+#include "nodesim/src/handlers/far_handlers.h"
 
 namespace sim {
 
@@ -298,8 +299,8 @@ std::optional<Reply> farAlarmStatus(SimNode&, SimNode::State& st, const Command&
     if (!numbersAfter(c.text, 7, n) || n.size() != 2 || n[1] != 1) return std::nullopt;
     auto it = st.far.find(static_cast<int>(n[0]));
     if (it == st.far.end() || !it->second) return refuse('#');
-    auto down = st.values.find("hop." + std::to_string(n[0]) + ".down");
-    if (down != st.values.end() && down->second == "1") return refuse('#');
+    // The far node's status does not come back over a down hop.
+    if (hopDown(st, static_cast<int>(n[0]))) return Reply{Reply::Kind::Silence, {}};
     Reply r = it->second->processDatalink(Bytes{0x01}, 0);
     // Moved: each answering unit in another alarm state (none, class A, another class).
     if (c.moved)

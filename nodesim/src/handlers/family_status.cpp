@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "nodesim/src/handlers/family_handlers.h"
+#include "nodesim/src/handlers/far_handlers.h"
 
 namespace sim::handlers {
 
@@ -57,9 +58,20 @@ std::optional<Reply> familyStatus(SimNode&, SimNode::State& st, const Command& c
     // Connection, in use, RX lock, RX AIS, LED and AFMM, e.g. "1,1,1,0,1,0".
     const std::string v = stored(st, c.text, c.unit, "1,1,1,0,1,0");
     if (auto b = raw(v)) return answerBytes(*b);
+    std::vector<int> states = numbers(v);
+    // The bus to the radio of a down hop stays connected and in use, but its receiver has lost
+    // lock and gets AIS.
+    if (const Unit* u = st.unit(c.unit); u && states.size() >= 4) {
+        const std::string radio = radioOnBus(u->position, std::atoi(c.text.c_str() + 10));
+        const int hop = radio.empty() ? 0 : hopOfRadio(st, radio);
+        if (hop && hopDown(st, hop)) {
+            states[2] = 0;
+            states[3] = 1;
+        }
+    }
     Bytes records;
     // Moved: each state the other way.
-    for (int x : numbers(v)) records.push_back(static_cast<std::uint8_t>(c.moved ? x ^ 1 : x));
+    for (int x : states) records.push_back(static_cast<std::uint8_t>(c.moved ? x ^ 1 : x));
     return ownMove(answerFrame(records));
 }
 

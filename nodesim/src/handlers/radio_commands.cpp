@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/Clock.h"
+#include "nodesim/src/handlers/far_handlers.h"
 #include "nodesim/src/handlers/radio_handlers.h"
 
 namespace sim::handlers {
@@ -79,6 +80,12 @@ std::optional<Reply> radioCommands(SimNode&, SimNode::State& st, const Command& 
     Values& v = st.unitValues[c.unit];
     const bool first = type != 4;
     const std::string& t = c.text;
+    // A radio whose hop is down receives nothing: no RX lock (first family), the hop status not 0
+    // (second family). Stored values do not hide it.
+    if (radioHopDown(st, c.unit)) {
+        if (first && (t == "m:8,200,200,1,2" || t == "k:8,200,200,1,2")) return answerText("Off");
+        if (!first && t == "k:11,200,11") return answerText("1");
+    }
     // The RX-level alarm: reading it resets it; "1" while the level is still low.
     if (t == "k:7,1,400,2") return answerText(get(v, t, "0"));
     if (first) {

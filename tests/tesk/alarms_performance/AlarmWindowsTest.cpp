@@ -104,6 +104,14 @@ protected:
         settle(v);
         return v;
     }
+    // Current Alarms with the far end of hop 1 read, where alarm 900 is raised on the far radio; null
+    // when the window or its far alarm is not there.
+    CFMTCurrentAlarmsView* currentWithFarAlarm900() {
+        link.farNode(1).alarmStore()->setFaultText(900, "Far receiver loss");
+        link.farNode(1).alarmStore()->raise(3, 1, 0x02, 900);
+        CFMTCurrentAlarmsView* v = currentWithFirstFarEnd();
+        return v && rowWithCode(v, 900) ? v : nullptr;
+    }
     // The core's timers, driven by hand: one call is one second.
     void ticks(int n) {
         for (int i = 0; i < n; ++i) manual.tick();
@@ -1407,9 +1415,7 @@ TEST_F(AlarmWindows, AMenuClearReadsTheOpenHistoryWindowAgain) {
 // with the node's reason, never as a node that may not be responding, and a refused text is never
 // shown as the alarm's text (the link hands it back whole): the next Information asks again.
 TEST_F(AlarmWindows, ARefusedReadIsToldWithTheNodesReason) {
-    link.farNode(1).alarmStore()->setFaultText(900, "Far receiver loss");
     link.farNode(1).alarmStore()->setTroubleshootingText(900, "Align the far antenna.");
-    link.farNode(1).alarmStore()->raise(3, 1, 0x02, 900);
     store->setTroubleshootingText(1234, "Check the cable.");
     enum Road { kHistory, kCurrent, kText };
     const struct Case {
@@ -1434,9 +1440,8 @@ TEST_F(AlarmWindows, ARefusedReadIsToldWithTheNodesReason) {
          "Could not read the alarm troubleshooting information (the node answered: functional error).",
          "Align the far antenna."},
     };
-    CFMTCurrentAlarmsView* v = currentWithFirstFarEnd();
+    CFMTCurrentAlarmsView* v = currentWithFarAlarm900();
     ASSERT_NE(v, nullptr);
-    ASSERT_NE(rowWithCode(v, 900), nullptr);
     CFMTAlarmHistoryView* h = history();
     ASSERT_NE(h, nullptr);
     std::vector<std::string> shown;
@@ -1473,6 +1478,32 @@ TEST_F(AlarmWindows, ARefusedReadIsToldWithTheNodesReason) {
         v->OnInformation();
         settle(v);
         EXPECT_EQ(shown, std::vector<std::string>{c.text});
+    }
+}
+
+// A far node behind a hop that went down gives no answer: the window says the hop is down (not a
+// refusal, nor a node that may not be responding), keeps the far alarms of the last read, and reads
+// them again once the hop is back.
+TEST_F(AlarmWindows, AFarNodeBehindADownHopIsToldAsTheHopDown) {
+    CFMTCurrentAlarmsView* v = currentWithFarAlarm900();
+    ASSERT_NE(v, nullptr);
+    for (const char* down : {"1", "0"}) {
+        SCOPED_TRACE(std::string("hop.1.down ") + down);
+        link.node().setValue("hop.1.down", down);
+        ui.clear();
+        if (down[0] == '1') ui.answerMessage(fw::IdOk);
+        v->OnRefresh();
+        settle(v);
+        if (down[0] == '1') {
+            ASSERT_EQ(ui.messages().size(), 1u);
+            EXPECT_EQ(ui.messages()[0].text,
+                      "Could not read the current alarms of Hop 1 Far-end (the hop is down). Their alarms shown are "
+                      "from the last read.");
+        } else {
+            EXPECT_TRUE(ui.messages().empty());
+        }
+        EXPECT_NE(rowWithCode(v, 900), nullptr);
+        EXPECT_NE(rowWithCode(v, 1234), nullptr);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "alarms-performance/core/FmtCommand.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "alarms-performance/core/FmtResults.h"
 #include "ovra/OvraCore.h"
@@ -184,6 +185,19 @@ base::Result CFMTDravoFenkCommand::ReadFarEndStatus(FmtBytes& status, int hop) {
     // The bound is on the status bytes, as for the near end, not on the framed reply.
     if (payload.size() > static_cast<std::size_t>(kMaxStatusBytes)) return fmt::kFail;
     status = std::move(payload);
+    return base::kOk;
+}
+
+base::Result CFMTDravoFenkCommand::ReadHopUp(int hop, bool& up) {
+    up = false;
+    std::string text;
+    const base::Result r = SendText(126, "k:20,4," + std::to_string(hop), text);
+    if (base::failed(r)) return r;
+    char* end = nullptr;
+    const long tarvex = std::strtol(text.c_str(), &end, 10);
+    // A down hop is said by a number no tarvex has; an answer that is no number says nothing.
+    if (end == text.c_str()) return fmt::kFail;
+    up = tarvex >= 0 && tarvex <= 3;
     return base::kOk;
 }
 

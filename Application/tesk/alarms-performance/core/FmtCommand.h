@@ -71,6 +71,8 @@ public:
     base::Result ReadFarTroubleshootingText(int hop, int unit, long faultCode, int subBlock, std::string& text);
     base::Result ReadNodeTime(std::uint64_t& time);
     base::Result ReadFarEndStatus(FmtBytes& status, int hop);
+    // Whether the near node's far-end manager has the hop up (a managed tarvex 0 to 3); the read's failure.
+    base::Result ReadHopUp(int hop, bool& up);
     base::Result ReadUnitStatus(FmtBytes& status);
 
 private:

@@ -223,7 +223,7 @@ base::Result CFMTCore::ReadStatusInto(std::vector<std::uint8_t>& near, bool& nea
             hop = m_farEnds[static_cast<std::size_t>(i)].GetHop();
         }
         std::vector<std::uint8_t> far;
-        r = m_command.ReadFarEndStatus(far, hop);
+        r = ReadFarStatusUnlessHopDown(far, hop);
         if (r == base::kOk) {
             std::lock_guard<std::recursive_mutex> g(m_lock);
             m_farEnds[static_cast<std::size_t>(i)].SetStatus(far.data(), far.size());
@@ -236,6 +236,23 @@ base::Result CFMTCore::ReadStatusInto(std::vector<std::uint8_t>& near, bool& nea
 }
 
 static_assert(CFMTCore::kFarEnds < CQel::kDeathRowHops, "every far end polled keeps its dead units");
+
+base::Result CFMTCore::ReadFarStatusUnlessHopDown(std::vector<std::uint8_t>& far, int hop) {
+    CQel* model = m_env.Model();
+    CQelFem* fem = model ? FmtFemOf(model) : nullptr;
+    if (fem) {
+        CQelQueryLock g(model);
+        // The far node can't be reached over a down hop: the question would only wait out the link.
+        if (fem->NearEndSaysHopDown(hop)) return fmt::kHopDown;
+    }
+    const base::Result r = m_command.ReadFarEndStatus(far, hop);
+    // No answer over the hop: the near node tells whether the hop is down, which is then the reason.
+    if (base::failed(r) && fmt::RefusalText(r)[0] == '\0' && !ovra::wasCancelled(r)) {
+        bool up = true;
+        if (m_command.ReadHopUp(hop, up) == base::kOk && !up) return fmt::kHopDown;
+    }
+    return r;
+}
 
 base::Result CFMTCore::ReadFaultStatus() {
     CQel* model = m_env.Model();
@@ -275,7 +292,8 @@ base::Result CFMTCore::ReadFaultStatus() {
         }
         if (!fem->GetFarNode(hop)) continue;
         std::vector<std::uint8_t> far;
-        result = m_command.ReadFarEndStatus(far, hop);
+        // Over a down hop its units are not read this poll.
+        result = ReadFarStatusUnlessHopDown(far, hop);
         {
             // Units whose status this poll did not get show as not read, not in their last colours.
             CQelQueryLock g(model);

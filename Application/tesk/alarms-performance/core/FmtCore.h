@@ -174,6 +174,9 @@ private:
     base::Result ReadStatusInto(std::vector<std::uint8_t>& near, bool& nearOk,
                                 std::vector<std::pair<int, base::Result>>* failedHops = nullptr,
                                 std::map<int, std::vector<std::uint8_t>>* farStatus = nullptr);
+    // The far node's status bytes, or fmt::kHopDown, unasked, while the status scan found its hop down,
+    // or when it did not answer and the near node says its hop is down.
+    base::Result ReadFarStatusUnlessHopDown(std::vector<std::uint8_t>& far, int hop);
     base::Result ResolveNames(int list);
     void NameUnreadUnits(std::vector<FmtUnreadUnit>& unread);
 

@@ -10,6 +10,7 @@ constexpr base::Result kRefusedIllegal = base::fromBits(0x87019001u);  // '?'
 constexpr base::Result kRefusedRights = base::fromBits(0x87019002u);   // '!'
 constexpr base::Result kRefusedFunctional = base::fromBits(0x87019003u);  // '#'
 constexpr base::Result kNodeBusy = base::fromBits(0x87019005u);           // the node answered busy
+constexpr base::Result kHopDown = base::fromBits(0x87019006u);            // not asked: its hop is down
 constexpr base::Result kBadSubBlock = base::fromBits(0x84025001u);
 constexpr base::Result kBadUnit = base::fromBits(0x84025002u);
 constexpr base::Result kBadFaultCode = base::fromBits(0x84025003u);

@@ -184,6 +184,21 @@ protected:
         world->root->UnLockNE(lock);
         view->Dialog()->RefreshFromModel();
     }
+    // Each of the four hops' pictures as "<slot>:<up, down, ?>", with the far level (" level" for a value)
+    // when asked.
+    static std::vector<std::string> HopStates(CEqvDlg& dlg, bool farLevel) {
+        std::vector<std::string> out;
+        for (int i = 0; i < 4; ++i) {
+            const EqvRadioRow& row = dlg.Hop(i)->Row();
+            std::string state = row.slot + ":" + (row.hopStatus == tesk::kPicHopUp       ? "up"
+                                                  : row.hopStatus == tesk::kPicHopDown   ? "down"
+                                                  : row.hopStatus == tesk::kPicFarUnknown ? "?"
+                                                                                          : std::to_string(row.hopStatus));
+            if (farLevel) state += row.farRxLevel.find(" dBm") != std::string::npos ? " level" : " " + row.farRxLevel;
+            out.push_back(state);
+        }
+        return out;
+    }
     void SetUp() override { setEqvEnvironment(&env); }
     void TearDown() override {
         view.reset();
@@ -992,17 +1007,7 @@ TEST_F(EquipmentViewTest, EveryHopShowsItsReadStateAndNoneOnceTheLinkIsLost) {
     CEqvDlg* dlg = ViewAfterOneRead();
     ASSERT_NE(dlg, nullptr);
     auto scan = [&] { ScanAndRedraw(); };
-    auto states = [&] {
-        std::vector<std::string> out;
-        for (int i = 0; i < 4; ++i) {
-            const EqvRadioRow& row = dlg->Hop(i)->Row();
-            out.push_back(row.slot + ":" + (row.hopStatus == tesk::kPicHopUp       ? "up"
-                                            : row.hopStatus == tesk::kPicHopDown   ? "down"
-                                            : row.hopStatus == tesk::kPicFarUnknown ? "?"
-                                                                                    : std::to_string(row.hopStatus)));
-        }
-        return out;
-    };
+    auto states = [&] { return HopStates(*dlg, false); };
     scan();
     EXPECT_EQ(states(), (std::vector<std::string>{"OU3A:up", "OU4A:up", "OU1A:up", "OU2A:up"}));
     // The radio on the second port loses its receiver lock.
@@ -1012,6 +1017,40 @@ TEST_F(EquipmentViewTest, EveryHopShowsItsReadStateAndNoneOnceTheLinkIsLost) {
     world->link.node().injectFault("*", sim::Fault::RefuseFunctional);
     scan();
     EXPECT_EQ(states(), (std::vector<std::string>{"OU3A:?", "OU4A:?", "OU1A:?", "OU2A:?"}));
+}
+
+// A hop the node reports down shows down with no far level, and the status round sends nothing to the
+// far node it cannot reach (each command would wait out the link); the hop comes back whole. Each hop
+// in turn, the others staying up.
+TEST_F(EquipmentViewTest, AHopThatGoesDownAndComesBackShowsSo) {
+    ConnectFarHops();
+    CEqvDlg* dlg = ViewAfterOneRead();
+    ASSERT_NE(dlg, nullptr);
+    auto states = [&] { return HopStates(*dlg, true); };
+    for (int i = 0; i < 4; ++i)
+        if (!dlg->Hop(i)->PollingBox()->isChecked()) dlg->Hop(i)->PollingBox()->click();
+    ScanAndRedraw();
+    const std::vector<std::string> up = {"OU3A:up level", "OU4A:up level", "OU1A:up level", "OU2A:up level"};
+    ASSERT_EQ(states(), up);
+    const int rowOfHop[] = {2, 3, 0, 1};
+    for (int hop = 1; hop <= 4; ++hop) {
+        SCOPED_TRACE("hop " + std::to_string(hop));
+        const std::string h = std::to_string(hop);
+        world->link.node().setValue("hop." + h + ".down", "1");
+        const auto sent = world->link.node().received().size();
+        ScanAndRedraw();
+        std::vector<std::string> down = up;
+        down[static_cast<std::size_t>(rowOfHop[hop - 1])] = up[static_cast<std::size_t>(rowOfHop[hop - 1])].substr(0, 5) + "down N/A";
+        EXPECT_EQ(states(), down);
+        const auto received = world->link.node().received();
+        for (std::size_t k = sent; k < received.size(); ++k)
+            EXPECT_NE(received[k].rfind("k:20,1," + h + ",", 0), 0u) << received[k];
+        // Nothing failed: the status bar names no far node as not answering.
+        EXPECT_TRUE(world->ne()->GetFEM().ScanFailedHops().empty());
+        world->link.node().setValue("hop." + h + ".down", "0");
+        ScanAndRedraw();
+        EXPECT_EQ(states(), up);
+    }
 }
 
 // Install and uninstall say so when there was nothing to do.
