@@ -99,7 +99,6 @@ CCfgList* CSecPrivilegeCore::ProtectionItem() {
 
 void CSecPrivilegeCore::ForgetFarPasswords() {
     std::lock_guard<std::mutex> g(m_farMutex);
-    for (auto& [hop, password] : m_farPasswords) std::fill(password.begin(), password.end(), '\0');
     m_farPasswords.clear();
 }
 
@@ -141,7 +140,7 @@ base::Result CSecPrivilegeCore::GetPasswordOf(int farHop, CString& password) {
     t_refusedUnsaid = false;
     std::lock_guard<std::mutex> g(m_farMutex);
     const auto it = m_farPasswords.find(farHop);
-    password = it == m_farPasswords.end() ? std::string() : it->second;
+    password = it == m_farPasswords.end() ? std::string() : it->second.Text();
     return 0;
 }
 
@@ -216,7 +215,7 @@ void CSecPrivilegeCore::PasswordAnswered(const CString& password, int farHop, bo
         // A refusal by one far node forgets that node's password alone.
         if (!accepted) {
             std::lock_guard<std::mutex> g(m_farMutex);
-            if (const auto it = m_farPasswords.find(farHop); it != m_farPasswords.end() && it->second == password)
+            if (const auto it = m_farPasswords.find(farHop); it != m_farPasswords.end() && it->second.Text() == password)
                 m_farPasswords.erase(it);
         }
         return;

@@ -15,6 +15,9 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <iterator>
+#include <new>
+#include <string>
 
 #include "CfgItems/CfgList.h"
 #include "CfgItems/CfgObject.h"
@@ -827,6 +830,34 @@ TEST_F(Security, ThePromptKeepsOnlyAPasswordTheNodeTookAndSaysARefusedOne) {
             EXPECT_EQ(log.all().find(secret), std::string::npos) << secret;
     }
     ui.onMessage({});
+}
+
+// A far node's password kept for the connection leaves no character in memory once it is dropped (a
+// refusal, the end of the connection) or replaced by another.
+TEST(KeptPasswordTest, ItsCharactersAreOverwrittenWhenItIsDroppedOrReplaced) {
+    const struct Case {
+        const char* name;
+        bool replaced;
+    } cases[] = {{"Dropped", false}, {"Replaced", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A short password is held inside the object: its bytes are all there is to look at.
+        alignas(KeptPassword) unsigned char storage[sizeof(KeptPassword)];
+        auto* kept = new (storage) KeptPassword;
+        const auto holds = [&](const std::string& text) {
+            return std::search(std::begin(storage), std::end(storage), text.begin(), text.end()) != std::end(storage);
+        };
+        *kept = std::string("pelta77");
+        ASSERT_EQ(kept->Text(), "pelta77");
+        ASSERT_TRUE(holds("pelta77"));
+        if (c.replaced) {
+            *kept = std::string("x");
+            EXPECT_EQ(kept->Text(), "x");
+            EXPECT_FALSE(holds("lta77"));
+        }
+        kept->~KeptPassword();
+        EXPECT_FALSE(holds("lta77"));
+    }
 }
 
 // A password typed at a prompt is the password of the node that asked for it, the near node or the far
