@@ -235,6 +235,19 @@ void CSecPrivilegeCore::PasswordAnswered(const CString& password, int farHop, bo
         m_pUiCalls->post(std::move(apply));
 }
 
+void CSecPrivilegeCore::PasswordUnanswered(int farHop) {
+    if (farHop >= 0) return;
+    auto show = [] {
+        if (CTeskApp* app = AfxGetTeskApp())
+            if (CapwFrameWnd* frame = app->GetMainFrame())
+                tesk::UpdateAccessRightsPane(*frame, tesk::AccessRightsDoubt::PasswordUnanswered);
+    };
+    if (OnUiThread())
+        show();
+    else if (m_pUi && !m_bClosing)
+        m_pUiCalls->post(std::move(show));
+}
+
 CSecPrivPasswordOvraDlg::CSecPrivPasswordOvraDlg(CQel* model, bool farEnd, QWidget* parent)
     : fw::Dialog(9204, parent), m_pModel(model), m_bFarEnd(farEnd) {
     setWindowTitle(QStringLiteral("Node Access Rights Password"));
@@ -418,7 +431,7 @@ void CSecPrivSettingsDlg::onOK() {
 
 namespace tesk {
 
-void UpdateAccessRightsPane(CapwFrameWnd& frame, bool cancelFailed) {
+void UpdateAccessRightsPane(CapwFrameWnd& frame, AccessRightsDoubt doubt) {
     auto* bar = frame.findChild<QStatusBar*>();
     if (!bar) return;
     auto* pane = bar->findChild<QLabel*>(QStringLiteral("accessRightsPane"));
@@ -432,10 +445,12 @@ void UpdateAccessRightsPane(CapwFrameWnd& frame, bool cancelFailed) {
     std::string password;
     if (connected)
         if (CCfgObject* item = SecurityItem(app->GetModel(), 1260)) item->GetValueAsString(password);
-    pane->setText(!connected         ? QString()
-                  : !password.empty() ? QStringLiteral("Access rights: active")
-                  : cancelFailed      ? QStringLiteral("Access rights: may still be active")
-                                      : QStringLiteral("Access rights: not active"));
+    pane->setText(!connected ? QString()
+                  : doubt == AccessRightsDoubt::PasswordUnanswered
+                      ? QStringLiteral("Access rights: not confirmed (the node did not answer the password)")
+                  : !password.empty()                          ? QStringLiteral("Access rights: active")
+                  : doubt == AccessRightsDoubt::CancelFailed ? QStringLiteral("Access rights: may still be active")
+                                                               : QStringLiteral("Access rights: not active"));
     pane->setVisible(connected);
 }
 
@@ -462,7 +477,8 @@ void installNodeSecurity() {
             const bool connected = app->GetConnectionState() == 2;
             CSecPrivPasswordDlg dlg(app->GetModel(), app->GetCommCore(), connected, &frame);
             const bool accepted = dlg.doModal() == fw::IdOk;
-            UpdateAccessRightsPane(frame);
+            UpdateAccessRightsPane(frame, !accepted && dlg.PasswordUnanswered() ? AccessRightsDoubt::PasswordUnanswered
+                                                                                : AccessRightsDoubt::None);
             if (accepted)
                 fw::interaction().message(connected
                                               ? "Access rights to the network element are active. Far-end "
@@ -475,7 +491,7 @@ void installNodeSecurity() {
             if (!app) return;
             const bool connected = app->GetConnectionState() == 2;
             const long r = tesk::CancelAccessRights(app->GetModel(), app->GetCommCore(), connected, &frame);
-            UpdateAccessRightsPane(frame, r < 0);
+            UpdateAccessRightsPane(frame, r < 0 ? AccessRightsDoubt::CancelFailed : AccessRightsDoubt::None);
             // A failure was listed already; say what was done otherwise.
             if (r >= 0)
                 fw::interaction().message(connected

@@ -61,6 +61,8 @@ public:
     void SetPromptMode(int farEndPrompt) override { m_nFarEndPrompt = farEndPrompt; }
     // A password the node refused is no longer that node's, and the next prompt says so.
     void PasswordAnswered(const CString& password, int farHop, bool accepted) override;
+    // The near node left a password unanswered: the status bar says its rights are not confirmed.
+    void PasswordUnanswered(int farHop) override;
 
     // The connection ended: cached items, the far nodes' passwords and the refusal state are forgotten.
     void OnNothingOpen() override;
@@ -140,6 +142,10 @@ namespace tesk {
 void installNodeSecurity();
 // The status bar's access-rights pane: whether the connected node's rights are active (this
 // program holds an accepted password); empty when no node is connected.
-// cancelFailed: a Cancel Access Rights that did not end on the node, whose rights may still be active.
-void UpdateAccessRightsPane(CapwFrameWnd& frame, bool cancelFailed = false);
+enum class AccessRightsDoubt {
+    None,
+    CancelFailed,        // a Cancel Access Rights that did not end on the node: rights may still be active
+    PasswordUnanswered,  // the node did not answer the password: rights are not confirmed either way
+};
+void UpdateAccessRightsPane(CapwFrameWnd& frame, AccessRightsDoubt doubt = AccessRightsDoubt::None);
 }  // namespace tesk

@@ -384,6 +384,40 @@ TEST_F(Security, APasswordTheNodeLeftUnansweredIsNotCalledRefused) {
     EXPECT_EQ(listed, 0);
 }
 
+// Activate Access Rights from the menu: the status bar says what the node did with the password, and a
+// password left unanswered is neither active nor not active.
+TEST_F(Security, TheAccessRightsPaneFollowsTheNodesAnswerToTheActivatedPassword) {
+    const struct Case {
+        const char* name;
+        sim::Fault fault;
+        const char* pane;
+    } cases[] = {
+        {"Accepted", sim::Fault::None, "Access rights: active"},
+        {"Refused", sim::Fault::RefuseRights, "Access rights: not active"},
+        {"Unanswered", sim::Fault::Silence, "Access rights: not confirmed (the node did not answer the password)"},
+    };
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().setRights(false);
+        item(1260)->SetValueFromString("");
+        tesk::UpdateAccessRightsPane(*app->GetMainFrame());
+        ASSERT_EQ(pane(), "Access rights: not active");
+        if (c.fault != sim::Fault::None) link.node().injectFault("m:10,1", c.fault);
+        // The password typed and sent; a dialog the send left open is then cancelled.
+        tesktest::ModalWatch<CSecPrivPasswordDlg> typed([](CSecPrivPasswordDlg& d) {
+            d.setItemText(9202, "pelta77");
+            d.control<QPushButton>(9207)->click();
+            if (!d.isFinished()) d.endDialog(fw::IdCancel);
+        });
+        app->GetMainFrame()->Execute(32186);
+        link.node().clearFaults();
+        EXPECT_EQ(typed.count(), 1);
+        EXPECT_EQ(pane(), c.pane);
+    }
+    ui.onMessage({});
+}
+
 // A password command the node refuses for another cause than a wrong password says the node's reason,
 // not that the password was wrong; the dialog stays for another try and the node is unchanged.
 TEST_F(Security, APasswordRefusedForAnotherCauseSaysTheNodesReason) {
@@ -920,12 +954,12 @@ TEST_F(Security, APasswordTypedForOneNodeIsPresentedToThatNodeAlone) {
         std::string nearPassword;
         core->GetPassword(nearPassword);
         EXPECT_EQ(nearPassword, !c.far && c.answer != Answer::Refused ? typed : "");
-        if (c.answer != Answer::Silent) {
-            EXPECT_TRUE(tesktest::pumpUntil([&] {
-                return pane() == (!c.far && c.answer == Answer::Accepted ? "Access rights: active"
-                                                                         : "Access rights: not active");
-            })) << pane();
-        }
+        // A near password left unanswered may have given the rights: neither active nor not.
+        const std::string shown = !c.far && c.answer == Answer::Accepted ? "Access rights: active"
+                                  : !c.far && c.answer == Answer::Silent
+                                      ? "Access rights: not confirmed (the node did not answer the password)"
+                                      : "Access rights: not active";
+        EXPECT_TRUE(tesktest::pumpUntil([&] { return pane() == shown; })) << pane();
 
         // The other node's write presents nothing typed for this one: it asks for its own.
         target.clearFaults();
