@@ -727,7 +727,10 @@ struct COvraCore::Impl {
             // Only the node's '!' says the password was wrong. Silence, a busy node or a refusal for
             // another cause is the command's failure, with the node's reason: no prompt calls it wrong.
             if (presented == base::kBadArgument) continue;
-            if (presented < 0) return presented;
+            if (presented < 0) {
+                p->PasswordUnanswered(hop);
+                return presented;
+            }
             const bool busy = given.status == ovra::AnswerStatus::Busy;
             const char first = given.payload.empty() ? '\r' : static_cast<char>(given.payload[0]);
             if (!busy && first == '!') {

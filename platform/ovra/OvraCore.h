@@ -91,6 +91,8 @@ public:
     // The answer of one node (farHop as in GetPasswordOf) to a presented password: taken, or refused
     // with '!'.
     virtual void PasswordAnswered(const CString& /*password*/, int /*farHop*/, bool /*accepted*/) {}
+    // A presented password got no answer: the node may or may not have taken it.
+    virtual void PasswordUnanswered(int /*farHop*/) {}
 
     virtual bool EnabledToCallPrivilegePasswordSetDialog() { return true; }
     virtual void SetIsFarEnd(bool) {}

@@ -681,6 +681,9 @@ TEST_F(SwmSimDownload, ImageTravelsByTftpIntoTheEmptyBankWithProgress) {
     EXPECT_EQ(r.front(), step(-4, 1 + 8 - 1));  // items + packets - 1
     EXPECT_TRUE(cb.seen(step(8, -1)));
     EXPECT_EQ(r.back(), kStop);
+    // The steps reach the total the start gave (items + packets): the bar fills before the end.
+    ASSERT_GE(r.size(), 2u);
+    EXPECT_EQ(r[r.size() - 2], step(1 + 8, -1));
     EXPECT_EQ(count("k:11,1,200,1"), 0);  // an empty bank: no packet state,
     EXPECT_EQ(count("m:11,1,3,1"), 0);    // no erase
     EXPECT_EQ(bankImage(2, 1).size(), kImageSize);

@@ -539,7 +539,11 @@ long CSwmTransDownload::Execute() {
     }
     SSwmErrorDetail detail{m_destUnit, m_destId, {}};
     if (SwmReReadDestination(*this, *dst, true, &detail.reason)) {
-        if (!IsStopped()) ReportStep(-1, -1, nullptr);
+        if (!IsStopped()) {
+            // The bank read back is the last step of the total the transfer's start gave: the bar fills.
+            ReportStep(static_cast<long>(GetSelectionList().size()) + m_packets, -1, nullptr);
+            ReportStep(-1, -1, nullptr);
+        }
         return 0;
     }
     return ReportAbort(109, &detail);

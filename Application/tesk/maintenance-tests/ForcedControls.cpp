@@ -700,6 +700,12 @@ CTestingForceView::~CTestingForceView() {
         if (p && m_pSheet->indexOf(p.get()) >= 0) m_pSheet->removeTab(m_pSheet->indexOf(p.get()));
 }
 
+void CTestingForceView::NearNodeBackToNormal() {
+    if (m_bLeftModel) return;
+    mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
+    m_forcedHere.NearNodeBackToNormal();
+}
+
 void CTestingForceView::LeaveModel() {
     m_bLeftModel = true;
     m_core.RemoveAllLists();

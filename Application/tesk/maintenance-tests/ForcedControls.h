@@ -174,6 +174,7 @@ public:
     bool SendBeforeClose(bool ask) override;
     void SetScanInterval(int seconds) override;
     void LeaveModel() override;
+    void NearNodeBackToNormal() override;
 
     void OnRefresh();
     long SendChanges(bool question);

@@ -716,6 +716,13 @@ CTestingInternalView::~CTestingInternalView() {
         if (int i = m_pSheet->indexOf(p.get()); i >= 0) m_pSheet->removeTab(i);
 }
 
+void CTestingInternalView::NearNodeBackToNormal() {
+    if (m_bLeftModel) return;
+    mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
+    std::erase_if(m_onHere, OnNearNode);
+    std::erase_if(m_unconfirmedHere, OnNearNode);
+}
+
 void CTestingInternalView::LeaveModel() {
     m_bLeftModel = true;
     m_core.RemoveAllLists();

@@ -147,6 +147,13 @@ void CTstLoopbackView::LeaveModel() {
     m_engine.RestoreAll();
 }
 
+void CTstLoopbackView::NearNodeBackToNormal() {
+    if (m_bLeft) return;
+    mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
+    std::erase_if(m_loopsSetHere, OnNearNode);
+    std::erase_if(m_unconfirmed, [](const auto& entry) { return OnNearNode(entry.first); });
+}
+
 void CTstLoopbackView::BuildPages() {
     CQelNe* ne = nodeOf(m_pApp);
     if (!ne) return;

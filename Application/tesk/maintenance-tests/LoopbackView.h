@@ -46,6 +46,7 @@ public:
     // pressed and never sent go back. From then on the window touches no model item; its widgets may
     // outlive the model (they are deleted later).
     void LeaveModel();
+    void NearNodeBackToNormal() override;
     bool HasPendingChanges() { return m_engine.IsSendNeeded(); }
     // A press on a page: the active page acts, and the linked indoor-unit page follows while linking is on.
     void OnToggle(CTstLoopbackPropPage* page, CTstLoopButton* button);

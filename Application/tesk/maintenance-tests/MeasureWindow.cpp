@@ -412,6 +412,12 @@ CTestingMeasureView::~CTestingMeasureView() {
         if (int i = m_pSheet->indexOf(p.get()); i >= 0) m_pSheet->removeTab(i);
 }
 
+void CTestingMeasureView::NearNodeBackToNormal() {
+    if (m_bLeftModel) return;
+    mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
+    m_forcedHere.NearNodeBackToNormal();
+}
+
 void CTestingMeasureView::LeaveModel() {
     m_bLeftModel = true;
     m_core.RemoveAllLists();

@@ -95,6 +95,7 @@ public:
     bool SendBeforeClose(bool ask) override;
     void SetScanInterval(int seconds) override;
     void LeaveModel() override;
+    void NearNodeBackToNormal() override;
     void OnRefresh();
     long SendChanges(bool question);
     CTestingMeasInterfacePage* Page(int i) const { return m_units[i] >= 0 ? m_pages[i].get() : nullptr; }

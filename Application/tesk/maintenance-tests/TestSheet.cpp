@@ -169,6 +169,10 @@ bool UnconfirmedInRun(const CTstCore& engine, const CCfgObject* item) {
     return false;
 }
 
+bool OnNearNode(const CCfgObject* item) {
+    return item && !item->IsFarEndCommand();
+}
+
 void ShowTestFailures(CQelProgressActor* actor, bool error, long code, QWidget* parent) {
     if (actor->GetCountOfFailedItems() == 0) {
         fw::interaction().message(kNoLinkMessage, fw::kOk | (error ? fw::kIconError : fw::kIconExclamation));
@@ -337,6 +341,11 @@ bool CForcedHere::OfferNormalState(CTeskApp* app, CTstForcedControlCore& core, c
     // The node's reasons; the controls it refused stay forced and the window open.
     ShowTestFailures(&engine, false, r, app ? app->GetMainFrame() : nullptr);
     return false;
+}
+
+void CForcedHere::NearNodeBackToNormal() {
+    std::erase_if(m_forced, OnNearNode);
+    std::erase_if(m_unconfirmed, OnNearNode);
 }
 
 void PauseLists(CTstForcedControlCore& core, const std::vector<int>& ids, bool on) {

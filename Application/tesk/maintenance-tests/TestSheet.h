@@ -76,6 +76,8 @@ bool FailedInRun(const CTstCore& engine, const CCfgObject* item);
 // The item's write in the engine's last run got no answer (silence, lost link, Cancel while awaited):
 // the node may hold the new value.
 bool UnconfirmedInRun(const CTstCore& engine, const CCfgObject* item);
+// The item is the near node's: its "to normal state" ends what the item holds (a far node's stays).
+bool OnNearNode(const CCfgObject* item);
 // The failures of a run, or the link message when nothing failed.
 void ShowTestFailures(CQelProgressActor* actor, bool error, long code, QWidget* parent);
 void ShowPageMessage(const std::string& text);
@@ -101,6 +103,8 @@ public:
     bool OfferNormalState(CTeskApp* app, CTstForcedControlCore& core, const std::vector<int>& lists,
                           CTstCore& engine,
                           const std::function<std::string(int list, const CTstForcedControl&)>& name);
+    // The near node went back to normal: its controls are no longer forced from this window.
+    void NearNodeBackToNormal();
 
 private:
     std::set<const CCfgObject*> m_forced;  // sent forced by this window, not sent back to normal

@@ -47,6 +47,10 @@ std::string FmMessage(FmOutcome outcome, const std::string& nodeError) {
         case FmOutcome::NoAnswer:
             return "The fading margin measurement failed: the node stopped answering while its results were "
                    "read.";
+        case FmOutcome::HopNotRead:
+            return "The fading margin results were not read: the hop's state was not read (" +
+                   (nodeError.empty() ? std::string("the node refused it") : nodeError) +
+                   "), so whether the hop is up is not known.";
         case FmOutcome::PointFailed:
             if (!nodeError.empty()) return "Measurements cannot be done.\nThe node refused it: " + nodeError + ".";
             return "Measurements cannot be done.\nThe hop may not be up or the far-end does not support this function";
@@ -131,18 +135,19 @@ bool FmMeasurement::WaitForResult(const FmPoint& p, bool waitFirst, FmReading& o
         out.noResult = raw == 0;
     } else {
         bool up = false;
-        // The near node answers the hop question itself: its silence is no hop that is down, and
-        // asking it twenty times more only makes the user wait.
+        // The near node answers the hop question itself: neither its silence nor its refusal is a hop
+        // that is down, and asking it twenty times more only makes the user wait.
         const auto asked = [&] {
             if (m_node.QueryHopUp(p.hop, up) >= 0) return true;
             up = false;
-            return m_node.LastRefused();
+            (m_node.LastRefused() ? m_hopNotRead : m_noAnswer) = true;
+            return false;
         };
-        if (!asked()) return m_noAnswer = true, false;
+        if (!asked()) return false;
         while (!up && attempts > 0) {
             if (!Wait(m_timing.retryWaitMs)) return m_stop = true, false;
             --attempts;
-            if (!asked()) return m_noAnswer = true, false;
+            if (!asked()) return false;
         }
         if (m_cancelled && m_cancelled()) return m_stop = true, false;
         if (m_node.ReadResult(p, false, raw) < 0) return false;
@@ -154,7 +159,7 @@ bool FmMeasurement::WaitForResult(const FmPoint& p, bool waitFirst, FmReading& o
 
 FmOutcome FmMeasurement::Run(const std::vector<FmPoint>& points,
                              const std::function<void(size_t, const FmReading&)>& shown, std::string& nodeError) {
-    m_stop = m_noAnswer = false;
+    m_stop = m_noAnswer = m_hopNotRead = false;
     if (points.empty()) return FmOutcome::Done;
     long value = 0;
     if (m_node.ReadStart(points.front(), value, nodeError) < 0)
@@ -171,7 +176,10 @@ FmOutcome FmMeasurement::Run(const std::vector<FmPoint>& points,
             if (m_cancelled && m_cancelled()) return FmOutcome::Cancelled;
             // A result the node refused: its reason goes with the failure.
             if (!m_stop && !m_noAnswer && m_node.LastRefused()) nodeError = m_node.LastError();
-            return m_stop ? FmOutcome::Cancelled : m_noAnswer ? FmOutcome::NoAnswer : FmOutcome::PointFailed;
+            return m_stop         ? FmOutcome::Cancelled
+                   : m_noAnswer   ? FmOutcome::NoAnswer
+                   : m_hopNotRead ? FmOutcome::HopNotRead
+                                  : FmOutcome::PointFailed;
         }
         if (shown) shown(i, reading);
     }

@@ -61,6 +61,7 @@ enum class FmOutcome {
     Refused,
     PointFailed,
     NoAnswer,
+    HopNotRead,  // the node refused the hop's state query: whether the hop is up is not known
     Cancelled
 };
 std::string FmMessage(FmOutcome outcome, const std::string& nodeError);
@@ -92,6 +93,7 @@ private:
     FmTiming m_timing;
     bool m_stop = false;
     bool m_noAnswer = false;
+    bool m_hopNotRead = false;
 };
 
 }  // namespace radiohop

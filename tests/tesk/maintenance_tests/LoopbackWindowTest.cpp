@@ -25,6 +25,7 @@
 #include "NodeModel/QelNe.h"
 #include "maintenance-tests/LoopbackView.h"
 #include "maintenance-tests/LoopbackWindow.h"
+#include "maintenance-tests/TestWindowFrame.h"
 #include "maintenance-tests/core/TstScanner.h"
 #include "maintenance-tests/core/TstModel.h"
 #include "NodeModel/ProgressInfo.h"
@@ -1435,6 +1436,77 @@ TEST_F(LoopbackWindow, ADeclinedSendConfirmationStillOffersTheRelease) {
     EXPECT_NE(ui.messages().back().text.find(name), std::string::npos) << ui.messages().back().text;
     EXPECT_EQ(link.node().value(key + "0", 1).value_or(""), "1");
     for (const std::string& c : link.node().received()) EXPECT_NE(c.rfind(otherKey, 0), 0u) << c;
+}
+
+// The near node confirms "to normal state" (from this window or another test window) after a
+// release of a loop got no answer: the loop is off on the node and no longer offered at the close.
+// A refused normal state leaves the loop offered.
+TEST_F(LoopbackWindow, ANormalStateTheNodeConfirmedEndsTheLoopOffer) {
+    struct Case {
+        const char* name;
+        bool fromForcedControls;  // else from this window
+        sim::Fault normal;        // what the node does with the normal state
+        bool offered;
+        const char* node;         // the loop on the node at the close
+    } cases[] = {
+        {"FromThisWindow", false, sim::Fault::None, false, "1"},
+        {"FromTheForcedControlsWindow", true, sim::Fault::None, false, "1"},
+        {"Refused", false, sim::Fault::RefuseFunctional, true, "2"},
+    };
+    ASSERT_TRUE(connect());
+    app->GetRegistryInfo()->m_bVerifyOnRead = false;
+    app->GetRegistryInfo()->m_bVerifyOnSend = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTstLoopbackView* view = open();
+        ASSERT_NE(view, nullptr);
+        view->SetScanInterval(-1);
+        CTstLoopButton* tributary = view->Pages()[0]->ButtonAt(1, 0);
+        ASSERT_NE(tributary, nullptr);
+        const std::string key = "k:5,2," + std::to_string(tributary->m_pLoop->GetCfgObject()->m_nSb) + ",";
+        link.node().setValue(key + "0", "1", 1);
+        view->OnRefresh();
+        ASSERT_FALSE(tributary->isChecked());
+        tributary->click();
+        view->OnSend();
+        ASSERT_EQ(link.node().value(key + "0", 1).value_or(""), "2");
+        // The release gets no answer.
+        tesktest::ModalWatch<CPrgsResultDlg> listed([](CPrgsResultDlg& d) { d.reject(); });
+        tributary->click();
+        link.node().injectFault(key + "1", sim::Fault::Silence);
+        view->OnSend();
+        QCoreApplication::sendPostedEvents();
+        link.node().clearFaults();
+        CBaseView* from = view;
+        if (c.fromForcedControls) {
+            frame().Execute(32123);
+            from = dynamic_cast<CBaseView*>(frame().GetViewSlot(kForcedControlsWindow));
+            ASSERT_NE(from, nullptr);
+        }
+        if (c.normal != sim::Fault::None) link.node().injectFault("m:5,1", c.normal);
+        from->OnToNormalState();
+        QCoreApplication::sendPostedEvents();
+        link.node().clearFaults();
+        if (c.fromForcedControls) {
+            frame().GetDocumentSlot(kForcedControlsWindow)->OnCloseDocument();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_EQ(link.node().value(key + "0", 1).value_or(""), c.node);
+        const std::string name = ShownLoopName(view->Pages()[0]->Title(), *tributary);
+        std::vector<std::string> asked;
+        ui.onMessage([&](const fw::MessageRequest& r) {
+            asked.push_back(r.text);
+            // The release still to send is not sent; an offered loop is released.
+            return int(r.text.rfind("Do you want to send", 0) == 0 ? fw::IdNo : fw::IdYes);
+        });
+        closeWindow();
+        ui.onMessage({});
+        EXPECT_EQ(frame().GetViewSlot(15), nullptr);
+        bool offered = false;
+        for (const std::string& a : asked) offered = offered || a.find(name) != std::string::npos;
+        EXPECT_EQ(offered, c.offered) << ::testing::PrintToString(asked);
+        EXPECT_EQ(link.node().value(key + "0", 1).value_or(""), "1");
+    }
 }
 
 // A loop set before a send the user cancelled on a silent node is still released on close: the

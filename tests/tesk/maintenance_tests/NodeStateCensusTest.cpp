@@ -118,6 +118,14 @@ public:
     CTestingInternalView* internal = nullptr;
     CTestingMeasureView* measure = nullptr;
     int measurePage = 0;
+    // The road's "to normal state" was confirmed by the node.
+    bool normalStateConfirmed = false;
+    CBaseView* view() {
+        return loops ? static_cast<CBaseView*>(loops)
+               : forced ? static_cast<CBaseView*>(forced)
+               : internal ? static_cast<CBaseView*>(internal)
+                          : static_cast<CBaseView*>(measure);
+    }
 };
 
 // ---- the states
@@ -523,10 +531,7 @@ const Road kReadAfterActivation{"ReadAfterSoftwareActivation",
 
 // The window's "to normal state" gets no answer: the node may hold the state still.
 const Road kNormalStateUnanswered{"NormalStateUnanswered", [](NodeStateCensus& t) {
-                                      CBaseView* view = t.loops ? static_cast<CBaseView*>(t.loops)
-                                                        : t.forced ? static_cast<CBaseView*>(t.forced)
-                                                        : t.internal ? static_cast<CBaseView*>(t.internal)
-                                                                     : static_cast<CBaseView*>(t.measure);
+                                      CBaseView* view = t.view();
                                       ASSERT_NE(view, nullptr);
                                       t.link.node().clearReceived();
                                       t.link.node().injectFault("m:5,1", sim::Fault::Silence);
@@ -537,6 +542,19 @@ const Road kNormalStateUnanswered{"NormalStateUnanswered", [](NodeStateCensus& t
                                       QCoreApplication::sendPostedEvents();
                                       t.closeTheWindow();
                                   }};
+
+// The node confirms the window's "to normal state" (the near node only): what it put back to
+// normal is no longer offered at the close, what a far node still holds is.
+const Road kNormalStateAnswered{"NormalStateAnswered", [](NodeStateCensus& t) {
+                                    CBaseView* view = t.view();
+                                    ASSERT_NE(view, nullptr);
+                                    const std::string before = t.link.node().value("sim:normal").value_or("0");
+                                    view->OnToNormalState();
+                                    QCoreApplication::sendPostedEvents();
+                                    t.normalStateConfirmed = t.link.node().value("sim:normal").value_or("0") != before;
+                                    EXPECT_TRUE(t.normalStateConfirmed);
+                                    t.closeTheWindow();
+                                }};
 
 const StateKind* const kStates[] = {&kLoop,
                                     &kRadioLoop,
@@ -611,14 +629,19 @@ TEST_P(NodeStateCensus, TheNodeKeepsOnlyWhatTheUserKept) {
     if (c.set == Node::Answers) {
         ASSERT_NE(heldStates(link.node()), before) << "the set did not reach the node";
     }
+    // The state is the near node's: its "to normal state" ends it.
+    bool nearState = true;
+    for (const std::string& held : heldStates(link.node()))
+        if (!before.count(held)) nearState = nearState && held.rfind("hop 0 ", 0) == 0;
     if (c.release != Node::NotAsked) sendWith(c.release, [&] { c.state->send(*this, false); });
     // A set the node refused never reached it.
-    const bool mayHold = c.release != Node::Answers && c.set != Node::Refuses;
+    bool mayHold = c.release != Node::Answers && c.set != Node::Refuses;
     const std::set<std::string> atClose = heldStates(link.node());
 
     c.road->run(*this);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (normalStateConfirmed && nearState) mayHold = false;
 
     EXPECT_EQ(heldStates(link.node()), before) << "held before:" << listed(before)
                                                 << "\nheld when the road began:" << listed(atClose)
@@ -644,6 +667,7 @@ std::vector<CensusCase> censusCases() {
         for (Node set : censustest::censusSets()) out.push_back({s, set, Node::RefusesAsIllegal, &kCloseBox});
         out.push_back({s, Node::Refuses, Node::NotAsked, &kCloseBox});
         out.push_back({s, Node::Answers, Node::NotAsked, &kNormalStateUnanswered});
+        for (Node release : {Node::Silent, Node::LosesTheAnswer}) out.push_back({s, Node::Answers, release, &kNormalStateAnswered});
         for (const Road* r : kRoads) {
             if (r != &kCloseBox) out.push_back({s, Node::Answers, Node::Silent, r});
             out.push_back({s, Node::LosesTheAnswer, Node::NotAsked, r == &kCloseBox ? &kDisconnect : r});

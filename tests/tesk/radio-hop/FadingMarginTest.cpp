@@ -331,10 +331,10 @@ TEST(FadingMargin, AnUnansweredStartIsNotSaidAsNotStarted) {
     EXPECT_NE(text.find("may have started the measurement"), std::string::npos) << text;
 }
 
-// A far point's hop question the near node leaves unanswered is the node's silence, not a hop that is
-// down: the run ends at once as unanswered instead of asking twenty times more and blaming the hop.
-// A refused question still counts as a hop not up.
-TEST(FadingMargin, AHopQuestionTheNearNodeLeavesUnansweredIsItsSilence) {
+// A far point's hop question the near node leaves unanswered or refuses is no hop that is down: the
+// run ends at once, as unanswered or as the hop's state not read with the node's reason, instead of
+// asking twenty times more and blaming the hop.
+TEST(FadingMargin, AHopQuestionTheNearNodeLeavesUnansweredOrRefusesIsNoHopDown) {
     struct HopNode : ScriptedNode {
         bool refused = false;
         long QueryHopUp(int hop, bool& up) override {
@@ -343,21 +343,34 @@ TEST(FadingMargin, AHopQuestionTheNearNodeLeavesUnansweredIsItsSilence) {
             return -1;
         }
         bool LastRefused() const override { return refused; }
+        std::string LastError() const override { return refused ? "functional error" : ""; }
     };
-    for (bool refused : {false, true}) {
+    const struct {
+        const char* name;
+        bool refused;
+        FmOutcome outcome;
+        const char* says;
+    } cases[] = {
+        {"Unanswered", false, FmOutcome::NoAnswer, "the node stopped answering"},
+        {"Refused", true, FmOutcome::HopNotRead, "the hop's state was not read (functional error)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         testsupport::ScopedFakeClock clock;
         HopNode node;
-        node.refused = refused;
+        node.refused = c.refused;
         node.results["0:0"] = {1049};
         node.results["1:0"] = {-1000000};
         FmMeasurement m(node, false, nullptr);
         std::string error;
-        EXPECT_EQ(m.Run({kNear1, kFar1}, nullptr, error), refused ? FmOutcome::PointFailed : FmOutcome::NoAnswer)
-            << refused;
+        const FmOutcome outcome = m.Run({kNear1, kFar1}, nullptr, error);
+        EXPECT_EQ(outcome, c.outcome);
         EXPECT_EQ(std::count_if(node.log.begin(), node.log.end(),
                                 [](const std::string& s) { return s.find("up 1") != std::string::npos; }),
-                  refused ? 21 : 1)
-            << refused;
+                  1);
+        const std::string text = FmMessage(outcome, error);
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_EQ(text.find("may not be up"), std::string::npos) << text;
     }
 }
 

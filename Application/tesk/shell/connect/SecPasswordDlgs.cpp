@@ -193,6 +193,7 @@ void CSecPasswordDlg::onOK() {
         CPrgs prgs(false, this);
         prgs.SetActor(&m_actor);
         const long r = prgs.Send();
+        m_bUnanswered = r < 0 && r != RESULT_CANCELLED && CPrgs::LastRunMetSilence();
         if (r < 0) {
             m_pItem->Restore();
             const Told told = TellPasswordNotSent(r, m_actor, "The access rights were not activated", "password", this);

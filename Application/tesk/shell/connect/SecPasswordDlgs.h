@@ -13,12 +13,15 @@ class CSecPasswordDlg : public fw::Dialog {
 public:
     // For a node-file send: item is the caller's free-standing password item; always sends.
     CSecPasswordDlg(CCfgObject* item, COvraCore* link, QWidget* parent = nullptr);
+    // The node did not answer the last password sent: it may or may not have taken it.
+    bool PasswordUnanswered() const { return m_bUnanswered; }
 
 protected:
     void onOK() override;
 
     CCfgObject* m_pItem;
     bool m_bConnected = true;
+    bool m_bUnanswered = false;
     CPrgsCfgActor m_actor;
 };
 

@@ -99,7 +99,6 @@ CCfgList* CSecPrivilegeCore::ProtectionItem() {
 
 void CSecPrivilegeCore::ForgetFarPasswords() {
     std::lock_guard<std::mutex> g(m_farMutex);
-    for (auto& [hop, password] : m_farPasswords) std::fill(password.begin(), password.end(), '\0');
     m_farPasswords.clear();
 }
 
@@ -141,7 +140,7 @@ base::Result CSecPrivilegeCore::GetPasswordOf(int farHop, CString& password) {
     t_refusedUnsaid = false;
     std::lock_guard<std::mutex> g(m_farMutex);
     const auto it = m_farPasswords.find(farHop);
-    password = it == m_farPasswords.end() ? std::string() : it->second;
+    password = it == m_farPasswords.end() ? std::string() : it->second.Text();
     return 0;
 }
 
@@ -216,7 +215,7 @@ void CSecPrivilegeCore::PasswordAnswered(const CString& password, int farHop, bo
         // A refusal by one far node forgets that node's password alone.
         if (!accepted) {
             std::lock_guard<std::mutex> g(m_farMutex);
-            if (const auto it = m_farPasswords.find(farHop); it != m_farPasswords.end() && it->second == password)
+            if (const auto it = m_farPasswords.find(farHop); it != m_farPasswords.end() && it->second.Text() == password)
                 m_farPasswords.erase(it);
         }
         return;
@@ -234,6 +233,19 @@ void CSecPrivilegeCore::PasswordAnswered(const CString& password, int farHop, bo
         apply();
     else if (m_pUi && !m_bClosing)
         m_pUiCalls->post(std::move(apply));
+}
+
+void CSecPrivilegeCore::PasswordUnanswered(int farHop) {
+    if (farHop >= 0) return;
+    auto show = [] {
+        if (CTeskApp* app = AfxGetTeskApp())
+            if (CapwFrameWnd* frame = app->GetMainFrame())
+                tesk::UpdateAccessRightsPane(*frame, tesk::AccessRightsDoubt::PasswordUnanswered);
+    };
+    if (OnUiThread())
+        show();
+    else if (m_pUi && !m_bClosing)
+        m_pUiCalls->post(std::move(show));
 }
 
 CSecPrivPasswordOvraDlg::CSecPrivPasswordOvraDlg(CQel* model, bool farEnd, QWidget* parent)
@@ -419,7 +431,7 @@ void CSecPrivSettingsDlg::onOK() {
 
 namespace tesk {
 
-void UpdateAccessRightsPane(CapwFrameWnd& frame, bool cancelFailed) {
+void UpdateAccessRightsPane(CapwFrameWnd& frame, AccessRightsDoubt doubt) {
     auto* bar = frame.findChild<QStatusBar*>();
     if (!bar) return;
     auto* pane = bar->findChild<QLabel*>(QStringLiteral("accessRightsPane"));
@@ -433,10 +445,12 @@ void UpdateAccessRightsPane(CapwFrameWnd& frame, bool cancelFailed) {
     std::string password;
     if (connected)
         if (CCfgObject* item = SecurityItem(app->GetModel(), 1260)) item->GetValueAsString(password);
-    pane->setText(!connected         ? QString()
-                  : !password.empty() ? QStringLiteral("Access rights: active")
-                  : cancelFailed      ? QStringLiteral("Access rights: may still be active")
-                                      : QStringLiteral("Access rights: not active"));
+    pane->setText(!connected ? QString()
+                  : doubt == AccessRightsDoubt::PasswordUnanswered
+                      ? QStringLiteral("Access rights: not confirmed (the node did not answer the password)")
+                  : !password.empty()                          ? QStringLiteral("Access rights: active")
+                  : doubt == AccessRightsDoubt::CancelFailed ? QStringLiteral("Access rights: may still be active")
+                                                               : QStringLiteral("Access rights: not active"));
     pane->setVisible(connected);
 }
 
@@ -463,7 +477,8 @@ void installNodeSecurity() {
             const bool connected = app->GetConnectionState() == 2;
             CSecPrivPasswordDlg dlg(app->GetModel(), app->GetCommCore(), connected, &frame);
             const bool accepted = dlg.doModal() == fw::IdOk;
-            UpdateAccessRightsPane(frame);
+            UpdateAccessRightsPane(frame, !accepted && dlg.PasswordUnanswered() ? AccessRightsDoubt::PasswordUnanswered
+                                                                                : AccessRightsDoubt::None);
             if (accepted)
                 fw::interaction().message(connected
                                               ? "Access rights to the network element are active. Far-end "
@@ -476,7 +491,7 @@ void installNodeSecurity() {
             if (!app) return;
             const bool connected = app->GetConnectionState() == 2;
             const long r = tesk::CancelAccessRights(app->GetModel(), app->GetCommCore(), connected, &frame);
-            UpdateAccessRightsPane(frame, r < 0);
+            UpdateAccessRightsPane(frame, r < 0 ? AccessRightsDoubt::CancelFailed : AccessRightsDoubt::None);
             // A failure was listed already; say what was done otherwise.
             if (r >= 0)
                 fw::interaction().message(connected

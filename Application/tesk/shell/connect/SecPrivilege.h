@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,30 @@ class CQel;
 class CCfgString;
 class CCfgList;
 class CCfgObject;
+
+// A password kept for a while: its characters are overwritten before its memory goes back, on every
+// road that drops it (forgotten, replaced, refused).
+class KeptPassword {
+public:
+    KeptPassword() = default;
+    KeptPassword(const KeptPassword&) = delete;
+    KeptPassword& operator=(const KeptPassword&) = delete;
+    ~KeptPassword() { Wipe(); }
+    KeptPassword& operator=(const std::string& text) {
+        Wipe();
+        m_text = text;
+        return *this;
+    }
+    const std::string& Text() const { return m_text; }
+
+private:
+    void Wipe() {
+        // Volatile: the stores must survive, though the memory is freed right after.
+        volatile char* p = m_text.data();
+        for (std::size_t i = 0; i < m_text.size(); ++i) p[i] = '\0';
+    }
+    std::string m_text;
+};
 
 class CSecPrivilegeCore : public tesk::ShellCore, public COvraPrivilegeInterface {
 public:
@@ -36,6 +61,8 @@ public:
     void SetPromptMode(int farEndPrompt) override { m_nFarEndPrompt = farEndPrompt; }
     // A password the node refused is no longer that node's, and the next prompt says so.
     void PasswordAnswered(const CString& password, int farHop, bool accepted) override;
+    // The near node left a password unanswered: the status bar says its rights are not confirmed.
+    void PasswordUnanswered(int farHop) override;
 
     // The connection ended: cached items, the far nodes' passwords and the refusal state are forgotten.
     void OnNothingOpen() override;
@@ -63,7 +90,7 @@ private:
     std::atomic<int> m_nSuspended{0};
     std::mutex m_promptMutex;  // one prompt at a time
     std::mutex m_farMutex;     // guards m_farPasswords (the link's threads and the UI thread)
-    std::map<int, std::string> m_farPasswords;  // by hop
+    std::map<int, KeptPassword> m_farPasswords;  // by hop
     QPointer<QObject> m_pUi;   // lives on the UI thread; prompts are shown through it
     std::unique_ptr<fw::UiCalls> m_pUiCalls;  // the link's prompts, to m_pUi's thread
 };
@@ -115,6 +142,10 @@ namespace tesk {
 void installNodeSecurity();
 // The status bar's access-rights pane: whether the connected node's rights are active (this
 // program holds an accepted password); empty when no node is connected.
-// cancelFailed: a Cancel Access Rights that did not end on the node, whose rights may still be active.
-void UpdateAccessRightsPane(CapwFrameWnd& frame, bool cancelFailed = false);
+enum class AccessRightsDoubt {
+    None,
+    CancelFailed,        // a Cancel Access Rights that did not end on the node: rights may still be active
+    PasswordUnanswered,  // the node did not answer the password: rights are not confirmed either way
+};
+void UpdateAccessRightsPane(CapwFrameWnd& frame, AccessRightsDoubt doubt = AccessRightsDoubt::None);
 }  // namespace tesk

@@ -428,6 +428,11 @@ void CBaseView::OnToNormalState() {
         dlg.Show(kIconExclamationId, r);
     } else if (wasCancelled(r)) {
         TellSendCancelled("To Normal State", app->GetMainFrame());
+    } else if (r >= 0 && actor.GetCountOfFailedItems() == 0 && app->GetMainFrame()) {
+        // Every test window's states on the near node ended, not only this window's.
+        for (int kind = 0; kind <= 18; ++kind)
+            if (auto* view = dynamic_cast<CBaseView*>(app->GetMainFrame()->GetViewSlot(kind)))
+                view->NearNodeBackToNormal();
     }
     // The window reads its state again, unless the user's Cancel ended the command or the node did not
     // answer it: the read would only wait on the silent node in its turn.

@@ -117,6 +117,8 @@ public:
     // The side bar's control-timeout edits carry the unsent mark while their value is not on the node.
     void ShowControlTimeoutUnsent();
     virtual void OnToNormalState();
+    // The near node confirmed "to normal state": what this window put on there is off now.
+    virtual void NearNodeBackToNormal() {}
     virtual void OnInitialUpdate();
     // Help asked from the side bar; false when the view has none (the frame then offers nothing).
     virtual bool OnCommandHelp() { return false; }

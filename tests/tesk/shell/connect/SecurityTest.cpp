@@ -15,6 +15,9 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <iterator>
+#include <new>
+#include <string>
 
 #include "CfgItems/CfgList.h"
 #include "CfgItems/CfgObject.h"
@@ -379,6 +382,40 @@ TEST_F(Security, APasswordTheNodeLeftUnansweredIsNotCalledRefused) {
         EXPECT_FALSE(item(1263)->IsModified());
     }
     EXPECT_EQ(listed, 0);
+}
+
+// Activate Access Rights from the menu: the status bar says what the node did with the password, and a
+// password left unanswered is neither active nor not active.
+TEST_F(Security, TheAccessRightsPaneFollowsTheNodesAnswerToTheActivatedPassword) {
+    const struct Case {
+        const char* name;
+        sim::Fault fault;
+        const char* pane;
+    } cases[] = {
+        {"Accepted", sim::Fault::None, "Access rights: active"},
+        {"Refused", sim::Fault::RefuseRights, "Access rights: not active"},
+        {"Unanswered", sim::Fault::Silence, "Access rights: not confirmed (the node did not answer the password)"},
+    };
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().setRights(false);
+        item(1260)->SetValueFromString("");
+        tesk::UpdateAccessRightsPane(*app->GetMainFrame());
+        ASSERT_EQ(pane(), "Access rights: not active");
+        if (c.fault != sim::Fault::None) link.node().injectFault("m:10,1", c.fault);
+        // The password typed and sent; a dialog the send left open is then cancelled.
+        tesktest::ModalWatch<CSecPrivPasswordDlg> typed([](CSecPrivPasswordDlg& d) {
+            d.setItemText(9202, "pelta77");
+            d.control<QPushButton>(9207)->click();
+            if (!d.isFinished()) d.endDialog(fw::IdCancel);
+        });
+        app->GetMainFrame()->Execute(32186);
+        link.node().clearFaults();
+        EXPECT_EQ(typed.count(), 1);
+        EXPECT_EQ(pane(), c.pane);
+    }
+    ui.onMessage({});
 }
 
 // A password command the node refuses for another cause than a wrong password says the node's reason,
@@ -829,6 +866,34 @@ TEST_F(Security, ThePromptKeepsOnlyAPasswordTheNodeTookAndSaysARefusedOne) {
     ui.onMessage({});
 }
 
+// A far node's password kept for the connection leaves no character in memory once it is dropped (a
+// refusal, the end of the connection) or replaced by another.
+TEST(KeptPasswordTest, ItsCharactersAreOverwrittenWhenItIsDroppedOrReplaced) {
+    const struct Case {
+        const char* name;
+        bool replaced;
+    } cases[] = {{"Dropped", false}, {"Replaced", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A short password is held inside the object: its bytes are all there is to look at.
+        alignas(KeptPassword) unsigned char storage[sizeof(KeptPassword)];
+        auto* kept = new (storage) KeptPassword;
+        const auto holds = [&](const std::string& text) {
+            return std::search(std::begin(storage), std::end(storage), text.begin(), text.end()) != std::end(storage);
+        };
+        *kept = std::string("pelta77");
+        ASSERT_EQ(kept->Text(), "pelta77");
+        ASSERT_TRUE(holds("pelta77"));
+        if (c.replaced) {
+            *kept = std::string("x");
+            EXPECT_EQ(kept->Text(), "x");
+            EXPECT_FALSE(holds("lta77"));
+        }
+        kept->~KeptPassword();
+        EXPECT_FALSE(holds("lta77"));
+    }
+}
+
 // A password typed at a prompt is the password of the node that asked for it, the near node or the far
 // node behind hop 1 (each checks its own): it is presented to that node alone, kept for that node's next
 // write, and a refusal forgets that node's alone. It never reaches the log, and a far node's password
@@ -889,12 +954,12 @@ TEST_F(Security, APasswordTypedForOneNodeIsPresentedToThatNodeAlone) {
         std::string nearPassword;
         core->GetPassword(nearPassword);
         EXPECT_EQ(nearPassword, !c.far && c.answer != Answer::Refused ? typed : "");
-        if (c.answer != Answer::Silent) {
-            EXPECT_TRUE(tesktest::pumpUntil([&] {
-                return pane() == (!c.far && c.answer == Answer::Accepted ? "Access rights: active"
-                                                                         : "Access rights: not active");
-            })) << pane();
-        }
+        // A near password left unanswered may have given the rights: neither active nor not.
+        const std::string shown = !c.far && c.answer == Answer::Accepted ? "Access rights: active"
+                                  : !c.far && c.answer == Answer::Silent
+                                      ? "Access rights: not confirmed (the node did not answer the password)"
+                                      : "Access rights: not active";
+        EXPECT_TRUE(tesktest::pumpUntil([&] { return pane() == shown; })) << pane();
 
         // The other node's write presents nothing typed for this one: it asks for its own.
         target.clearFaults();
