@@ -15,11 +15,18 @@ AtomicFile::~AtomicFile() {
 
 bool AtomicFile::open(const std::string& path) {
     abandon();
+    struct stat old {};
+    const bool exists = ::stat(path.c_str(), &old) == 0;
+    // The rename would replace a read-only file all the same: its owner made it so to keep it.
+    if (exists && (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        errno = EACCES;
+        return false;
+    }
+    if (exists && ::access(path.c_str(), W_OK) != 0) return false;
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) return false;
-    struct stat old {};
-    ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+    ::fchmod(fd, exists ? (old.st_mode & 07777) : 0644);
     m_file = ::fdopen(fd, "w+b");
     if (!m_file) {
         ::close(fd);

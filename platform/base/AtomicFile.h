@@ -13,7 +13,8 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Makes the temporary file beside path (keeping an existing target's permissions); false on failure.
+    // Makes the temporary file beside path (keeping an existing target's permissions); false, with errno
+    // set, on failure or when the target is read-only.
     bool open(const std::string& path);
     std::FILE* get() const { return m_file; }
     bool write(const void* data, std::size_t n);

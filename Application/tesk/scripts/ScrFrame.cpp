@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <string>
 
 #include "ScrScripter.h"
 #include "base/AtomicFile.h"
@@ -486,13 +487,20 @@ void CScrFrame::BrowseTarget() {
     if (!m_pApp || !m_pApp->GetNodePtr()) return;
     CSelectObjDlg dlg(this, 1);
     if (dlg.doModal() != fw::IdOk || dlg.m_nSelectedUnit < 0) return;
-    const std::shared_ptr<CQelNe> ne = m_pApp->GetNode();
-    if (!ne) return;
-    const unsigned unit = static_cast<unsigned>(dlg.m_nSelectedUnit);
-    CQelFe* fe = ne->FindFe(unit);
+    TargetUnit(static_cast<unsigned>(dlg.m_nSelectedUnit));
+}
+
+void CScrFrame::TargetUnit(unsigned unit) {
+    const std::shared_ptr<CQelNe> ne = m_pApp ? m_pApp->GetNode() : nullptr;
+    CQelFe* fe = ne ? ne->FindFe(unit) : nullptr;
     if (!fe) return;
-    std::string name = Str(3206);
-    if (unit != 0) fe->GetFeSlotname(unit, name);
+    std::string name = unit == 0 ? Str(3206) : std::string();
+    // A slot without a name leaves the name as it was: "NE" there would send the unit's commands to the node.
+    if (unit != 0 && (fe->GetFeSlotname(unit, name) < 0 || name.empty())) {
+        MessageBox("The unit (FE " + std::to_string(unit) +
+                   ") could not be named: its slot has no name here. The target is left as it was.");
+        return;
+    }
     m_pTarget->setEditText(fw::toQ(name));
     m_pTarget->setFocus();
 }

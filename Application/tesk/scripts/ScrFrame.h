@@ -72,6 +72,8 @@ public:
     void SendSingleCommand();
     void OnEnterInCommandBar();
     void BrowseTarget();
+    // Makes the unit the command bar's target by its slot name; refused when the slot has none.
+    void TargetUnit(unsigned unit);
     void OnLogFileSettings();
     void OnOptions();
     void OnImport();

@@ -124,6 +124,35 @@ TEST_F(ScriptWindow, TheCommandBarSendsOneCommandAndCollectsItAsAScriptLine) {
     EXPECT_EQ(w->PaneText(), "fe = NE\r\n<m:4,1\r\n");
 }
 
+// A unit picked with Browse is the target by its slot name; a unit whose slot has no name is refused,
+// rather than left as "NE", which would send the unit's command to the node itself.
+TEST_F(ScriptWindow, BrowsedUnitWithoutASlotNameIsRefused) {
+    std::vector<sim::Unit> units = link.node().units();
+    sim::Unit odd = units[1];
+    odd.position = "18";
+    odd.feNumber = 9;
+    units.push_back(odd);
+    link.node().setUnits(units);
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CScrFrame* w = Open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(app->GetNode()->FindFe(9u), nullptr);
+    struct Case {
+        unsigned unit;
+        const char* target;
+        bool refused;
+    };
+    for (const Case c : {Case{0, "NE", false}, Case{2, "SLOT3A", false}, Case{9, "SLOT3A", true}}) {
+        ui.clear();
+        if (c.refused) ui.answerMessage(fw::IdOk);
+        w->TargetUnit(c.unit);
+        EXPECT_EQ(w->TargetField()->currentText().toStdString(), c.target) << c.unit;
+        ASSERT_EQ(ui.messages().size(), c.refused ? 1u : 0u) << c.unit;
+        if (c.refused) EXPECT_NE(ui.messages()[0].text.find("could not be named"), std::string::npos);
+    }
+}
+
 TEST_F(ScriptWindow, ClosingDuringARunWaitsForTheEngine) {
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());

@@ -197,26 +197,42 @@ bool CFioFile::ReadFile(const std::string& path, bool checkCreator) {
     return false;
 }
 
+namespace {
+// The file's own text, and the system's reason where the system gave one.
+void showSaveFailure(const std::string& path, int error) {
+    std::string text = FioString(6501);
+    if (auto p = text.find("%s"); p != std::string::npos) text.replace(p, 2, path);
+    if (error != 0) text += std::string("\n") + std::strerror(error);
+    fw::interaction().message(text, fw::kOk | fw::kIconExclamation);
+}
+}  // namespace
+
 bool CFioFile::Save(const std::string& path) {
     fw::WaitCursor wait;
     // Written beside the target and renamed over it only when complete, so a failed save
     // leaves the old file as it was.
     base::AtomicFile out;
     if (!out.open(path)) {
-        ShowFileMessage(6501, path);
+        showSaveFailure(path, errno);
         return false;
     }
     bool ok = true;
+    int error = 0;
     if (m_pModel) ok = m_header.FillFromModel(m_pModel);
     if (ok) {
         m_header.SetCurrentFormatVersion();
         CQelStdFile file(out.get());
+        errno = 0;
         ok = m_header.Write(file) && WriteBody(file, path);
+        if (!ok) error = errno;
     }
-    ok = ok && out.commit();
+    if (ok) {
+        ok = out.commit();
+        if (!ok) error = errno;
+    }
     if (!ok) {
         out.abandon();
-        ShowFileMessage(6501, path);
+        showSaveFailure(path, error);
     }
     return ok;
 }

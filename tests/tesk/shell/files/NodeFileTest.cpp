@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -390,16 +391,52 @@ TEST_F(NodeFileTest, FailedSaveLeavesTheOldFileIntact) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
-TEST_F(NodeFileTest, SaveIntoAMissingFolderFailsWithTheMessage) {
+// A body writer stopped by a full disk.
+class DiskFullNodeFile : public CFioFileNode {
+public:
+    using CFioFileNode::CFioFileNode;
+    bool WriteBody(CQelFile&, const std::string&) override {
+        errno = ENOSPC;
+        return false;
+    }
+};
+
+// The message names the system's reason beside its own text, and the file at the path stays as it was.
+TEST_F(NodeFileTest, FailedSaveNamesTheSystemsReason) {
     World world("pelta_single");
-    CQelProgressInfo sink;
-    ASSERT_GE(world.Connect(sink), 0);
-    CFioFileNode file(world.root.get());
-    const fs::path path = dir / "no" / "such.nod";
-    ask.answerMessage(fw::IdOk);
-    EXPECT_FALSE(file.Save(path.string()));
-    ASSERT_EQ(ask.messages().size(), 1u);
-    EXPECT_FALSE(fs::exists(path));
+    const fs::path kept = dir / "kept.nod";
+    SaveNode(world, kept);
+    const auto before = readAll(kept);
+    writeAll(dir / "plain", {1, 2, 3});
+    const fs::path readOnly = dir / "readonly.nod";
+    fs::copy_file(kept, readOnly);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    struct Case {
+        const char* what;
+        fs::path path;
+        int error;
+        bool fullDisk;
+    };
+    for (const Case& c : {Case{"missing folder", dir / "no" / "such.nod", ENOENT, false},
+                          Case{"folder is a file", dir / "plain" / "x.nod", ENOTDIR, false},
+                          Case{"read-only file", readOnly, EACCES, false},
+                          Case{"disk full", kept, ENOSPC, true}}) {
+        DiskFullNodeFile full(world.root.get());
+        CFioFileNode plain(world.root.get());
+        CFioFileNode& file = c.fullDisk ? full : plain;
+        ask.clear();
+        ask.answerMessage(fw::IdOk);
+        EXPECT_FALSE(file.Save(c.path.string())) << c.what;
+        ASSERT_EQ(ask.messages().size(), 1u) << c.what;
+        EXPECT_EQ(ask.messages()[0].text, c.path.string() + "\nFile can not be saved due to a lack of disk space.\n" +
+                                              std::strerror(c.error))
+            << c.what;
+    }
+    EXPECT_FALSE(fs::exists(dir / "no"));
+    EXPECT_EQ(readAll(kept), before);
+    EXPECT_EQ(readAll(readOnly), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
 }
 
 TEST_F(NodeFileTest, SecretsAreNotStoredInTheFile) {
