@@ -33,7 +33,8 @@ if(NOT listing_rc EQUAL 0)
 endif()
 
 # The longest suites, with their seconds in the sanitizer build (measured 2026-12-18, a whole run at
-# -j8 on a machine loaded to about 40): each runs alone, and on a machine with no timings of an
+# -j8 on a machine loaded to about 40; the family reports' rows, which only the optimised build runs,
+# with their seconds there): each runs alone, and on a machine with no timings of an
 # earlier run (a clean CI clone) they start first instead of ending the run alone. Whole window walks
 # and tables, the silent node's cancels, the TFTP peer's own retransmits and the census rows.
 # "xN" runs a suite in N shards, each a process of its own with GoogleTest's sharding (every case in
@@ -60,7 +61,7 @@ foreach(entry
     "test_tesk:Operations/SwmSilentRefresh=70" "test_medrin_ui:DiagnosticPrbs/NodeStateCensusDiagnostic=69"
     "test_medrin_ui:DiagnosticSquelch/NodeStateCensusDiagnostic=64"
     "test_tesk:CommissioningReportRow/ReadWindows=61" "test_tftp:TftpInterop=45" "test_tesk:SwmSilentFlow=38"
-    "test_tesk:FamilyReportFarHopsRow/ReadWindows=17" "test_tesk:FamilyReportTreskRow/ReadWindows=15"
+    "test_tesk:FamilyReportFarHopsRow/ReadWindows=113x2" "test_tesk:FamilyReportTreskRow/ReadWindows=65x2"
     "test_tesk:SwmSimFlow=13")
   string(REGEX MATCH "^(.*)=([0-9]+)(x([0-9]+))?$" vm_entry "${entry}")
   set("vm_cost_${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
