@@ -32,42 +32,43 @@ if(NOT listing_rc EQUAL 0)
   return()
 endif()
 
-# The longest suites, with their seconds in the sanitizer build on two cores: each runs alone, and on
-# a machine with no timings of an earlier run (a clean CI clone) they start first instead of ending
-# the run alone. Whole window walks and tables, the silent node's cancels, the TFTP peer's own
-# retransmits and the diagnostic wizard's census rows.
-# The test windows' census and the model-wide roads' table ran in groups of ten, which they made the
-# longest tests of the sanitizer run (175 and 136 s), ending it alone.
+# The longest suites, with their seconds in the sanitizer build (measured 2026-12-18, a whole run at
+# -j8 on a machine loaded to about 40; the family reports' rows, which only the optimised build runs,
+# with their seconds there): each runs alone, and on a machine with no timings of an
+# earlier run (a clean CI clone) they start first instead of ending the run alone. Whole window walks
+# and tables, the silent node's cancels, the TFTP peer's own retransmits and the census rows.
+# "xN" runs a suite in N shards, each a process of its own with GoogleTest's sharding (every case in
+# exactly one shard, dealt in turn): a table of tens of rows in one process took minutes and ended
+# the run alone while the other cores stood idle. Each shard's cost is its share of the suite's.
 foreach(entry
-    "test_tesk:Rows/ReadWindows=99" "test_tesk:Binders/NotReadControls=45"
-    "test_tesk:TestWindowRows/ReadWindows=35" "test_tesk:WizardRows/ReadWindows=34"
-    "test_tesk:CommissioningWizardRow/ReadWindows=30" "test_tesk:TestWindows/NodeStateCensus=170"
-    "test_tesk:Roads/ModelRoadsNotRead=40"
-    "test_tesk:FamilyRows/ReadWindows=99" "test_tesk:FamilyReportTreskRow/ReadWindows=30"
-    "test_tesk:FamilyReportFarHopsRow/ReadWindows=30" "test_tesk:ConfigurationReportRow/ReadWindows=99"
-    "test_tesk:CommissioningReportRow/ReadWindows=99"
-    "test_medrin_ui:DiagnosticPrbs/NodeStateCensusDiagnostic=45"
-    "test_medrin_ui:DiagnosticOuLoop/NodeStateCensusDiagnostic=29"
-    "test_medrin_ui:DiagnosticMonitoring/NodeStateCensusDiagnostic=29"
-    "test_medrin_ui:DiagnosticSquelch/NodeStateCensusDiagnostic=26"
-    "test_tesk:RadioHop/SettingsNotRead=34" "test_tftp:TftpInterop=32" "test_tesk:Windows/TestWindowEdits=30"
-    "test_tesk:Configuration/SilentNodeCancel=28" "test_tesk:Menus/WindowPlacement=23"
-    "test_tesk:UnitSheets/SettingsNotRead=23" "test_tesk:RoadsByWindows/CloseRoads=21"
-    "test_tesk:NodeSheets/SettingsNotRead=21" "test_tesk:SwmSilentFlow=20"
-    "test_tesk:Identifications/SettingsNotRead=20" "test_tesk:Menus/HelpEveryWindow=19"
-    "test_tesk:NodeWide/SettingsNotRead=15" "test_tesk:Operations/SwmSilentOperation=15"
-    "test_tesk:CwzRadioFlow=14" "test_tesk:Windows/StoppedScans=14" "test_tesk:SwmSimFlow=13"
-    "test_tesk:Menus/WindowPlacementOnShrink=12" "test_tesk:Profiles/CwzUntouched=12"
-    "test_tesk:Operations/SwmSilentRefresh=12" "test_tesk:LoopbackWindow=11"
-    "test_tesk:Menus/TestWindowTexts=11" "test_tesk:Controls/UnreadControls=11"
-    "test_tesk:WindowRefresh/SilentNodeCancel=11")
-  string(REGEX MATCH "^(.*)=([0-9]+)$" vm_entry "${entry}")
+    "test_tesk:TestWindows/NodeStateCensus=2680x16" "test_tesk:Roads/ModelRoadsNotRead=700x6"
+    "test_tesk:RadioHop/SettingsNotRead=490x4" "test_tesk:Rows/ReadWindows=470x4"
+    "test_tesk:FamilyRows/ReadWindows=420x4" "test_tesk:TestWindowFamilyRows/ReadWindows=420x4"
+    "test_tesk:ConfigurationReportRow/ReadWindows=360x2" "test_tesk:TestWindowRows/ReadWindows=350x3"
+    "test_tesk:NodeWide/SettingsNotRead=340x3" "test_tesk:Windows/TestWindowEdits=280x3"
+    "test_tesk:CommissioningWizardRow/ReadWindows=220x2" "test_tesk:RoadsByWindows/CloseRoads=200x2"
+    "test_tesk:Wizard/NodeStateCensusWizardSteps=240x2" "test_tesk:CwzRadioFlow=180x2"
+    "test_tesk:NodeSheets/SettingsNotRead=170x2"
+    "test_tesk:UnitSheets/SettingsNotRead=140" "test_tesk:Menus/TestWindowTexts=140"
+    "test_tesk:Identifications/SettingsNotRead=130" "test_tesk:LoopbackWindow=130"
+    "test_tesk:Menus/HelpEveryWindow=130" "test_tesk:Menus/WindowPlacement=120"
+    "test_tesk:Configuration/SilentNodeCancel=105" "test_tesk:Binders/NotReadControls=105"
+    "test_tesk:WindowRefresh/SilentNodeCancel=100" "test_tesk:Profiles/CwzUntouched=97"
+    "test_tesk:WizardRows/ReadWindows=96" "test_tesk:Operations/SwmSilentOperation=83"
+    "test_tesk:Windows/StoppedScans=81" "test_tesk:Menus/WindowPlacementOnShrink=81"
+    "test_medrin_ui:DiagnosticMonitoring/NodeStateCensusDiagnostic=79"
+    "test_medrin_ui:DiagnosticOuLoop/NodeStateCensusDiagnostic=78" "test_tesk:Controls/UnreadControls=76"
+    "test_tesk:Operations/SwmSilentRefresh=70" "test_medrin_ui:DiagnosticPrbs/NodeStateCensusDiagnostic=69"
+    "test_medrin_ui:DiagnosticSquelch/NodeStateCensusDiagnostic=64"
+    "test_tesk:CommissioningReportRow/ReadWindows=61" "test_tftp:TftpInterop=45" "test_tesk:SwmSilentFlow=38"
+    "test_tesk:FamilyReportFarHopsRow/ReadWindows=113x2" "test_tesk:FamilyReportTreskRow/ReadWindows=65x2"
+    "test_tesk:SwmSimFlow=13")
+  string(REGEX MATCH "^(.*)=([0-9]+)(x([0-9]+))?$" vm_entry "${entry}")
   set("vm_cost_${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
+  if(CMAKE_MATCH_4)
+    set("vm_shards_${CMAKE_MATCH_1}" "${CMAKE_MATCH_4}")
+  endif()
 endforeach()
-
-# A suite too long for one process under the sanitizers (hundreds of census rows) runs in shards,
-# each a process of its own with GoogleTest's sharding: every case runs in exactly one shard.
-set("vm_shards_test_tesk:TestWindows/NodeStateCensus" 6)
 
 function(vm_add_suite_test suites)
   list(JOIN suites "+" joined)
@@ -97,7 +98,8 @@ function(vm_add_suite_test suites)
       TIMEOUT "${VM_TIMEOUT}"
       LABELS "${VM_PROGRAM}")
     if(DEFINED "vm_cost_${name}")
-      set_tests_properties("${test}" PROPERTIES COST "${vm_cost_${name}}")
+      math(EXPR cost "${vm_cost_${name}} / ${shards}")
+      set_tests_properties("${test}" PROPERTIES COST "${cost}")
     endif()
   endforeach()
 endfunction()
@@ -128,7 +130,9 @@ foreach(line IN LISTS lines)
     # The suites that time how long the UI thread is blocked while a node falls silent run alone too,
     # as they always have: in a process that ran other suites first, one Disconnect under the
     # sanitizers was blocked 671 ms (where alone it stays under 400).
-    if(DEFINED "vm_cost_${VM_PROGRAM}:${suite}" OR suite MATCHES "Silent|Rebuild")
+    # A table of windows or node states (ReadWindows, NodeStateCensus) runs alone as well: one grouped
+    # with short suites made that group the run's longest test.
+    if(DEFINED "vm_cost_${VM_PROGRAM}:${suite}" OR suite MATCHES "Silent|Rebuild|ReadWindows$|NodeStateCensus")
       vm_add_suite_test("${suite}")
       continue()
     endif()

@@ -2694,7 +2694,8 @@ TEST_P(SwmReadWaitingOnTheNode, StopAndCloseEndTheWaitAtOnce) {
     }
     w->UpdateCommandStates();
     EXPECT_FALSE(w->Button(swmcmd::kRefresh)->isEnabled());
-    const std::size_t received = link.node().received().size();
+    // Counted from here: the node keeps its last commands only, and drops the older half when full.
+    link.node().clearReceived();
     const std::size_t logged = log.size();
     switch (c.end) {
         case SwmReadEnd::Stop:
@@ -2715,7 +2716,7 @@ TEST_P(SwmReadWaitingOnTheNode, StopAndCloseEndTheWaitAtOnce) {
             // "k:11,200,11" among its commands): told apart by its commands' family and its thread.
             const auto got = link.node().received();
             const auto entries = log.entries();
-            for (std::size_t i = received; i < got.size(); ++i) {
+            for (std::size_t i = 0; i < got.size(); ++i) {
                 EXPECT_FALSE(isSoftwareCommand(got[i])) << got[i];
                 // Any other command after the Stop is the poller's.
                 for (std::size_t e = logged; e < entries.size(); ++e) {
@@ -3188,7 +3189,8 @@ TEST_P(SwmUnreadProductCode, IsNamedWithItsReasonAndNoLeavesTheBankAlone) {
     // The image carries the unit's own code, which the node holds but did not give.
     ui.answerFile(writeImage("unread.bin", c.unit > 1000 ? "ZVR300102" : "PVR400001", "R9Z", 4096));
     ui.answerMessage(fw::IdNo);
-    const std::size_t received = link.node().received().size();
+    // Counted from here: the node keeps its last commands only, and drops the older half when full.
+    link.node().clearReceived();
     w->Button(swmcmd::kDownload)->click();
     ASSERT_EQ(ui.messages().size(), 1u);
     const std::string& text = ui.messages()[0].text;
@@ -3200,8 +3202,8 @@ TEST_P(SwmUnreadProductCode, IsNamedWithItsReasonAndNoLeavesTheBankAlone) {
     EXPECT_TRUE(idle(*w));
     EXPECT_EQ(w->Logic().Rows()[static_cast<std::size_t>(r)].texts[4], "Inactive");
     // No erase went out, and the bank is as it was.
-    for (std::size_t i = received; i < link.node().received().size(); ++i)
-        EXPECT_EQ(link.node().received()[i].find("m:11,1,3,"), std::string::npos) << link.node().received()[i];
+    for (const std::string& command : link.node().received())
+        EXPECT_EQ(command.find("m:11,1,3,"), std::string::npos) << command;
     const BankState after = nodeBank(node, c.unit % 1000, 1);
     EXPECT_EQ(after.status, before.status);
     EXPECT_EQ(after.activity, before.activity);
@@ -3261,7 +3263,8 @@ TEST_F(SwmSimFlow, ADownloadOrCopyRefusedAtAStepIsNamedWithTheNodesReason) {
         ui.answerMessage(fw::IdYes);  // the channel the path offers
         ui.answerMessage(fw::IdOk);
         const std::size_t told = ui.messages().size();
-        const std::size_t received = link.node().received().size();
+        // Counted from here: the node keeps its last commands only, and drops the older half when full.
+        link.node().clearReceived();
         w->Button(swmcmd::kDownload)->click();
         ASSERT_TRUE(waitFor([&] { return idle(*w) && ui.messages().size() == told + 2; }));
         link.node().clearFaults();
@@ -3281,8 +3284,8 @@ TEST_F(SwmSimFlow, ADownloadOrCopyRefusedAtAStepIsNamedWithTheNodesReason) {
             EXPECT_EQ(w->Logic().Rows()[static_cast<std::size_t>(row(*w, 1, "1"))].texts[5], "Empty");
             continue;
         }
-        for (std::size_t i = received; i < link.node().received().size(); ++i)
-            EXPECT_EQ(link.node().received()[i].find("m:11,1,3,"), std::string::npos) << link.node().received()[i];
+        for (const std::string& command : link.node().received())
+            EXPECT_EQ(command.find("m:11,1,3,"), std::string::npos) << command;
         EXPECT_EQ(after.status, before.status);
         EXPECT_EQ(after.version, before.version);
     }
@@ -3373,7 +3376,8 @@ TEST_F(SwmSimFlow, ABankCommandLeftUnansweredShowsWhatTheNodeHolds) {
         if (c.asks) ui.answerMessage(fw::IdYes);
         ui.answerMessage(fw::IdOk);
         const std::size_t told = ui.messages().size() + (c.asks ? 1u : 0u);
-        const std::size_t received = link.node().received().size();
+        // Counted from here: the node keeps its last commands only, and drops the older half when full.
+        link.node().clearReceived();
         w->UpdateCommandStates();
         ASSERT_TRUE(w->runCommand(c.command));
         ASSERT_TRUE(waitFor([&] { return idle(*w) && ui.messages().size() == told + 1; })) << stateOf(*w);
@@ -3387,8 +3391,7 @@ TEST_F(SwmSimFlow, ABankCommandLeftUnansweredShowsWhatTheNodeHolds) {
         if (c.command == swmcmd::kUserLabel)
             EXPECT_EQ(w->Logic().Rows()[static_cast<std::size_t>(row(*w, c.unit, "1"))].unit->GetStringUserLabel(),
                       "NORTH MAST");
-        for (std::size_t i = received; i < link.node().received().size(); ++i)
-            EXPECT_NE(link.node().received()[i], "m:11,2");
+        for (const std::string& command : link.node().received()) EXPECT_NE(command, "m:11,2");
     }
 }
 
@@ -3437,7 +3440,8 @@ TEST_F(SwmSimFlow, AUnitModelWithoutItsProductCodeItemStopsTheDownloadAndSaysWhy
         ui.answerFile(writeImage("nocode.bin", unit > 1000 ? "ZVR300102" : "PVR400001", "R9Y", 4096));
         ui.answerMessage(fw::IdNo);  // a question, were one asked
         const std::size_t told = ui.messages().size();
-        const std::size_t received = link.node().received().size();
+        // Counted from here: the node keeps its last commands only, and drops the older half when full.
+        link.node().clearReceived();
         w->Button(swmcmd::kDownload)->click();
         {
             CQelQueryLock lock(app->GetModel());
@@ -3452,8 +3456,8 @@ TEST_F(SwmSimFlow, AUnitModelWithoutItsProductCodeItemStopsTheDownloadAndSaysWhy
         ui.clear();
         EXPECT_TRUE(w->Logic().Tasks().empty());
         EXPECT_TRUE(idle(*w));
-        for (std::size_t i = received; i < link.node().received().size(); ++i)
-            EXPECT_EQ(link.node().received()[i].find("m:11,1,3,"), std::string::npos) << link.node().received()[i];
+        for (const std::string& command : link.node().received())
+            EXPECT_EQ(command.find("m:11,1,3,"), std::string::npos) << command;
         const BankState after = nodeBank(node, unit % 1000, 1);
         EXPECT_EQ(after.status, before.status);
         EXPECT_EQ(after.version, before.version);
