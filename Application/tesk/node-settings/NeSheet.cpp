@@ -157,8 +157,9 @@ void RunNeSheetFollowUp(CProtectionEQChecker& checker, bool methodFromNode) {
         }
         item->SetPropertyBits(item->GetPropertyBits() | 0x8000);  // the node never answers a reset
         const AutoRefreshPause pause;
+        // A re-scan that goes back to the old units must find the unsent alarm and AUX edits where they were.
         const long r = RunUnitRestart(*target, item.get(), IDS_NS_RESETTING, 122, kResetWaitMs, nullptr,
-                                      env.MainWindow());
+                                      env.MainWindow(), reScan ? kRestartCallerReadsProtection : 0u);
         if (r == kUnitRestartNotStarted) {
             // The user kept a window open: the reset the change needs is still to be made.
             fw::interaction().message("The unit was not reset: a window was kept open. The change takes effect "

@@ -59,6 +59,7 @@ long tesk::RunUnitRestart(unsigned unit, CCfgObject* item, int captionId, int co
     actor.m_pLink = env.Link();
     actor.m_bSilenceIsDone = true;
     actor.m_bCancellableWait = true;
+    actor.m_bNoReRead = (flags & kRestartCallerReadsProtection) != 0;
     long r = 0;
     {
         CPrgs runner(captionId, false, parent);

@@ -23,6 +23,9 @@ enum UnitRestartFlags : unsigned {
     kRestartAgreed = 1,
     // The caller says a cancelled wait itself, with what it leaves undone.
     kRestartCallerSaysCancel = 2,
+    // The caller re-scans the node after the restart: its rebuild reads the protection and keeps the
+    // unsent edits aside until the new units stand, so the restart reads no protection of its own.
+    kRestartCallerReadsProtection = 4,
 };
 long RunUnitRestart(unsigned unit, CCfgObject* item, int captionId, int countdownId, int waitMs,
                     CPrgsCfgActor* sheetActor, QWidget* parent, unsigned flags = 0);

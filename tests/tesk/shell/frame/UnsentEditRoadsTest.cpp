@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "CfgItems/CfgList.h"
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
@@ -52,6 +54,7 @@ struct UnsentRoad {
     std::function<void(CapwFrameWnd&, CApwConnection&)> run;
     UerDrops drops = UerDrops::Everything;
     bool hopDown = false;  // hop 1 goes down before the road
+    bool modeChange = false;  // the node takes a new operating mode with the road's reset
 };
 
 CQelNe* uerNeOf(CTeskApp& app) {
@@ -194,6 +197,11 @@ const UnsentRoad uerKRoads[] = {
      UerDrops::FarNodes, true},
 };
 
+// The reset of a protection change that also changes the operating mode: the equipment is scanned
+// anew after it, and a changed one rebuilt.
+const UnsentRoad uerKModeChangeReset = {"ModeChangeReset", true, uerKRoads[6].run, UerDrops::ProtectionBound,
+                                        false, true};
+
 struct UnsentCase {
     UnsentRoad road;
     EditKind kind;
@@ -217,6 +225,17 @@ public:
         frame.OpenEquipmentView();
         if (!frame.GetDocumentSlot(1) || !kind.arrange(*app, named) || !Holds(named)) return nullptr;
         return &frame;
+    }
+    // The node's future protection (as the node's sheet sent it) is one of another operating mode: the
+    // reset makes it the current one.
+    bool ChangeTheOperatingMode() {
+        CQelNe* ne = app->GetNodePtr();
+        auto* future = dynamic_cast<CCfgList*>(ne->SeekCfgObject(0, 1440, 72, static_cast<unsigned>(-1)));
+        if (!future) return false;
+        future->SetFenkAttr(3);
+        future->ForgetEdit();
+        link.node().setValue("k:6,5,72,200,2,0", "3");
+        return true;
     }
     // The node loses a unit: the next Refresh builds the model anew.
     bool RemoveAUnit() {
@@ -311,6 +330,10 @@ const RebuildFailure uerKRebuildFailures[] = {
     {"ProtectionSilent", "k:6,5,72,200,", sim::Fault::Silence},
 };
 
+bool UerResetSent(const std::vector<std::string>& received) {
+    return std::find(received.begin(), received.end(), std::string("m:11,2")) != received.end();
+}
+
 struct FailedRebuildCase {
     UnsentCase edit;
     RebuildFailure failure;
@@ -332,23 +355,30 @@ TEST_P(UnsentEditsOfAFailedRebuild, KeepsTheEditUnsentWithTheOldUnits) {
     ASSERT_NE(held, nullptr);
     CapwFrameWnd& frame = *held;
     ASSERT_TRUE(RemoveAUnit());
+    const bool modeChange = c.edit.road.modeChange;
+    if (modeChange) ASSERT_TRUE(ChangeTheOperatingMode());
     const std::size_t records = Records();
     std::vector<std::string> questions;
     bool agree = true;
+    link.node().clearReceived();
     ui.onMessage([&](const fw::MessageRequest& r) {
         const bool yesNo = (r.flags & fw::kButtonMask) == fw::kYesNo;
         if (r.text.find("have not reached the node") != std::string::npos) {
             questions.push_back(r.text);
+            // A reset's re-scan fails in its rebuild, which asks after the node has the reset.
+            if (modeChange && UerResetSent(link.node().received()))
+                link.node().injectFault(c.failure.command, c.failure.fault);
             if (!agree) return yesNo ? int(fw::IdNo) : int(fw::IdCancel);
         }
         return yesNo ? int(fw::IdYes) : int(fw::IdOk);
     });
-    link.node().injectFault(c.failure.command, c.failure.fault);
+    if (!modeChange) link.node().injectFault(c.failure.command, c.failure.fault);
     c.edit.road.run(frame, connection());
     QCoreApplication::sendPostedEvents();
     link.node().clearFaults();
-    ASSERT_EQ(questions.size(), 1u) << "the road did not ask, or asked again";
-    ASSERT_EQ(Records(), records) << "the rebuild did not go back to the old units";
+    // The reset asks of the edits a changed protection builds anew, its re-scan's rebuild of every edit.
+    EXPECT_EQ(questions.size(), modeChange ? 2u : 1u) << "the road did not ask, or asked again";
+    EXPECT_EQ(Records(), records) << "the rebuild did not go back to the old units";
     EXPECT_TRUE(Holds(named)) << "the edit is gone with the failed rebuild";
 
     agree = false;
@@ -363,7 +393,8 @@ TEST_P(UnsentEditsOfAFailedRebuild, KeepsTheEditUnsentWithTheOldUnits) {
 
 // The rebuilding roads with every kind; a unit's reset, which reads the protection again, with the kinds
 // a changed protection builds anew and the node refusing that read (a silent node ends the reset road in
-// its own failure window).
+// its own failure window); and those kinds on a reset with a new operating mode whose re-scan's rebuild
+// the node refuses.
 std::vector<FailedRebuildCase> uerFailedRebuildCases() {
     std::vector<FailedRebuildCase> out;
     for (const UnsentRoad& r : uerKRoads)
@@ -372,6 +403,8 @@ std::vector<FailedRebuildCase> uerFailedRebuildCases() {
                 if (r.rebuilds || (r.drops == UerDrops::ProtectionBound && k.protectionBound &&
                                    f.fault != sim::Fault::Silence))
                     out.push_back({{r, k}, f});
+    for (const EditKind& k : uerKKinds)
+        if (k.protectionBound) out.push_back({{uerKModeChangeReset, k}, uerKRebuildFailures[0]});
     return out;
 }
 
@@ -380,6 +413,53 @@ INSTANTIATE_TEST_SUITE_P(RebuildsByKinds, UnsentEditsOfAFailedRebuild, ::testing
                              return std::string(i.param.edit.road.name) + "_" + i.param.edit.kind.name + "_" +
                                     i.param.failure.name;
                          });
+
+// A reset with a new operating mode whose re-scan takes the node's new units: the edits a changed
+// protection builds anew go with the old units, as the user agreed when asked, and the model holds the
+// node's new protection.
+class UnsentEditsOfAReScannedReset : public UerSession, public ::testing::WithParamInterface<EditKind> {
+public:
+    UnsentEditsOfAReScannedReset() : UerSession(GetParam().profile) {}
+};
+
+void PrintTo(const EditKind& k, std::ostream* os) {
+    *os << k.name;
+}
+
+TEST_P(UnsentEditsOfAReScannedReset, DropsTheEditTheUserAgreedToLose) {
+    std::string named;
+    CapwFrameWnd* held = ConnectHolding(GetParam(), named);
+    ASSERT_NE(held, nullptr);
+    ASSERT_TRUE(RemoveAUnit());
+    ASSERT_TRUE(ChangeTheOperatingMode());
+    const std::size_t records = Records();
+    std::vector<std::string> questions;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        if (r.text.find("have not reached the node") != std::string::npos) questions.push_back(r.text);
+        return (r.flags & fw::kButtonMask) == fw::kYesNo ? int(fw::IdYes) : int(fw::IdOk);
+    });
+    uerKModeChangeReset.run(*held, connection());
+    QCoreApplication::sendPostedEvents();
+    ASSERT_FALSE(questions.empty()) << "the user was not asked";
+    EXPECT_NE(questions[0].find(named), std::string::npos) << questions[0];
+    ASSERT_NE(Records(), records) << "the re-scan did not take the node's new units";
+    EXPECT_FALSE(Holds(named)) << "the edit outlived the units it was made on";
+    unsigned mode = 0;
+    EXPECT_GE(app->GetNodePtr()->QueryOperatingMode(mode), 0);
+    EXPECT_EQ(mode, 2u) << "the model kept the old protection";
+    EXPECT_EQ(app->GetConnectionState(), 2);
+}
+
+std::vector<EditKind> uerProtectionBoundKinds() {
+    std::vector<EditKind> out;
+    for (const EditKind& k : uerKKinds)
+        if (k.protectionBound) out.push_back(k);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(ProtectionBoundKinds, UnsentEditsOfAReScannedReset,
+                         ::testing::ValuesIn(uerProtectionBoundKinds()),
+                         [](const ::testing::TestParamInfo<EditKind>& i) { return std::string(i.param.name); });
 
 // The commissioning wizard's rebuild takes the units the alarm settings point into: it drops those
 // settings with them (the wizard had the user agree first), so none is named or reached through a
