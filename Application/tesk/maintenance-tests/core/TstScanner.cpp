@@ -40,6 +40,14 @@ void CTstScanner::SetMonitoring(bool on) {
     m_wake.notify_all();
 }
 
+void CTstScanner::SetScanInterval(int seconds) {
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_nInterval = seconds;
+    }
+    m_wake.notify_all();
+}
+
 void CTstScanner::SetPause(bool on) {
     {
         std::lock_guard<std::mutex> g(m_mutex);
@@ -101,6 +109,12 @@ bool CTstScanner::WaitWhilePaused() {
 
 void CTstScanner::Loop() {
     while (!m_bStop) {
+        {
+            // Off or with no interval, nothing is due until a setter says otherwise: no timed wake-ups.
+            std::unique_lock<std::mutex> lk(m_mutex);
+            m_wake.wait(lk, [this] { return m_bStop || (m_bMonitoring && m_nInterval >= 0); });
+        }
+        if (m_bStop) break;
         if (!m_bMonitoring || m_nInterval < 0 || !HasLink() || SecondsToNextScan() != 0) {
             Idle(100);
             continue;

@@ -32,7 +32,7 @@ public:
     void Stop();
     bool IsStarted() const { return m_thread.joinable(); }
 
-    void SetScanInterval(int seconds) { m_nInterval = seconds; }
+    void SetScanInterval(int seconds);
     int GetScanInterval() const { return m_nInterval; }
     void SetMonitoring(bool on);
     bool IsMonitoring() const { return m_bMonitoring; }
