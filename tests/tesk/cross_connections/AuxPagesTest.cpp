@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -1787,6 +1788,16 @@ protected:
         connectNode();
         tesk::installAuxChannelPages();
     }
+    // Send All's state: its check reads the model only when no status scan holds it, and keeps its last
+    // answer meanwhile, so it is asked again until a check got the model (at most 10 s, real time).
+    bool sendAllEnabled() {
+        for (int i = 0; i < 1000; ++i) {
+            if (frame().Query(32093).enabled()) return true;
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return frame().Query(32093).enabled();
+    }
     // On the PI-bit page, PI bit 3 to line 2 of SLOT1A, OK; the node refuses the add.
     void connectPiBit3ToLine2TheNodeRefuses() {
         link.node().injectFault("k:6,200,5,1,17,4,", sim::Fault::RefuseFunctional);
@@ -1908,7 +1919,7 @@ TEST_F(AuxSendAllFlow, SendAllSendsUnsentConnectionsAndNamesTheAlarmSettingsItLe
             ASSERT_EQ(failures.count(), 1);
             ASSERT_EQ(link.node().value("sim:auxpi").value_or(""), "17;3;0\n");
         }
-        ASSERT_TRUE(frame().Query(32093).enabled());
+        ASSERT_TRUE(sendAllEnabled());
         said.clear();
         link.node().clearReceived();
         frame().Execute(32093);

@@ -2512,10 +2512,13 @@ TEST_F(SwmSilentFlow, StopsAtRandomMomentsNeverWaitAndLeaveNothingRunning) {
     std::mt19937 random(seed);
     int stopsWaited = 0, stopsShownAtOnce = 0;
     for (int round = 0; round < 80; ++round) {
-        const Op& op = ops[random() % std::size(ops)];
-        const sim::Fault fault = faults[random() % std::size(faults)];
-        const bool namesSilent = random() % 4 == 0;
-        const int turns = static_cast<int>(random() % 40);
+        // The first round stops at once an operation whose command the node leaves unanswered, so one stop
+        // lands while its worker runs whatever the machine's speed; the others land where they fall.
+        const bool first = round == 0;
+        const Op& op = first ? ops[0] : ops[random() % std::size(ops)];
+        const sim::Fault fault = first ? sim::Fault::Silence : faults[random() % std::size(faults)];
+        const bool namesSilent = !first && random() % 4 == 0;
+        const int turns = first ? 0 : static_cast<int>(random() % 40);
         SCOPED_TRACE(::testing::Message() << "seed " << seed << ", round " << round << ": " << op.name
                                           << ", fault " << static_cast<int>(fault) << ", turns " << turns);
         link.node().clearFaults();
@@ -2578,7 +2581,7 @@ TEST_F(SwmSilentFlow, StopsAtRandomMomentsNeverWaitAndLeaveNothingRunning) {
         for (const std::string& t : told) EXPECT_EQ(t.find("did not answer"), std::string::npos) << t;
     }
     // Both kinds happened: the test saw stops while the worker ran.
-    EXPECT_GT(stopsWaited, 0);
+    EXPECT_GT(stopsWaited, 0) << "seed " << seed;
     link.node().clearFaults();
 }
 
