@@ -320,8 +320,11 @@ public:
             EXPECT_NE(told.find(w.Logic().Doc().FeName(unit)), std::string::npos) << told;
         }
         unread->SetSelectedForCopy(false);
+        // The equipment window's status round may ask the node meanwhile: only the software commands
+        // ("m:11,...", also wrapped for a far unit) must not have gone.
         const auto got = link.node().received();
-        EXPECT_EQ(got.size(), sent) << (got.size() > sent ? got[sent] : std::string());
+        for (std::size_t i = std::min(sent, got.size()); i < got.size(); ++i)
+            EXPECT_EQ(got[i].find("m:11,"), std::string::npos) << got[i];
     }
     fs::path dir;
     tftp::Timing timing;
