@@ -70,8 +70,9 @@ void CTestCase::ReportProgress(const ProgressSink* sink, int position, int total
 
 void CTestCase::Execute(const ProgressSink* sink) {
     m_executed = false;
-    m_running = true;
     m_cancelRequested = false;
+    if (!m_leftOnNode.empty() && !PutBackWhatWasLeft(sink)) return;
+    m_running = true;
     m_error = false;
     m_errorMessages.clear();
     m_result.clear();
@@ -82,6 +83,22 @@ void CTestCase::Execute(const ProgressSink* sink) {
     m_progressPosition = position;
     m_running = false;
     m_executed = true;
+}
+
+// A new run over what the last one left would read the test's own settings as the node's, put
+// those back at its end and forget the node's: they go back first, or the test does not run.
+bool CTestCase::PutBackWhatWasLeft(const ProgressSink* sink) {
+    CleanUpAgain(sink);
+    if (m_leftOnNode.empty()) return true;
+    std::string list;
+    for (const std::string& s : m_leftOnNode) list += "\n- " + s;
+    m_error = true;
+    m_status = kStatusProblems;
+    m_result = WriteTestBody(FormatMessage(
+        Escape("Not run: the settings its earlier run left on the node could not be put back:" + list +
+               "\nThe test runs again once they are back.")));
+    m_executed = true;
+    return false;
 }
 
 void CTestCase::CleanUpAgain(const ProgressSink* sink) {

@@ -121,6 +121,9 @@ protected:
     std::string RunStages(const ProgressSink* sink);
     // The clean-up under its scope (its commands go out after a stop); a failure joins the messages.
     void CleanUpGuarded(const ProgressSink* sink);
+    // What the last run left on the node, put back before the test runs again; false (and the
+    // test's result says why) when some of it could not be.
+    bool PutBackWhatWasLeft(const ProgressSink* sink);
     // The user's stop, or the near node stopped answering: a test's waits and loops end.
     bool Interrupted() const;
     static bool NodeSilentNow();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <tuple>
 
 #include "HardwareModel.h"
@@ -520,6 +521,7 @@ TEST(LoopbackSilent, TheCleanUpTriesTheNodeAndNamesWhatMayStillBeOnIt) {
 
 #include "TestSession.h"
 #include "nodesim/src/SimNode.h"
+#include "support/sim/NodeStateCensus.h"
 #include "support/sim/SimLink.h"
 
 namespace {
@@ -603,6 +605,91 @@ TEST(LoopbackClose, TheCleanUpStillPutsTheNodeBackWithBriefWaits) {
         EXPECT_EQ(failed.find("the loop of the outdoor unit OU1A") != std::string::npos, c.loopStays) << failed;
         // A node put back in full gets no notice.
         EXPECT_EQ(failed.find("may still be on the node") != std::string::npos, c.loopStays) << failed;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The node's own settings the test changes and puts back: what it holds of them, read whole.
+std::map<std::pair<int, std::string>, std::string> SettingsOf(sim::SimNode& node) {
+    std::map<std::pair<int, std::string>, std::string> out;
+    for (const auto& [place, value] : node.allValues())
+        if (place.second.rfind("k:6,", 0) == 0) out.emplace(place, value);
+    return out;
+}
+
+// A clean-up that could not put a setting back leaves it with the test's value: a new run must not
+// read that value as the node's (and put it "back" at its end). What was left goes back first; while
+// it cannot, the test does not run and what is left stays named.
+TEST(LoopbackRunAgain, WhatAnEarlierRunLeftGoesBackBeforeTheTestRunsAgain) {
+    const struct {
+        const char* what;
+        const char* pattern;  // what the node does not take in the first run's clean-up
+        sim::Fault fault;
+        bool stillSo;  // the node still does not take it when the test is run again
+    } cases[] = {
+        {"the node falls silent during the test", "*", sim::Fault::Silence, false},
+        {"the control timeout's restore is refused", "m:6,1,2,1,1,900", sim::Fault::RefuseFunctional, false},
+        {"the control timeout's restore is refused again", "m:6,1,2,1,1,900", sim::Fault::RefuseFunctional, true},
+        {"the gating time's restore is refused", "m:6,200,7,10,211,1,1,20", sim::Fault::RefuseFunctional, false},
+        {"the branching bridge's restore is refused", "k:6,2,3,1,5,16,83,1,3", sim::Fault::RefuseFunctional, false},
+        {"the loop's end is refused", "m:5,2,1,1", sim::Fault::RefuseIllegal, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackOnTheNode road;
+        ASSERT_NE(road.test, nullptr);
+        sim::SimNode& node = road.link.node();
+        node.setValue("k:6,1,2,1,0", "900");
+        node.setValue("k:6,2,3,1,5,16,83,0", "3");
+        node.setValue("k:6,200,7,10,211,1,0", "20", 1);
+        const auto before = SettingsOf(node);
+        CTestRun first;
+        CTestRun::View view;
+        bool stopped = false;
+        view.progress = [&](int, int, const std::string& text) {
+            if (stopped || text.find("Checking cable") == std::string::npos) return;
+            stopped = true;
+            node.injectFault(c.pattern, c.fault);
+            // A silent node ends the run by itself.
+            if (std::string(c.pattern) != "*") first.Stop();
+        };
+        first.RunHere({road.test}, view);
+        ASSERT_TRUE(stopped);
+        ASSERT_FALSE(road.test->GetLeftOnNode().empty());
+        if (c.stillSo) {
+            node.clearReceived();
+            CTestRun again;
+            again.RunHere({road.test}, CTestRun::View{});
+            EXPECT_EQ(road.test->GetStatus(), kStatusProblems) << road.test->GetResult();
+            EXPECT_NE(road.test->GetResult().find("Not run: the settings its earlier run left on the node could "
+                                                  "not be put back"),
+                      std::string::npos)
+                << road.test->GetResult();
+            EXPECT_FALSE(road.test->GetLeftOnNode().empty());
+            for (const std::string& r : node.received())
+                EXPECT_EQ(r.find("m:5,2,1,3"), std::string::npos) << "the test ran: " << r;
+        }
+        node.clearFaults();
+        // The test runs again in full: stopped at its first reading, its clean-up puts the node back.
+        CTestRun last;
+        bool measuring = false;
+        CTestRun::View lastView;
+        lastView.progress = [&](int, int, const std::string& text) {
+            if (measuring || text.find("Checking cable") == std::string::npos) return;
+            measuring = true;
+            EXPECT_EQ(road.loopsOn(), 1);
+            last.Stop();
+        };
+        last.RunHere({road.test}, lastView);
+        EXPECT_TRUE(measuring);
+        EXPECT_EQ(road.test->GetStatusText(), "Cancelled") << road.test->GetResult();
+        EXPECT_TRUE(road.test->GetLeftOnNode().empty());
+        EXPECT_EQ(SettingsOf(node), before);
+        EXPECT_EQ(road.loopsOn(), 0);
+        EXPECT_TRUE(censustest::heldStates(node).empty()) << censustest::listed(censustest::heldStates(node));
     }
 }
 
