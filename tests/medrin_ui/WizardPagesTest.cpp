@@ -681,6 +681,87 @@ TEST_F(Pages, CancelInTheCleanUpWindowGivesTheCleanUpUpAndSaysWhatMayStillBeSet)
     EXPECT_NE(said.find("the control timeout 180 s (600 s before the test)"), std::string::npos) << said;
 }
 
+// The program's end takes the clean-up's window down while the clean-up's first command waits on the
+// node: the clean-up is given up rather than waited for, and a wait that ignores its cancel does not
+// hold the end: past the program's bound the process ends without it (here the test's stand-in for
+// that end lets it go).
+TEST_F(Pages, TheProgramsEndGivesTheCleanUpUpAndDoesNotWaitOnTheNode) {
+    struct Road {
+        const char* name;
+        bool ignoresCancel;
+    };
+    addLoopbackUnits();
+    tests = [this](std::vector<std::unique_ptr<CTestCase>>& list) {
+        auto loop = std::make_unique<CVantorSingleTvTestCase>(model.get(), "OU1A");
+        loop->SetSelected(true);
+        list.push_back(std::move(loop));
+    };
+    AnswerTheLoopbackTest(fake.node);
+    for (const Road road : {Road{"EndsByItsCancel", false}, Road{"IgnoresItsCancel", true}}) {
+        SCOPED_TRACE(road.name);
+        std::promise<void> letGo;
+        const std::shared_future<void> goes = letGo.get_future().share();
+        int endedWithoutWorker = 0;
+        base::setCancelledWorkerGraceMs(road.ignoresCancel ? 0 : 60000);
+        base::setEndWithoutWorker([&] {
+            ++endedWithoutWorker;
+            letGo.set_value();
+        });
+        std::atomic<bool> loopSent{false}, cleanupWaits{false}, cut{false};
+        fake.node.onSend = [&](const std::string& command) {
+            if (command == "m:5,2,1,3") loopSent = true;
+            if (command != "m:9,5,10,200,9" || !loopSent) return;
+            cleanupWaits = true;
+            // The limits only end a hang.
+            if (road.ignoresCancel) {
+                goes.wait_for(std::chrono::seconds(30));
+            } else {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (!RunWatch::Current()->CleanupCut() && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                cut = RunWatch::Current()->CleanupCut();
+            }
+            throw CTaskException(kStoppedByUser, CTaskException::kStopped);
+        };
+        CWizardSheet sheet("node", "NE", "Diagnostic Wizard");
+        sheet.showModeless();
+        sheet.pressButton(fw::IdWizNext);
+        sheet.pressButton(fw::IdWizNext);
+        ASSERT_EQ(sheet.activePage(), &sheet.Progress());
+        ui.answerMessage(fw::IdYes);  // the intrusive test may interrupt traffic
+        sheet.Progress().OnStart();
+        while (!loopSent) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        bool ended = false;
+        QTimer end;
+        end.setInterval(5);
+        QObject::connect(&end, &QTimer::timeout, [&] {
+            QDialog* w = sheet.Progress().CleanupWindow();
+            if (!w || !w->isVisible() || !cleanupWaits) return;
+            end.stop();
+            ended = true;
+            QCoreApplication::exit(0);
+        });
+        end.start();
+        ui.answerMessage(fw::IdOk);
+        sheet.button(fw::IdCancel)->click();
+        end.stop();
+        // The toolkit's own loop takes the end back, so later loops of this program run again.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        base::setEndWithoutWorker({});
+        ASSERT_TRUE(ended);
+        EXPECT_FALSE(sheet.IsRunning());
+        EXPECT_EQ(sheet.Progress().CleanupWindow(), nullptr);
+        EXPECT_EQ(endedWithoutWorker, road.ignoresCancel ? 1 : 0);
+        if (!road.ignoresCancel) EXPECT_TRUE(cut) << "the clean-up was waited for, not given up";
+        fake.node.onSend = nullptr;
+    }
+    base::setCancelledWorkerGraceMs(10000);
+}
+
 // Long texts (a unit's progress text, a finding, a stop's text) wrap within their page: going
 // through the pages never widens the window.
 TEST_F(Pages, NoPageWidensTheWindowWhateverItsTexts) {
