@@ -244,8 +244,8 @@ TEST_P(TableListsFlow, AListReadBeforeSaysWhatItsRowsAreWhenTheReReadIsRefused) 
         tesk::OpenNetworkSettingsSheet();
         ASSERT_EQ(sheet.count(), 2);
         EXPECT_GE(failures.count(), 1) << "the refused read was not said";
-        // A paged read refused at its first page has no rows of its own; other lists keep the earlier read's.
-        const bool earlierRows = c.shown == 0 && !c.paged;
+        // A read refused at its first row or page keeps the earlier read's rows, dated.
+        const bool earlierRows = c.shown == 0;
         EXPECT_EQ(shown, earlierRows ? rowCount(c) : c.shown);
         EXPECT_EQ(note.rfind(std::string("Not read: ") + c.why, 0), 0u) << note;
         EXPECT_NE(note.find("may hold rows not listed here."), std::string::npos) << note;
