@@ -616,17 +616,45 @@ TEST_F(Pages, StartAsksBeforeAnIntrusiveTestOnAnOperatingHop) {
 
 namespace {
 
+// The loopback test of OU1A chosen, on a node that answers it.
+void ChooseTheLoopbackTest(Pages& p) {
+    p.addLoopbackUnits();
+    p.tests = [&p](std::vector<std::unique_ptr<CTestCase>>& list) {
+        auto loop = std::make_unique<CVantorSingleTvTestCase>(p.model.get(), "OU1A");
+        loop->SetSelected(true);
+        list.push_back(std::move(loop));
+    };
+    AnswerTheLoopbackTest(p.fake.node);
+}
+
+// The chosen tests started from the sheet's progress page; returns once the loop is on the node.
+void StartUntilTheLoopIsSent(Pages& p, CWizardSheet& sheet, const std::atomic<bool>& loopSent) {
+    sheet.showModeless();
+    sheet.pressButton(fw::IdWizNext);
+    sheet.pressButton(fw::IdWizNext);
+    ASSERT_EQ(sheet.activePage(), &sheet.Progress());
+    p.ui.answerMessage(fw::IdYes);  // the intrusive test may interrupt traffic
+    sheet.Progress().OnStart();
+    while (!loopSent) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// On the run's worker, in a command of the clean-up: whether the clean-up was given up within the
+// limit, which only ends a hang.
+bool CleanUpCutWithin(std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!RunWatch::Current()->CleanupCut() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return RunWatch::Current()->CleanupCut();
+}
+
 // Closing the wizard during a test shows the clean-up in a window of its own while it waits on the
 // node; that window's Cancel gives the clean-up up at once: nothing more goes to the node, and the
 // wizard names what may still be set on it before it closes.
 TEST_F(Pages, CancelInTheCleanUpWindowGivesTheCleanUpUpAndSaysWhatMayStillBeSet) {
-    addLoopbackUnits();
-    tests = [this](std::vector<std::unique_ptr<CTestCase>>& list) {
-        auto loop = std::make_unique<CVantorSingleTvTestCase>(model.get(), "OU1A");
-        loop->SetSelected(true);
-        list.push_back(std::move(loop));
-    };
-    AnswerTheLoopbackTest(fake.node);
+    ChooseTheLoopbackTest(*this);
     std::atomic<bool> loopSent{false}, cleanupWaits{false};
     std::size_t cleanupAt = 0;  // where the clean-up's commands start; the worker's own record
     fake.node.onSend = [&](const std::string& command) {
@@ -635,22 +663,11 @@ TEST_F(Pages, CancelInTheCleanUpWindowGivesTheCleanUpUpAndSaysWhatMayStillBeSet)
         // The clean-up's first command waits on the node until the user gives the clean-up up.
         cleanupAt = fake.node.sent.size() - 1;
         cleanupWaits = true;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!RunWatch::Current()->CleanupCut() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        CleanUpCutWithin(std::chrono::seconds(60));
         throw CTaskException(kStoppedByUser, CTaskException::kStopped);
     };
     CWizardSheet sheet("node", "NE", "Diagnostic Wizard");
-    sheet.showModeless();
-    sheet.pressButton(fw::IdWizNext);
-    sheet.pressButton(fw::IdWizNext);
-    ASSERT_EQ(sheet.activePage(), &sheet.Progress());
-    ui.answerMessage(fw::IdYes);  // the intrusive test may interrupt traffic
-    sheet.Progress().OnStart();
-    while (!loopSent) {
-        QApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    ASSERT_NO_FATAL_FAILURE(StartUntilTheLoopIsSent(*this, sheet, loopSent));
     bool offered = false;
     QTimer press;
     press.setInterval(5);
@@ -690,13 +707,7 @@ TEST_F(Pages, TheProgramsEndGivesTheCleanUpUpAndDoesNotWaitOnTheNode) {
         const char* name;
         bool ignoresCancel;
     };
-    addLoopbackUnits();
-    tests = [this](std::vector<std::unique_ptr<CTestCase>>& list) {
-        auto loop = std::make_unique<CVantorSingleTvTestCase>(model.get(), "OU1A");
-        loop->SetSelected(true);
-        list.push_back(std::move(loop));
-    };
-    AnswerTheLoopbackTest(fake.node);
+    ChooseTheLoopbackTest(*this);
     for (const Road road : {Road{"EndsByItsCancel", false}, Road{"IgnoresItsCancel", true}}) {
         SCOPED_TRACE(road.name);
         std::promise<void> letGo;
@@ -712,28 +723,15 @@ TEST_F(Pages, TheProgramsEndGivesTheCleanUpUpAndDoesNotWaitOnTheNode) {
             if (command == "m:5,2,1,3") loopSent = true;
             if (command != "m:9,5,10,200,9" || !loopSent) return;
             cleanupWaits = true;
-            // The limits only end a hang.
-            if (road.ignoresCancel) {
+            // The limit only ends a hang.
+            if (road.ignoresCancel)
                 goes.wait_for(std::chrono::seconds(30));
-            } else {
-                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-                while (!RunWatch::Current()->CleanupCut() && std::chrono::steady_clock::now() < until)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                cut = RunWatch::Current()->CleanupCut();
-            }
+            else
+                cut = CleanUpCutWithin(std::chrono::seconds(30));
             throw CTaskException(kStoppedByUser, CTaskException::kStopped);
         };
         CWizardSheet sheet("node", "NE", "Diagnostic Wizard");
-        sheet.showModeless();
-        sheet.pressButton(fw::IdWizNext);
-        sheet.pressButton(fw::IdWizNext);
-        ASSERT_EQ(sheet.activePage(), &sheet.Progress());
-        ui.answerMessage(fw::IdYes);  // the intrusive test may interrupt traffic
-        sheet.Progress().OnStart();
-        while (!loopSent) {
-            QApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        ASSERT_NO_FATAL_FAILURE(StartUntilTheLoopIsSent(*this, sheet, loopSent));
         bool ended = false;
         QTimer end;
         end.setInterval(5);
