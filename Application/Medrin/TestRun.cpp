@@ -40,9 +40,22 @@ bool CTestRun::Begin(std::vector<CTestCase*> tests, View view) {
     return true;
 }
 
+void CTestRun::StartWorker(void (CTestRun::*work)()) {
+    {
+        std::lock_guard<std::mutex> g(m_endLock);
+        m_workerDone = false;
+    }
+    m_worker = std::thread([this, work] {
+        (this->*work)();
+        std::lock_guard<std::mutex> g(m_endLock);
+        m_workerDone = true;
+        m_ended.notify_all();
+    });
+}
+
 bool CTestRun::Start(std::vector<CTestCase*> tests, View view) {
     if (!Begin(std::move(tests), std::move(view))) return false;
-    m_worker = std::thread([this] { RunTests(); });
+    StartWorker(&CTestRun::RunTests);
     return true;
 }
 
@@ -52,7 +65,7 @@ void CTestRun::RunHere(std::vector<CTestCase*> tests, View view) {
 
 bool CTestRun::StartCleanUp(std::vector<CTestCase*> tests, View view) {
     if (!Begin(std::move(tests), std::move(view))) return false;
-    m_worker = std::thread([this] { CleanUpTests(); });
+    StartWorker(&CTestRun::CleanUpTests);
     return true;
 }
 
@@ -92,6 +105,11 @@ void CTestRun::Abandon() {
 
 void CTestRun::Join() {
     if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id()) m_worker.join();
+}
+
+bool CTestRun::EndsWithin(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lk(m_endLock);
+    return m_ended.wait_for(lk, limit, [this] { return m_workerDone; });
 }
 
 std::vector<CTestCase*> CTestRun::Executed() const {

@@ -1,6 +1,8 @@
 // The progress page's run of the selected tests, one after the other, on a worker thread.
 #pragma once
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -51,6 +53,8 @@ public:
     bool IsRunning() const { return m_running; }
     // Waits for the worker to end.
     void Join();
+    // Waits at most limit for the worker to end; whether it has.
+    bool EndsWithin(std::chrono::milliseconds limit);
 
     std::vector<CTestCase*> Executed() const;
 
@@ -61,6 +65,8 @@ public:
 
 private:
     bool Begin(std::vector<CTestCase*> tests, View view);
+    // Runs work on a new worker, which tells its end to EndsWithin.
+    void StartWorker(void (CTestRun::*work)());
     void RunTests();
     void CleanUpTests();
 
@@ -78,6 +84,9 @@ private:
     mutable std::mutex m_lock;
     std::vector<CTestCase*> m_executed;
     std::thread m_worker;
+    std::mutex m_endLock;
+    std::condition_variable m_ended;
+    bool m_workerDone = true;
 };
 
 }  // namespace medrin

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <sstream>
@@ -55,6 +56,25 @@ std::tm at(int second) {
     t.tm_sec = second;
     return t;
 }
+
+// The program's end while a worker is cancelled: past the bound (none for a worker that ignores its
+// cancel, else a long one) the test's stand-in for the process's end counts and lets the worker go.
+struct ProgramEndStandIn {
+    std::promise<void> letGo;
+    const std::shared_future<void> goes = letGo.get_future().share();
+    int endedWithoutWorker = 0;
+    explicit ProgramEndStandIn(bool workerIgnoresCancel) {
+        base::setCancelledWorkerGraceMs(workerIgnoresCancel ? 0 : 60000);
+        base::setEndWithoutWorker([this] {
+            ++endedWithoutWorker;
+            letGo.set_value();
+        });
+    }
+    ~ProgramEndStandIn() {
+        base::setEndWithoutWorker({});
+        base::setCancelledWorkerGraceMs(10000);
+    }
+};
 
 // A node of type "Test node" with a fake family: site information, an optional failing bus analysis
 // and the tests the test asks for.
@@ -616,17 +636,62 @@ TEST_F(Pages, StartAsksBeforeAnIntrusiveTestOnAnOperatingHop) {
 
 namespace {
 
+// The loopback test of OU1A chosen, on a node that answers it.
+void ChooseTheLoopbackTest(Pages& p) {
+    p.addLoopbackUnits();
+    p.tests = [&p](std::vector<std::unique_ptr<CTestCase>>& list) {
+        auto loop = std::make_unique<CVantorSingleTvTestCase>(p.model.get(), "OU1A");
+        loop->SetSelected(true);
+        list.push_back(std::move(loop));
+    };
+    AnswerTheLoopbackTest(p.fake.node);
+}
+
+// The chosen tests started from the sheet's progress page; returns once the loop is on the node.
+void StartUntilTheLoopIsSent(Pages& p, CWizardSheet& sheet, const std::atomic<bool>& loopSent) {
+    sheet.showModeless();
+    sheet.pressButton(fw::IdWizNext);
+    sheet.pressButton(fw::IdWizNext);
+    ASSERT_EQ(sheet.activePage(), &sheet.Progress());
+    p.ui.answerMessage(fw::IdYes);  // the intrusive test may interrupt traffic
+    sheet.Progress().OnStart();
+    while (!loopSent) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// The wizard's Cancel during the run; once its clean-up's window shows and the clean-up waits on the
+// node, atCleanUp acts on that window.
+void CancelAndActAtTheCleanUp(Pages& p, CWizardSheet& sheet, const std::atomic<bool>& cleanupWaits,
+                              const std::function<void(QDialog&)>& atCleanUp) {
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QDialog* w = sheet.Progress().CleanupWindow();
+        if (!w || !w->isVisible() || !cleanupWaits) return;
+        watch.stop();
+        atCleanUp(*w);
+    });
+    watch.start();
+    p.ui.answerMessage(fw::IdOk);
+    sheet.button(fw::IdCancel)->click();
+}
+
+// On the run's worker, in a command of the clean-up: whether the clean-up was given up within the
+// limit, which only ends a hang.
+bool CleanUpCutWithin(std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!RunWatch::Current()->CleanupCut() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return RunWatch::Current()->CleanupCut();
+}
+
 // Closing the wizard during a test shows the clean-up in a window of its own while it waits on the
 // node; that window's Cancel gives the clean-up up at once: nothing more goes to the node, and the
 // wizard names what may still be set on it before it closes.
 TEST_F(Pages, CancelInTheCleanUpWindowGivesTheCleanUpUpAndSaysWhatMayStillBeSet) {
-    addLoopbackUnits();
-    tests = [this](std::vector<std::unique_ptr<CTestCase>>& list) {
-        auto loop = std::make_unique<CVantorSingleTvTestCase>(model.get(), "OU1A");
-        loop->SetSelected(true);
-        list.push_back(std::move(loop));
-    };
-    AnswerTheLoopbackTest(fake.node);
+    ChooseTheLoopbackTest(*this);
     std::atomic<bool> loopSent{false}, cleanupWaits{false};
     std::size_t cleanupAt = 0;  // where the clean-up's commands start; the worker's own record
     fake.node.onSend = [&](const std::string& command) {
@@ -635,37 +700,17 @@ TEST_F(Pages, CancelInTheCleanUpWindowGivesTheCleanUpUpAndSaysWhatMayStillBeSet)
         // The clean-up's first command waits on the node until the user gives the clean-up up.
         cleanupAt = fake.node.sent.size() - 1;
         cleanupWaits = true;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!RunWatch::Current()->CleanupCut() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        CleanUpCutWithin(std::chrono::seconds(60));
         throw CTaskException(kStoppedByUser, CTaskException::kStopped);
     };
     CWizardSheet sheet("node", "NE", "Diagnostic Wizard");
-    sheet.showModeless();
-    sheet.pressButton(fw::IdWizNext);
-    sheet.pressButton(fw::IdWizNext);
-    ASSERT_EQ(sheet.activePage(), &sheet.Progress());
-    ui.answerMessage(fw::IdYes);  // the intrusive test may interrupt traffic
-    sheet.Progress().OnStart();
-    while (!loopSent) {
-        QApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    ASSERT_NO_FATAL_FAILURE(StartUntilTheLoopIsSent(*this, sheet, loopSent));
     bool offered = false;
-    QTimer press;
-    press.setInterval(5);
-    QObject::connect(&press, &QTimer::timeout, [&] {
-        QDialog* w = sheet.Progress().CleanupWindow();
-        if (!w || !w->isVisible() || !cleanupWaits) return;
-        press.stop();
-        QPushButton* cancel = w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel);
+    CancelAndActAtTheCleanUp(*this, sheet, cleanupWaits, [&](QDialog& w) {
+        QPushButton* cancel = w.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel);
         offered = cancel->isEnabled();
         cancel->click();
     });
-    press.start();
-    ui.answerMessage(fw::IdOk);
-    sheet.button(fw::IdCancel)->click();
-    press.stop();
     EXPECT_TRUE(offered);
     EXPECT_FALSE(sheet.isRunning());
     EXPECT_FALSE(sheet.IsRunning());
@@ -679,6 +724,50 @@ TEST_F(Pages, CancelInTheCleanUpWindowGivesTheCleanUpUpAndSaysWhatMayStillBeSet)
     EXPECT_NE(said.find("may still be on the node"), std::string::npos) << said;
     EXPECT_NE(said.find("the loop of the outdoor unit OU1A"), std::string::npos) << said;
     EXPECT_NE(said.find("the control timeout 180 s (600 s before the test)"), std::string::npos) << said;
+}
+
+// The program's end takes the clean-up's window down while the clean-up's first command waits on the
+// node: the clean-up is given up rather than waited for, and a wait that ignores its cancel does not
+// hold the end: past the program's bound the process ends without it (here the test's stand-in for
+// that end lets it go).
+TEST_F(Pages, TheProgramsEndGivesTheCleanUpUpAndDoesNotWaitOnTheNode) {
+    struct Road {
+        const char* name;
+        bool ignoresCancel;
+    };
+    ChooseTheLoopbackTest(*this);
+    for (const Road road : {Road{"EndsByItsCancel", false}, Road{"IgnoresItsCancel", true}}) {
+        SCOPED_TRACE(road.name);
+        ProgramEndStandIn end(road.ignoresCancel);
+        std::atomic<bool> loopSent{false}, cleanupWaits{false}, cut{false};
+        fake.node.onSend = [&](const std::string& command) {
+            if (command == "m:5,2,1,3") loopSent = true;
+            if (command != "m:9,5,10,200,9" || !loopSent) return;
+            cleanupWaits = true;
+            // The limit only ends a hang.
+            if (road.ignoresCancel)
+                end.goes.wait_for(std::chrono::seconds(30));
+            else
+                cut = CleanUpCutWithin(std::chrono::seconds(30));
+            throw CTaskException(kStoppedByUser, CTaskException::kStopped);
+        };
+        CWizardSheet sheet("node", "NE", "Diagnostic Wizard");
+        ASSERT_NO_FATAL_FAILURE(StartUntilTheLoopIsSent(*this, sheet, loopSent));
+        bool ended = false;
+        CancelAndActAtTheCleanUp(*this, sheet, cleanupWaits, [&](QDialog&) {
+            ended = true;
+            QCoreApplication::exit(0);
+        });
+        // The toolkit's own loop takes the end back, so later loops of this program run again.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        ASSERT_TRUE(ended);
+        EXPECT_FALSE(sheet.IsRunning());
+        EXPECT_EQ(sheet.Progress().CleanupWindow(), nullptr);
+        EXPECT_EQ(end.endedWithoutWorker, road.ignoresCancel ? 1 : 0);
+        if (!road.ignoresCancel) EXPECT_TRUE(cut) << "the clean-up was waited for, not given up";
+        fake.node.onSend = nullptr;
+    }
 }
 
 // Long texts (a unit's progress text, a finding, a stop's text) wrap within their page: going
@@ -928,20 +1017,13 @@ TEST(WelcomeOnASilentNode, ClosingFromOutsideEndsTheWaitAndClosesTheWizardAtOnce
         testsupport::SimLink link("pelta_single");
         fw::test::ScriptedInteraction ui;
         fw::test::ModalGuard guard;
-        std::promise<void> letGo;
-        const std::shared_future<void> goes = letGo.get_future().share();
-        int endedWithoutWorker = 0;
-        base::setCancelledWorkerGraceMs(road.ignoresCancel ? 0 : 60000);
-        base::setEndWithoutWorker([&] {
-            ++endedWithoutWorker;
-            letGo.set_value();
-        });
+        ProgramEndStandIn end(road.ignoresCancel);
         // The first command's wait is one no cancel reaches.
         std::atomic<bool> held{false};
         if (road.ignoresCancel)
             link.setBetween([&](testsupport::SimLink::Moment m) {
                 if (m == testsupport::SimLink::Moment::AfterNode && !held.exchange(true))
-                    goes.wait_for(std::chrono::minutes(1));  // the limit only ends a hang
+                    end.goes.wait_for(std::chrono::minutes(1));  // the limit only ends a hang
             });
         bool taken = false, closed = false, leftOpen = false;
         OnceTheWizardShows([&](CWizardSheet& sheet) {
@@ -951,16 +1033,14 @@ TEST(WelcomeOnASilentNode, ClosingFromOutsideEndsTheWaitAndClosesTheWizardAtOnce
         });
         TestWizard(0, (link.nodeName() + ",TIME=30000,RETRY=0").c_str(), "NE", 0);
         link.setBetween({});
-        base::setEndWithoutWorker({});
         EXPECT_FALSE(guard.fired());
         EXPECT_TRUE(taken);
         EXPECT_TRUE(closed);
         EXPECT_FALSE(leftOpen);
-        EXPECT_EQ(endedWithoutWorker, road.ignoresCancel ? 1 : 0);
+        EXPECT_EQ(end.endedWithoutWorker, road.ignoresCancel ? 1 : 0);
         EXPECT_TRUE(ui.messages().empty());
         EXPECT_TRUE(CloseOpenWizard());  // none is open
     }
-    base::setCancelledWorkerGraceMs(10000);
 }
 
 }  // namespace

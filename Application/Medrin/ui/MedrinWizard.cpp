@@ -732,10 +732,16 @@ void CWizardProgress::UnderCleanupWindow(const std::function<void()>& start) {
     m_leftText.clear();
     m_cleanupWindow = &window;
     start();
-    window.exec();  // Finished() ends it
+    window.exec();  // Finished() ends it, or the program's end
     m_cleanupWindow = nullptr;
     m_cleanupText = nullptr;
-    m_run.Join();  // the worker has reported its end: only its return is left
+    if (m_run.IsRunning()) {
+        // The program's end took the window down under the clean-up: it is given up, and a worker that
+        // waits on the node past its cancel does not hold the end.
+        m_run.Abandon();
+        base::waitForCancelledWorker([this](std::chrono::milliseconds limit) { return m_run.EndsWithin(limit); });
+    }
+    m_run.Join();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_closing = false;
     if (!m_leftText.empty())

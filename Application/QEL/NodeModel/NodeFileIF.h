@@ -36,8 +36,6 @@ public:
     // What the last WriteStorageDataIntoNode that failed left on the node, for the user; empty when
     // it succeeded or has nothing to say.
     virtual std::string SendFailureText() const { return {}; }
-    // The last send of the node file stopped at CheckBeforeNodeWrite, before anything was written.
-    virtual bool SendStoppedBeforeWrite() const { return false; }
     // A send that stops before reaching this storage has nothing of it to tell.
     virtual void ForgetSendFailure() {}
 };

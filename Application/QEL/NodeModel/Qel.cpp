@@ -42,10 +42,6 @@ std::string CQel::StorageSendFailureText() const {
     return m_storage ? m_storage->SendFailureText() : std::string();
 }
 
-bool CQel::StorageSendStoppedBeforeWrite() const {
-    return m_storage && m_storage->SendStoppedBeforeWrite();
-}
-
 CSingleLock* CQel::LockNE(CSingleLock*& lock) {
     lock = nullptr;
     try {

@@ -80,8 +80,6 @@ public:
     std::string StorageNotReadText() const;
     // What the last send to the node left of that storage when it failed; empty otherwise.
     std::string StorageSendFailureText() const;
-    // That send stopped at the storage's check, before it wrote anything.
-    bool StorageSendStoppedBeforeWrite() const;
     CQelNotifier& GetNotifier() { return m_notifier; }
     void SetNeFactory(NeFactory factory) { m_factory = std::move(factory); }
 

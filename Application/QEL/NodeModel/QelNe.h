@@ -307,6 +307,9 @@ public:
     void WalkCfgLists(const std::function<void(const std::string&, const CfgList&, CQelSb*)>& visit);
     // Forgets which secrets an earlier send left as the node had them.
     void ForgetKeptSecrets();
+    // The last file send came to its writes of the file's settings; one that stopped before them (at a
+    // check, a read, a refusal, a silent node) left nothing of the file on the node.
+    bool SendFileReachedWrites() const { return m_sendFileReachedWrites; }
     long MapModelFromEQStructure(const std::string& text, CQelProgressInfo& progress);
     // A confirmation of kConfirmationNotInFile: the file holds none, so the node keeps its own. One
     // other than that, 1 or 2 is a node's own number the file holds, which is never written: the
@@ -359,6 +362,7 @@ protected:
     long m_lastNearScan = 0;
     bool m_farEndActive = false;
     bool m_rebuildTookUnits = false;
+    bool m_sendFileReachedWrites = false;
     std::vector<std::string> m_rebuildNotRead;
     std::vector<int> m_rebuildFarEndsBefore;
     long m_rebuildFarEndResult = 0;

@@ -472,6 +472,7 @@ long CQelNe::SendNodeModelToNode(COvraCore* link, CQelProgressInfo& progress, st
         return QEL_E_OUTOFMEMORY;
     }
     BYTE* buffer = work.data();
+    m_sendFileReachedWrites = false;
     // What an earlier send left of the banks is not this one's to tell.
     if (m_storage) m_storage->ForgetSendFailure();
     // The node's records live in this object between the calls of one send.
@@ -640,6 +641,7 @@ long CQelNe::SendNodeModelToNode(COvraCore* link, CQelProgressInfo& progress, st
         SetNodeProtectionWithoutModel(link, buffer, password, protection);
         return r;
     }
+    m_sendFileReachedWrites = true;
     SetPortProperties();
     RemoveProtectionParmsFromCfgDwl();
 

@@ -179,7 +179,7 @@ void RunNeSheetFollowUp(CProtectionEQChecker& checker, bool methodFromNode) {
         }
         if (r >= 0) {
             if (!reScanned) ReSenseProtection(true, true);
-            env.RefreshFarEndAfterReset();
+            env.RefreshFarEndAfterReset(reScan);
             env.UpdateEquipmentView();
         }
         return;

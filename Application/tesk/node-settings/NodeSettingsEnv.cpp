@@ -196,7 +196,7 @@ void CfgPageEnvironment::SuspendAutoRefresh() {
 bool CfgPageEnvironment::RefreshEquipment() {
     CEqvView* v = EquipmentView();
     long result = 0;
-    return v && v->RefreshEquipment(true, result);
+    return v && v->RefreshEquipment(true, result, true);
 }
 
 void CfgPageEnvironment::ApplyRefreshSettings() {
@@ -208,12 +208,12 @@ void CfgPageEnvironment::ResyncCoresAfterRestart() {
         if (f) f();
 }
 
-void CfgPageEnvironment::RefreshFarEndAfterReset() {
+void CfgPageEnvironment::RefreshFarEndAfterReset(bool editsAgreed) {
     CQel* model = Model();
     CQelNe* ne = model ? model->GetNodePtr() : nullptr;
     if (!ne || !ne->IsFarEndActive()) return;
     if (auto* fem = dynamic_cast<CQelFem*>(&ne->GetFEM())) fem->ScrewUp(Link());
-    if (CEqvView* v = EquipmentView()) v->RefreshFarEndModel(true);
+    if (CEqvView* v = EquipmentView()) v->RefreshFarEndModel(true, editsAgreed);
 }
 
 void CfgPageEnvironment::ShowControlTimeout(long seconds) {

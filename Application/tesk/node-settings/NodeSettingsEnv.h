@@ -38,13 +38,15 @@ public:
     // The equipment view's automatic refresh.
     virtual void SuspendAutoRefresh();
     virtual void ApplyRefreshSettings();
-    // Scans the equipment again without asking; false when there is no equipment view or it failed.
+    // Scans the equipment again without asking: the caller asked of the windows and of every unsent
+    // edit a rebuild drops. False when there is no equipment view or it failed.
     virtual bool RefreshEquipment();
     // A unit restarted: the cores that mirror the node (cross-connections, performance) start over.
     virtual void ResyncCoresAfterRestart();
     // After a reset of the node's indoor unit with far-end management on: the far-end hop list is
-    // dropped when a hop is up again, and the equipment view rebuilds the far-end model.
-    virtual void RefreshFarEndAfterReset();
+    // dropped when a hop is up again, and the equipment view rebuilds the far-end model (asking of the
+    // far nodes' unsent edits unless the caller did).
+    virtual void RefreshFarEndAfterReset(bool editsAgreed);
     // The control timeout changed: the maintenance-test windows that are open show it.
     virtual void ShowControlTimeout(long seconds);
 };

@@ -28,14 +28,21 @@ namespace {
 constexpr int kErrorIcon = 32513;
 }  // namespace
 
-long tesk::AgreeToUnitRestart(QWidget* parent) {
+long tesk::AgreeToUnitRestart(QWidget* parent, bool unitsReadAgain) {
     auto& env = cfgPageEnvironment();
     // After the restart the node's protection is read again, and a changed one builds the alarm
-    // settings and the AUX cross-connections anew: what they hold unsent is named first, No keeps it.
-    const std::string unsent = tesk::UnsentProtectionBoundQuestion(
-        env.Model(),
-        "The node's protection is read again after the restart: if it changed, these settings are built "
-        "anew.\n\nDo you want to continue?");
+    // settings and the AUX cross-connections anew; a re-scan of the units builds every setting anew.
+    // What they hold unsent is named first, No keeps it: the road asks this once.
+    const std::string unsent =
+        unitsReadAgain
+            ? tesk::UnsentItemsQuestion(env.Model(),
+                                        "The node's units and protection are read again after the restart: if "
+                                        "they changed, the equipment structure is built anew.\n\nDo you want to "
+                                        "continue?")
+            : tesk::UnsentProtectionBoundQuestion(
+                  env.Model(),
+                  "The node's protection is read again after the restart: if it changed, these settings are "
+                  "built anew.\n\nDo you want to continue?");
     if (!unsent.empty() && fw::interaction().message(unsent, fw::kYesNo | fw::kIconExclamation | fw::kDefButton2,
                                                      0, parent) != fw::IdYes) {
         fw::interaction().message("The unit was not restarted: the changes not sent to the node are kept.",
@@ -51,7 +58,9 @@ long tesk::RunUnitRestart(unsigned unit, CCfgObject* item, int captionId, int co
                           CPrgsCfgActor* sheetActor, QWidget* parent, unsigned flags) {
     auto& env = cfgPageEnvironment();
     if (!(flags & kRestartAgreed))
-        if (const long agreed = AgreeToUnitRestart(parent); agreed < 0) return agreed;
+        if (const long agreed = AgreeToUnitRestart(parent, (flags & kRestartCallerReadsProtection) != 0);
+            agreed < 0)
+            return agreed;
     item->SetAsModified();
     env.SuspendAutoRefresh();
     CUnitResetActor actor(static_cast<int>(unit), item, countdownId, waitMs);

@@ -24,15 +24,17 @@ enum UnitRestartFlags : unsigned {
     // The caller says a cancelled wait itself, with what it leaves undone.
     kRestartCallerSaysCancel = 2,
     // The caller re-scans the node after the restart: its rebuild reads the protection and keeps the
-    // unsent edits aside until the new units stand, so the restart reads no protection of its own.
+    // unsent edits aside until the new units stand, so the restart reads no protection of its own. The
+    // restart's question names every unsent edit, and the re-scan asks none of its own.
     kRestartCallerReadsProtection = 4,
 };
 long RunUnitRestart(unsigned unit, CCfgObject* item, int captionId, int countdownId, int waitMs,
                     CPrgsCfgActor* sheetActor, QWidget* parent, unsigned flags = 0);
 // The questions every unit restart asks before anything goes to the node: the unsent edits a changed
-// protection would build anew (No keeps them, and says so), then the node windows' own. 0 to go on,
-// else kUnitRestartDeclined or kUnitRestartNotStarted.
-long AgreeToUnitRestart(QWidget* parent);
+// protection would build anew, or every one when the units are read again after it (No keeps them,
+// and says so), then the node windows' own. 0 to go on, else kUnitRestartDeclined or
+// kUnitRestartNotStarted.
+long AgreeToUnitRestart(QWidget* parent, bool unitsReadAgain = false);
 constexpr int kUnitRestartWaitMs = 45000;
 constexpr long kUnitRestartNotStarted = QEL_RESULT(0x81019002u);
 // The user kept the unsent edits a changed protection would drop: nothing was restarted.

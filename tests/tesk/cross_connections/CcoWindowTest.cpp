@@ -952,8 +952,7 @@ TEST_F(CcoWindow, ANodeFileSendThatCannotWriteTheBanksWritesNothing) {
          "The node did not give its list of cross-connection banks"},
         // After those, a send the node does not answer from its first read on: it came to no bank, and
         // the banks' text of the send before is not its own.
-        {"node silent", "*", sim::Fault::Silence,
-         "The node does not answer. The node file was not sent, or not all of it.", ""},
+        {"node silent", "*", sim::Fault::Silence, "The node does not answer. The node file was not sent.", ""},
     };
     sim::SimNode& node = link.node();
     node.setValue("sim:cco:banks", "0;0;Day\n1;0;Night\n2;0;Spare\n3;0;Last\n");

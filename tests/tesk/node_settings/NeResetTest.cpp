@@ -25,9 +25,9 @@ namespace {
 // The program's environment, noting the steps of the follow-up.
 class FollowUpEnv : public tesk::CfgPageEnvironment {
 public:
-    void RefreshFarEndAfterReset() override {
+    void RefreshFarEndAfterReset(bool editsAgreed) override {
         ++farEnd;
-        if (!skipFarEnd) tesk::CfgPageEnvironment::RefreshFarEndAfterReset();
+        if (!skipFarEnd) tesk::CfgPageEnvironment::RefreshFarEndAfterReset(editsAgreed);
     }
     bool RefreshEquipment() override {
         ++rescans;

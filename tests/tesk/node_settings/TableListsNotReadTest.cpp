@@ -66,7 +66,6 @@ struct Case {
     std::vector<std::string> writes;  // the list's write commands
     std::function<CCfgCtrlList*(CCfgPropertySheet&)> list;
     std::function<void(CCfgPropertySheet&)> newRow = {};  // the page's New, where it proposes an index
-    bool paged = false;  // read page by page: a refused page leaves only the pages before it
     sim::Fault fault = sim::Fault::RefuseIllegal;
     const char* why = "the node refused the read (illegal command)";
 };
@@ -132,18 +131,18 @@ const std::vector<Case>& ListCases() {
          listOf(&OrvueOSPF::Areas)},
         // Paged reads: the first page refused, or the page after the rows (the read cut short).
         {"OSPF neighbours", "sim:neighbours", kNeighbours, "k:7,200,2,6,3,0", 0, {},
-         boundList<OrvueNeighbourTable>(OrvueNeighbourTable::kList), {}, true},
+         boundList<OrvueNeighbourTable>(OrvueNeighbourTable::kList), {}},
         {"OSPF neighbours cut short", "sim:neighbours", kNeighbours, "k:7,200,2,6,3,1", 2, {},
-         boundList<OrvueNeighbourTable>(OrvueNeighbourTable::kList), {}, true},
+         boundList<OrvueNeighbourTable>(OrvueNeighbourTable::kList), {}},
         {"OSPF neighbours silent after the first page", "sim:neighbours", kNeighbours, "k:7,200,2,6,3,1", 2, {},
-         boundList<OrvueNeighbourTable>(OrvueNeighbourTable::kList), {}, true, sim::Fault::Silence,
+         boundList<OrvueNeighbourTable>(OrvueNeighbourTable::kList), {}, sim::Fault::Silence,
          "the node did not answer"},
         {"dynamic routes", "sim:dynroutes", kDynamicRoutes, "k:7,200,2,1,2,0", 0, {},
-         boundList<OrvueDynamicRoutingTable>(OrvueDynamicRoutingTable::kList), {}, true},
+         boundList<OrvueDynamicRoutingTable>(OrvueDynamicRoutingTable::kList), {}},
         {"dynamic routes cut short", "sim:dynroutes", ManyDynamicRoutes().c_str(), "k:7,200,2,1,2,1", 16, {},
-         boundList<OrvueDynamicRoutingTable>(OrvueDynamicRoutingTable::kList), {}, true},
+         boundList<OrvueDynamicRoutingTable>(OrvueDynamicRoutingTable::kList), {}},
         {"dynamic routes silent after the first page", "sim:dynroutes", ManyDynamicRoutes().c_str(),
-         "k:7,200,2,1,2,1", 16, {}, boundList<OrvueDynamicRoutingTable>(OrvueDynamicRoutingTable::kList), {}, true,
+         "k:7,200,2,1,2,1", 16, {}, boundList<OrvueDynamicRoutingTable>(OrvueDynamicRoutingTable::kList), {},
          sim::Fault::Silence, "the node did not answer"},
     };
     return cases;
@@ -244,8 +243,8 @@ TEST_P(TableListsFlow, AListReadBeforeSaysWhatItsRowsAreWhenTheReReadIsRefused) 
         tesk::OpenNetworkSettingsSheet();
         ASSERT_EQ(sheet.count(), 2);
         EXPECT_GE(failures.count(), 1) << "the refused read was not said";
-        // A paged read refused at its first page has no rows of its own; other lists keep the earlier read's.
-        const bool earlierRows = c.shown == 0 && !c.paged;
+        // A read refused at its first row or page keeps the earlier read's rows, dated.
+        const bool earlierRows = c.shown == 0;
         EXPECT_EQ(shown, earlierRows ? rowCount(c) : c.shown);
         EXPECT_EQ(note.rfind(std::string("Not read: ") + c.why, 0), 0u) << note;
         EXPECT_NE(note.find("may hold rows not listed here."), std::string::npos) << note;

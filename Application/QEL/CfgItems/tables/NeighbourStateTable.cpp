@@ -15,9 +15,13 @@ std::string CfgNeighbourStateTable::StateToString(std::uint32_t state) {
     return state >= 1 && state <= 8 ? names[state - 1] : "";
 }
 
-bool CfgNeighbourStateTable::RrawDataToAreaTable(const std::uint8_t* data, std::size_t length) {
+bool CfgNeighbourStateTable::RrawDataToAreaTable(const std::uint8_t* data, std::size_t length, bool replace) {
     const auto rows = decodeNeighbours(data, length);
     if (!rows) return false;
+    if (replace) {
+        NoteRowsReplaced();
+        m_rows.clear();
+    }
     m_rows.insert(m_rows.end(), rows->begin(), rows->end());
     return true;
 }
@@ -26,16 +30,15 @@ long CfgNeighbourStateTable::ReadOnceFromNode(COvraCore* link, char*, int, unsig
                                               unsigned int) {
     const ReadToken token = BeginRead();
     ReadScope scope(*this, &m_error);
-    NoteRowsReplaced();
-    m_rows.clear();
     const std::string tmpl = commandTemplate(20557, false);
     for (int page = 0; page < kPageCap; ++page) {
-        const std::size_t before = m_rows.size();
+        // The rows listed stay the last read's until the node gives its first page.
+        const std::size_t before = page == 0 ? 0 : m_rows.size();
         std::vector<std::uint8_t> answer;
         long r = readText(link, 0, tmpl + std::to_string(page), 1, &m_error, &answer);
         if (commandFailed(r)) return scope.end(r);
         const auto data = tableDataLength(answer.size());
-        if (!data || !RrawDataToAreaTable(answer.data(), *data)) return scope.end(QEL_E_INVALID_DATA);
+        if (!data || !RrawDataToAreaTable(answer.data(), *data, page == 0)) return scope.end(QEL_E_INVALID_DATA);
         m_error.ClearError();
         if (m_rows.size() == before) {
             MarkReadSince(token);

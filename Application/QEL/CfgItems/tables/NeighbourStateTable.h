@@ -34,8 +34,9 @@ protected:
     void ParsePrivatePart(const std::string&, unsigned int) override {}
 
 private:
-    // Appends the rows of one page; false when the page is not a header and whole records.
-    bool RrawDataToAreaTable(const std::uint8_t* data, std::size_t length);
+    // Appends the rows of one page (replace: in place of the rows held); false, with the rows held
+    // unchanged, when the page is not a header and whole records.
+    bool RrawDataToAreaTable(const std::uint8_t* data, std::size_t length, bool replace);
 
     std::vector<ipFenkRouterStatus> m_rows;
 };

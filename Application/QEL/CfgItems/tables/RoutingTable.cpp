@@ -168,8 +168,6 @@ long CCfgDynamicRoutingTable::ReadOnceFromNode(COvraCore* link, char*, int, unsi
                                                unsigned int) {
     const ReadToken token = BeginRead();
     ReadScope scope(*this, &m_error);
-    NoteRowsReplaced();
-    m_rows.clear();
     const std::string tmpl = commandTemplate(20548, false);
     for (int page = 0; page < kPageCap; ++page) {
         std::vector<std::uint8_t> answer;
@@ -178,6 +176,11 @@ long CCfgDynamicRoutingTable::ReadOnceFromNode(COvraCore* link, char*, int, unsi
         const auto data = tableDataLength(answer.size());
         if (!data) return scope.end(QEL_E_INVALID_DATA);
         const auto rows = decodeDynamicRoutes(answer.data(), *data);
+        // The rows listed stay the last read's until the node gives its first page.
+        if (page == 0) {
+            NoteRowsReplaced();
+            m_rows.clear();
+        }
         m_rows.insert(m_rows.end(), rows.begin(), rows.end());
         m_error.ClearError();
         if (rows.size() < kRowsPerPage) {

@@ -6,7 +6,6 @@
 
 long CCcoNodeFileIF::WriteStorageDataIntoNode(COvraCore* link, std::atomic<bool>& goOn, std::atomic<int>& position) {
     m_sendFailure.clear();
-    m_stoppedBeforeWrite = false;
     m_core.ForgetFailedWrite();
     return WriteBanks(link, goOn, position);
 }
@@ -62,10 +61,7 @@ long CCcoNodeFileIF::WriteBanks(COvraCore*, std::atomic<bool>& goOn, std::atomic
 long CCcoNodeFileIF::CheckBeforeNodeWrite(COvraCore*, std::atomic<bool>& goOn) {
     m_sendFailure.clear();
     m_core.ForgetFailedWrite();
-    const long r = Check(goOn);
-    // The send stops here, before its first write.
-    m_stoppedBeforeWrite = r < 0;
-    return r;
+    return Check(goOn);
 }
 
 long CCcoNodeFileIF::Check(std::atomic<bool>& goOn) {

@@ -34,11 +34,7 @@ public:
     }
     std::string NotReadText() const override;
     std::string SendFailureText() const override { return m_sendFailure; }
-    bool SendStoppedBeforeWrite() const override { return m_stoppedBeforeWrite; }
-    void ForgetSendFailure() override {
-        m_sendFailure.clear();
-        m_stoppedBeforeWrite = false;
-    }
+    void ForgetSendFailure() override { m_sendFailure.clear(); }
     bool HoldsBanksNotRead() const;
 
     int GetState() const { return m_state; }
@@ -73,7 +69,6 @@ private:
     bool m_dirty = false;
     std::vector<std::uint8_t> m_handedOut;
     std::string m_sendFailure;
-    bool m_stoppedBeforeWrite = false;
     long WriteBanks(COvraCore*, std::atomic<bool>& goOn, std::atomic<int>& position);
     // What a send of this block writes: nothing, the window's banks, a file without banks, or the
     // block's banks; failure is set where the send must fail instead.

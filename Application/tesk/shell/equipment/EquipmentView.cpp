@@ -727,7 +727,7 @@ bool TellRefreshCancelled(bool cancelled) {
 }
 }  // namespace
 
-bool CEqvView::RefreshEquipment(bool noAsk, long& result) {
+bool CEqvView::RefreshEquipment(bool noAsk, long& result, bool editsAgreed) {
     result = 0;
     EqvEnvironment& env = eqvEnvironment();
     COvraCore* link = env.Link();
@@ -767,7 +767,7 @@ bool CEqvView::RefreshEquipment(bool noAsk, long& result) {
         main->SuspendAutoRefresh();
         if (ne->IsFarEndActive()) {
             if (env.FarEndNeedsRefresh())
-                RefreshFarEndModel(noAsk);
+                RefreshFarEndModel(noAsk, editsAgreed);
             else
                 TellFarHopsNotRead();
         }
@@ -777,7 +777,7 @@ bool CEqvView::RefreshEquipment(bool noAsk, long& result) {
         return false;
     }
     // The rebuild drops what the model holds unsent: the old units stay until the user agrees.
-    if (!AgreeToLoseUnsent("The equipment structure was not refreshed")) {
+    if (!editsAgreed && !AgreeToLoseUnsent("The equipment structure was not refreshed")) {
         MarkPictureUnsure(true);
         commonEnd();
         return false;

@@ -66,7 +66,9 @@ public:
     bool SuspendAutoRefresh() override;
     // The status read; runs on the poller thread under the model lock (the poller notes its time).
     bool RefreshStatus() override;
-    bool RefreshEquipment(bool noAsk, long& result);
+    // Scans the node's units and rebuilds the model when they changed. noAsk: no question of the node
+    // windows; editsAgreed: the caller had the user agree to lose the model's unsent edits.
+    bool RefreshEquipment(bool noAsk, long& result, bool editsAgreed = false);
     // Builds the far ends anew. Unless the caller had the user agree to lose the model's unsent items
     // (editsAgreed), the far items still to send are named first: No keeps them and the old far ends.
     bool RefreshFarEndModel(bool force, bool editsAgreed = false);

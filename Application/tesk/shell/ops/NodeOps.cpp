@@ -215,8 +215,8 @@ void CapwFrameWnd::SendNodeFileToNode() {
     if (!connection || !link) return;
     std::string address;
     int value1 = 0, value2 = 0;
-    // A node the user reached over the network in this session is offered again: a serial port that
-    // leads nowhere would first wait out every speed of its scan.
+    // The node the user last reached over the network (kept across runs) is offered again: a serial
+    // port that leads nowhere would first wait out every speed of its scan.
     if (!connection->LastNetworkNode().empty()) {
         address = connection->LastNetworkNode();
         if (!connection->OpenChosenNode(address, value1, value2)) return;

@@ -152,11 +152,14 @@ void CSendFileToNodeRun::ShowSendFailure(long result, int messageId) {
         // A node that stopped answering or a lost link is named: the user did not cancel anything.
         // An item's failed command carries no code of its own: the link tells what it met.
         const COvraCore* link = m_app.GetCommCore();
-        // Stopped by the banks' check before the first write, and no earlier attempt gave the node the
-        // file's protection mode: nothing of the file is on the node.
-        const bool noneSent = m_nResets == 0 && model && model->StorageSendStoppedBeforeWrite();
+        // Stopped before the first write of the file's settings (at a check, or the node fell silent
+        // there): nothing of the file is on the node but the protection mode an earlier attempt gave it.
+        const CQelNe* ne = m_app.GetNodePtr();
+        const bool noWrite = ne && !ne->SendFileReachedWrites();
         const std::string notSent =
-            noneSent ? "The node file was not sent." : "The node file was not sent, or not all of it.";
+            !noWrite        ? "The node file was not sent, or not all of it."
+            : m_nResets > 0 ? "The node file was not sent: the node took only its protection mode."
+                            : "The node file was not sent.";
         std::string text = tesk::OpsStr(messageId);
         if (result == ovra::kLinkLost || result == QEL_E_CONNECTION_LOST || (link && link->IsLinkLost()))
             text = "The link to the node was lost. " + notSent;

@@ -1,10 +1,11 @@
 // Every kind of edit the model holds unsent (items of the node, of a unit below it and of a far node,
 // an alarm's severity, PI bits and permanent state, PI-bit and AUX line cross-connections, a table, the
 // cross-connection banks), on every road that leaves the node or builds the model anew: the road's
-// question names the edit, and its No keeps the session (or the old model) and the edit. A unit's
-// reset, which reads the protection again, asks of the kinds a changed protection builds anew; a
-// Refresh while a hop is down, which reads the far ends anew, of the far nodes' edits. Every other kind
-// stays on those roads.
+// question names the edit, and its No keeps the session (or the old model) and the edit, and sends
+// nothing. A unit's reset, which reads the protection again, asks of the kinds a changed protection
+// builds anew (of every kind when it reads the units again too); a Refresh while a hop is down, which
+// reads the far ends anew, of the far nodes' edits. Every other kind stays on those roads. Each road
+// asks once.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -199,8 +200,12 @@ const UnsentRoad uerKRoads[] = {
 
 // The reset of a protection change that also changes the operating mode: the equipment is scanned
 // anew after it, and a changed one rebuilt.
-const UnsentRoad uerKModeChangeReset = {"ModeChangeReset", true, uerKRoads[6].run, UerDrops::ProtectionBound,
-                                        false, true};
+const UnsentRoad uerKModeChangeReset = {"ModeChangeReset", true, uerKRoads[6].run, UerDrops::Everything, false,
+                                        true};
+
+bool UerResetSent(const std::vector<std::string>& received) {
+    return std::find(received.begin(), received.end(), std::string("m:11,2")) != received.end();
+}
 
 struct UnsentCase {
     UnsentRoad road;
@@ -278,6 +283,7 @@ TEST_P(UnsentEditRoads, TheRoadsQuestionNamesTheEditAndNoKeepsIt) {
     ASSERT_NE(held, nullptr);
     CapwFrameWnd& frame = *held;
     if (c.road.rebuilds) ASSERT_TRUE(RemoveAUnit());
+    if (c.road.modeChange) ASSERT_TRUE(ChangeTheOperatingMode());
     if (c.road.hopDown) link.node().setValue("hop.1.down", "1");
     const std::size_t records = Records();
     std::vector<std::string> questions;
@@ -299,6 +305,7 @@ TEST_P(UnsentEditRoads, TheRoadsQuestionNamesTheEditAndNoKeepsIt) {
     ASSERT_LE(questions.size(), 1u) << "the road asked again";
     if (!questions.empty()) EXPECT_NE(questions[0].find(named), std::string::npos) << questions[0];
     EXPECT_TRUE(Holds(named)) << "the edit is gone";
+    if (drops) EXPECT_FALSE(UerResetSent(link.node().received())) << "the road went on after its No";
     EXPECT_EQ(app->GetConnectionState(), 2);
     EXPECT_NE(frame.GetDocumentSlot(1), nullptr);
     EXPECT_EQ(Records(), records) << "the model was built anew";
@@ -308,6 +315,7 @@ std::vector<UnsentCase> uerAllCases() {
     std::vector<UnsentCase> out;
     for (const UnsentRoad& r : uerKRoads)
         for (const EditKind& k : uerKKinds) out.push_back({r, k});
+    for (const EditKind& k : uerKKinds) out.push_back({uerKModeChangeReset, k});
     return out;
 }
 
@@ -329,10 +337,6 @@ const RebuildFailure uerKRebuildFailures[] = {
     {"EquipmentRefused", "k:6,5,72,200,2,99", sim::Fault::RefuseIllegal},
     {"ProtectionSilent", "k:6,5,72,200,", sim::Fault::Silence},
 };
-
-bool UerResetSent(const std::vector<std::string>& received) {
-    return std::find(received.begin(), received.end(), std::string("m:11,2")) != received.end();
-}
 
 struct FailedRebuildCase {
     UnsentCase edit;
@@ -365,19 +369,27 @@ TEST_P(UnsentEditsOfAFailedRebuild, KeepsTheEditUnsentWithTheOldUnits) {
         const bool yesNo = (r.flags & fw::kButtonMask) == fw::kYesNo;
         if (r.text.find("have not reached the node") != std::string::npos) {
             questions.push_back(r.text);
-            // A reset's re-scan fails in its rebuild, which asks after the node has the reset.
-            if (modeChange && UerResetSent(link.node().received()))
-                link.node().injectFault(c.failure.command, c.failure.fault);
             if (!agree) return yesNo ? int(fw::IdNo) : int(fw::IdCancel);
         }
         return yesNo ? int(fw::IdYes) : int(fw::IdOk);
     });
-    if (!modeChange) link.node().injectFault(c.failure.command, c.failure.fault);
+    // A reset's re-scan fails in its rebuild, once the node has the reset.
+    bool injected = false;
+    if (modeChange)
+        link.setBetween([&](testsupport::SimLink::Moment m) {
+            if (m == testsupport::SimLink::Moment::BeforeNode && !injected && UerResetSent(link.node().received())) {
+                injected = true;
+                link.node().injectFault(c.failure.command, c.failure.fault);
+            }
+        });
+    else
+        link.node().injectFault(c.failure.command, c.failure.fault);
     c.edit.road.run(frame, connection());
     QCoreApplication::sendPostedEvents();
+    link.setBetween({});
     link.node().clearFaults();
-    // The reset asks of the edits a changed protection builds anew, its re-scan's rebuild of every edit.
-    EXPECT_EQ(questions.size(), modeChange ? 2u : 1u) << "the road did not ask, or asked again";
+    if (modeChange) ASSERT_TRUE(injected) << "the node never got the reset";
+    EXPECT_EQ(questions.size(), 1u) << "the road did not ask, or asked again";
     EXPECT_EQ(Records(), records) << "the rebuild did not go back to the old units";
     EXPECT_TRUE(Holds(named)) << "the edit is gone with the failed rebuild";
 
@@ -440,7 +452,7 @@ TEST_P(UnsentEditsOfAReScannedReset, DropsTheEditTheUserAgreedToLose) {
     });
     uerKModeChangeReset.run(*held, connection());
     QCoreApplication::sendPostedEvents();
-    ASSERT_FALSE(questions.empty()) << "the user was not asked";
+    ASSERT_EQ(questions.size(), 1u) << "the road did not ask, or asked again";
     EXPECT_NE(questions[0].find(named), std::string::npos) << questions[0];
     ASSERT_NE(Records(), records) << "the re-scan did not take the node's new units";
     EXPECT_FALSE(Holds(named)) << "the edit outlived the units it was made on";
