@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <filesystem>
@@ -33,6 +34,7 @@
 #include "node-settings/OspfPages.h"
 #include "node-settings/SelectObjDlg.h"
 #include "radio-hop/HopSinglePage.h"
+#include "radio-hop/PolviHopPage.h"
 #include "radio-hop/RadioHopSheets.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/connect/Connection.h"
@@ -82,8 +84,8 @@ struct Row {
     bool contrary = true;
     // The row also plays a node that refuses the write of the user's edit, or loses its answer.
     bool write = false;
-    // The user's edit where it is no text box's (a row of a list, a connection drawn): done on the
-    // open sheet, it says what it did. Such a row plays only the failed write.
+    // The user's edit where it is no text box's (a choice, a row of a list, a connection drawn): done
+    // on the open sheet, it says what it did.
     std::function<std::string(fw::PropertySheet&, fw::test::ScriptedInteraction&)> edit = {};
     // Reads the node refuses in the failed write's opening with reads refused; none: a third of the
     // opening's reads at a time.
@@ -358,7 +360,6 @@ bool Met(const std::vector<std::string>& refused, const std::vector<std::string>
 
 TEST_P(SettingsNotRead, RefusedAndSilentReads) {
     if (GetParam().left && qgetenv("VM_NOTREAD_ALL").isEmpty()) GTEST_SKIP() << GetParam().left;
-    if (GetParam().edit) GTEST_SKIP() << "a row of the failed write only";
     if (GetParam().contrary) ASSERT_NO_FATAL_FAILURE(TurnNodeContrary(GetParam().profile, GetParam().prepare, 1));
     const Outcome base = Run({}, nullptr);
     ASSERT_TRUE(base.opened) << Join(base.messages);
@@ -601,6 +602,9 @@ const Row kNodeSheets[] = {
     AlsoWrite({"NodeSingle", "pelta_single", [](CapwFrameWnd& f) { Settings(f, 0); }, 4, nullptr, kDerived}),
     {"NodeFarHops", "far_hops", [](CapwFrameWnd& f) { Settings(f, 0); }, 1, nullptr, kDerived},
     {"NodeProtected", "pelta_protected_hop", [](CapwFrameWnd& f) { Settings(f, 0); }, 1, nullptr, kDerived},
+    // A TRESK node: its own branching-bridge page, no protection change-over page.
+    AlsoWrite({"NodeTresk", "tresk_single", [](CapwFrameWnd& f) { Settings(f, 0); }, 1, nullptr, kDerived}),
+    {"NodeTreskHops", "tresk_hops", [](CapwFrameWnd& f) { Settings(f, 0); }, 1, nullptr, kDerived},
 };
 const Row kUnitSheets[] = {
     {"UnitIndoor", "demo", [](CapwFrameWnd& f) { Settings(f, 1); }},
@@ -609,6 +613,9 @@ const Row kUnitSheets[] = {
     {"UnitAux", "pelta_aux", [](CapwFrameWnd& f) { Settings(f, 2); }},
     {"UnitTormCosVlan", "pelta_protected_torm", [](CapwFrameWnd& f) { Settings(f, 7); }},
     {"UnitTresk", "tresk_single", [](CapwFrameWnd& f) { Settings(f, 1); }},
+    // Two indoor units in protection: a performance page of each.
+    {"UnitIndoorProtectedPair", "pelta_protected", [](CapwFrameWnd& f) { Settings(f, 1); }},
+    AlsoWrite({"UnitTorm", "pelta_units", [](CapwFrameWnd& f) { Settings(f, 3); }}),
 };
 const Row kNodeWide[] = {
     // The contrary node runs OSPF on its interfaces in area 0.0.0.0, which its area list does not
@@ -630,6 +637,29 @@ const Row kIdentifications[] = {
     AlsoWrite({"IdentificationIndoorUnit", "demo", [](CapwFrameWnd& f) { Identification(f, 1); }}),
     {"IdentificationFarEnd", "demo", [](CapwFrameWnd& f) { Identification(f, kHop1); }},
     {"IdentificationFarTresk", "far_hops", [](CapwFrameWnd& f) { Identification(f, kHop1 + 1); }},
+    // Each unit kind binds items of its own.
+    {"IdentificationTv", "demo", [](CapwFrameWnd& f) { Identification(f, 2); }},
+    AlsoWrite({"IdentificationRadioFirstFamily", "demo", [](CapwFrameWnd& f) { Identification(f, 3); }}),
+    AlsoWrite({"IdentificationRadioSecondFamily", "demo", [](CapwFrameWnd& f) { Identification(f, 4); }}),
+    {"IdentificationAux", "pelta_aux", [](CapwFrameWnd& f) { Identification(f, 2); }},
+    {"Identification4x2M", "pelta_units", [](CapwFrameWnd& f) { Identification(f, 2); }},
+    {"IdentificationTorm", "pelta_units", [](CapwFrameWnd& f) { Identification(f, 3); }},
+    {"Identification16x2M", "pelta_units", [](CapwFrameWnd& f) { Identification(f, 7); }},
+    {"IdentificationDav", "pelta_units", [](CapwFrameWnd& f) { Identification(f, 12); }},
+    {"IdentificationCordane", "pelta_units", [](CapwFrameWnd& f) { Identification(f, 13); }},
+    AlsoWrite({"IdentificationTreskNode", "tresk_single", [](CapwFrameWnd& f) { Identification(f, 0); }}),
+    {"IdentificationTreskUnit", "tresk_single", [](CapwFrameWnd& f) { Identification(f, 1); }},
+    // Far nodes of other kinds: a VAMO far node has no network element page.
+    {"IdentificationFarVamo", "far_types", [](CapwFrameWnd& f) { Identification(f, kHop1 + 3); }},
+    AlsoWrite({"IdentificationFar2gbts", "far_types", [](CapwFrameWnd& f) { Identification(f, kHop1); }}),
+    {"IdentificationFar3gbtsSecondFamily", "far_types", [](CapwFrameWnd& f) { Identification(f, kHop1 + 1); }},
+    {"IdentificationFarJost", "far_hops", [](CapwFrameWnd& f) { Identification(f, kHop1 + 2); }},
+    {"IdentificationFarNubo", "far_hops", [](CapwFrameWnd& f) { Identification(f, kHop1 + 3); }},
+    {"IdentificationFarSecondFamily", "polvi_hop", [](CapwFrameWnd& f) { Identification(f, kHop1 + 1); }},
+    AlsoWrite({"IdentificationFarBehindTresk", "tresk_hops", [](CapwFrameWnd& f) { Identification(f, kHop1 + 1); }}),
+    // The protected hop's far node: indoor units and radios A and B.
+    {"IdentificationFarProtected", "pelta_protected", [](CapwFrameWnd& f) { Identification(f, kHop1); }, 0, nullptr, {},
+     false, [](sim::SimNode& n) { tesktest::ProtectedHopNode(n); }},
 };
 const Row kRadioHop[] = {
     AlsoWrite({"HopFirstFamily", "polvi_hop", [](CapwFrameWnd& f) { Settings(f, kHop1); }}),
@@ -646,6 +676,8 @@ const Row kRadioHop[] = {
                }}),
     AlsoWrite({"RadioFirstFamily", "demo", [](CapwFrameWnd& f) { Settings(f, 3); }}),
     {"RadioFirstFamilyC0", "pelta_units", [](CapwFrameWnd& f) { Settings(f, 5); }},
+    {"RadioCordane", "pelta_units", [](CapwFrameWnd& f) { Settings(f, 13); }},
+    AlsoWrite({"RadioTresk", "tresk_single", [](CapwFrameWnd& f) { Settings(f, 2); }}),
     {"RadioSecondFamilyF0", "pelta_units", [](CapwFrameWnd& f) { Settings(f, 6); }, 0, nullptr, {}, true, {}, false},
     // The protected pair of first-family radios (OU1A and OU1B) on one page, both buses at 16x2 Mbit/s.
     {"RadioProtectedPair", "pelta_protected", [](CapwFrameWnd& f) { Settings(f, 3); }, 0, nullptr, {}, false,
@@ -660,6 +692,9 @@ const Row kRadioHop[] = {
     AlsoWrite({"HopFarNubo", "far_hops", [](CapwFrameWnd& f) { Settings(f, kHop1 + 3); }}),
     {"HopFarTreskSecondFamily", "far_hops", [](CapwFrameWnd& f) { Settings(f, kHop1 + 1); }},
     AlsoWrite({"HopFarVamo", "far_types", [](CapwFrameWnd& f) { Settings(f, kHop1 + 3); }}),
+    AlsoWrite({"HopFar2gbts", "far_types", [](CapwFrameWnd& f) { Settings(f, kHop1); }}),
+    {"HopFar3gbtsSecondFamily", "far_types", [](CapwFrameWnd& f) { Settings(f, kHop1 + 1); }},
+    AlsoWrite({"HopFarWokb", "far_types", [](CapwFrameWnd& f) { Settings(f, kHop1 + 2); }}),
     AlsoWrite({"HopTreskNear", "tresk_hops", [](CapwFrameWnd& f) { Settings(f, kHop1); }}),
     AlsoWrite({"HopTreskNearTreskFar", "tresk_hops", [](CapwFrameWnd& f) { Settings(f, kHop1 + 1); }}),
     // The radio runs Operating (TDD): the page refuses the hop ID edit until the mode is changed, so
@@ -728,6 +763,21 @@ Row ChoiceEdited(const char* name, const char* profile, std::function<void(CapwF
     });
 }
 
+// The user notes of the sheet's first page that has them replaced.
+Row NotesEdited(const char* name, const char* profile, std::function<void(CapwFrameWnd&)> open) {
+    return EditedBy(name, profile, std::move(open), [](fw::PropertySheet& s, fw::test::ScriptedInteraction&) {
+        for (int i = 0; i < s.pageCount(); ++i) {
+            s.setActivePage(i);
+            for (QPlainTextEdit* notes : s.page(i)->findChildren<QPlainTextEdit*>()) {
+                if (!notes->isEnabled() || notes->isReadOnly()) continue;
+                notes->setPlainText(QStringLiteral("Rack 4 checked"));
+                return "notes of page " + std::to_string(i);
+            }
+        }
+        return std::string();
+    });
+}
+
 // The node's access rights given: a node whose writes need them.
 Row WithRights(Row row) {
     row.prepare = [](sim::SimNode& n) { n.setRights(true); };
@@ -736,8 +786,12 @@ Row WithRights(Row row) {
 
 const Row kEditedRows[] = {
     ChoiceEdited("AisGatingTime", "demo", [](CapwFrameWnd& f) { Settings(f, 1); }, "AIS", 123),
-    WithRights(ChoiceEdited("ChangeOverQualityClass", "pelta_protected", [](CapwFrameWnd& f) { Settings(f, 0); },
-                 "Protection Change Over", 331)),
+    [] {
+        Row row = WithRights(ChoiceEdited("ChangeOverQualityClass", "pelta_protected",
+                                          [](CapwFrameWnd& f) { Settings(f, 0); }, "Protection Change Over", 331));
+        row.ignore = kDerived;
+        return row;
+    }(),
     ChoiceEdited("TftpServer", "demo", [](CapwFrameWnd& f) { f.Execute(32219); }, "TFTP Server", 298),
     ChoiceEdited("ProxyArp", "demo", [](CapwFrameWnd& f) { f.Execute(32219); }, "Proxy ARP", 603),
     WithRights(ChoiceEdited("CosMethod", "pelta_protected_torm", [](CapwFrameWnd& f) { Settings(f, 7); }, "Class of Service", 632)),
@@ -765,6 +819,13 @@ const Row kEditedRows[] = {
                  return "interleaving " + box->currentText().toStdString();
              },
              {"k:20,1,1,3,k:6,5,1,100,4,0"}),
+    // A second-family hop's interleaving, the far node of the same kind, of a TRESK node and of a 3GBTS one.
+    ChoiceEdited("PolviHopInterleaving", "polvi_hop", [](CapwFrameWnd& f) { Settings(f, kHop1 + 1); }, "Radio",
+                 CHopPagePolviSingleSetting::kInterleave),
+    ChoiceEdited("PolviHopInterleavingFarTresk", "far_hops", [](CapwFrameWnd& f) { Settings(f, kHop1 + 1); }, "Radio",
+                 CHopPagePolviSingleSetting::kInterleave),
+    ChoiceEdited("PolviHopInterleavingFar3gbts", "far_types", [](CapwFrameWnd& f) { Settings(f, kHop1 + 1); }, "Radio",
+                 CHopPagePolviSingleSetting::kInterleave),
     // The node's first OSPF area removed, on a node whose areas are its own.
     [] {
         Row row = EditedBy("OspfAreaRemoved", "demo", [](CapwFrameWnd& f) { f.Execute(32219); },
@@ -782,6 +843,11 @@ const Row kEditedRows[] = {
         };
         return row;
     }(),
+    // User notes, the only text a far unit's identification takes, near and behind hops of each kind.
+    NotesEdited("NotesRadioSecondFamily", "demo", [](CapwFrameWnd& f) { Identification(f, 4); }),
+    NotesEdited("NotesFarVamo", "far_types", [](CapwFrameWnd& f) { Identification(f, kHop1 + 3); }),
+    NotesEdited("NotesFar2gbts", "far_types", [](CapwFrameWnd& f) { Identification(f, kHop1); }),
+    NotesEdited("NotesFarTresk", "far_hops", [](CapwFrameWnd& f) { Identification(f, kHop1 + 1); }),
     VlanModified("VlanModified"),
     VlanModified("VlanModifiedAddFails", "k:6,200,20,3,3,2"),
     // The AUX plug-in's fast channel put in another interface mode, on a node that holds AUX connections.
