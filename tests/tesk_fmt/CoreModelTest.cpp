@@ -124,6 +124,32 @@ TEST_F(CoreModelTest, TheFaultPollDoesNotAskAFarNodeBehindADownHop) {
     }
 }
 
+// The near radios' hop state is the last status round's: with the equipment window's refresh off, a hop
+// that came up again since is not taken as down for ever; the near node is asked.
+TEST_F(CoreModelTest, AHopBackUpSinceTheLastStatusRoundIsPolledAgain) {
+    CFMTCore core(env);
+    ASSERT_EQ(core.Init(), base::kOk);
+    const struct Step {
+        const char* down;
+        bool statusRound;  // the equipment window's status round runs before the poll
+        int asked;         // far status reads
+    } steps[] = {{"1", true, 0}, {"0", false, 1}, {"1", false, 0}, {"0", true, 1}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string("hop.1.down ") + step.down + (step.statusRound ? " after a round" : ""));
+        w.link.node().setValue("hop.1.down", step.down);
+        if (step.statusRound) {
+            bool changed = false;
+            std::vector<BYTE> buffer(4096, 0);
+            CQelProgressInfo progress;
+            w.ne()->ScanStatus(changed, &w.link.core(), progress, buffer.data());
+        }
+        w.link.node().clearReceived();
+        core.ReadFaultStatus();
+        const auto sent = w.link.node().received();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string("k:20,2,1,1")), step.asked);
+    }
+}
+
 // A status byte for a unit the model does not hold is skipped: the units after it and the far end
 // are still polled.
 TEST_F(CoreModelTest, AStatusByteOfAnUnknownUnitDoesNotEndThePoll) {

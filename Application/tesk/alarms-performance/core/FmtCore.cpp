@@ -240,10 +240,17 @@ static_assert(CFMTCore::kFarEnds < CQel::kDeathRowHops, "every far end polled ke
 base::Result CFMTCore::ReadFarStatusUnlessHopDown(std::vector<std::uint8_t>& far, int hop) {
     CQel* model = m_env.Model();
     CQelFem* fem = model ? FmtFemOf(model) : nullptr;
+    bool saidDown = false;
     if (fem) {
         CQelQueryLock g(model);
-        // The far node can't be reached over a down hop: the question would only wait out the link.
-        if (fem->NearEndSaysHopDown(hop)) return fmt::kHopDown;
+        saidDown = fem->NearEndSaysHopDown(hop);
+    }
+    if (saidDown) {
+        // The far node can't be reached over a down hop: the question would only wait out the link. The
+        // near radios' state is the last status round's, which may be long ago (the equipment window's
+        // refresh off): the near node says at once whether the hop is still down.
+        bool up = false;
+        if (m_command.ReadHopUp(hop, up) != base::kOk || !up) return fmt::kHopDown;
     }
     const base::Result r = m_command.ReadFarEndStatus(far, hop);
     // No answer over the hop: the near node tells whether the hop is down, which is then the reason.
