@@ -887,6 +887,25 @@ base::Result COvraCore::ReopenConnection(int, int) {
     return m_impl->openLocked(wp);
 }
 
+base::Result COvraCore::ReopenIfLost() {
+    if (!m_impl->lostFlag) return base::kOk;
+    std::unique_lock<std::mutex> lk(m_impl->link, std::defer_lock);
+    if (!Impl::lockLink(lk)) return ovra::kCancelledBeforeSend;
+    // Another thread may have opened it meanwhile.
+    if (!m_impl->lost) return base::kOk;
+    if (m_impl->waypoint.empty()) return ovra::kNotConnected;
+    const std::string wp = m_impl->waypoint;
+    const base::Result r = m_impl->openLocked(wp);
+    if (r < 0) {
+        // Still down: every command and walk goes on telling the link lost, not a closed link.
+        m_impl->markLost();
+        m_impl->log(ovra::wasCancelled(r) ? "(reopen cancelled)\r\n" : "(reopen failed)\r\n");
+        return r;
+    }
+    m_impl->log("(reopened " + wp + ")\r\n");
+    return base::kOk;
+}
+
 base::Result COvraCore::ReOpenAndCheckConnection() {
     std::unique_lock<std::mutex> lk(m_impl->link, std::defer_lock);
     if (!Impl::lockLink(lk)) {

@@ -275,6 +275,10 @@ public:
     // Opens the last waypoint again and checks that the node answers. kCancelledBeforeSend when a
     // CancelScope ended the wait for the link, kCancelled when it ended the wait for the answer.
     base::Result ReOpenAndCheckConnection();
+    // A link that went down is opened again at its last waypoint (the node may be back); any other
+    // link is left as it is (kOk). A re-open that fails leaves the link lost. Cancellable as
+    // ReopenConnection.
+    base::Result ReopenIfLost();
     base::Result SetFenkTunnelingMode(bool on);
 
     // One node command (text or binary bytes, no terminator) to unit (126: wrapped far end).

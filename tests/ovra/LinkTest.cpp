@@ -5,13 +5,17 @@
 #include <cerrno>
 #include <cstring>
 #include <future>
+#include <memory>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "ScopedConfigDir.h"
 #include "base/BigEndian.h"
 #include "nodesim/src/InProcess.h"
 #include "ovra/OvraCore.h"
+#include "ovra/Transport.h"
 #include "support/core/ScopedFakeClock.h"
 #include "support/sim/SimLink.h"
 
@@ -358,6 +362,30 @@ TEST(Link, LinkLossAndReopen) {
     EXPECT_EQ(link.core().ReOpenAndCheckConnection(), base::kOk);
     EXPECT_EQ(sendTo(link.core(), "k:6,1,1,1,2,0").answer, "17");
     EXPECT_EQ(link.core().GetWaypoint(), link.nodeName());
+}
+
+// A lost link is opened again only while it is lost; while the node cannot be reached it stays lost, so
+// the walks and the status bar go on telling the link lost, not a link closed.
+TEST(Link, ReopenIfLostOpensOnlyALostLinkAndKeepsItLostWhileTheNodeIsAway) {
+    SimLink link;
+    link.node().clearReceived();
+    EXPECT_EQ(link.core().ReopenIfLost(), base::kOk);
+    EXPECT_FALSE(link.core().IsLinkLost());
+    link.node().injectFault("*", sim::Fault::DropLink, 1);
+    EXPECT_EQ(sendTo(link.core(), "m:4,1").result, ovra::kLinkLost);
+    ASSERT_TRUE(link.core().IsLinkLost());
+    const ovra::InProcessFactory node = ovra::findInProcessNode(link.nodeName());
+    ASSERT_TRUE(node);
+    ovra::registerInProcessNode(link.nodeName(), [](int) { return std::unique_ptr<ovra::Transport>(); });
+    EXPECT_LT(link.core().ReopenIfLost(), 0);
+    EXPECT_TRUE(link.core().IsLinkLost());
+    EXPECT_EQ(sendTo(link.core(), "m:4,1").result, ovra::kLinkLost);
+    ovra::registerInProcessNode(link.nodeName(), node);
+    EXPECT_EQ(link.core().ReopenIfLost(), base::kOk);
+    EXPECT_FALSE(link.core().IsLinkLost());
+    EXPECT_EQ(sendTo(link.core(), "k:6,1,1,1,2,0").answer, "17");
+    // The re-open itself sends nothing to the node.
+    EXPECT_EQ(link.node().received(), (std::vector<std::string>{"m:4,1", "k:6,1,1,1,2,0"}));
 }
 
 TEST(Link, TellsALostLinkAndCountsCommandsWithoutAnswer) {

@@ -503,6 +503,14 @@ const Road kLinkLossAndReturn{"LinkLossAndReturn", [](NodeStateCensus& t) {
                                   t.closeTheWindow();
                               }};
 
+// The node drops the connection as the release goes out (the cable pulled and put back): the release
+// fails and the window stays; closed again, the program opens the link anew and the release goes.
+const Road kLinkDropAndReturn{"LinkDropAndReturn", [](NodeStateCensus& t) {
+                                  t.link.node().injectFault("*", sim::Fault::DropLink, 1);
+                                  t.closeTheWindow();
+                                  t.closeTheWindow();
+                              }};
+
 // Every hop goes down while the window is open (the near node answers, its far nodes are out of
 // reach) and the window is refreshed and closed; the hops come back and it is closed again.
 void setHopsDown(NodeStateCensus& t, bool down) {
@@ -581,7 +589,7 @@ const StateKind* const kStates[] = {&kLoop,
                                     &kVamoFarLoop};
 const Road* const kRoads[] = {&kCloseBox,          &kDisconnect,    &kExit,
                               &kEquipmentWindow,   &kLinkLossAndReturn, &kUnitRestart,
-                              &kSendInstallAll,    &kReadAfterActivation, &kHopLossAndReturn};
+                              &kSendInstallAll,    &kReadAfterActivation, &kHopLossAndReturn, &kLinkDropAndReturn};
 
 TEST_P(NodeStateCensus, TheNodeKeepsOnlyWhatTheUserKept) {
     const CensusCase& c = GetParam();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/QelNe.h"
@@ -125,6 +126,35 @@ TEST_P(SettingsUnsentMark, TheMarkFollowsTheEditUntilTheNodeTakesIt) {
 
     // OK sends it; the node takes it, and the mark goes.
     open([](CCfgPropertySheet& s, QLineEdit&) { s.pressButton(fw::IdOk); });
+    EXPECT_EQ(node(), f.typed);
+    EXPECT_EQ(shown(), std::make_pair(std::string(f.typed), false));
+}
+
+// The node drops the connection as OK sends the edit (a cable pulled and put back): the failure says the
+// link was lost and the edit stays marked; the sheet opened again reaches the node anew, and OK sends it.
+TEST_P(SettingsUnsentMark, AnEditCutOffByADroppedLinkGoesOnceTheNodeIsBack) {
+    const MarkedField& f = GetParam();
+    const std::string before = node();
+    link.node().injectFault(f.write, sim::Fault::DropLink, 1);
+    std::vector<std::string> reasons;
+    tesktest::ModalWatch<CPrgsResultDlg> failures([&](CPrgsResultDlg& d) {
+        for (int i = 0; d.List() && i < d.List()->topLevelItemCount(); ++i)
+            reasons.push_back(fw::fromQ(d.List()->topLevelItem(i)->text(2)));
+        d.endDialog(fw::IdOk);
+    });
+    open([&](CCfgPropertySheet& s, QLineEdit& c) {
+        c.setText(QString::fromLatin1(f.typed));
+        s.pressButton(fw::IdOk);
+    });
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_NE(::testing::PrintToString(reasons).find("link is lost"), std::string::npos)
+        << ::testing::PrintToString(reasons);
+    EXPECT_EQ(node(), before);
+
+    reasons.clear();
+    EXPECT_EQ(shown(), std::make_pair(std::string(f.typed), true));
+    open([](CCfgPropertySheet& s, QLineEdit&) { s.pressButton(fw::IdOk); });
+    EXPECT_EQ(failures.count(), 1) << ::testing::PrintToString(reasons);
     EXPECT_EQ(node(), f.typed);
     EXPECT_EQ(shown(), std::make_pair(std::string(f.typed), false));
 }

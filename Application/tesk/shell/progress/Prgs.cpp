@@ -265,9 +265,12 @@ unsigned CPrgs::WorkerLoop() {
                 ovra::StopOnSilenceScope watch(false);
                 std::optional<ovra::StopOnSilenceScope> quiet;
                 if (m_bStopOnSilence) quiet.emplace();
-                m_lResult = command == 1 ? actor->ActRefresh(m_dlg) : actor->ActSend(m_dlg);
                 CTeskApp* app = AfxGetTeskApp();
-                const COvraCore* link = app ? app->GetCommCore() : nullptr;
+                COvraCore* link = app ? app->GetCommCore() : nullptr;
+                // A link that went down (a cable pulled, the node's connection dropped) is opened again
+                // first: the node may be back, and a release or send must not fail on the old link.
+                if (link && link->IsLinkLost()) link->ReopenIfLost();
+                m_lResult = command == 1 ? actor->ActRefresh(m_dlg) : actor->ActSend(m_dlg);
                 m_bMetSilence = watch.Silent() || (link && link->IsLinkLost());
                 m_bCancelReachedActor = !m_dlg.GetContinueFlagPtr()->load();
             }
