@@ -2524,17 +2524,19 @@ TEST_F(SwmSilentFlow, StopsAtRandomMomentsNeverWaitAndLeaveNothingRunning) {
         const int turns = first ? 0 : static_cast<int>(random() % 40);
         SCOPED_TRACE(::testing::Message() << "seed " << seed << ", round " << round << ": " << op.name
                                           << ", fault " << static_cast<int>(fault) << ", turns " << turns);
+        // Each round starts from a node that answers and banks that were read: a stop that left them
+        // unread (the read that follows an operation) would have every later operation refused at once.
         link.node().clearFaults();
-        if (!logic.State().loaded) {
+        if (!logic.State().loaded || logic.Doc().IsUnitUnread(1)) {
             w->BanksList()->setFocus();
             w->SetTasksActive(false);
             w->UpdateCommandStates();
             w->Button(swmcmd::kRefresh)->click();
             ASSERT_TRUE(waitFor([&] { return logic.State().word == 0; })) << stateOf(*w);
-            if (!logic.State().loaded) continue;
+            ASSERT_TRUE(logic.State().loaded && !logic.Doc().IsUnitUnread(1)) << stateOf(*w);
         }
         const int r = row(*w, 1, "1");
-        if (r < 0) continue;
+        ASSERT_GE(r, 0);
         pick(*w, {r});
         if (fault != sim::Fault::None) link.node().injectFault(op.command, fault);
         if (namesSilent) link.node().injectFault("k:11,1,200,10,", sim::Fault::Silence);
@@ -2581,7 +2583,11 @@ TEST_F(SwmSilentFlow, StopsAtRandomMomentsNeverWaitAndLeaveNothingRunning) {
         } else {
             EXPECT_EQ(stops, 0) << ::testing::PrintToString(told);
         }
-        for (const std::string& t : told) EXPECT_EQ(t.find("did not answer"), std::string::npos) << t;
+        for (const std::string& t : told) {
+            EXPECT_EQ(t.find("did not answer"), std::string::npos) << t;
+            // The round's operation went to the node: none was refused on banks left unread.
+            EXPECT_EQ(t.find("Nothing was sent to the node"), std::string::npos) << t;
+        }
     }
     // Both kinds happened: the test saw stops while the worker ran.
     EXPECT_GT(stopsWaited, 0) << "seed " << seed;
