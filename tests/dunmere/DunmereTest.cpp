@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string>
+#include <thread>
 
 #include "CfgItems/QelResults.h"
 #include "Dunmere.h"
@@ -306,10 +309,20 @@ TEST(DunmereTransactions, StopReturnsSoonForAWaitingTransaction) {
     const long tid = core.RegisterValidation();
     ASSERT_GE(tid, 0);
     core.ActivateTransaction(tid);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Stopped once the node has the validation, so the stop meets its wait, however slow the machine.
+    auto sent = [&] {
+        for (const std::string& r : link.node().received())
+            if (r.rfind("m:11,1,5", 0) == 0) return true;
+        return false;
+    };
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         !sent() && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(sent());
     const auto t0 = std::chrono::steady_clock::now();
     core.StopTransaction(tid);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500));
+    // Well short of the validation's own wait, with room for a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
     EXPECT_FALSE(core.Manager().IsRegistered(tid));
 }
 

@@ -2455,6 +2455,12 @@ TEST_F(SwmSilentFlow, ALabelTheNodeCannotTakeKeepsItsDialogWithTheReason) {
 // once with no report of it held; then the window ends with one message, nothing of the core runs,
 // and nothing arrives later.
 TEST_F(SwmSilentFlow, StopsAtRandomMomentsNeverWaitAndLeaveNothingRunning) {
+    // The link never gives up by itself: a command the node leaves unanswered waits until the Stop
+    // (or the Cancel of the read that follows an operation) ends it, however slow the machine.
+    CApwConnection::SetNodeChooser([this](std::string& a) {
+        a = link.nodeName() + ",TIME=60000,RETRY=0";
+        return true;
+    });
     tftp::setTiming(timing);
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());
@@ -2511,6 +2517,13 @@ TEST_F(SwmSilentFlow, StopsAtRandomMomentsNeverWaitAndLeaveNothingRunning) {
         {"activation", "m:11,1,2,1,", [](CSwmWindowLogic& l) { l.Activate(); }},
     };
     const sim::Fault faults[] = {sim::Fault::None, sim::Fault::Silence, sim::Fault::Busy};
+    // The read of the banks after an operation runs under a progress window, which covers the
+    // window's Stop: its own Cancel ends that read's wait on names the node leaves unanswered.
+    bool cancelReads = false;
+    tesktest::ModalWatch<CPrgsDlg> readCanceller([&](CPrgsDlg& d) {
+        if (!cancelReads || !d.CancelButton()->isEnabled()) return;
+        d.CancelButton()->click();
+    });
     const unsigned seed = static_cast<unsigned>(::getpid());
     std::mt19937 random(seed);
     int stopsWaited = 0, stopsShownAtOnce = 0;
@@ -2524,21 +2537,24 @@ TEST_F(SwmSilentFlow, StopsAtRandomMomentsNeverWaitAndLeaveNothingRunning) {
         const int turns = first ? 0 : static_cast<int>(random() % 40);
         SCOPED_TRACE(::testing::Message() << "seed " << seed << ", round " << round << ": " << op.name
                                           << ", fault " << static_cast<int>(fault) << ", turns " << turns);
+        // Each round starts from a node that answers and banks that were read: a stop that left them
+        // unread (the read that follows an operation) would have every later operation refused at once.
         link.node().clearFaults();
-        if (!logic.State().loaded) {
+        if (!logic.State().loaded || logic.Doc().IsUnitUnread(1)) {
             w->BanksList()->setFocus();
             w->SetTasksActive(false);
             w->UpdateCommandStates();
             w->Button(swmcmd::kRefresh)->click();
             ASSERT_TRUE(waitFor([&] { return logic.State().word == 0; })) << stateOf(*w);
-            if (!logic.State().loaded) continue;
+            ASSERT_TRUE(logic.State().loaded && !logic.Doc().IsUnitUnread(1)) << stateOf(*w);
         }
         const int r = row(*w, 1, "1");
-        if (r < 0) continue;
+        ASSERT_GE(r, 0);
         pick(*w, {r});
         if (fault != sim::Fault::None) link.node().injectFault(op.command, fault);
         if (namesSilent) link.node().injectFault("k:11,1,200,10,", sim::Fault::Silence);
         ui.clear();
+        cancelReads = namesSilent;
         op.run(logic);
         for (int i = 0; i < turns; ++i) QApplication::processEvents(QEventLoop::AllEvents, 2);
         setHold(true);
@@ -2564,6 +2580,7 @@ TEST_F(SwmSilentFlow, StopsAtRandomMomentsNeverWaitAndLeaveNothingRunning) {
         ASSERT_TRUE(waitFor([&] { return logic.State().word == 0; })) << stateOf(*w);
         ASSERT_TRUE(waitFor([&] { return core.Manager().Idle(); }));
         for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 2);
+        cancelReads = false;
         // A stopped operation says so, once and last, whatever its worker did meanwhile (a refusal the
         // node gave before the stop is said before it; the erase's question aside), and never that the
         // node did not answer.
@@ -2581,7 +2598,11 @@ TEST_F(SwmSilentFlow, StopsAtRandomMomentsNeverWaitAndLeaveNothingRunning) {
         } else {
             EXPECT_EQ(stops, 0) << ::testing::PrintToString(told);
         }
-        for (const std::string& t : told) EXPECT_EQ(t.find("did not answer"), std::string::npos) << t;
+        for (const std::string& t : told) {
+            EXPECT_EQ(t.find("did not answer"), std::string::npos) << t;
+            // The round's operation went to the node: none was refused on banks left unread.
+            EXPECT_EQ(t.find("Nothing was sent to the node"), std::string::npos) << t;
+        }
     }
     // Both kinds happened: the test saw stops while the worker ran.
     EXPECT_GT(stopsWaited, 0) << "seed " << seed;

@@ -627,6 +627,16 @@ protected:
                 if (!r.busy && r.window.data() == o) r.ended = true;
             return false;
         }
+        // A read on a thread of its own enables the Cancel beside its "Reading..." as it starts: it is
+        // tracked then, since on a busy machine it may be over before the next look at the windows.
+        if (e->type() == QEvent::EnabledChange) {
+            auto* b = qobject_cast<QPushButton*>(o);
+            auto* label = b && b->isEnabled() && b->parentWidget()
+                              ? b->parentWidget()->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly)
+                              : nullptr;
+            if (label && label->text() == QLatin1String("Reading...")) Poll();
+            return false;
+        }
         if (e->type() != QEvent::Show) return false;
         auto* d = qobject_cast<QDialog*>(o);
         if (!d || !d->isModal()) return false;
