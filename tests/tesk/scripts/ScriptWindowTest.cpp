@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <cerrno>
@@ -26,6 +27,7 @@
 #include "scripts/ScrPrint.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
 #include "tesk/TestNames.h"
 #include "ui/Print.h"
 
@@ -123,6 +125,96 @@ TEST_F(ScriptWindow, TheCommandBarSendsOneCommandAndCollectsItAsAScriptLine) {
     ASSERT_TRUE(pumpUntil([&] { return !w->Control().running; }));
     EXPECT_EQ(w->PaneText(), "fe = NE\r\n<m:4,1\r\n");
 }
+
+enum class SecretRoad { Collect, RecallGiven, RecallCancelled, RunPaneGiven, RunPaneCancelled, Export, Print };
+struct SecretRoadCase {
+    const char* name;
+    SecretRoad road;
+};
+
+class ScriptSecretRoads : public ScriptWindow, public testing::WithParamInterface<SecretRoadCase> {};
+
+// A password typed in the command bar goes to the node as typed, and no road keeps it in clear: the
+// pane and the history hold the form that asks for it as it runs, so recalling or running it asks
+// again (and a cancelled prompt sends nothing and says so); an export or a printout holds what the
+// pane and the log hold.
+TEST_P(ScriptSecretRoads, KeepNoTypedPasswordInClear) {
+    const SecretRoad road = GetParam().road;
+    const std::string pw = "pelta77";  // the node's own: it grants the rights
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CScrFrame* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto presented = [&] {
+        int n = 0;
+        for (const std::string& got : link.node().received()) n += got == "m:10,1," + pw ? 1 : 0;
+        return n;
+    };
+    link.node().clearReceived();
+    w->CommandField()->setEditText(QString::fromStdString("  M:10, 1," + pw));
+    w->SendSingleCommand();
+    ASSERT_TRUE(pumpUntil([&] { return !w->Control().running; }));
+    EXPECT_EQ(presented(), 1);
+    EXPECT_EQ(w->PaneText(), "fe = NE\r\n<m:10,1,!\r\n");
+    EXPECT_EQ(w->CommandField()->currentText().toStdString(), "m:10,1,!");
+    const bool cancel = road == SecretRoad::RecallCancelled || road == SecretRoad::RunPaneCancelled;
+    int prompts = 0;
+    tesktest::ModalWatch<CScrSecretDlg> watch([&](CScrSecretDlg& d) {
+        ++prompts;
+        if (cancel) {
+            d.endDialog(fw::IdCancel);
+            return;
+        }
+        d.setItemText(CScrSecretDlg::kValue, pw);
+        d.control<QPushButton>(fw::IdOk)->click();
+    });
+    const fs::path file = dir / "secret.spt";
+    switch (road) {
+        case SecretRoad::RecallGiven:
+        case SecretRoad::RecallCancelled:
+            w->CommandField()->setEditText(w->CommandField()->itemText(0));
+            w->SendSingleCommand();
+            ASSERT_TRUE(pumpUntil([&] { return !w->Control().running; }));
+            break;
+        case SecretRoad::RunPaneGiven:
+        case SecretRoad::RunPaneCancelled:
+            ASSERT_TRUE(frame().Execute(32103));
+            ASSERT_TRUE(pumpUntil([&] { return !w->Control().running; }));
+            break;
+        case SecretRoad::Export:
+            ui.answerFile(file.string());
+            ui.answerMessage(fw::IdYes);  // the log too
+            ASSERT_TRUE(frame().Execute(32095));
+            EXPECT_NE(tesktest::slurp(file).find("<m:10,1,!"), std::string::npos);
+            EXPECT_EQ(tesktest::slurp(file).find(pw), std::string::npos) << tesktest::slurp(file);
+            break;
+        case SecretRoad::Print:
+        case SecretRoad::Collect:
+            break;
+    }
+    const bool asked = road == SecretRoad::RecallGiven || road == SecretRoad::RunPaneGiven || cancel;
+    EXPECT_EQ(prompts, asked ? 1 : 0);
+    EXPECT_EQ(presented(), asked && !cancel ? 2 : 1);
+    const std::string& logged = w->Control().log.Text();
+    EXPECT_EQ(logged.find("was not sent: no value was given for its secret") != std::string::npos, cancel) << logged;
+    // What a printout or an export is made of.
+    w->Control().SyncScriptFromPane();
+    EXPECT_EQ(w->Control().scriptText.find(pw), std::string::npos);
+    EXPECT_EQ(logged.find(pw), std::string::npos) << logged;
+    for (int i = 0; i < w->CommandField()->count(); ++i)
+        EXPECT_EQ(w->CommandField()->itemText(i).toStdString().find(pw), std::string::npos);
+    for (const std::string& h : w->Control().commandHistory) EXPECT_EQ(h.find(pw), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ScriptSecretRoads,
+                         testing::Values(SecretRoadCase{"Collect", SecretRoad::Collect},
+                                         SecretRoadCase{"RecallGiven", SecretRoad::RecallGiven},
+                                         SecretRoadCase{"RecallCancelled", SecretRoad::RecallCancelled},
+                                         SecretRoadCase{"RunPaneGiven", SecretRoad::RunPaneGiven},
+                                         SecretRoadCase{"RunPaneCancelled", SecretRoad::RunPaneCancelled},
+                                         SecretRoadCase{"Export", SecretRoad::Export},
+                                         SecretRoadCase{"Print", SecretRoad::Print}),
+                         [](const testing::TestParamInfo<SecretRoadCase>& i) { return std::string(i.param.name); });
 
 // A unit picked with Browse is the target by its slot name; a unit whose slot has no name is refused,
 // rather than left as "NE", which would send the unit's command to the node itself.
