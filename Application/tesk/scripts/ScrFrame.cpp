@@ -669,9 +669,11 @@ bool CScrFrame::ExportTo(const std::string& path) {
 
 bool CScrFrame::AskStopScript() {
     if (m_pControl->Idle()) return true;
-    return fw::interaction().message("The script is running. Closing the window stops it after its current "
-                                     "command; what it sent to the node so far stays there.\n\nDo you want to "
-                                     "stop the script and close the window?",
+    // The close halts the engine, which also ends the wait for a command's answer.
+    return fw::interaction().message("The script is running. Closing the window stops it at once, also while a "
+                                     "command waits for the node's answer (the node may still carry that "
+                                     "command out); what the script sent to the node so far stays there.\n\n"
+                                     "Do you want to stop the script and close the window?",
                                      fw::kYesNo | fw::kIconExclamation | fw::kDefButton2, 0, this) == fw::IdYes;
 }
 

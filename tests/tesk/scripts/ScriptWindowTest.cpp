@@ -257,8 +257,17 @@ TEST_F(ScriptWindow, ClosingDuringARunWaitsForTheEngine) {
     frame().Execute(32103);
     ASSERT_TRUE(pumpUntil([&] { return w->Control().log.Text().find("//waiting") != std::string::npos; }));
     ASSERT_EQ(engine->IsRunning(), SCR_S_RUNNING);
+    // The question says what the close does: the run stops at once, in the middle of its line.
+    ui.answerMessage(fw::IdYes);
+    ui.answerMessage(fw::IdNo);  // the script is not saved
+    EXPECT_TRUE(doc->SaveModified());
+    ASSERT_FALSE(ui.messages().empty());
+    EXPECT_EQ(ui.messages()[0].text,
+              "The script is running. Closing the window stops it at once, also while a command waits for "
+              "the node's answer (the node may still carry that command out); what the script sent to the "
+              "node so far stays there.\n\nDo you want to stop the script and close the window?");
     doc->OnCloseDocument();
-    // The close returned only once the engine's thread had ended.
+    // The close returned only once the engine's thread had ended: the 60 s wait was cut.
     EXPECT_EQ(engine->IsRunning(), SCR_S_NOT_RUNNING);
     EXPECT_EQ(frame().GetDocumentSlot(4), nullptr);
     QApplication::processEvents();
