@@ -645,6 +645,8 @@ bool CScrFrame::ImportFrom(const std::string& path) {
     m_pControl->scriptText = script;
     m_savedScript = script;
     m_scriptFile = path;
+    // Saved back to this file, the script keeps the log the file holds.
+    if (m_pDoc) m_pDoc->m_bSaveLog = !log.empty();
     m_pCommand->SetText(script);
     m_pControl->log.SetText(log);
     m_pLog->Reset(log);
@@ -690,7 +692,8 @@ bool CScrFrame::AskSaveScript() {
         case fw::IdNo:
             return true;
         case fw::IdYes:
-            return OnExport();
+            // An opened or saved script goes back to its file, in the form it has there.
+            return m_scriptFile.empty() ? OnExport() : ExportTo(m_scriptFile);
         default:
             return false;
     }

@@ -25,6 +25,7 @@
 #include "scripts/ScrFrame.h"
 #include "scripts/ScrPanes.h"
 #include "scripts/ScrPrint.h"
+#include "scripts/core/ScrScriptText.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
@@ -386,6 +387,41 @@ TEST_F(ScriptWindow, ClosingAChangedScriptAsksToSaveIt) {
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.messages()[0].text, "Save changes to kept.spt?");  // the question names the script's file
     w->CommandPane()->SetText("< \"a\"\r\n");  // as imported: the window closes without a word
+    // Yes saves to that file, without asking for another.
+    ui.clear();
+    w->CommandPane()->SetText("< \"b\"\r\n");
+    ui.answerMessage(fw::IdYes);
+    EXPECT_TRUE(doc->SaveModified());
+    EXPECT_TRUE(ui.files().empty());
+    EXPECT_EQ(tesktest::slurp(p), "< \"b\"\r\n");
+    ui.clear();
+    EXPECT_TRUE(doc->SaveModified());
+    EXPECT_TRUE(ui.messages().empty());
+}
+
+// A script opened with its log is saved to its file with its log.
+TEST_F(ScriptWindow, YesToTheSaveQuestionKeepsTheFilesLog) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CScrFrame* w = Open();
+    ASSERT_NE(w, nullptr);
+    CapwDocument* doc = frame().GetDocumentSlot(4);
+    ASSERT_NE(doc, nullptr);
+    const fs::path p = dir / "both.spt";
+    {
+        std::ofstream(p, std::ios::binary) << scrtool::WriteExportFile("< \"a\"\r\n", "//logged\r\n", true);
+    }
+    ui.answerFile(p.string());
+    frame().Execute(32094);
+    ASSERT_EQ(w->Control().log.Text(), "//logged\r\n");
+    ui.clear();
+    w->CommandPane()->SetText("< \"b\"\r\n");
+    ui.answerMessage(fw::IdYes);
+    EXPECT_TRUE(doc->SaveModified());
+    EXPECT_TRUE(ui.files().empty());
+    const std::string saved = tesktest::slurp(p);
+    EXPECT_NE(saved.find("< \"b\"\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\x01LOGTEXTBEGIN\x01\r\n//logged\r\n"), std::string::npos) << saved;
 }
 
 // Import replaces the script: a changed one gets the closing question first, and Cancel keeps it.
