@@ -27,6 +27,7 @@
 #include "scripts/ScrPrint.h"
 #include "scripts/core/ScrScriptText.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "shell/connect/SecPrivilege.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/TestNames.h"
@@ -40,6 +41,7 @@ class ScriptWindow : public tesktest::ConnectFlow {
 public:
     // The engine's waits run on the real clock here: a run must still be going when the test acts.
     ScriptWindow() : ConnectFlow("pelta_single", false) {}
+    ScriptWindow(const char* profile, bool fakeClock) : ConnectFlow(profile, fakeClock) {}
 
 protected:
     void SetUp() override {
@@ -125,6 +127,38 @@ TEST_F(ScriptWindow, TheCommandBarSendsOneCommandAndCollectsItAsAScriptLine) {
     w->SendSingleCommand();
     ASSERT_TRUE(pumpUntil([&] { return !w->Control().running; }));
     EXPECT_EQ(w->PaneText(), "fe = NE\r\n<m:4,1\r\n");
+}
+
+class ScriptWindowProtected : public ScriptWindow {
+public:
+    ScriptWindowProtected() : ScriptWindow("pelta_protected", true) {}
+};
+
+// The node asks for rights in the middle of a run and the prompt waits on the user without a limit; a
+// node that stops answering meanwhile ends the run with its reason once the password goes out.
+TEST_F(ScriptWindowProtected, ANodeSilentWhileThePasswordPromptWaitsEndsTheRunSaid) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_FALSE(link.node().hasRights());
+    CScrFrame* w = Open();
+    ASSERT_NE(w, nullptr);
+    int prompts = 0;
+    tesktest::ModalWatch<CSecPrivPasswordOvraDlg> give([&](CSecPrivPasswordOvraDlg& d) {
+        ++prompts;
+        link.node().injectFault("*", sim::Fault::Silence);
+        d.setItemText(9202, "pelta77");
+        d.control<QPushButton>(9207)->click();
+    });
+    link.node().clearReceived();
+    w->CommandPane()->SetText("<<m:4,2,1,Named\r\n< \"after\"\r\n");
+    ASSERT_TRUE(frame().Execute(32103));
+    ASSERT_TRUE(pumpUntil([&] { return !w->Control().running; }));
+    EXPECT_EQ(prompts, 1);
+    const std::string& text = w->Control().log.Text();
+    EXPECT_EQ(text.find("//after"), std::string::npos) << text;
+    EXPECT_NE(text.find("run-time error (R0016): No response"), std::string::npos) << text;
+    EXPECT_EQ(w->MessageText(), "The running of the script has been interrupted.");
+    EXPECT_FALSE(link.node().hasRights());
 }
 
 enum class SecretRoad { Collect, RecallGiven, RecallCancelled, RunPaneGiven, RunPaneCancelled, Export, Print };
