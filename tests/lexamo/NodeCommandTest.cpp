@@ -135,6 +135,52 @@ INSTANTIATE_TEST_SUITE_P(
                     SecretCase{"k:6,2,200,2,2,2,0\r\n< co2float", "k:6,2,200,2,2,2,0", "2026.5"},
                     SecretCase{"m:6,2,200,6,2,1,3,2,0\r\n< co2int", "m:6,2,200,6,2,1,3,2,0", "12345k"}));
 
+struct AskedSecretCase {
+    const char* script;
+    const char* answer;  // nullptr: the prompt is cancelled
+    const char* sent;    // what the node gets; nullptr: nothing of the command
+    int result;
+};
+
+class AskedSecrets : public testing::TestWithParam<AskedSecretCase> {};
+
+// A secret written as "!" is asked for as its line runs and goes to the node in its place; no answer
+// sends nothing and ends the run as stopped, with the reason in the log. No log line holds the value.
+TEST_P(AskedSecrets, AreAskedForAsTheLineRuns) {
+    testsupport::ScopedFakeClock fake;
+    testsupport::SimLink link;
+    const AskedSecretCase& c = GetParam();
+    scrtest::Rig rig;
+    if (c.answer) rig.host->secretAnswer = c.answer;
+    rig.scripter->AttachOvraCore(&link.core());
+    link.node().clearReceived();
+    const ScrNotifyRecord n = rig.run(c.script);
+    EXPECT_EQ(n.result, c.result);
+    ASSERT_EQ(rig.host->asked.size(), 1u);
+    EXPECT_NE(rig.host->asked[0].find("****"), std::string::npos) << rig.host->asked[0];
+    const auto got = link.node().received();
+    if (c.sent) {
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0], c.sent);
+    } else {
+        EXPECT_TRUE(got.empty()) << got.front();
+    }
+    bool said = false;
+    for (const std::string& line : rig.host->logLines()) {
+        if (c.answer) EXPECT_EQ(line.find(c.answer), std::string::npos) << line;
+        EXPECT_EQ(line.find(",!"), std::string::npos) << line;
+        said = said || line.find("was not sent: no value was given for its secret") != std::string::npos;
+    }
+    EXPECT_EQ(said, c.sent == nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Node, AskedSecrets,
+    testing::Values(AskedSecretCase{"<< m:10,1,!", "s3cretPw", "m:10,1,s3cretPw", 0},
+                    AskedSecretCase{"errorcheckingoff k:6,2,200,2,2,2,1,!", "s3cretRw", "k:6,2,200,2,2,2,1,s3cretRw", 0},
+                    AskedSecretCase{"m:10,4,3,!", "", "m:10,4,3,", 0},
+                    AskedSecretCase{"<< m:10,1,!\r\nm:4,1", nullptr, nullptr, -1}));
+
 TEST(NodeCommands, CommandsGoToTheSelectedUnit) {
     testsupport::ScopedFakeClock fake;
     testsupport::SimLink link;

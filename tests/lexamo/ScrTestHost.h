@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,18 @@ public:
         std::lock_guard<std::mutex> g(m_mutex);
         if (!alive) return false;
         if (id == logId()) {
-            const auto* r = reinterpret_cast<const ScrLogRecord*>(lParam);
+            auto* r = reinterpret_cast<ScrLogRecord*>(lParam);
+            if (r->type == kScrRecordSecret) {
+                // A prompt for a command's secret: answered at once, as the user would.
+                asked.emplace_back(r->text);
+                if (secretAnswer && r->secret) {
+                    *r->secret = *secretAnswer;
+                    r->given = true;
+                }
+                m_scripter.ScrLogWMProcessed();
+                m_cv.notify_all();
+                return true;
+            }
             lines.emplace_back(r->text);
             if (autoAck) m_scripter.ScrLogWMProcessed();
         } else if (id == noticeId()) {
@@ -61,6 +73,9 @@ public:
 
     bool autoAck = true;
     bool alive = true;
+    // The answer to a secret's prompt (nothing: the user cancels), and the prompts seen.
+    std::optional<std::string> secretAnswer;
+    std::vector<std::string> asked;
 
 private:
     CScrScripter& m_scripter;

@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,15 @@ struct Window : CScrRunHost {
     void MessageBox(const std::string& t) override { boxes.push_back(t); }
     void TitleChanged() override { ++titles; }
     void UpdateControls() override { ++updates; }
+    // The user's answer to a secret's prompt: nothing = Cancel.
+    bool AskSecret(const std::string& masked, std::string& value) override {
+        asked.push_back(masked);
+        if (!secretAnswer) return false;
+        value = *secretAnswer;
+        return true;
+    }
+    std::optional<std::string> secretAnswer;
+    std::vector<std::string> asked;
 };
 
 // Queues what the engine posts; the test hands it to the controller.
@@ -49,14 +59,15 @@ public:
         ScrNotifyRecord record;
         std::string text;
         bool comment;
+        ScrLogRecord* secret = nullptr;  // a request for a secret; the engine waits on it
     };
     bool post(base::MessageId id, std::uintptr_t, std::intptr_t l) override {
         std::lock_guard<std::mutex> g(m);
         if (id == base::registerMessage("ScripterNotification"))
             items.push_back({true, *reinterpret_cast<const ScrNotifyRecord*>(l), {}, false});
         else {
-            const auto* r = reinterpret_cast<const ScrLogRecord*>(l);
-            items.push_back({false, {}, r->text, r->kind != 0});
+            auto* r = reinterpret_cast<ScrLogRecord*>(l);
+            items.push_back({false, {}, r->text, r->kind != 0, r->type == kScrRecordSecret ? r : nullptr});
         }
         cv.notify_all();
         return true;
@@ -91,17 +102,28 @@ struct Rig {
                 control.OnNotice(it.record.mode, it.record.result, it.record.line);
                 return true;
             }
-            control.OnLogLine(it.text, it.comment);
-            scripter->ScrLogWMProcessed();
+            handle(it);
         }
         return false;
+    }
+    // A log line goes to the controller; a secret's request is answered as the window does.
+    void handle(const Queue::Item& it) {
+        if (it.secret) {
+            std::string value;
+            if (control.GiveSecret(it.text, value) && it.secret->secret) {
+                *it.secret->secret = value;
+                it.secret->given = true;
+            }
+        } else {
+            control.OnLogLine(it.text, it.comment);
+        }
+        scripter->ScrLogWMProcessed();
     }
     // Handles one log line; false when none came.
     bool pumpLine(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
         Queue::Item it;
         if (!queue->next(it, limit) || it.notice) return false;
-        control.OnLogLine(it.text, it.comment);
-        scripter->ScrLogWMProcessed();
+        handle(it);
         return true;
     }
 

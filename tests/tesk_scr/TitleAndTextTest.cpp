@@ -59,6 +59,33 @@ TEST(ScrCommandText, Normalisation) {
     for (const Case& c : cases) EXPECT_EQ(NormaliseCommandText(c.in), c.out) << c.in;
 }
 
+// A command that writes a secret gives its value up and keeps the form that asks for it, read as the
+// script's lexer reads the command (so the node gets what the line would have sent).
+TEST(ScrCommandText, ASecretIsTakenOutOfItsCommand) {
+    struct Case {
+        const char* typed;
+        const char* kept;   // nullptr: not a secret's command, left as it is
+        const char* value;
+    } cases[] = {
+        {"m:10,1,pelta77", "m:10,1,!", "pelta77"},
+        {"M:10 , 1,pelta77", "m:10,1,!", "pelta77"},
+        {"m:10,4,3,new 1 ", "m:10,4,3,!", "new 1 "},
+        {"m:10,1,pw;a comment", "m:10,1,!", "pw"},
+        {"k:6,2,200,2,2,1,1,public", "k:6,2,200,2,2,1,1,!", "public"},
+        {"k:20,1,1,0,m:10,1,far0077", "k:20,1,1,0,m:10,1,!", "far0077"},
+        {"m:10,1,!", nullptr, ""},
+        {"m:10,3", nullptr, ""},
+        {"m:4,1", nullptr, ""},
+        {"k:6,2,200,2,2,1,0", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        std::string command = c.typed, value;
+        EXPECT_EQ(TakeSecret(command, value), c.kept != nullptr) << c.typed;
+        EXPECT_EQ(command, c.kept ? c.kept : c.typed);
+        EXPECT_EQ(value, c.value) << c.typed;
+    }
+}
+
 TEST(ScrCommandText, HistoryKeepsTheMostRecentFirstAndReportsARepeat) {
     std::vector<std::string> h;
     EXPECT_TRUE(PushHistory(h, "NE"));

@@ -8,6 +8,7 @@
 #include "ScrScriptEngine.h"
 #include "ScrStrings.h"
 #include "ScrTokens.h"
+#include "base/Wipe.h"
 #include "ovra/LogMask.h"
 #include "ovra/OvraCore.h"
 #include "ovra/OvraResults.h"
@@ -31,7 +32,29 @@ bool CScrScriptEngine::SendMenuCommand(int textIndex, bool kCommand) {
     m_stack.PopLong(report);
     std::string text;
     if (m_program) m_program->GetCommandText(textIndex, text);
-    const std::string command = (kCommand ? "k:" : "m:") + text;
+    std::string command = (kCommand ? "k:" : "m:") + text;
+    // A secret written as "!" is asked for as the line runs: no script, pane or file holds it. The
+    // typed value lives here until the command has gone.
+    struct WipeAtEnd {
+        std::string& s;
+        ~WipeAtEnd() { base::wipe(s); }
+    } wipeCommand{command};
+    std::size_t secretAt = 0;
+    if (ovra::secretWriteOffset(command, &secretAt) && command.compare(secretAt, std::string::npos, "!") == 0) {
+        const std::string masked = ovra::maskCommandText(command);
+        std::string value;
+        WipeAtEnd wipeValue{value};
+        if (!AskSecret(masked, value) || StopSeen()) {
+            // Nothing went to the node: the run ends as stopped, and says why.
+            m_lineSent = false;
+            m_answerLength = 0;
+            if (!m_terminate)
+                PostLogLine("//The command " + masked + " was not sent: no value was given for its secret.", 0);
+            m_stop = 1;
+            return true;
+        }
+        command.replace(secretAt, std::string::npos, value);
+    }
     // The log pane and its file show no password, community or key, as the communication log.
     m_secretAnswer = ovra::isSecretRead(command);
     if (report != 0) PostLogLine("//Cmd:  Fe(" + std::to_string(unit) + ")  " + ovra::maskCommandText(command), 0);

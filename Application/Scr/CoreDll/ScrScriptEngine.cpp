@@ -403,6 +403,21 @@ void CScrScriptEngine::Execute(const CScrOpCode& op) {
 }
 
 int CScrScriptEngine::PostLogLine(const std::string& text, int kind) {
+    ScrLogRecord record;
+    record.text = text.c_str();
+    record.kind = kind;
+    return PostRecord(record);
+}
+
+bool CScrScriptEngine::AskSecret(const std::string& maskedCommand, std::string& value) {
+    ScrLogRecord record;
+    record.type = kScrRecordSecret;
+    record.text = maskedCommand.c_str();
+    record.secret = &value;
+    return PostRecord(record) != 0 && record.given && !m_terminate;
+}
+
+int CScrScriptEngine::PostRecord(ScrLogRecord& record) {
     if (m_terminate) return 0;
     std::shared_ptr<base::MessageTarget> target;
     base::MessageId id;
@@ -412,9 +427,6 @@ int CScrScriptEngine::PostLogLine(const std::string& text, int kind) {
         id = m_logMsg;
     }
     if (!target) return 0;
-    ScrLogRecord record;
-    record.text = text.c_str();
-    record.kind = kind;
     {
         std::lock_guard<std::mutex> g(m_mutex);
         m_logAck = false;

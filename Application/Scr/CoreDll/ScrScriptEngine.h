@@ -25,12 +25,17 @@ struct ScrNotifyRecord {
     int line = -1;
 };
 
-// lParam of a log line.
+// lParam of a log line (type 0), or of a request for a secret (type 1): text names the command with
+// its secret masked, and the host puts the value the user gave into *secret (left empty when none).
+constexpr int kScrRecordLog = 0;
+constexpr int kScrRecordSecret = 1;
 struct ScrLogRecord {
-    int type = 0;
+    int type = kScrRecordLog;
     int reserved = 0;
     const char* text = nullptr;
     int kind = 0;
+    std::string* secret = nullptr;
+    bool given = false;  // type 1: the host gave a value (it may be empty)
 };
 
 // Statuses a node command leaves for the script to test.
@@ -76,12 +81,17 @@ public:
     void SetStepBudget(long long opcodes) { m_budget.store(opcodes); }
 
     int PostLogLine(const std::string& text, int kind);
+    // Asks the host for the secret of a command written with "!" in its place; false when none was
+    // given (the host declined, or the engine is halting).
+    bool AskSecret(const std::string& maskedCommand, std::string& value);
     void RunTimeError(int n, int line);
     void RunTimeError(int n, const std::string& text, int line);
 
     const ScrNotifyRecord& LastNotice() const { return m_notice; }
 
 private:
+    // Posts a record to the host and waits until it has taken it, or until halting; 0 when not posted.
+    int PostRecord(ScrLogRecord& record);
     // Run (runFlag 1) or Step (0) from line; shared checks and the wake-up of the engine thread.
     bool Start(int line, int runFlag, int notify);
     void ThreadProc();

@@ -65,6 +65,8 @@ public:
     // Ends the run before the next line starts (a wait of a line that sent nothing yet is cut).
     long Pause();
     long Halt();
+    // True once halted: a record the engine posted before is gone (its wait ended).
+    bool IsHalted() const { return m_engine.IsHalted(); }
     long IsRunning();
     long GetActualLine(int& line);
     long GetLastError(int& line, std::string& text);

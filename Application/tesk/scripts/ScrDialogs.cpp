@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "base/Wipe.h"
 #include "scripts/core/FileLogger.h"
 #include "scripts/core/ScrLogBuffer.h"
 #include "scripts/core/ScrToolStrings.h"
@@ -179,4 +180,41 @@ void CScrFileLogOptDlg::onOK() {
         return;
     }
     endDialog(fw::IdOk);
+}
+
+CScrSecretDlg::CScrSecretDlg(const std::string& maskedCommand, QWidget* parent) : Dialog(3300, parent) {
+    setWindowTitle(QStringLiteral("Script Command Password"));
+    auto* top = new QVBoxLayout(this);
+    auto* text = new QLabel(fw::toQ("The command " + maskedCommand +
+                                    " sends a password, community or key that the script does not hold. "
+                                    "Type it to send the command; Cancel stops the script without "
+                                    "sending it."),
+                            this);
+    text->setWordWrap(true);
+    addControl(kText, text);
+    top->addWidget(text);
+    auto* edit = new QLineEdit(this);
+    edit->setEchoMode(QLineEdit::Password);
+    addControl(kValue, edit);
+    top->addWidget(edit);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(addButton(fw::IdOk, "OK", true));
+    buttons->addWidget(addButton(fw::IdCancel, "Cancel"));
+    top->addLayout(buttons);
+}
+
+CScrSecretDlg::~CScrSecretDlg() {
+    base::wipe(m_strValue);
+}
+
+void CScrSecretDlg::onOK() {
+    m_strValue = itemText(kValue);
+    setItemText(kValue, "");
+    Dialog::onOK();
+}
+
+void CScrSecretDlg::TakeValue(std::string& value) {
+    value = m_strValue;
+    base::wipe(m_strValue);
 }

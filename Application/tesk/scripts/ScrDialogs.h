@@ -1,4 +1,5 @@
-// The script window's own dialogs: Options (bars and log pane size) and the log file settings.
+// The script window's own dialogs: Options (bars and log pane size), the log file settings, and the
+// prompt for a command's secret.
 #pragma once
 #include <string>
 
@@ -47,4 +48,20 @@ private:
     QLineEdit* m_pName;
     QPushButton* m_pBrowse;
     QLineEdit* m_pSize;
+};
+
+// Asks for the password, community or key of a script command written with "!" in its place.
+class CScrSecretDlg : public fw::Dialog {
+public:
+    static constexpr int kText = 3301, kValue = 3302;
+    explicit CScrSecretDlg(const std::string& maskedCommand, QWidget* parent = nullptr);
+    ~CScrSecretDlg() override;
+    // Moves the typed value out; the dialog keeps no copy.
+    void TakeValue(std::string& value);
+
+protected:
+    void onOK() override;
+
+private:
+    std::string m_strValue;
 };

@@ -21,6 +21,7 @@
 
 #include "ScrScripter.h"
 #include "base/AtomicFile.h"
+#include "base/Wipe.h"
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
 #include "node-settings/SelectObjDlg.h"
@@ -169,6 +170,10 @@ CScrFrame::CScrFrame(CScrDoc& doc, CTeskApp* app, QWidget* parent)
         auto* r = reinterpret_cast<ScrLogRecord*>(l);
         if (!r) return 1;
         r->reserved = 0;
+        if (r->type == kScrRecordSecret) {
+            OnSecretAsked(*r);
+            return 1;
+        }
         if (r->type == 0) m_pControl->OnLogLine(r->text ? r->text : "", r->kind != 0);
         m_pScripter->ScrLogWMProcessed();
         return 1;
@@ -446,6 +451,30 @@ void CScrFrame::UpdateControls() {
     if (CTeskApp* app = AfxGetTeskApp(); app && app->GetMainFrame()) app->GetMainFrame()->UpdateToolbars();
 }
 
+bool CScrFrame::AskSecret(const std::string& maskedCommand, std::string& value) {
+    CScrSecretDlg dlg(maskedCommand, this);
+    if (dlg.doModal() != fw::IdOk) return false;
+    dlg.TakeValue(value);
+    return true;
+}
+
+void CScrFrame::OnSecretAsked(ScrLogRecord& record) {
+    // The prompt runs an event loop: the window or the engine's wait may end meanwhile.
+    const std::shared_ptr<CScrScripter> scripter = m_pScripter;
+    const std::string masked = record.text ? record.text : "";
+    std::string value;
+    const bool given = m_pControl->GiveSecret(masked, value);
+    if (!scripter->IsHalted()) {
+        // The engine still waits on the record: it is there to answer.
+        if (given && record.secret) {
+            *record.secret = value;
+            record.given = true;
+        }
+        scripter->ScrLogWMProcessed();
+    }
+    base::wipe(value);
+}
+
 // Command bar.
 
 void CScrFrame::SendSingleCommand() {
@@ -455,9 +484,10 @@ void CScrFrame::SendSingleCommand() {
         fw::interaction().message(Str(3197), fw::kOkCancel | fw::kIconExclamation, 0, this) != fw::IdOk)
         return;
     const std::string target = fw::fromQ(m_pTarget->currentText());
-    const std::string command = fw::fromQ(m_pCommandField->currentText());
+    std::string command = fw::fromQ(m_pCommandField->currentText());
     int focus = 0;
     const bool sent = m_pControl->SendSingleCommand(target, command, &focus);
+    base::wipe(command);
     if (focus == 1) m_pTarget->setFocus();
     if (focus == 2) m_pCommandField->setFocus();
     if (focus != 0) return;
@@ -468,7 +498,8 @@ void CScrFrame::SendSingleCommand() {
         box->setEditText(fw::toQ(text));
     };
     fill(m_pTarget, m_pControl->targetHistory, target);
-    fill(m_pCommandField, m_pControl->commandHistory, command);
+    // The field shows what the history keeps: a secret's command in the form that asks for it.
+    fill(m_pCommandField, m_pControl->commandHistory, m_pControl->commandHistory.front());
     (void)sent;
 }
 
@@ -614,6 +645,8 @@ bool CScrFrame::ImportFrom(const std::string& path) {
     m_pControl->scriptText = script;
     m_savedScript = script;
     m_scriptFile = path;
+    // Saved back to this file, the script keeps the log the file holds.
+    if (m_pDoc) m_pDoc->m_bSaveLog = !log.empty();
     m_pCommand->SetText(script);
     m_pControl->log.SetText(log);
     m_pLog->Reset(log);
@@ -638,9 +671,11 @@ bool CScrFrame::ExportTo(const std::string& path) {
 
 bool CScrFrame::AskStopScript() {
     if (m_pControl->Idle()) return true;
-    return fw::interaction().message("The script is running. Closing the window stops it after its current "
-                                     "command; what it sent to the node so far stays there.\n\nDo you want to "
-                                     "stop the script and close the window?",
+    // The close halts the engine, which also ends the wait for a command's answer.
+    return fw::interaction().message("The script is running. Closing the window stops it at once, also while a "
+                                     "command waits for the node's answer (the node may still carry that "
+                                     "command out); what the script sent to the node so far stays there.\n\n"
+                                     "Do you want to stop the script and close the window?",
                                      fw::kYesNo | fw::kIconExclamation | fw::kDefButton2, 0, this) == fw::IdYes;
 }
 
@@ -657,7 +692,8 @@ bool CScrFrame::AskSaveScript() {
         case fw::IdNo:
             return true;
         case fw::IdYes:
-            return OnExport();
+            // An opened or saved script goes back to its file, in the form it has there.
+            return m_scriptFile.empty() ? OnExport() : ExportTo(m_scriptFile);
         default:
             return false;
     }

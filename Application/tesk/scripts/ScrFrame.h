@@ -11,6 +11,7 @@
 #include "ui/Commands.h"
 
 class CScrScripter;
+struct ScrLogRecord;
 class CScrFrame;
 class CScrCommandFormView;
 class CScrLogFormView;
@@ -103,11 +104,14 @@ public:
     void MessageBox(const std::string& text) override;
     void TitleChanged() override;
     void UpdateControls() override;
+    bool AskSecret(const std::string& maskedCommand, std::string& value) override;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
+    // The engine asks for a command's secret ("!" in its place) and waits for the answer.
+    void OnSecretAsked(ScrLogRecord& record);
     void BuildToolBar();
     void BuildCommandBar();
     void AddCommands();

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <cerrno>
@@ -24,8 +25,11 @@
 #include "scripts/ScrFrame.h"
 #include "scripts/ScrPanes.h"
 #include "scripts/ScrPrint.h"
+#include "scripts/core/ScrScriptText.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "shell/connect/SecPrivilege.h"
 #include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
 #include "tesk/TestNames.h"
 #include "ui/Print.h"
 
@@ -37,6 +41,7 @@ class ScriptWindow : public tesktest::ConnectFlow {
 public:
     // The engine's waits run on the real clock here: a run must still be going when the test acts.
     ScriptWindow() : ConnectFlow("pelta_single", false) {}
+    ScriptWindow(const char* profile, bool fakeClock) : ConnectFlow(profile, fakeClock) {}
 
 protected:
     void SetUp() override {
@@ -124,6 +129,128 @@ TEST_F(ScriptWindow, TheCommandBarSendsOneCommandAndCollectsItAsAScriptLine) {
     EXPECT_EQ(w->PaneText(), "fe = NE\r\n<m:4,1\r\n");
 }
 
+class ScriptWindowProtected : public ScriptWindow {
+public:
+    ScriptWindowProtected() : ScriptWindow("pelta_protected", true) {}
+};
+
+// The node asks for rights in the middle of a run and the prompt waits on the user without a limit; a
+// node that stops answering meanwhile ends the run with its reason once the password goes out.
+TEST_F(ScriptWindowProtected, ANodeSilentWhileThePasswordPromptWaitsEndsTheRunSaid) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_FALSE(link.node().hasRights());
+    CScrFrame* w = Open();
+    ASSERT_NE(w, nullptr);
+    int prompts = 0;
+    tesktest::ModalWatch<CSecPrivPasswordOvraDlg> give([&](CSecPrivPasswordOvraDlg& d) {
+        ++prompts;
+        link.node().injectFault("*", sim::Fault::Silence);
+        d.setItemText(9202, "pelta77");
+        d.control<QPushButton>(9207)->click();
+    });
+    link.node().clearReceived();
+    w->CommandPane()->SetText("<<m:4,2,1,Named\r\n< \"after\"\r\n");
+    ASSERT_TRUE(frame().Execute(32103));
+    ASSERT_TRUE(pumpUntil([&] { return !w->Control().running; }));
+    EXPECT_EQ(prompts, 1);
+    const std::string& text = w->Control().log.Text();
+    EXPECT_EQ(text.find("//after"), std::string::npos) << text;
+    EXPECT_NE(text.find("run-time error (R0016): No response"), std::string::npos) << text;
+    EXPECT_EQ(w->MessageText(), "The running of the script has been interrupted.");
+    EXPECT_FALSE(link.node().hasRights());
+}
+
+enum class SecretRoad { Collect, RecallGiven, RecallCancelled, RunPaneGiven, RunPaneCancelled, Export, Print };
+struct SecretRoadCase {
+    const char* name;
+    SecretRoad road;
+};
+
+class ScriptSecretRoads : public ScriptWindow, public testing::WithParamInterface<SecretRoadCase> {};
+
+// A password typed in the command bar goes to the node as typed, and no road keeps it in clear: the
+// pane and the history hold the form that asks for it as it runs, so recalling or running it asks
+// again (and a cancelled prompt sends nothing and says so); an export or a printout holds what the
+// pane and the log hold.
+TEST_P(ScriptSecretRoads, KeepNoTypedPasswordInClear) {
+    const SecretRoad road = GetParam().road;
+    const std::string pw = "pelta77";  // the node's own: it grants the rights
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CScrFrame* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto presented = [&] {
+        int n = 0;
+        for (const std::string& got : link.node().received()) n += got == "m:10,1," + pw ? 1 : 0;
+        return n;
+    };
+    link.node().clearReceived();
+    w->CommandField()->setEditText(QString::fromStdString("  M:10, 1," + pw));
+    w->SendSingleCommand();
+    ASSERT_TRUE(pumpUntil([&] { return !w->Control().running; }));
+    EXPECT_EQ(presented(), 1);
+    EXPECT_EQ(w->PaneText(), "fe = NE\r\n<m:10,1,!\r\n");
+    EXPECT_EQ(w->CommandField()->currentText().toStdString(), "m:10,1,!");
+    const bool cancel = road == SecretRoad::RecallCancelled || road == SecretRoad::RunPaneCancelled;
+    int prompts = 0;
+    tesktest::ModalWatch<CScrSecretDlg> watch([&](CScrSecretDlg& d) {
+        ++prompts;
+        if (cancel) {
+            d.endDialog(fw::IdCancel);
+            return;
+        }
+        d.setItemText(CScrSecretDlg::kValue, pw);
+        d.control<QPushButton>(fw::IdOk)->click();
+    });
+    const fs::path file = dir / "secret.spt";
+    switch (road) {
+        case SecretRoad::RecallGiven:
+        case SecretRoad::RecallCancelled:
+            w->CommandField()->setEditText(w->CommandField()->itemText(0));
+            w->SendSingleCommand();
+            ASSERT_TRUE(pumpUntil([&] { return !w->Control().running; }));
+            break;
+        case SecretRoad::RunPaneGiven:
+        case SecretRoad::RunPaneCancelled:
+            ASSERT_TRUE(frame().Execute(32103));
+            ASSERT_TRUE(pumpUntil([&] { return !w->Control().running; }));
+            break;
+        case SecretRoad::Export:
+            ui.answerFile(file.string());
+            ui.answerMessage(fw::IdYes);  // the log too
+            ASSERT_TRUE(frame().Execute(32095));
+            EXPECT_NE(tesktest::slurp(file).find("<m:10,1,!"), std::string::npos);
+            EXPECT_EQ(tesktest::slurp(file).find(pw), std::string::npos) << tesktest::slurp(file);
+            break;
+        case SecretRoad::Print:
+        case SecretRoad::Collect:
+            break;
+    }
+    const bool asked = road == SecretRoad::RecallGiven || road == SecretRoad::RunPaneGiven || cancel;
+    EXPECT_EQ(prompts, asked ? 1 : 0);
+    EXPECT_EQ(presented(), asked && !cancel ? 2 : 1);
+    const std::string& logged = w->Control().log.Text();
+    EXPECT_EQ(logged.find("was not sent: no value was given for its secret") != std::string::npos, cancel) << logged;
+    // What a printout or an export is made of.
+    w->Control().SyncScriptFromPane();
+    EXPECT_EQ(w->Control().scriptText.find(pw), std::string::npos);
+    EXPECT_EQ(logged.find(pw), std::string::npos) << logged;
+    for (int i = 0; i < w->CommandField()->count(); ++i)
+        EXPECT_EQ(w->CommandField()->itemText(i).toStdString().find(pw), std::string::npos);
+    for (const std::string& h : w->Control().commandHistory) EXPECT_EQ(h.find(pw), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ScriptSecretRoads,
+                         testing::Values(SecretRoadCase{"Collect", SecretRoad::Collect},
+                                         SecretRoadCase{"RecallGiven", SecretRoad::RecallGiven},
+                                         SecretRoadCase{"RecallCancelled", SecretRoad::RecallCancelled},
+                                         SecretRoadCase{"RunPaneGiven", SecretRoad::RunPaneGiven},
+                                         SecretRoadCase{"RunPaneCancelled", SecretRoad::RunPaneCancelled},
+                                         SecretRoadCase{"Export", SecretRoad::Export},
+                                         SecretRoadCase{"Print", SecretRoad::Print}),
+                         [](const testing::TestParamInfo<SecretRoadCase>& i) { return std::string(i.param.name); });
+
 // A unit picked with Browse is the target by its slot name; a unit whose slot has no name is refused,
 // rather than left as "NE", which would send the unit's command to the node itself.
 TEST_F(ScriptWindow, BrowsedUnitWithoutASlotNameIsRefused) {
@@ -165,8 +292,17 @@ TEST_F(ScriptWindow, ClosingDuringARunWaitsForTheEngine) {
     frame().Execute(32103);
     ASSERT_TRUE(pumpUntil([&] { return w->Control().log.Text().find("//waiting") != std::string::npos; }));
     ASSERT_EQ(engine->IsRunning(), SCR_S_RUNNING);
+    // The question says what the close does: the run stops at once, in the middle of its line.
+    ui.answerMessage(fw::IdYes);
+    ui.answerMessage(fw::IdNo);  // the script is not saved
+    EXPECT_TRUE(doc->SaveModified());
+    ASSERT_FALSE(ui.messages().empty());
+    EXPECT_EQ(ui.messages()[0].text,
+              "The script is running. Closing the window stops it at once, also while a command waits for "
+              "the node's answer (the node may still carry that command out); what the script sent to the "
+              "node so far stays there.\n\nDo you want to stop the script and close the window?");
     doc->OnCloseDocument();
-    // The close returned only once the engine's thread had ended.
+    // The close returned only once the engine's thread had ended: the 60 s wait was cut.
     EXPECT_EQ(engine->IsRunning(), SCR_S_NOT_RUNNING);
     EXPECT_EQ(frame().GetDocumentSlot(4), nullptr);
     QApplication::processEvents();
@@ -285,6 +421,41 @@ TEST_F(ScriptWindow, ClosingAChangedScriptAsksToSaveIt) {
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.messages()[0].text, "Save changes to kept.spt?");  // the question names the script's file
     w->CommandPane()->SetText("< \"a\"\r\n");  // as imported: the window closes without a word
+    // Yes saves to that file, without asking for another.
+    ui.clear();
+    w->CommandPane()->SetText("< \"b\"\r\n");
+    ui.answerMessage(fw::IdYes);
+    EXPECT_TRUE(doc->SaveModified());
+    EXPECT_TRUE(ui.files().empty());
+    EXPECT_EQ(tesktest::slurp(p), "< \"b\"\r\n");
+    ui.clear();
+    EXPECT_TRUE(doc->SaveModified());
+    EXPECT_TRUE(ui.messages().empty());
+}
+
+// A script opened with its log is saved to its file with its log.
+TEST_F(ScriptWindow, YesToTheSaveQuestionKeepsTheFilesLog) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CScrFrame* w = Open();
+    ASSERT_NE(w, nullptr);
+    CapwDocument* doc = frame().GetDocumentSlot(4);
+    ASSERT_NE(doc, nullptr);
+    const fs::path p = dir / "both.spt";
+    {
+        std::ofstream(p, std::ios::binary) << scrtool::WriteExportFile("< \"a\"\r\n", "//logged\r\n", true);
+    }
+    ui.answerFile(p.string());
+    frame().Execute(32094);
+    ASSERT_EQ(w->Control().log.Text(), "//logged\r\n");
+    ui.clear();
+    w->CommandPane()->SetText("< \"b\"\r\n");
+    ui.answerMessage(fw::IdYes);
+    EXPECT_TRUE(doc->SaveModified());
+    EXPECT_TRUE(ui.files().empty());
+    const std::string saved = tesktest::slurp(p);
+    EXPECT_NE(saved.find("< \"b\"\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\x01LOGTEXTBEGIN\x01\r\n//logged\r\n"), std::string::npos) << saved;
 }
 
 // Import replaces the script: a changed one gets the closing question first, and Cancel keeps it.

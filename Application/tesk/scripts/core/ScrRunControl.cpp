@@ -5,6 +5,7 @@
 #include "ScrScriptText.h"
 #include "ScrScripter.h"
 #include "ScrToolStrings.h"
+#include "base/Wipe.h"
 
 using scrtool::Str;
 using scrtool::StrN;
@@ -283,6 +284,7 @@ void CScrRunControl::NoteEngineResult(int result, int line) {
 
 void CScrRunControl::OnNotice(int mode, int result, int line) {
     if (singleCommand) {
+        DropBarSecret();
         running = false;
         m_host.TitleChanged();
         singleCommand = false;
@@ -344,6 +346,20 @@ bool CScrRunControl::RunScriptText(const std::string& text) {
     return StartRun();
 }
 
+void CScrRunControl::DropBarSecret() {
+    base::wipe(m_barSecret);
+    m_hasBarSecret = false;
+}
+
+bool CScrRunControl::GiveSecret(const std::string& maskedCommand, std::string& value) {
+    if (singleCommand && m_hasBarSecret) {
+        value = m_barSecret;
+        DropBarSecret();
+        return true;
+    }
+    return m_host.AskSecret(maskedCommand, value);
+}
+
 bool CScrRunControl::SendSingleCommand(const std::string& target, const std::string& command, int* focus) {
     if (focus) *focus = 0;
     const std::string targetLine = "fe = " + target;
@@ -356,15 +372,24 @@ bool CScrRunControl::SendSingleCommand(const std::string& target, const std::str
         if (focus) *focus = 1;
         return false;
     }
-    const std::string cmd = scrtool::NormaliseCommandText(command);
+    std::string cmd = scrtool::NormaliseCommandText(command);
+    std::string secret;
+    const bool hasSecret = scrtool::TakeSecret(cmd, secret);
     m_scripter.AttachScript(cmd);
     if (m_scripter.SyntaxCheckOfNECommand() < 0) {
         m_host.MessageBox(Str(3167));
         if (focus) *focus = 2;
+        base::wipe(secret);
         return false;
     }
+    if (hasSecret) {
+        // Neither the pane nor the history keeps it: they hold the form that asks for it.
+        DropBarSecret();
+        m_barSecret = std::move(secret);
+        m_hasBarSecret = true;
+    }
     const bool newTarget = scrtool::PushHistory(targetHistory, target);
-    scrtool::PushHistory(commandHistory, command);
+    scrtool::PushHistory(commandHistory, hasSecret ? cmd : command);
     // A pane cleared, edited or imported since may name another unit last, or none: the collected line
     // gets its target again, so that running the pane sends it where it went.
     if (newTarget || m_host.PaneText() != m_paneAfterCommand) m_host.AppendToPane(targetLine);
@@ -378,6 +403,7 @@ bool CScrRunControl::SendSingleCommand(const std::string& target, const std::str
         m_host.UpdateControls();
         return true;
     }
+    DropBarSecret();
     running = false;
     m_host.TitleChanged();
     singleCommand = false;

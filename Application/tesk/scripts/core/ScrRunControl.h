@@ -28,6 +28,8 @@ public:
     virtual void MessageBox(const std::string& text) = 0;
     virtual void TitleChanged() = 0;
     virtual void UpdateControls() = 0;
+    // Asks the user for the secret of a command (named with it masked); false when none was given.
+    virtual bool AskSecret(const std::string& maskedCommand, std::string& value) = 0;
 };
 
 // Command ids of the window.
@@ -51,7 +53,12 @@ public:
     void ClearScript();
     void ClearLog();
     // Single command; false when not sent (the reason is already shown). focus: 1 target, 2 command.
+    // A command that carries a secret is collected and kept in the history (first entry) in its "!"
+    // form; the secret goes to the node with this send alone.
     bool SendSingleCommand(const std::string& target, const std::string& command, int* focus = nullptr);
+    // The engine asks for a command's secret: the one typed for the single command under way, else
+    // the user is asked.
+    bool GiveSecret(const std::string& maskedCommand, std::string& value);
 
     // The engine's notice (mode 1 run, 0 step) and log line.
     void OnNotice(int mode, int result, int line);
@@ -94,4 +101,8 @@ private:
     // The pane as the last single command left it: while it stands so, its last target line is that
     // command's target.
     std::string m_paneAfterCommand;
+    // The secret typed with the single command under way, until the engine takes it.
+    std::string m_barSecret;
+    bool m_hasBarSecret = false;
+    void DropBarSecret();
 };

@@ -1,9 +1,13 @@
 #include "ScrScriptText.h"
 
 #include <cctype>
+#include <string>
+#include <utility>
 
 #include "ScrScripter.h"
 #include "ScrToolStrings.h"
+#include "base/Wipe.h"
+#include "ovra/LogMask.h"
 
 namespace scrtool {
 
@@ -39,6 +43,51 @@ std::string NormaliseCommandText(const std::string& text) {
         if (c == 'm' || c == 'k' || c == 'b') return rest;
     }
     return "m:" + rest;
+}
+
+namespace {
+// The command's text as the lexer reads it: blanks around each separator go (the last field keeps
+// its own), a comment ends it, the mark is written in lower case.
+std::string LexedCommand(const std::string& command) {
+    std::string out(1, static_cast<char>(std::tolower(static_cast<unsigned char>(command[0]))));
+    out += ':';
+    std::string field;
+    auto trimmed = [](const std::string& f) {
+        const std::size_t a = f.find_first_not_of(" \t");
+        if (a == std::string::npos) return std::string();
+        return f.substr(a, f.find_last_not_of(" \t") - a + 1);
+    };
+    for (std::size_t i = 2; i < command.size(); ++i) {
+        const char c = command[i];
+        const char next = i + 1 < command.size() ? command[i + 1] : '\0';
+        if (c == ';' || (c == '/' && (next == '/' || next == '*'))) break;
+        if (c == ',' || c == '.') {
+            out += trimmed(field) + c;
+            base::wipe(field);
+        } else {
+            field += c;
+        }
+    }
+    out += field;
+    base::wipe(field);
+    return out;
+}
+}  // namespace
+
+bool TakeSecret(std::string& command, std::string& value) {
+    if (command.size() < 2 || command[1] != ':') return false;
+    std::string lexed = LexedCommand(command);
+    std::size_t at = 0;
+    if (!ovra::secretWriteOffset(lexed, &at) || lexed.compare(at, std::string::npos, "!") == 0) {
+        base::wipe(lexed);
+        return false;
+    }
+    value = lexed.substr(at);
+    std::string asked = lexed.substr(0, at) + "!";
+    base::wipe(lexed);
+    base::wipe(command);
+    command = std::move(asked);
+    return true;
 }
 
 bool PushHistory(std::vector<std::string>& history, const std::string& text) {

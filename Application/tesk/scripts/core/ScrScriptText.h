@@ -19,6 +19,10 @@ void AttachWithLines(CScrScripter& s, const std::string& text);
 
 // Leading blanks skipped; "m:", "k:" or "b:" (either case) keep the text, anything else gets "m:".
 std::string NormaliseCommandText(const std::string& text);
+// A command that writes a password, community or key (as the script's lexer reads it): command becomes
+// its "!" form, which asks for the value when it runs, and value gets the value. The bytes given up are
+// overwritten. False, both unchanged, for any other command and for one already in the "!" form.
+bool TakeSecret(std::string& command, std::string& value);
 // Puts text first in a most-recent-first history; false when it already stood first.
 bool PushHistory(std::vector<std::string>& history, const std::string& text);
 // The message of a failed target check.

@@ -70,8 +70,9 @@ enum class Told { Not, Cancelled, Said };
 // A password send that failed for another cause than the password itself: the user's Cancel, a silent
 // node (no refusal: the password may well be right) or the node's refusal of the command. Not: the
 // node refused the password.
+// unanswered: what a silent node leaves of the step (said after "The node does not answer.").
 Told TellPasswordNotSent(long r, const CPrgsCfgActor& actor, const std::string& notDone, const std::string& what,
-                         QWidget* parent) {
+                         const std::string& unanswered, QWidget* parent) {
     if (r == RESULT_CANCELLED) {
         // Said, so the silence is not taken for rights.
         fw::interaction().message(notDone + ": sending the " + what + " to the node was cancelled.",
@@ -79,7 +80,7 @@ Told TellPasswordNotSent(long r, const CPrgsCfgActor& actor, const std::string& 
         return Told::Cancelled;
     }
     if (CPrgs::LastRunMetSilence()) {
-        fw::interaction().message("The node does not answer. " + notDone + ".", fw::kIconError, 0, parent);
+        fw::interaction().message("The node does not answer. " + unanswered + ".", fw::kIconError, 0, parent);
         return Told::Said;
     }
     if (const std::string why = OtherRefusal(actor); !why.empty()) {
@@ -196,7 +197,10 @@ void CSecPasswordDlg::onOK() {
         m_bUnanswered = r < 0 && r != RESULT_CANCELLED && CPrgs::LastRunMetSilence();
         if (r < 0) {
             m_pItem->Restore();
-            const Told told = TellPasswordNotSent(r, m_actor, "The access rights were not activated", "password", this);
+            // The password may have reached the node: its rights are not known, as the status bar says.
+            const Told told = TellPasswordNotSent(
+                r, m_actor, "The access rights were not activated", "password",
+                "The access rights are not confirmed: the node did not answer the password", this);
             if (told == Told::Cancelled) endDialog(fw::IdCancel);
             if (told != Told::Not) return;
             ShowError(9207);
@@ -290,7 +294,9 @@ void CSecPrivChngPasswordDlg::onOK() {
         if (r < 0) {
             m_pOld->Restore();
             RepaintReport();
-            const Told told = TellPasswordNotSent(r, m_oldOnly, "The password was not changed", "old password", this);
+            // Only the old password went out: the change itself was never sent.
+            const Told told = TellPasswordNotSent(r, m_oldOnly, "The password was not changed", "old password",
+                                                  "The password was not changed", this);
             if (told == Told::Cancelled) endDialog(fw::IdCancel);
             if (told != Told::Not) return;
             Refuse(9206, tesk::PrgsStr(9209));

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/Wipe.h"
 #include "ovra/OvraCore.h"
 #include "shell/app/CoreSeams.h"
 #include "shell/progress/PrgsCfgActor.h"
@@ -36,11 +37,7 @@ public:
     const std::string& Text() const { return m_text; }
 
 private:
-    void Wipe() {
-        // Volatile: the stores must survive, though the memory is freed right after.
-        volatile char* p = m_text.data();
-        for (std::size_t i = 0; i < m_text.size(); ++i) p[i] = '\0';
-    }
+    void Wipe() { base::wipe(m_text); }
     std::string m_text;
 };
 

@@ -384,14 +384,19 @@ void CAlarmMeasurementTestsWndDlgBar::SetEditQuietly(QLineEdit* edit, int value)
     m_bUpdating = was;
 }
 
+std::string CAlarmMeasurementTestsWndDlgBar::FarEndNotReadReason(long result, const std::string& what) {
+    if (result == QEL_E_UNKNOWN_NODE_TYPE) return "unknown node type";
+    std::string reason = what.empty() ? QelFailureText(result) : what;
+    if (reason.empty()) reason = "the far node could not be built";
+    return reason;
+}
+
 std::string CAlarmMeasurementTestsWndDlgBar::FarEndNotReadText(long result, const std::string& what) {
     if (result == QEL_E_UNKNOWN_NODE_TYPE)
         return "The far node behind this hop is of a node type this program does not know: its alarms cannot be "
                "read.";
-    std::string reason = what.empty() ? QelFailureText(result) : what;
-    if (reason.empty()) reason = "the far node could not be built";
-    return "The far node behind this hop was not read when the far ends were read (" + reason +
-           "): its alarms cannot be read. Refresh in the equipment window reads it again.";
+    return "The far node behind this hop was not read when the far ends were read (" +
+           FarEndNotReadReason(result, what) + "): its alarms cannot be read. Refresh in the equipment window reads it again.";
 }
 
 void CAlarmMeasurementTestsWndDlgBar::FillFarEndList() {
@@ -414,8 +419,15 @@ void CAlarmMeasurementTestsWndDlgBar::FillFarEndList() {
             // and the list says so rather than leave it out.
             std::string what;
             if (const long why = core->FarEndNotRead(farEnd, what); why < 0) {
+                // The cause is in the text too, on a line of its own in the narrow bar: a keyboard never
+                // shows the tooltip.
+                const std::string reason = FarEndNotReadReason(why, what);
+                const std::size_t cause = reason.rfind(": ");
                 auto* item = new QListWidgetItem(
-                    QString::fromLatin1(tesk::FarEndLabel(mode, farEnd)) + QStringLiteral(" - not read"), m_pFarEnds);
+                    QString::fromLatin1(tesk::FarEndLabel(mode, farEnd)) +
+                        QString::fromStdString(" - not read:\n" +
+                                               (cause == std::string::npos ? reason : reason.substr(cause + 2))),
+                    m_pFarEnds);
                 item->setFlags(Qt::NoItemFlags);
                 item->setToolTip(QString::fromStdString(FarEndNotReadText(why, what)));
             }

@@ -88,6 +88,8 @@ private:
     void FillFarEndList();
     // Why a far end is listed as not read, as its row's tip says.
     static std::string FarEndNotReadText(long result, const std::string& what);
+    // The reason alone, short enough for the list item's own text.
+    static std::string FarEndNotReadReason(long result, const std::string& what);
     void ShowTimeoutItem();
     void OnTimeoutChanged();
     void OnFarEndTimeoutChanged();

@@ -360,7 +360,9 @@ TEST_F(Security, APasswordTheNodeLeftUnansweredIsNotCalledRefused) {
         bool change;
         const char* said;
     } cases[] = {
-        {"Activate", false, "The node does not answer. The access rights were not activated."},
+        // The password may have reached the node: the message says what the status bar says.
+        {"Activate", false,
+         "The node does not answer. The access rights are not confirmed: the node did not answer the password."},
         {"Change", true, "The node does not answer. The password was not changed."},
     };
     link.node().injectFault("m:10,1", sim::Fault::Silence);

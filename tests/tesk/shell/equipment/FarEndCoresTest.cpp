@@ -130,7 +130,8 @@ TEST_F(FarEndCores, AFarEndNotReadAtTheConnectIsListedAsNotReadUntilARefreshRead
             QListWidgetItem* item = list->item(0);
             const std::string text = item->text().toStdString();
             EXPECT_EQ(text.rfind("Tarvex 1", 0), 0u) << text;
-            EXPECT_NE(text.find("not read"), std::string::npos) << text;
+            // The reason is in the item's text too, where a keyboard user sees it.
+            EXPECT_NE(text.find(std::string(" - not read:\n") + c.why), std::string::npos) << text;
             EXPECT_FALSE(item->flags() & Qt::ItemIsUserCheckable);
             EXPECT_FALSE(item->flags() & Qt::ItemIsEnabled);
             const std::string tip = item->toolTip().toStdString();
