@@ -384,14 +384,14 @@ void CAlarmMeasurementTestsWndDlgBar::SetEditQuietly(QLineEdit* edit, int value)
     m_bUpdating = was;
 }
 
-std::string CAlarmMeasurementTestsWndDlgBar::FarEndNotReadText(long result, const std::string& what) {
+std::string CAlarmMeasurementTestsWndDlgBar::FarEndNotReadText(long result, const std::string& what,
+                                                               const std::string& lost) {
     if (result == QEL_E_UNKNOWN_NODE_TYPE)
-        return "The far node behind this hop is of a node type this program does not know: its alarms cannot be "
-               "read.";
+        return "The far node behind this hop is of a node type this program does not know: " + lost + ".";
     std::string reason = what.empty() ? QelFailureText(result) : what;
     if (reason.empty()) reason = "the far node could not be built";
-    return "The far node behind this hop was not read when the far ends were read (" + reason +
-           "): its alarms cannot be read. Refresh in the equipment window reads it again.";
+    return "The far node behind this hop was not read when the far ends were read (" + reason + "): " + lost +
+           ". Refresh in the equipment window reads it again.";
 }
 
 void CAlarmMeasurementTestsWndDlgBar::FillFarEndList() {
