@@ -21,7 +21,7 @@ namespace {
 
 class EqvMenuRoads : public tesktest::ConnectFlow {
 protected:
-    EqvMenuRoads() : ConnectFlow("far_hops") {}
+    explicit EqvMenuRoads(const char* profile = "far_hops") : ConnectFlow(profile) {}
     void SetUp() override {
         ConnectFlow::SetUp();
         setEqvEnvironment(nullptr);
@@ -112,6 +112,44 @@ TEST_F(EqvMenuRoads, AFarEndNotReadSaysWhyItsSheetsDoNotOpen) {
             tesktest::ModalWatch<fw::PropertySheet> sheets([](fw::PropertySheet& s) { s.pressButton(fw::IdCancel); });
             farMenu(*hop, command);
             EXPECT_EQ(sheets.count(), 1);
+        }
+    }
+}
+
+class EqvMenuProtected : public EqvMenuRoads {
+protected:
+    EqvMenuProtected() : EqvMenuRoads("pelta_protected_hop") {}
+};
+
+// The far part of a protected hop offers the far end's sheets while a hop to it is up, and not while
+// both are down, whatever part of the picture was clicked before.
+TEST_F(EqvMenuProtected, TheFarPartOffersTheFarSheetsOnlyWhileAHopIsUp) {
+    std::vector<std::string> shown;
+    ASSERT_TRUE(connectNoting(shown));
+    view()->SuspendAutoRefresh();
+    const struct Case {
+        const char* name;
+        const char* down;
+        bool offered;
+    } cases[] = {{"HopsUp", "0", true}, {"HopsDown", "1", false}, {"UpAgain", "0", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().setValue("hop.1.down", c.down);
+        readStatus();
+        CHopProtCtrl* prot = view()->Dialog()->ProtectedHop();
+        ASSERT_NE(prot, nullptr);
+        ASSERT_EQ(prot->Own().hopUp, c.offered);
+        for (int nearPart : {1601, 1603}) {
+            SCOPED_TRACE(nearPart);
+            ui.answerPopup(0);
+            prot->ContextMenuAt(prot->ControlRect(nearPart).center(), QPoint(1, 1));
+            ASSERT_EQ(prot->LastMenu(), 6091);
+            ui.answerPopup(0);
+            prot->ContextMenuAt(prot->ControlRect(1602).center(), QPoint(1, 1));
+            EXPECT_EQ(prot->LastMenu(), 6092);
+            EXPECT_EQ(view()->SelectedUnit(), 1025);
+            EXPECT_EQ(ui.lastPopup(),
+                      (std::vector<std::pair<int, bool>>{{32203, c.offered}, {32204, c.offered}, {32091, true}}));
         }
     }
 }
