@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <map>
+#include <string>
 
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/Qel.h"

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPoint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "NodeModel/Qel.h"
@@ -15,6 +16,7 @@
 #include "shell/frame/ApwFrameWnd.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
+#include "ui/Interaction.h"
 #include "ui/PropertySheet.h"
 
 namespace {
