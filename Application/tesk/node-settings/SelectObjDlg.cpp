@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <initializer_list>
+#include <map>
+#include <string>
 
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/Qel.h"
@@ -24,6 +26,7 @@
 #include "node-settings/OrvuIdPages.h"
 #include "node-settings/UnitSheets.h"
 #include "radio-hop/RadioRules.h"
+#include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/progress/Prgs.h"
@@ -89,6 +92,21 @@ void ReadUnitTexts(int unit, std::string& type, std::string& name, std::string& 
     name = GetUnitNameText(unit);
     if (name.empty()) ne->GetFeName(fe, name);
     ne->GetFeSlotname(fe, slot);
+}
+
+// Why the far end behind hop has no sheets to open.
+std::string FarEndNotOpenedText(int hop) {
+    const char* const lost = "its settings cannot be shown";
+    auto* fem = dynamic_cast<CQelFem*>(&Ne()->GetFEM());
+    const auto& notRead = fem ? fem->GetFarEndsNotRead() : std::map<int, CQelFem::FarEndNotRead>{};
+    const auto failed = notRead.find(hop);
+    if (failed != notRead.end())
+        return "Hop " + std::to_string(hop) + ": " +
+               CAlarmMeasurementTestsWndDlgBar::FarEndNotReadText(failed->second.result, failed->second.why, lost);
+    return "Hop " + std::to_string(hop) +
+           ": no far node was read behind this hop (the hop was down or had no far node when the far ends were "
+           "read): " +
+           lost + ". Refresh in the equipment window reads it again.";
 }
 
 bool IsKnownUnitType(const std::string& type) {
@@ -239,6 +257,12 @@ void OpenUnitSheet(int unit, int mode) {
         return;
     }
     if (unit >= kHopBase) {
+        // A far end the far ends' read left out has no sheets: the user hears why, not nothing.
+        if (const int hop = unit - kHopBase; hop > 0 && Connected() && Ne() && !FindFarNodeOfHop(hop)) {
+            fw::interaction().message(FarEndNotOpenedText(hop), fw::kOk | fw::kIconExclamation, 0,
+                                      cfgPageEnvironment().MainWindow());
+            return;
+        }
         PollerPause pause;
         OpenHopSheet(unit, mode);
         return;

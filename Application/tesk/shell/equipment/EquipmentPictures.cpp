@@ -1080,8 +1080,10 @@ std::string CHopProtCtrl::HitTest(QPoint client, bool& farEnd, std::string& stat
         }
         farEnd = true;
         status = " : far-end" + (m_own.farStatusNote.empty() ? m_partner.farStatusNote : m_own.farStatusNote);
+        // Never the flags of the part hit before: a far end behind two down hops has no sheets to open.
         const bool known = m_own.farRadio != tesk::kPicDark || m_partner.farRadio != tesk::kPicDark;
-        if (known && (m_own.hopUp || m_partner.hopUp)) m_bSelInstalled = m_bSelInModel = true;
+        m_bSelInstalled = true;
+        m_bSelInModel = known && (m_own.hopUp || m_partner.hopUp);
         return UnitInSlot(m_strSlot) ? m_strSlot : PartnerSlot();
     }
     if (ControlRect(partnerPart).contains(client)) return near(m_partner, PartnerSlot());

@@ -1082,10 +1082,10 @@ void CEqvView::OnInstallUnit(bool uninstall) {
             return 0L;
         });
         const long run = env.RunRefresh(install, 1553);
+        const std::string what = uninstall ? "Uninstall unit" : "Install unit";
         if (run == RESULT_CANCELLED) {
             // One Cancel ends the command. A command that may have reached the node leaves the user
             // to say whether to read the node now; one that never went out changed nothing.
-            const std::string what = uninstall ? "Uninstall unit" : "Install unit";
             if (!need || (result < 0 && !QelIsUnconfirmedWrite(result)))
                 TellSendCancelled(what, env.MainFrame());
             else if (AskRereadAfterCancel(what))
@@ -1098,9 +1098,13 @@ void CEqvView::OnInstallUnit(bool uninstall) {
             fw::interaction().message(tesk::EqvString(uninstall ? 1562 : 1561), fw::kIconInformation);
         else if (run >= 0 && result < 0 && !QelRefusalText(result).empty())
             // The node said no: its reason, not a cable to check.
-            fw::interaction().message(std::string(uninstall ? "Uninstall unit" : "Install unit") +
-                                          ": the node refused the command (" + QelRefusalText(result) + ").",
+            fw::interaction().message(what + ": the node refused the command (" + QelRefusalText(result) + ").",
                                       fw::kIconError);
+        else if (run >= 0 && result < 0 && QelIsUnconfirmedWrite(result))
+            // The node may have carried it out: the read that follows shows what it did.
+            fw::interaction().message(what + ": the node did not confirm the command, so it may have been carried "
+                                             "out. The equipment is read again.",
+                                      fw::kIconExclamation);
         else if (run >= 0 && result < 0)
             fw::interaction().message(tesk::EqvString(137), fw::kIconError);
     }

@@ -391,12 +391,12 @@ std::string CAlarmMeasurementTestsWndDlgBar::FarEndNotReadReason(long result, co
     return reason;
 }
 
-std::string CAlarmMeasurementTestsWndDlgBar::FarEndNotReadText(long result, const std::string& what) {
+std::string CAlarmMeasurementTestsWndDlgBar::FarEndNotReadText(long result, const std::string& what,
+                                                               const std::string& lost) {
     if (result == QEL_E_UNKNOWN_NODE_TYPE)
-        return "The far node behind this hop is of a node type this program does not know: its alarms cannot be "
-               "read.";
+        return "The far node behind this hop is of a node type this program does not know: " + lost + ".";
     return "The far node behind this hop was not read when the far ends were read (" +
-           FarEndNotReadReason(result, what) + "): its alarms cannot be read. Refresh in the equipment window reads it again.";
+           FarEndNotReadReason(result, what) + "): " + lost + ". Refresh in the equipment window reads it again.";
 }
 
 void CAlarmMeasurementTestsWndDlgBar::FillFarEndList() {

@@ -79,6 +79,11 @@ public:
     bool OnFarEndTimeoutKillFocus();
     void OnLogClicked();
 
+    // Why a far end the far ends' read left out is missing ("The far node behind this hop was not read
+    // ..."), and what the user cannot have of it (lost: "its alarms cannot be read").
+    static std::string FarEndNotReadText(long result, const std::string& what,
+                                         const std::string& lost = "its alarms cannot be read");
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -86,8 +91,6 @@ private:
     static CQel* timeoutModel();
     void BuildControls();
     void FillFarEndList();
-    // Why a far end is listed as not read, as its row's tip says.
-    static std::string FarEndNotReadText(long result, const std::string& what);
     // The reason alone, short enough for the list item's own text.
     static std::string FarEndNotReadReason(long result, const std::string& what);
     void ShowTimeoutItem();

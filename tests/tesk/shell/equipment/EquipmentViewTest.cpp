@@ -1099,6 +1099,40 @@ TEST_F(EquipmentViewTest, ARefusedUninstallSaysTheNodesReason) {
     EXPECT_TRUE(world->link.node().units()[1].installed);
 }
 
+// An install or uninstall whose answer never came may have been carried out: the user is told so,
+// not to check the cable, and the equipment read again shows what the node did.
+TEST_F(EquipmentViewTest, AnUninstallTheNodeDidNotConfirmSaysItMayHaveBeenDone) {
+    Connect("pelta_single");
+    view = MakeView();
+    CQelFe* tv = world->ne()->FindFeFromSlotName("SLOT3A");
+    ASSERT_NE(tv, nullptr);
+    const int fe = static_cast<int>(tv->GetFeNumber());
+    const struct Case {
+        const char* name;
+        sim::Fault fault;
+        bool done;  // the node carried it out
+    } cases[] = {{"Silent", sim::Fault::Silence, false}, {"AnswerLost", sim::Fault::AnswerLost, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world->link.node().clearFaults();
+        world->link.node().injectFault("m:6,2,2,3", c.fault);
+        std::vector<std::string> told;
+        ask.clear();
+        ask.onMessage([&](const fw::MessageRequest& r) {
+            told.push_back(r.text);
+            return int(fw::IdYes);
+        });
+        view->SetSelectedUnit(fe, true, true);
+        view->OnInstallUnit(true);
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told[0],
+                  "Uninstall unit: the node did not confirm the command, so it may have been carried out. The "
+                  "equipment is read again.");
+        for (const std::string& t : told) EXPECT_EQ(t.find("Check the cable"), std::string::npos) << t;
+        EXPECT_EQ(world->link.node().units()[1].installed, !c.done);
+    }
+}
+
 // A far-end rebuild the node leaves unanswered (the far node of hop 1 silent, or the near node
 // silent) says which far ends it removed from the picture and why, instead of dropping them without
 // a word; a rebuild that finds them all says nothing.
