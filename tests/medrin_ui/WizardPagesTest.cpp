@@ -921,10 +921,10 @@ TEST_F(WizardOnTheNode, ClosingOnANodeThatFellSilentSaysTheLoopMayStillBeSet) {
 TEST_F(WizardOnTheNode, BackToTheStartDoesNotTakeWhatARunLeftAsTheNodesSettings) {
     const struct {
         const char* what;
-        int answer;       // to "Try to put them back now?" as Next is pressed
-        bool stillSo;     // the node still refuses the restore then
-        bool refused;     // the page stays and says why
-        bool closed;      // then the wizard is closed instead of Next pressed again
+        int answer;    // to "Try to put them back now?" as Next is pressed
+        bool stillSo;  // the node still refuses the restore then
+        bool refused;  // the page stays and says why
+        bool closed;   // then the wizard is closed instead of Next pressed again
     } rows[] = {
         {"No to putting them back", fw::IdNo, false, true, false},
         {"putting them back is refused again", fw::IdYes, true, true, false},
