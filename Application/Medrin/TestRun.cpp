@@ -128,7 +128,7 @@ std::string RanText(std::size_t ran, std::size_t all) {
 
 }  // namespace
 
-std::string CTestRun::LeftOnNodeText(const std::vector<CTestCase*>& tests) {
+std::string CTestRun::LeftOnNodeList(const std::vector<CTestCase*>& tests) {
     std::string text;
     for (const CTestCase* t : tests) {
         if (!t || t->GetLeftOnNode().empty()) continue;
@@ -136,6 +136,11 @@ std::string CTestRun::LeftOnNodeText(const std::vector<CTestCase*>& tests) {
         for (const std::string& s : t->GetLeftOnNode()) list += "\n- " + s;
         text += (text.empty() ? "" : "\n\n") + t->GetName() + ":" + list;
     }
+    return text;
+}
+
+std::string CTestRun::LeftOnNodeText(const std::vector<CTestCase*>& tests) {
+    const std::string text = LeftOnNodeList(tests);
     if (text.empty()) return {};
     return "The clean-up could not put everything back. These settings may still be on the node:\n\n" + text +
            "\n\nCheck them once the node answers again; forced settings end by themselves when the node's "

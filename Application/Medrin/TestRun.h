@@ -62,6 +62,8 @@ public:
     static int EstimateMinutes(const std::vector<CTestCase*>& tests, std::size_t first);
     // The notice of what these tests changed on the node and could not put back; empty for none.
     static std::string LeftOnNodeText(const std::vector<CTestCase*>& tests);
+    // Just the list of that notice: each test's name and what it left; empty for none.
+    static std::string LeftOnNodeList(const std::vector<CTestCase*>& tests);
 
 private:
     bool Begin(std::vector<CTestCase*> tests, View view);

@@ -614,10 +614,7 @@ namespace {
 
 // The node's own settings the test changes and puts back: what it holds of them, read whole.
 std::map<std::pair<int, std::string>, std::string> SettingsOf(sim::SimNode& node) {
-    std::map<std::pair<int, std::string>, std::string> out;
-    for (const auto& [place, value] : node.allValues())
-        if (place.second.rfind("k:6,", 0) == 0) out.emplace(place, value);
-    return out;
+    return censustest::settingsUnder(node, "k:6,");
 }
 
 // A clean-up that could not put a setting back leaves it with the test's value: a new run must not

@@ -1003,6 +1003,93 @@ TEST_F(WizardOnTheNode, ClosingOnANodeThatFellSilentSaysTheLoopMayStillBeSet) {
     shootMessage(said, "close-left-on-node.png");
 }
 
+// A run whose clean-up could not put the control timeout back, then Back to the start and Next: the
+// tests are made anew, and a new loopback test would read the test's own settings as the node's and
+// put those "back" at its end. While what was left is still on the node the node is not read again
+// (the page says why); once it is back the wizard goes on, and the node ends with its own settings.
+TEST_F(WizardOnTheNode, BackToTheStartDoesNotTakeWhatARunLeftAsTheNodesSettings) {
+    const struct {
+        const char* what;
+        int answer;    // to "Try to put them back now?" as Next is pressed
+        bool stillSo;  // the node still refuses the restore then
+        bool refused;  // the page stays and says why
+        bool closed;   // then the wizard is closed instead of Next pressed again
+    } rows[] = {
+        {"No to putting them back", fw::IdNo, false, true, false},
+        {"putting them back is refused again", fw::IdYes, true, true, false},
+        {"No to putting them back, then the wizard closed", fw::IdNo, false, true, true},
+        {"they go back", fw::IdYes, false, false, false},
+    };
+    const auto backToTheStart = [](CWizardSheet& sheet) {
+        while (sheet.activePage() != &sheet.Welcome()) {
+            // A page just shown may not have offered Back yet.
+            ASSERT_TRUE(PumpUntil([&sheet] {
+                const QPushButton* back = sheet.button(fw::IdWizBack);
+                return back && back->isEnabled() && back->isVisible();
+            }));
+            ASSERT_TRUE(sheet.pressButton(fw::IdWizBack));
+        }
+    };
+    // A clean run first: the node then holds every setting the test reads (the simulated node makes
+    // some only as they are first read).
+    {
+        CWizardSheet sheet(waypoint(), "NE", "Diagnostic Wizard");
+        sheet.showModeless();
+        startLoopback(sheet);
+        sheet.Progress().OnStop();
+        ASSERT_TRUE(PumpUntil([&] { return sheet.Progress().isItemEnabled(3010); }));
+    }
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        sim::SimNode& node = link.node();
+        node.clearFaults();
+        node.setValue("k:6,1,2,1,0", "900");
+        node.setValue("k:6,2,3,1,5,16,83,0", "3");
+        node.setValue("k:6,200,7,10,211,1,0", "20", 1);
+        const auto before = censustest::settingsUnder(node, "k:6,");
+        CWizardSheet sheet(waypoint(), "NE", "Diagnostic Wizard");
+        sheet.showModeless();
+        startLoopback(sheet);
+        node.injectFault("m:6,1,2,1,1,900", sim::Fault::RefuseFunctional);
+        ui.answerMessage(fw::IdOk);  // what the stopped run left
+        sheet.Progress().OnStop();
+        ASSERT_TRUE(PumpUntil([&] { return sheet.Progress().isItemEnabled(3010); }));
+        ASSERT_NE(node.value("k:6,1,2,1,0").value_or(""), "900");
+        backToTheStart(sheet);
+        if (!row.stillSo) node.clearFaults();
+        ui.answerMessage(row.answer);
+        if (row.stillSo) ui.answerMessage(fw::IdOk);  // what the clean-up could not put back
+        ASSERT_TRUE(PumpUntil([&] { return NextOffered(sheet); }));
+        sheet.pressButton(fw::IdWizNext);
+        EXPECT_EQ(sheet.activePage() == &sheet.Welcome(), row.refused);
+        if (sheet.activePage() == &sheet.Welcome()) {
+            EXPECT_NE(text(sheet.Welcome(), 3021).find("the control timeout"), std::string::npos)
+                << text(sheet.Welcome(), 3021);
+            // Next, and closing, offer them again.
+            node.clearFaults();
+            ui.answerMessage(fw::IdYes);
+            if (row.closed) {
+                sheet.button(fw::IdCancel)->click();
+                EXPECT_FALSE(sheet.isVisible());
+                EXPECT_EQ(censustest::settingsUnder(node, "k:6,"), before);
+                continue;
+            }
+        }
+        backToTheStart(sheet);
+        EXPECT_EQ(node.value("k:6,1,2,1,0").value_or(""), row.refused ? "180" : "900");
+        // A new loopback test, stopped at once, puts the node back as it found it.
+        startLoopback(sheet);
+        sheet.Progress().OnStop();
+        ASSERT_TRUE(PumpUntil([&] { return sheet.Progress().isItemEnabled(3010); }));
+        EXPECT_EQ(censustest::settingsUnder(node, "k:6,"), before);
+        EXPECT_EQ(loopsOn(), 0);
+        EXPECT_TRUE(censustest::heldStates(node).empty()) << censustest::listed(censustest::heldStates(node));
+        const std::size_t asked = ui.messages().size();
+        sheet.done(0);
+        EXPECT_EQ(ui.messages().size(), asked) << "nothing is left to offer";
+    }
+}
+
 // Closing the wizard from outside (the program's Exit) while Next waits on a node that does not answer
 // ends that wait and closes the wizard in one go, instead of leaving it open to say it was cancelled. A
 // read that ignores its cancel does not keep the wizard, nor Exit from ending, without a word: past the

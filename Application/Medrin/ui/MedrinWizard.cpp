@@ -174,7 +174,19 @@ bool CWizardWelcome::onSetActive() {
 int CWizardWelcome::onWizardNext() {
     // The node is read again and its tests made anew: what an earlier run left is offered first.
     m_wizard.Progress().OfferCleanUpAgain();
-    m_wizard.Progress().ForgetLeft();
+    // New tests would read what is still left as the node's own settings and put that back at their
+    // end; the tests that know the node's values stay until those are back.
+    if (const std::vector<CTestCase*>& left = m_wizard.Progress().Left(); !left.empty()) {
+        setItemText(3021, "Settings that earlier tests left on the node are still there:\n\n" +
+                              CTestRun::LeftOnNodeList(left) +
+                              "\n\nThe node is read again once they are back: Next, and closing the "
+                              "wizard, offer to put them back.");
+        showItem(3021, true);
+        showItem(3020, true);
+        return fw::kStay;
+    }
+    showItem(3021, false);
+    showItem(3020, false);
     fw::WaitCursor wait;
     showItem(3029, true);
     showItem(3047, true);

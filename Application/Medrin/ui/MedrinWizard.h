@@ -121,8 +121,8 @@ public:
     // again under the clean-up's window. earlierOnly: only what steps before the last run left (the
     // preparation, earlier runs), as the stop of that run has just said its own.
     void OfferCleanUpAgain(bool earlierOnly = false);
-    // The tests are made anew: the old ones go.
-    void ForgetLeft() { m_left.clear(); }
+    // The tests whose last run or clean-up left settings on the node.
+    const std::vector<CTestCase*>& Left() const { return m_left; }
     // Items run outside this page whose settings are offered again with the page's own.
     void AddLeft(const std::vector<CTestCase*>& tests) {
         m_left.insert(m_left.end(), tests.begin(), tests.end());

@@ -96,9 +96,18 @@ void ScanRadio(CQelNe* ne, COvraCore* link, const Job& job, std::string& status,
     }
     if (ShowsCommissioningStatus(static_cast<int>(state))) {
         CCfgString item(kCommissioningStatus, nullptr);
-        if (item.ReadOnceFromNode(link, buffer.data(), kBufferSize, job.unit, CFG_NO_PARAM, CFG_NO_PARAM) >=
-            0)
+        const long r =
+            item.ReadOnceFromNode(link, buffer.data(), kBufferSize, job.unit, CFG_NO_PARAM, CFG_NO_PARAM);
+        if (r >= 0) {
             status += ": " + TrimRight(radiohop::ItemText(&item));
+        } else {
+            // The state alone would read as a radio with nothing to report.
+            const std::string refusal = QelRefusalText(r);
+            status += ": commissioning status not read (" +
+                      (refusal.empty() ? std::string("no answer from the node")
+                                       : "refused by the node: " + refusal) +
+                      ")";
+        }
     }
 }
 

@@ -2,8 +2,10 @@
 // what the simulated node holds for a step only, read whole (near node and far nodes), and what the
 // node does with a set or a release.
 #pragma once
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -30,6 +32,15 @@ inline std::set<std::string> heldOn(sim::SimNode& node, int hop) {
         if (on) held.insert("hop " + std::to_string(hop) + " unit " + std::to_string(place.first) + ": " + key);
     }
     return held;
+}
+
+// The node's own settings whose keys begin with prefix ("k:6," its configuration), by unit, read whole.
+inline std::map<std::pair<int, std::string>, std::string> settingsUnder(sim::SimNode& node,
+                                                                        const std::string& prefix) {
+    std::map<std::pair<int, std::string>, std::string> out;
+    for (const auto& [place, value] : node.allValues())
+        if (place.second.rfind(prefix, 0) == 0) out.emplace(place, value);
+    return out;
 }
 
 inline std::set<std::string> heldStates(sim::SimNode& near) {

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -751,6 +752,40 @@ TEST_F(CwzRadioFlow, MonitorShowsReceivingOnlyWithTheStatusAndStopsWhenNothingIs
         EXPECT_EQ(start->text(), "&Start");
         cwztest::finishFromMonitor(s);
     });
+}
+
+// A radio receiving only shows the node's commissioning status beside its state; a status the node
+// refused or left unanswered is shown as not read, with the reason, never as the state alone.
+TEST_F(CwzRadioFlow, AMonitoredCommissioningStatusTheNodeDidNotGiveIsShownAsNotRead) {
+    const struct {
+        const char* name;
+        std::optional<sim::Fault> fault;  // on the commissioning status read
+        const char* status;
+    } cases[] = {
+        {"answered", std::nullopt, "Receiving only (RX): Hop ID mismatch"},
+        {"refused", sim::Fault::RefuseFunctional,
+         "Receiving only (RX): commissioning status not read (refused by the node: functional error)"},
+        {"unanswered", sim::Fault::Silence,
+         "Receiving only (RX): commissioning status not read (no answer from the node)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string status;
+        commission([&](CCwzPropertySheet& s) {
+            CCwzPage12* monitor = toMonitorWithEveryRowTicked(s);
+            ASSERT_NE(monitor, nullptr);
+            link.node().setValue("k:5,200,3,0", "1", 4);
+            link.node().setValue("m:11,200,1,4", "Hop ID mismatch   ", 4);
+            if (c.fault) link.node().injectFault("m:11,200,1", *c.fault);
+            monitor->control<QPushButton>(CCwzPage12::kStart)->click();
+            monitor->WaitForScan();
+            link.node().clearFaults();
+            for (const auto& r : monitor->Rows())
+                if (r.type == "PolviVantor") status = r.status;
+            untickAndFinish(s, *monitor);
+        });
+        EXPECT_EQ(status, c.status);
+    }
 }
 
 // The radio the bus scan finds on the plug-in unit joins the radios the node had: each gets its radio
