@@ -176,6 +176,12 @@ protected:
         view->Poller()->SetEnabled(false);
         return view->Dialog();
     }
+    // The picture of the unprotected hop with that id; null when there is none.
+    CHopCtrl* HopPicture(CEqvDlg& dlg, int hopId) {
+        for (int row = 0; row < 4; ++row)
+            if (CHopCtrl* h = dlg.Hop(row); h && tesk::HopIdOfRadio(world->ne(), h->GetSlotName()) == hopId) return h;
+        return nullptr;
+    }
     // One status read of the view's, as its poller makes it, and the picture redrawn from it.
     void ScanAndRedraw() {
         CSingleLock* lock = nullptr;
@@ -1356,9 +1362,7 @@ TEST_F(EquipmentViewTest, AFarEndNotReadLooksUnlikeNoFarEndAndSaysWhy) {
         env.realFar = true;
         CEqvDlg* dlg = ViewAfterOneRead();
         ASSERT_NE(dlg, nullptr);
-        CHopCtrl* hop = nullptr;
-        for (int row = 0; row < 4; ++row)
-            if (CHopCtrl* h = dlg->Hop(row); h && tesk::HopIdOfRadio(world->ne(), h->GetSlotName()) == 1) hop = h;
+        CHopCtrl* hop = HopPicture(*dlg, 1);
         ASSERT_NE(hop, nullptr);
         bool farEnd = false;
         std::string status;
@@ -1396,9 +1400,7 @@ TEST_F(EquipmentViewTest, AFarFaultStatusNotReadGreysTheFarLedsAndSaysWhy) {
     world->link.farNode(1).alarmStore()->raise(1, 1, 0x01, 77);
     CEqvDlg* dlg = ViewAfterOneRead();
     ASSERT_NE(dlg, nullptr);
-    CHopCtrl* hop = nullptr;
-    for (int row = 0; row < 4; ++row)
-        if (CHopCtrl* h = dlg->Hop(row); h && tesk::HopIdOfRadio(world->ne(), h->GetSlotName()) == 1) hop = h;
+    CHopCtrl* hop = HopPicture(*dlg, 1);
     ASSERT_NE(hop, nullptr);
     auto* fem = dynamic_cast<CQelFem*>(&world->ne()->GetFEM());
     ASSERT_NE(fem, nullptr);
