@@ -5,7 +5,9 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -174,6 +176,8 @@ struct COvraCore::Impl {
     // Keyed by threadSerial(), never by std::thread::id: a new worker may get a finished one's id, and
     // with it that thread's silence.
     std::map<std::uint64_t, int> nearSilentByThread;
+    // Hops whose far node left its last command unanswered (guarded by nearMutex).
+    std::set<int> farHopsSilent;
     // A silent command's whole wait on the open link: its time for each send, repeats included.
     std::atomic<int> giveUpMs{kRemoteTimeMs * (kRemoteRetries + 1)};
 
@@ -486,6 +490,25 @@ struct COvraCore::Impl {
         std::lock_guard<std::mutex> g(nearMutex);
         nearSilentCommands = 0;
         nearSilentByThread.clear();
+        farHopsSilent.clear();
+    }
+    // The hop a far node's command goes over ("k:20,1,<hop>,..." or "k:20,2,<hop>,..." at unit 126), else 0.
+    static int farHopOf(int unit, const BYTE* command, int length) {
+        if (unit != 126 || length < 8) return 0;
+        const std::string s(reinterpret_cast<const char*>(command), static_cast<std::size_t>(length));
+        if (s.rfind("k:20,1,", 0) != 0 && s.rfind("k:20,2,", 0) != 0) return 0;
+        const auto end = s.find(',', 7);
+        if (end == std::string::npos || end == 7 || end - 7 > 4) return 0;
+        const std::string digits = s.substr(7, end - 7);
+        return digits.find_first_not_of("0123456789") == std::string::npos ? std::stoi(digits) : 0;
+    }
+    void noteFarAnswer(int hop, bool answered) {
+        if (hop <= 0) return;
+        std::lock_guard<std::mutex> g(nearMutex);
+        if (answered)
+            farHopsSilent.erase(hop);
+        else
+            farHopsSilent.insert(hop);
     }
     int nearSilenceOfThisThread() const {
         std::lock_guard<std::mutex> g(nearMutex);
@@ -629,6 +652,7 @@ struct COvraCore::Impl {
         const bool near = farPrefixOf(unit, command, length).empty() && !asksFarNode(unit, command, length);
         if (r == ovra::kTimeout && near) noteNearSilence();
         else if (r >= 0) forgetNearSilenceOfThisThread();
+        if (!near && (r == ovra::kTimeout || r >= 0)) noteFarAnswer(farHopOf(unit, command, length), r >= 0);
         // A command sent once is checked by the caller's next command (a read of what it changed): that
         // one tells whether the node went silent, as the repeat would have.
         if (r == ovra::kTimeout && near && t_stopOnSilence && !t_sendOnce)
@@ -994,6 +1018,11 @@ int COvraCore::GetConsecutiveTimeouts() const {
 
 int COvraCore::GetNearNodeTimeouts() const {
     return m_impl->nearSilentCommands;
+}
+
+bool COvraCore::IsFarHopSilent(int hop) const {
+    std::lock_guard<std::mutex> g(m_impl->nearMutex);
+    return m_impl->farHopsSilent.count(hop) != 0;
 }
 
 int COvraCore::GetThreadNearNodeTimeouts() const {

@@ -331,6 +331,9 @@ public:
     int GetNearNodeTimeouts() const;
     // The same for the calling thread's own commands: the near node left them unanswered.
     int GetThreadNearNodeTimeouts() const;
+    // True while the far node behind hop left the last command sent to it unanswered (and the link
+    // was not opened since): the next far read may ask the near node first whether the hop is down.
+    bool IsFarHopSilent(int hop) const;
     // How long the open (or last) link waits for an answer before it gives a command up, its
     // repeats included.
     int GetGiveUpMs() const;

@@ -58,6 +58,7 @@ void Server::listen() {
             m_listen.send(encodeError(kErrIllegalOp, "Illegal TFTP operation"), from);
             continue;
         }
+        if (!m_handler.answersRequest(pk->fileName)) continue;
         reap(false);
         std::lock_guard<std::mutex> g(m_mutex);
         // A client that heard nothing yet repeats its request: the transfer it asked for runs

@@ -34,6 +34,8 @@ public:
     virtual std::unique_ptr<WriteSink> openWrite(const std::string& name, std::uint16_t& code, std::string& text) = 0;
     // False while the side has fallen silent: requests then get no answer at all.
     virtual bool answers() { return true; }
+    // False when this one request gets no answer at all (a file the server cannot reach).
+    virtual bool answersRequest(const std::string& /*fileName*/) { return true; }
 };
 
 class Server {

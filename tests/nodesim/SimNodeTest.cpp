@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -10,6 +11,9 @@
 #include "nodesim/src/InProcess.h"
 #include "nodesim/src/SimNode.h"
 #include "nodesim/src/handlers/alarm_store.h"
+#include "nodesim/src/handlers/sw_banks.h"
+#include "tftp/Channel.h"
+#include "tftp/Client.h"
 #include "ovra/OvraCore.h"
 
 namespace {
@@ -95,6 +99,35 @@ TEST(FarManager, ADownHopIsDownInEveryAnswerThatTellsOfIt) {
         EXPECT_EQ(picture().rfind(up, 0), 0u) << at << ", back: " << picture();
         EXPECT_NE(picture().find("answered answered"), std::string::npos) << at << ", back: " << picture();
     }
+}
+
+// A far node's files travel over its hop: behind a down hop a transfer gets no answer, as a command
+// does, while the near node's own files are served all the same.
+TEST(FarManager, AFarNodeBehindADownHopServesNoFile) {
+    auto n = sim::SimNode::fromProfile("demo");
+    ASSERT_TRUE(n);
+    const std::uint16_t port = sim::swTftpPort(n);
+    ASSERT_NE(port, 0);
+    tftp::Endpoint server;
+    ASSERT_TRUE(tftp::resolve("127.0.0.1", port, server));
+    const auto read = [&](const std::string& file) {
+        tftp::Bytes data;
+        return tftp::get(server, file, data, {});
+    };
+    EXPECT_TRUE(read("1001/SWUnitConf").ok);
+    n->setValue("hop.1.down", "1");
+    EXPECT_TRUE(read("1/SWUnitConf").ok);
+    n->clearReceived();
+    // Only silence is waited for here.
+    const tftp::Timing usual = tftp::timing();
+    tftp::setTiming({50, 1});
+    const tftp::ClientResult far = read("1001/SWUnitConf");
+    tftp::setTiming(usual);
+    EXPECT_FALSE(far.ok);
+    EXPECT_FALSE(far.refused) << far.error;
+    EXPECT_TRUE(n->filesRead().empty());
+    n->setValue("hop.1.down", "0");
+    EXPECT_TRUE(read("1001/SWUnitConf").ok);
 }
 
 TEST(Profiles, ShippedProfilesLoadWithFarEnds) {

@@ -1,6 +1,9 @@
 #include "farend/QelFarNameCache.h"
 
+#include <mutex>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "CfgItems/CfgString.h"
 
@@ -146,22 +149,43 @@ CQelSbNameCache::CCacheItem* CQelSbNameCache::Entry(unsigned fe, unsigned sb, lo
 }
 
 long CQelSbNameCache::QuerySbName(std::string& name, unsigned fe, unsigned sb, COvraCore* link) {
-    auto it = m_entries.find({fe, sb});
-    if (it != m_entries.end() && it->second->IsRead()) {
-        name = it->second->Name();
-        return 0;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        long r = 0;
+        CCacheItem* entry = Entry(fe, sb, r);
+        if (!entry) return r;
+        if (entry->IsRead()) {
+            name = entry->Name();
+            return 0;
+        }
     }
-    long r = 0;
-    CCacheItem* entry = Entry(fe, sb, r);
-    if (!entry) return r;
-    if (!EnsureBuffer(m_buffer)) return QEL_E_OUTOFMEMORY;
     if (!link) return QEL_E_UNEXPECTED;
-    r = ReadEntry(entry->item, link, m_buffer, fe, sb);
-    if (r >= 0) name = entry->Name();
+    // The read waits on the node: it fills an item of its own, and the entry takes what it got.
+    std::vector<char> buffer;
+    if (!EnsureBuffer(buffer)) return QEL_E_OUTOFMEMORY;
+    CCacheItem read;
+    read.fe = fe;
+    read.sb = sb;
+    try {
+        read.item = new CCfgProtocolString(m_hop, m_definitionId, nullptr);
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    const long r = ReadEntry(read.item, link, buffer, fe, sb);
+    if (r < 0) return r;
+    name = read.Name();
+    std::lock_guard<std::mutex> hold(m_lock);
+    // Gone meanwhile (uncached): the name was still the node's answer, but nothing keeps it.
+    const auto it = m_entries.find({fe, sb});
+    if (it != m_entries.end() && !it->second->IsRead()) {
+        it->second->item->SetString(read.item->GetValue());
+        it->second->item->SetStatusBits(read.item->GetStatusBits());
+    }
     return r;
 }
 
 long CQelSbNameCache::QuerySbName(CCfgProtocolString*& item, unsigned fe, unsigned sb) {
+    std::lock_guard<std::mutex> hold(m_lock);
     item = nullptr;
     long r = 0;
     CCacheItem* entry = Entry(fe, sb, r);
@@ -171,6 +195,7 @@ long CQelSbNameCache::QuerySbName(CCfgProtocolString*& item, unsigned fe, unsign
 }
 
 bool CQelSbNameCache::CachedName(unsigned fe, unsigned sb, std::string& name) const {
+    std::lock_guard<std::mutex> hold(m_lock);
     const auto it = m_entries.find({fe, sb});
     if (it == m_entries.end() || !it->second->IsRead()) return false;
     name = it->second->Name();
@@ -178,11 +203,13 @@ bool CQelSbNameCache::CachedName(unsigned fe, unsigned sb, std::string& name) co
 }
 
 long CQelSbNameCache::UnCache(unsigned fe, unsigned sb) {
+    std::lock_guard<std::mutex> hold(m_lock);
     m_entries.erase({fe, sb});
     return 0;
 }
 
 long CQelSbNameCache::UnCacheAll() {
+    std::lock_guard<std::mutex> hold(m_lock);
     m_entries.clear();
     return 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,8 @@ private:
     std::vector<char> m_buffer;
 };
 
+// Shared by the alarm core's and the performance database's threads: every entry is looked at
+// under its lock, and a name is read from the node outside it.
 class CQelSbNameCache {
 public:
     CQelSbNameCache(int hop, unsigned definitionId) : m_hop(hop), m_definitionId(definitionId) {}
@@ -57,7 +60,11 @@ public:
     CQelSbNameCache& operator=(const CQelSbNameCache&) = delete;
 
     int GetHopId() const { return m_hop; }
+    // The sub-block's name, read from the far end when not known yet; a failed read leaves name
+    // unchanged and the entry unread.
     long QuerySbName(std::string& name, unsigned fe, unsigned sb, COvraCore* link);
+    // The cached name item (made, unread, when missing); no node traffic. For one thread only: the
+    // item may be written by a read of another.
     long QuerySbName(CCfgProtocolString*& item, unsigned fe, unsigned sb);
     // The name as last read, without asking the node; false when it was never read.
     bool CachedName(unsigned fe, unsigned sb, std::string& name) const;
@@ -79,7 +86,7 @@ private:
 
     int m_hop;
     unsigned m_definitionId;
+    mutable std::mutex m_lock;
     // Keyed on the whole (FE, SB) pair, so no two sub-blocks share an entry.
     std::map<std::pair<unsigned, unsigned>, std::unique_ptr<CCacheItem>> m_entries;
-    std::vector<char> m_buffer;
 };

@@ -113,8 +113,16 @@ long CSwmDocCore::ReadSWConfiguration(int index) {
         std::lock_guard<std::mutex> g(m_unreadMutex);
         m_unreadNames.clear();
         m_unreadUnits.clear();
+        m_downHops.clear();
     }
-    std::atomic<bool> silent{false}, unitSilent{false};
+    const int hop = unit > 1000 ? unit / 1000 : 0;
+    if (hop && IsHopDown(hop)) {
+        // Its far node can't be reached: asking would only wait out the link again.
+        std::lock_guard<std::mutex> g(m_unreadMutex);
+        m_unreadUnits.insert(unit);
+        return kUnitSilent;
+    }
+    std::atomic<bool> silent{false}, unitSilent{false}, hopDown{false};
     if (!onNode([&] {
             // A refused name is that bank's alone, but a node that did not answer is not asked again.
             ovra::StopOnSilenceScope quiet;
@@ -126,12 +134,15 @@ long CSwmDocCore::ReadSWConfiguration(int index) {
             // same silence.
             silent = quiet.Silent() && namesAnswered() == answered;
             unitSilent = namesAsked() > asked && namesAnswered() == answered;
+            // A far unit's silence: the near node tells whether its hop went down.
+            if (unitSilent && hop) hopDown = m_core.GetReverseHopId(hop) == CDunmere::kReverseHopDown;
         }))
         return kReadCancelled;
     if (silent) return kNodeSilent;
     if (unitSilent) {
         std::lock_guard<std::mutex> g(m_unreadMutex);
         m_unreadUnits.insert(unit);
+        if (hopDown) m_downHops.insert(hop);
         return kUnitSilent;
     }
     const long id = m_core.RegisterReadSWConfiguration(index, nullptr);
@@ -221,6 +232,11 @@ std::set<int> CSwmDocCore::MarkRefreshUnread(int failedUnit) {
         if (failedUnit < 0 || unit >= failedUnit) marked.insert(unit);
     m_unreadUnits.insert(marked.begin(), marked.end());
     return marked;
+}
+
+bool CSwmDocCore::IsHopDown(int hop) const {
+    std::lock_guard<std::mutex> g(m_unreadMutex);
+    return m_downHops.count(hop) != 0;
 }
 
 std::set<int> CSwmDocCore::UnreadUnits() const {

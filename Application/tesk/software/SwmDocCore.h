@@ -104,6 +104,9 @@ public:
     static constexpr int kRestartTries = 3;
     // The units whose banks the last read left unread because they did not answer.
     std::set<int> UnreadUnits() const;
+    // Whether the last read found hop down (asked of the near node after a far unit gave no answer):
+    // the hop's other far units were not asked.
+    bool IsHopDown(int hop) const;
     bool IsUnitUnread(int unit) const;
     // A unit of the read under way whose banks it did not get (its file transfer failed).
     void MarkUnitUnread(int unit);
@@ -188,6 +191,7 @@ private:
     int m_namesAnswered = 0;
     int m_namesAsked = 0;
     std::set<int> m_unreadUnits;
+    std::set<int> m_downHops;
     std::set<int> m_refreshUnits;  // the units the last read after an operation went to
     bool m_mayRestart = false;
 };

@@ -622,7 +622,11 @@ std::string CSwmWindowLogic::unitsNotReadText(const std::string& after) const {
         if (unit < 1000)
             return "The node does not answer. The banks were not read" + when + ": Refresh reads them again.";
     std::string text = "These units do not answer; their banks were not read" + when + " (Refresh reads them again):";
-    for (int unit : units) text += "\n" + unitText(unit) + " (hop " + std::to_string(unit / 1000) + ")";
+    for (int unit : units) {
+        const int hop = unit / 1000;
+        text += "\n" + unitText(unit) + " (hop " + std::to_string(hop) +
+                (m_doc.IsHopDown(hop) ? ": the hop is down)" : ")");
+    }
     return text;
 }
 

@@ -210,6 +210,14 @@ public:
         return !node || !node->silentToFiles();
     }
 
+    // A far unit's file travels over its hop: behind a down hop no one answers, as its commands go
+    // unanswered.
+    bool answersRequest(const std::string& name) override {
+        const int hop = farHopOf(name);
+        auto node = m_node.lock();
+        return !node || hop == 0 || node->value("hop." + std::to_string(hop) + ".down") != "1";
+    }
+
     std::unique_ptr<tftp::WriteSink> openWrite(const std::string& name, std::uint16_t& code, std::string& text) override {
         int unit = 0;
         std::string file;
@@ -291,6 +299,13 @@ private:
         return false;
     }
 
+    // The hop of a far unit's file ("<hop x 1000 + unit>/..."), 0 for the node's own.
+    static int farHopOf(const std::string& name) {
+        std::vector<long> n;
+        if (!readNumbers(name.substr(0, name.find('/')), 0, n, 1) || n[0] <= 1000) return 0;
+        return static_cast<int>(n[0] / 1000);
+    }
+
     std::shared_ptr<SwStore> locate(const std::string& name, int& unit, std::string& file) {
         const std::size_t slash = name.find('/');
         std::vector<long> n;
@@ -300,8 +315,8 @@ private:
         if (!node) return nullptr;
         SimNode* target = node.get();
         unit = static_cast<int>(n[0]);
-        if (unit > 1000) {
-            target = node->farNode(unit / 1000);
+        if (const int hop = farHopOf(name)) {
+            target = node->farNode(hop);
             unit %= 1000;
         }
         return target ? swStore(*target) : nullptr;

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "CfgItems/CfgList.h"
 #include "CfgItems/CfgString.h"
@@ -267,6 +271,66 @@ TEST(FarEnd, RefusedNameReadIsNotCached) {
         EXPECT_TRUE(WasSent(w.link.node(), q.command)) << q.command;
         EXPECT_NE(name, "#") << q.command;
     }
+}
+
+// The alarm core and the performance database ask and drop far sub-block names from their own
+// threads: every name a reader gets is the node's, whatever the others do meanwhile.
+TEST(FarEnd, SubBlockNamesHoldUnderReadersOfManyThreads) {
+    World w("far_hops");
+    CQelProgressInfo sink;
+    ASSERT_GE(w.Connect(sink), 0);
+    CQelFarNode* far = Fem(w).GetFarNode(1);
+    ASSERT_NE(far, nullptr);
+    constexpr unsigned kSbs = 6;
+    auto nameOf = [](unsigned sb) { return "Line " + std::to_string(sb); };
+    for (unsigned sb = 1; sb <= kSbs; ++sb)
+        w.link.farNode(1).setValue("k:4,4," + std::to_string(sb) + ",0", nameOf(sb), 1);
+    CQelSbNameCache& cache = far->SbNameCache();
+    std::atomic<int> wrong{0}, read{0};
+    auto reader = [&](unsigned seed) {
+        std::mt19937 random(seed);
+        for (int i = 0; i < 300; ++i) {
+            const unsigned sb = 1 + random() % kSbs;
+            std::string name;
+            switch (random() % 8) {
+                case 0:
+                    cache.UnCache(1, sb);
+                    break;
+                case 1:
+                    if (random() % 8 == 0) cache.UnCacheAll();
+                    break;
+                case 2:
+                case 3:
+                    if (cache.CachedName(1, sb, name) && name != nameOf(sb)) ++wrong;
+                    break;
+                default:
+                    if (far->QuerySbName(name, 1, sb, &w.link.core()) < 0) break;
+                    ++read;
+                    if (name != nameOf(sb)) ++wrong;
+                    break;
+            }
+        }
+    };
+    for (unsigned round = 0; round < 4; ++round) {
+        std::vector<std::thread> threads;
+        for (unsigned t = 0; t < 4; ++t) threads.emplace_back(reader, round * 4 + t);
+        for (std::thread& t : threads) t.join();
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(read, 0);
+    // Once read, every name is answered from the cache.
+    for (unsigned sb = 1; sb <= kSbs; ++sb) {
+        std::string name;
+        ASSERT_EQ(far->QuerySbName(name, 1, sb, &w.link.core()), 0);
+        EXPECT_EQ(name, nameOf(sb));
+    }
+    w.link.node().clearReceived();
+    for (unsigned sb = 1; sb <= kSbs; ++sb) {
+        std::string name;
+        ASSERT_EQ(far->QuerySbName(name, 1, sb, &w.link.core()), 0);
+        EXPECT_EQ(name, nameOf(sb));
+    }
+    EXPECT_TRUE(w.link.node().received().empty());
 }
 
 struct ChannelCase {

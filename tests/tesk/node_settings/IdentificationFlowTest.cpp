@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -419,6 +420,48 @@ TEST_F(FarIdentificationFlow, FarNodeNameAndFarUnitNotesAreWrittenThroughTheFarE
     EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [](const std::string& t) {
         return t.rfind("k:20,1,1,", 0) == 0 && t.find("k:4,2,1,Far East") != std::string::npos;
     })) << sent.size();
+}
+
+// A hop that went down since the far end was read: the far sheet's first far read waits once, then the
+// near node says the hop is down; no page asks the far node again, and each page's list says the hop is
+// down, never that the node does not answer. With the hop back up, the sheet reads the far end again.
+TEST_F(FarIdentificationFlow, AFarSheetOverAHopThatWentDownWaitsOnceAndSaysSo) {
+    ASSERT_NE(FindFarNodeOfHop(1), nullptr);
+    const auto open = [&](std::vector<std::string>& shown) {
+        tesktest::ModalWatch<CPrgsResultDlg> result(noteResultList(shown));
+        ui.onMessage([&](const fw::MessageRequest& r) {
+            shown.push_back(r.text);
+            return int(fw::IdOk);
+        });
+        tesktest::ModalWatch<fw::PropertySheet> watch([](fw::PropertySheet& s) {
+            tesktest::actAndClose(s, [&] {
+                for (int i = 0; i < s.pageCount(); ++i) s.setActivePage(i);
+                s.pressButton(fw::IdCancel);
+            });
+        });
+        link.node().clearReceived();
+        OpenUnitSheet(kHopBase + 1, 1);
+        EXPECT_EQ(watch.count(), 1);
+        const auto sent = link.node().received();
+        // The far reads asked (the link repeats one once before it gives up).
+        std::set<std::string> far;
+        for (const std::string& c : sent)
+            if (c.rfind("k:20,1,1,", 0) == 0) far.insert(c);
+        return far.size();
+    };
+    link.node().setValue("hop.1.down", "1");
+    std::vector<std::string> shown;
+    EXPECT_EQ(open(shown), 1u);
+    std::string said;
+    for (const std::string& line : shown) said += line + "\n";
+    EXPECT_EQ(said.find("does not answer"), std::string::npos) << said;
+    EXPECT_NE(said.find("Hop 1 far end | the hop is down"), std::string::npos) << said;
+    link.node().setValue("hop.1.down", "0");
+    shown.clear();
+    EXPECT_GT(open(shown), 1u);
+    said.clear();
+    for (const std::string& line : shown) said += line + "\n";
+    EXPECT_EQ(said.find("hop is down"), std::string::npos) << said;
 }
 
 // A far end managed by a VAMO module has no node page; its interface unit's notes go out as a data

@@ -2065,6 +2065,48 @@ TEST_F(SwmSilentFlow, FarUnitsThatDoNotAnswerAreNotReadAndTheNearOnesAre) {
     EXPECT_TRUE(ui.messages().empty());
 }
 
+// A hop that went down since the equipment window last looked: the first far unit left unanswered has
+// the near node asked whether its hop is down; the hop's other units are then not asked (one wait, not
+// one per unit), no file transfer goes over it, and the user hears that the hop is down.
+TEST_F(SwmSilentFlow, FarUnitsBehindAHopThatWentDownCostOneWaitAndAreSaid) {
+    tftp::setTiming(timing);
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_NO_FATAL_FAILURE(stopPoller());
+    link.node().setValue("hop.1.down", "1");
+    ui.clear();
+    ui.answerMessage(fw::IdOk);
+    auto far = sim::swStore(link.farNode(1));
+    const std::size_t at = log.all().size();
+    ASSERT_TRUE(frame().Execute(32137));
+    auto* w = dynamic_cast<CSwmWindow*>(frame().GetViewSlot(11));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(waitFor([&] { return w->Logic().State().word == 0 && !ui.messages().empty(); })) << stateOf(*w);
+    EXPECT_EQ(giveUps(at), 1u) << log.all().substr(at);
+    {
+        std::lock_guard<std::mutex> g(far->mutex);
+        EXPECT_EQ(far->listReads[1001], 0);
+        EXPECT_EQ(far->listReads[1003], 0);
+    }
+    EXPECT_EQ(rowTexts(*w, 1, "0")[3], "R4A07");
+    std::vector<std::string> notRead;
+    for (const SwmBankRow& r : w->Logic().Rows())
+        if (!r.unit) notRead.push_back(r.texts[0]);
+    EXPECT_EQ(notRead.size(), 2u);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    const std::string& told = ui.messages()[0].text;
+    for (const std::string& name : notRead)
+        EXPECT_NE(told.find(name + " (hop 1: the hop is down)"), std::string::npos) << told;
+    // The hop back up: Refresh reads its units.
+    link.node().setValue("hop.1.down", "0");
+    ui.clear();
+    w->Button(swmcmd::kRefresh)->click();
+    ASSERT_TRUE(waitFor([&] { return idle(*w); })) << stateOf(*w);
+    EXPECT_GE(row(*w, 1003, "1"), 0);
+    for (const SwmBankRow& r : w->Logic().Rows()) EXPECT_NE(r.unit, nullptr);
+    EXPECT_TRUE(ui.messages().empty());
+}
+
 // Each road that stops an operation waiting on a node that does not answer (far longer than the test
 // may wait): the road asks the worker to stop and goes on, the worker's wait ends on that stop (not
 // on the link's give-up), and nothing of the software core runs afterwards.

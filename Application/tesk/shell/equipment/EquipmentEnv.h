@@ -54,6 +54,9 @@ public:
     // After the far-end model was rebuilt, while connected: performance and fault cores anew, so a far
     // end that came since the connect is polled.
     virtual void RecreateCores();
+    // Whether the fault core offers a far end (present or listed as not read): after a rebuild that
+    // left the model without far ends, the core must not keep polling the old ones.
+    virtual bool FaultCoreHoldsFarEnds();
     // False while the node's status could not be read (the link is lost): what the last read
     // left in the model is not shown as the node's state.
     virtual bool StatusKnown();

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include "NodeModel/ProgressInfo.h"
 #include "NodeModel/Qel.h"
 #include "alarms-performance/core/FmtResults.h"
 #include "families/FamilyNe.h"
@@ -749,6 +750,24 @@ FarEnd farEndOf(CQelNe* ne, int hop) {
     return f;
 }
 
+// A far end the far ends' read left out while its hop was up is not "no far end": its units show the
+// "?" plate, named as not read, with why.
+void markFarEndNotRead(CQelNe* ne, int hop, EqvRadioRow& row) {
+    auto* fem = ne && ne->IsFarEndActive() ? dynamic_cast<CQelFem*>(&ne->GetFEM()) : nullptr;
+    if (!fem || hop <= 0) return;
+    const auto it = fem->GetFarEndsNotRead().find(hop);
+    if (it == fem->GetFarEndsNotRead().end()) return;
+    row.farNotRead = true;
+    row.farRadio = row.farIndoor = tesk::kPicFarUnknown;
+    row.farRadioName = "Not read";
+    if (it->second.result == QEL_E_UNKNOWN_NODE_TYPE) {
+        row.farStatusNote = " - not read: a node type this program does not know";
+        return;
+    }
+    std::string why = it->second.why.empty() ? QelFailureText(it->second.result) : it->second.why;
+    row.farStatusNote = " - not read" + (why.empty() ? std::string() : " (" + why + ")") + ": Refresh reads it again";
+}
+
 // Reads one near radio and its far end into row.
 void readRadioRow(CEqvCtrl& ctrl, CQelNe* ne, bool offline, EqvRadioRow& row, const std::string& slot,
                   bool& statusShown) {
@@ -791,8 +810,12 @@ void readRadioRow(CEqvCtrl& ctrl, CQelNe* ne, bool offline, EqvRadioRow& row, co
     ctrl.QuerySlotState(radio, row.inModel, row.installed);
     radio->GetFeName(row.unitName);
     if (offline) return;
-    const FarEnd far = farEndOf(ne, tesk::HopIdOfRadio(ne, slot));
-    if (!far.node) return;
+    const int hop = tesk::HopIdOfRadio(ne, slot);
+    const FarEnd far = farEndOf(ne, hop);
+    if (!far.node) {
+        markFarEndNotRead(ne, hop, row);
+        return;
+    }
     // Alarm colours of the far end only while its status is scanned and the hop is up, and not
     // those of an earlier poll when the last one did not get them.
     const bool coloured = far.scanning && row.hopUp;
@@ -861,7 +884,7 @@ void CHopCtrl::RefreshFromModel() {
 
 void CHopCtrl::ReadModel() {
     readRadioRow(*this, m_pNe, m_bOffline, m_row, m_strSlot, m_bStatusShown);
-    const bool far = m_row.farRadio != tesk::kPicDark;
+    const bool far = m_row.farRadio != tesk::kPicDark && !m_row.farNotRead;
     m_pPolling->setVisible(!m_bOffline && m_bPollingAllowed && far);
     m_pPolling->setChecked(PollingChosen());
     setVisible(m_row.nearBitmap != tesk::kPicDark);
@@ -897,7 +920,7 @@ std::string CHopCtrl::HitTest(QPoint client, bool& farEnd, std::string& status) 
     }
     farEnd = true;
     status = " : far-end" + m_row.farStatusNote;
-    if (!m_row.hopUp) {
+    if (!m_row.hopUp || m_row.farNotRead) {
         m_bSelInstalled = true;
         m_bSelInModel = false;
     }
@@ -1040,7 +1063,8 @@ void CHopProtCtrl::ReadModel() {
     if (partner && !own) m_partner.tx = m_partner.rx = true;
     // A far end not yet known shows the "?" plate.
     if (!m_bOffline && m_own.farIndoor == tesk::kPicDark) m_own.farIndoor = tesk::kPicFarUnknown;
-    const bool far = m_own.farRadio != tesk::kPicDark || m_partner.farRadio != tesk::kPicDark;
+    const bool far = (m_own.farRadio != tesk::kPicDark || m_partner.farRadio != tesk::kPicDark) &&
+                     !m_own.farNotRead && !m_partner.farNotRead;
     m_pPolling->setVisible(!m_bOffline && eqvEnvironment().AlarmsState() && far);
     m_pPolling->setChecked(PollingChosen());
     setVisible(!(m_own.nearBitmap == tesk::kPicDark && m_partner.nearBitmap == tesk::kPicDark));
@@ -1080,8 +1104,10 @@ std::string CHopProtCtrl::HitTest(QPoint client, bool& farEnd, std::string& stat
         }
         farEnd = true;
         status = " : far-end" + (m_own.farStatusNote.empty() ? m_partner.farStatusNote : m_own.farStatusNote);
-        // Never the flags of the part hit before: a far end behind two down hops has no sheets to open.
-        const bool known = m_own.farRadio != tesk::kPicDark || m_partner.farRadio != tesk::kPicDark;
+        // Never the flags of the part hit before: a far end behind two down hops, or not read, has no sheets
+        // to open.
+        const bool known = (m_own.farRadio != tesk::kPicDark || m_partner.farRadio != tesk::kPicDark) &&
+                           !m_own.farNotRead && !m_partner.farNotRead;
         m_bSelInstalled = true;
         m_bSelInModel = known && (m_own.hopUp || m_partner.hopUp);
         return UnitInSlot(m_strSlot) ? m_strSlot : PartnerSlot();

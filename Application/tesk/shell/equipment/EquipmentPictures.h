@@ -186,6 +186,9 @@ struct EqvRadioRow {
     int farIndoor = 1615;
     int fe = -1;
     bool hopUp = false, inModel = true, installed = true, tx = false, rx = false;
+    // The node has a far end here that the far ends' read could not build: "?" plates where its units
+    // would be, and farStatusNote says why.
+    bool farNotRead = false;
     unsigned ber = 2;
 };
 

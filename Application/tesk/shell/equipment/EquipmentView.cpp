@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -263,6 +264,19 @@ void EqvEnvironment::RecreateCores() {
         return 0L;
     });
     RunRefresh(work, 1553);
+}
+
+bool EqvEnvironment::FaultCoreHoldsFarEnds() {
+    CTeskApp* app = AfxGetTeskApp();
+    const tesk::FaultCoreLease lease = app ? app->GetFaultCore() : nullptr;
+    auto* far = dynamic_cast<tesk::FaultFarEndIF*>(lease.get());
+    if (!far) return false;
+    std::lock_guard<std::mutex> hold(far->FarEndLock());
+    for (int i = 0; i < tesk::kFarEndCount; ++i) {
+        std::string why;
+        if (far->IsFarEndPresent(i) || far->FarEndNotRead(i, why) < 0) return true;
+    }
+    return false;
 }
 
 namespace {
@@ -811,6 +825,8 @@ bool CEqvView::ShowRebuildOutcome(long result, bool sayUnchanged, std::vector<st
                                       "\n\nRefresh reads them again.",
                                   fw::kIconExclamation);
         TellRebuildGaps(nullptr, told);
+        // The cores follow the units the model now holds, not those they were made on.
+        RenewCoresAfterRebuild();
         MarkPictureUnsure(true);
         UpdateView(true);
         return false;
@@ -861,8 +877,9 @@ void CEqvView::TakeRebuild(QWidget* parent, std::vector<std::string>* toldBefore
 
 void CEqvView::RenewCoresAfterRebuild() {
     // The rebuild built the far ends already (a silent far node is waited for once): only the cores
-    // that hold them are made anew.
-    if (CQelNe* ne = eqvEnvironment().Ne(); ne && ne->IsFarEndActive()) eqvEnvironment().RecreateCores();
+    // that hold them are made anew, also when the model has none now but the fault core still has.
+    EqvEnvironment& env = eqvEnvironment();
+    if (CQelNe* ne = env.Ne(); ne && (ne->IsFarEndActive() || env.FaultCoreHoldsFarEnds())) env.RecreateCores();
 }
 
 void CEqvView::TellRebuildGaps(QWidget* parent, std::vector<std::string>* toldBefore) {

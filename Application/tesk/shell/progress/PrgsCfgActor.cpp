@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "CfgItems/CfgObject.h"
@@ -9,7 +12,10 @@
 #include "CfgItems/QelResults.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
+#include "NodeModel/ProgressInfo.h"
 #include "NodeModel/QelSb.h"
+#include "farend/QelFem.h"
+#include "ovra/OvraCore.h"
 #include "base/Clock.h"
 #include "base/Format.h"
 #include "shell/progress/PrgsStrings.h"
@@ -18,6 +24,30 @@ namespace {
 constexpr int kActorBufferSize = 4096;
 unsigned param(int v) {
     return v < 0 ? CFG_NO_PARAM : static_cast<unsigned>(v);
+}
+
+// The hop of a far item, 0 for the near node's.
+int farHopOf(const CCfgObject& item) {
+    return item.IsFarEndCommand() && item.GetHopId() > 0 ? item.GetHopId() : 0;
+}
+
+constexpr const char* kHopDownText = "the hop is down: the far end's settings were not read";
+std::string HopDownName(int hop) {
+    return "Hop " + std::to_string(hop) + " far end";
+}
+
+// After a far item got no answer while the near node answers: whether the near node says its hop is
+// down. A refusal is an answer, and a near node gone silent too is the walk's own stop.
+bool nearNodeSaysHopDown(COvraCore* link, int hop, long failure, const CQelProgressInfo& progress) {
+    if (!link || hop <= 0 || !QelRefusalText(failure).empty() || !progress.GetContinueFlag()) return false;
+    if (link->IsLinkLost() || link->GetNearNodeTimeouts() > 0) return false;
+    long tarvex = 0;
+    try {
+        if (CQelFem::ReadManagedTarvex(tarvex, link, hop) < 0) return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return tarvex < 0 || tarvex > 3;
 }
 }  // namespace
 
@@ -156,6 +186,8 @@ long CPrgsCfgActor::ActRefresh(CQelProgressInfo& progress) {
     progress.SetActionString(tesk::PrgsStr(9002), static_cast<int>(m_entries.size()));
     progress.SetItemCount(static_cast<int>(m_entries.size()));
     int passed = 0;
+    // Hops found down in this walk: their far items are not asked, each would only wait out the link.
+    std::set<int> downHops, askedHops;
     for (auto& e : m_entries) {
         if (!progress.GetContinueFlag()) break;
         progress.SetPgPosition(passed++);
@@ -163,8 +195,32 @@ long CPrgsCfgActor::ActRefresh(CQelProgressInfo& progress) {
             progress.ItemDone();
             continue;
         }
+        const int hop = farHopOf(*e.m_pItem);
+        // A far node that left its last command unanswered: the near node is asked first.
+        if (hop && askedHops.insert(hop).second && m_pLink && m_pLink->IsFarHopSilent(hop) &&
+            nearNodeSaysHopDown(m_pLink, hop, 0, progress)) {
+            downHops.insert(hop);
+            m_lPassResult = QEL_E_FAIL;
+            AddToFailureList(HopDownName(hop), std::string(), QEL_E_FAIL, CFG_NO_PARAM, CFG_NO_PARAM, CFG_NO_PARAM,
+                             kHopDownText);
+        }
+        if (hop && downHops.count(hop)) {
+            m_bFailed = true;
+            progress.ItemDone();
+            continue;
+        }
         const long r = e.m_pItem->ReadFromNode(m_pLink, m_buffer.data(), kActorBufferSize, param(e.m_nUnit),
                                                param(e.m_nSb), param(e.m_nFault));
+        if (r < 0 && hop && nearNodeSaysHopDown(m_pLink, hop, r, progress)) {
+            downHops.insert(hop);
+            m_lPassResult = r;
+            m_bFailed = true;
+            AddToFailureListAsReadError(e.m_pItem, r, param(e.m_nUnit), param(e.m_nSb), param(e.m_nFault));
+            AddToFailureList(HopDownName(hop), std::string(), r, CFG_NO_PARAM, CFG_NO_PARAM, CFG_NO_PARAM,
+                             kHopDownText);
+            progress.ItemDone();
+            continue;
+        }
         if (r < 0) {
             if (const long stop = progress.LinkFault(m_pLink)) return stop;
             m_lPassResult = r;

@@ -176,6 +176,12 @@ protected:
         view->Poller()->SetEnabled(false);
         return view->Dialog();
     }
+    // The picture of the unprotected hop with that id; null when there is none.
+    CHopCtrl* HopPicture(CEqvDlg& dlg, int hopId) {
+        for (int row = 0; row < 4; ++row)
+            if (CHopCtrl* h = dlg.Hop(row); h && tesk::HopIdOfRadio(world->ne(), h->GetSlotName()) == hopId) return h;
+        return nullptr;
+    }
     // One status read of the view's, as its poller makes it, and the picture redrawn from it.
     void ScanAndRedraw() {
         CSingleLock* lock = nullptr;
@@ -1363,6 +1369,56 @@ TEST_F(EquipmentViewTest, HoverGoesWhenThePointerLeftDuringAMenu) {
     }
 }
 
+// A far end the connect could not read while its hop was up is not a hop without a far end: its units
+// show the "?" plate, named as not read, and its far part says why and that Refresh reads it again; it
+// offers nothing to act on. A hop down at the connect has no far end and shows none.
+TEST_F(EquipmentViewTest, AFarEndNotReadLooksUnlikeNoFarEndAndSaysWhy) {
+    const struct Case {
+        const char* name;
+        const char* why;  // null: the hop is down, no far end
+    } cases[] = {{"TypeRefused", "functional error"}, {"UnitsRefused", "illegal command"}, {"HopDown", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.reset();
+        world.reset();
+        world = std::make_unique<familytest::World>("far_hops");
+        if (!c.why)
+            world->link.node().setValue("hop.1.down", "1");
+        else if (std::string(c.name) == "TypeRefused")
+            world->link.farNode(1).injectFault("*", sim::Fault::RefuseFunctional);
+        else
+            world->link.farNode(1).injectFault("k:6,2,1,1", sim::Fault::RefuseIllegal);
+        CQelProgressInfo sink;
+        ASSERT_GE(world->Connect(sink), 0);
+        world->link.farNode(1).clearFaults();
+        env.model = world->root.get();
+        env.link = &world->link.core();
+        env.realFar = true;
+        CEqvDlg* dlg = ViewAfterOneRead();
+        ASSERT_NE(dlg, nullptr);
+        CHopCtrl* hop = HopPicture(*dlg, 1);
+        ASSERT_NE(hop, nullptr);
+        bool farEnd = false;
+        std::string status;
+        hop->HitTest(hop->ControlRect(1602).center(), farEnd, status);
+        if (!c.why) {
+            EXPECT_FALSE(hop->Row().farNotRead);
+            EXPECT_EQ(hop->Row().farRadio, tesk::kPicDark);
+            EXPECT_EQ(hop->Row().farIndoor, tesk::kPicDark);
+            EXPECT_EQ(status.find("not read"), std::string::npos) << status;
+            continue;
+        }
+        EXPECT_TRUE(hop->Row().farNotRead);
+        EXPECT_EQ(hop->Row().farRadio, tesk::kPicFarUnknown);
+        EXPECT_EQ(hop->Row().farIndoor, tesk::kPicFarUnknown);
+        EXPECT_TRUE(farEnd);
+        EXPECT_NE(status.find("not read"), std::string::npos) << status;
+        EXPECT_NE(status.find(c.why), std::string::npos) << status;
+        EXPECT_NE(status.find("Refresh"), std::string::npos) << status;
+    }
+    view.reset();
+}
+
 // A far node that refused its units' fault status shows their LEDs as not read (grey), not the
 // colours of the last poll, and its far part says why; the next status read shows them again.
 TEST_F(EquipmentViewTest, AFarFaultStatusNotReadGreysTheFarLedsAndSaysWhy) {
@@ -1378,9 +1434,7 @@ TEST_F(EquipmentViewTest, AFarFaultStatusNotReadGreysTheFarLedsAndSaysWhy) {
     world->link.farNode(1).alarmStore()->raise(1, 1, 0x01, 77);
     CEqvDlg* dlg = ViewAfterOneRead();
     ASSERT_NE(dlg, nullptr);
-    CHopCtrl* hop = nullptr;
-    for (int row = 0; row < 4; ++row)
-        if (CHopCtrl* h = dlg->Hop(row); h && tesk::HopIdOfRadio(world->ne(), h->GetSlotName()) == 1) hop = h;
+    CHopCtrl* hop = HopPicture(*dlg, 1);
     ASSERT_NE(hop, nullptr);
     auto* fem = dynamic_cast<CQelFem*>(&world->ne()->GetFEM());
     ASSERT_NE(fem, nullptr);

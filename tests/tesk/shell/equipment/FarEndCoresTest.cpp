@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "alarms-performance/FmtShellCore.h"
 #include "alarms-performance/PmShellCore.h"
 #include "alarms-performance/core/FmtCore.h"
+#include "farend/QelFem.h"
 #include "nodesim/src/handlers/alarm_store.h"
 #include "shell/equipment/EquipmentEnv.h"
 #include "shell/equipment/EquipmentView.h"
@@ -165,6 +167,46 @@ TEST_F(FarEndCores, AFarEndNotReadAtTheConnectIsListedAsNotReadUntilARefreshRead
         app->GetMainFrame()->GetDocumentSlot(2)->OnCloseDocument();
         QApplication::processEvents();
     }
+}
+
+// A Refresh that took the node's new units and then lost the read of their settings leaves the model
+// without far ends: the fault core follows it and offers no far end the model does not hold (it would
+// read the old far node's alarms and name them by number).
+TEST_F(FarEndCores, ARefreshThatTookNewUnitsAndThenFailedLeavesTheFaultCoreWithTheModel) {
+    std::vector<std::string> shown;
+    ASSERT_TRUE(connectNoting(shown));
+    ui.onMessage({});
+    ASSERT_NE(core(), nullptr);
+    ASSERT_TRUE(core()->IsFarEndPresent(0));
+    CEqvView* view = equipmentView();
+    ASSERT_NE(view, nullptr);
+    view->SuspendAutoRefresh();
+    const std::vector<sim::Unit> all = link.node().units();
+    ASSERT_GT(all.size(), 1u);
+    const std::vector<sim::Unit> fewer(all.begin(), all.end() - 1);
+    // A first Refresh to fewer units tells how often a rebuild asks the node's name (read with the
+    // new units' settings); the one back to all units gets no answer to the last of them.
+    std::vector<std::string> asked;
+    answerYesNoting(asked);
+    link.node().setUnits(fewer);
+    link.node().clearReceived();
+    long result = 0;
+    ASSERT_TRUE(view->RefreshEquipment(false, result));
+    const std::vector<std::string> rebuild = link.node().received();
+    const auto times = std::count(rebuild.begin(), rebuild.end(), std::string("k:4,2,0"));
+    ASSERT_GT(times, 0) << ::testing::PrintToString(rebuild);
+    ASSERT_TRUE(core()->IsFarEndPresent(0));
+    link.node().setUnits(all);
+    link.node().injectFault("k:4,2,0", sim::Fault::Silence, -1, 0, static_cast<int>(times) - 1);
+    EXPECT_FALSE(view->RefreshEquipment(false, result));
+    link.node().clearFaults();
+    ui.onMessage({});
+    ASSERT_TRUE(app->GetNodePtr()->LastRebuildTookUnits());
+    auto* fem = dynamic_cast<CQelFem*>(&app->GetNodePtr()->GetFEM());
+    ASSERT_NE(fem, nullptr);
+    ASSERT_NE(core(), nullptr);
+    for (int i = 0; i < CFMTCore::kFarEnds; ++i)
+        EXPECT_EQ(core()->IsFarEndPresent(i), fem->GetFarNode(i + 1) != nullptr) << "far end " << i;
 }
 
 }  // namespace
