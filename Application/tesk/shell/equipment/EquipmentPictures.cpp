@@ -920,7 +920,8 @@ std::string CHopCtrl::HitTest(QPoint client, bool& farEnd, std::string& status) 
     }
     farEnd = true;
     status = " : far-end" + m_row.farStatusNote;
-    if (!m_row.hopUp || m_row.farNotRead) {
+    // A far end not read keeps its sheets offered: choosing one says why it cannot open.
+    if (!m_row.hopUp) {
         m_bSelInstalled = true;
         m_bSelInModel = false;
     }
@@ -1104,10 +1105,9 @@ std::string CHopProtCtrl::HitTest(QPoint client, bool& farEnd, std::string& stat
         }
         farEnd = true;
         status = " : far-end" + (m_own.farStatusNote.empty() ? m_partner.farStatusNote : m_own.farStatusNote);
-        // Never the flags of the part hit before: a far end behind two down hops, or not read, has no sheets
-        // to open.
-        const bool known = (m_own.farRadio != tesk::kPicDark || m_partner.farRadio != tesk::kPicDark) &&
-                           !m_own.farNotRead && !m_partner.farNotRead;
+        // Never the flags of the part hit before: a far end behind two down hops has no sheets to open; one
+        // not read keeps them offered, and choosing one says why it cannot open.
+        const bool known = m_own.farRadio != tesk::kPicDark || m_partner.farRadio != tesk::kPicDark;
         m_bSelInstalled = true;
         m_bSelInModel = known && (m_own.hopUp || m_partner.hopUp);
         return UnitInSlot(m_strSlot) ? m_strSlot : PartnerSlot();
