@@ -325,7 +325,13 @@ TEST_F(UnknownMeasurementSignal, IsShownAsTheNodesOwnAndNeverSentUnlessTheUserCh
 
 // Save As keeps the node's own value; the file opened again holds it as the node's, never "None".
 TEST_F(UnknownMeasurementSignal, SaveAsAndReopenKeepItAsTheNodesOwn) {
-    ASSERT_NE(open(), nullptr);
+    CTestingMeasureView* view = open();
+    ASSERT_NE(view, nullptr);
+    // The window's own read, ended before the save: its opening scan may still be on its way, and an item
+    // not read yet is rightly saved as not read.
+    view->OnRefresh();
+    ASSERT_NE(view->Page(0), nullptr);
+    ASSERT_EQ(view->Page(0)->Signal()->currentText().toStdString(), kShown);
     ui.onMessage([](const fw::MessageRequest& r) {
         // Save As's question whether to read the node first: No, the model holds the read.
         const unsigned buttons = r.flags & fw::kButtonMask;
