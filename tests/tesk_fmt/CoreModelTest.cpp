@@ -33,6 +33,19 @@ protected:
         farStore = w.link.farNode(1).alarmStore();
         store->setNodeTime(1700000000000ull);
     }
+    // The equipment window's status round, then one fault poll: how often it asked the far status of hop 1.
+    long pollAfter(CFMTCore& core, bool statusRound) {
+        if (statusRound) {
+            bool changed = false;
+            std::vector<BYTE> buffer(4096, 0);
+            CQelProgressInfo progress;
+            w.ne()->ScanStatus(changed, &w.link.core(), progress, buffer.data());
+        }
+        w.link.node().clearReceived();
+        core.ReadFaultStatus();
+        const auto sent = w.link.node().received();
+        return std::count(sent.begin(), sent.end(), std::string("k:20,2,1,1"));
+    }
     familytest::World w;
     COvraFmtLink link;
     fmttest::Env env;
@@ -104,21 +117,11 @@ TEST_F(CoreModelTest, TheFaultPollDoesNotAskAFarNodeBehindADownHop) {
     CFMTCore core(env);
     ASSERT_EQ(core.Init(), base::kOk);
     auto& fem = dynamic_cast<CQelFem&>(w.root->GetNodePtr()->GetFEM());
-    auto poll = [&] {
-        bool changed = false;
-        std::vector<BYTE> buffer(4096, 0);
-        CQelProgressInfo progress;
-        w.ne()->ScanStatus(changed, &w.link.core(), progress, buffer.data());
-        w.link.node().clearReceived();
-        core.ReadFaultStatus();
-        const auto sent = w.link.node().received();
-        return std::count(sent.begin(), sent.end(), std::string("k:20,2,1,1"));
-    };
     for (const char* down : {"0", "1", "0"}) {
         SCOPED_TRACE(std::string("hop.1.down ") + down);
         w.link.node().setValue("hop.1.down", down);
         const bool isDown = down[0] == '1';
-        EXPECT_EQ(poll(), isDown ? 0 : 1);
+        EXPECT_EQ(pollAfter(core, true), isDown ? 0 : 1);
         ASSERT_NE(fem.GetFarNode(1), nullptr);
         EXPECT_EQ(fem.GetFarNode(1)->GetFaultStatusResult() < 0, isDown);
     }
@@ -137,16 +140,7 @@ TEST_F(CoreModelTest, AHopBackUpSinceTheLastStatusRoundIsPolledAgain) {
     for (const Step& step : steps) {
         SCOPED_TRACE(std::string("hop.1.down ") + step.down + (step.statusRound ? " after a round" : ""));
         w.link.node().setValue("hop.1.down", step.down);
-        if (step.statusRound) {
-            bool changed = false;
-            std::vector<BYTE> buffer(4096, 0);
-            CQelProgressInfo progress;
-            w.ne()->ScanStatus(changed, &w.link.core(), progress, buffer.data());
-        }
-        w.link.node().clearReceived();
-        core.ReadFaultStatus();
-        const auto sent = w.link.node().received();
-        EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string("k:20,2,1,1")), step.asked);
+        EXPECT_EQ(pollAfter(core, step.statusRound), step.asked);
     }
 }
 
